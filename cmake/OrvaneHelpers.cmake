@@ -16,10 +16,14 @@ function(orvane_add_test)
   target_link_libraries(${T_NAME} PRIVATE orvanecore Qt6::Test ${T_LIBS})
   orvane_runtime_output(${T_NAME})
   orvane_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # Every test gets a home of its own, emptied before each run, so tests
+  # running in parallel never share settings, databases or profiles.
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/home/${T_NAME}")
+  add_test(NAME ${T_NAME}
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && exec \"$0\"" $<TARGET_FILE:${T_NAME}> "${home}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache")
 endfunction()

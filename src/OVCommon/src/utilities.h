@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QDir>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+
+class QLabel;
 
 // Static helpers every layer calls. The implementation is split by topic
 // over utilities*.cpp files.
@@ -16,4 +26,141 @@ public:
     static bool isSoftwareSupportDevice(const QString &deviceId);
     static bool isSoftwareSupportDevice(int vid, int pid);
     static bool isLampControlDevice(int vid, int pid);
+
+    // ---- Data folders (utilities_paths.cpp) ----
+    // Native separators, no trailing separator; nothing is created on disk.
+    static QString getAppDataLocation();
+    static QString getOrvaneConfigPath();
+    static QString getOrvanePluginsPath();
+    static QString getOrvaneIconsPath();
+    static QString getOrvaneProfilePath();
+    static QString getOrvaneAudioPath();
+    static QString getOrvaneImagesPath();
+    static QString getOrvaneStoreCachePath();
+    static QString getOrvaneUpdatePath();
+
+    // ---- Encoded data and random values (utilities_random.cpp) ----
+    static QByteArray getImageFromDataURIScheme(const QString &uri);
+    static QString getTextFromDataURIScheme(const QString &uri);
+    static QString getRandomString(unsigned length, bool upper, bool lower);
+    static QString getRandomString(unsigned minLength, unsigned maxLength, bool upper,
+                                   bool lower);
+    static quint16 getsARandomServerPort();
+    static QString generateSalt();
+    static QString generateSecret(QString password, QString salt);
+    static bool checkAuthenticationString(QString secret, QString challenge,
+                                          QString authentication);
+    static QString getSysInfo();
+    static QString getHostIpAddress();
+    static QString getHostMacAddress();
+    static bool QLabelDisplaysTextAdaptively(QLabel *label);
+    static QString getApplicationFileName(QString path);
+    static QPixmap getApplicationIcon(QString path);
+    static bool pixmapIsOnly48Bit(const QPixmap &pixmap);
+    static QImage resizeImage(QImage &image, int width, int height, QColor background);
+
+    // ---- Settings file and per-device configuration (utilities_settings.cpp) ----
+    // Each accessor opens OrvaneConfig.plist, touches one key and closes it.
+    static QString getOrvaneConfigFilePath();
+    static bool isResetData();
+    static void updateResetDataState(bool state);
+    static bool isCopyDefaultProfile();
+    static void alreadyCopyDefaultProfile();
+    static bool getShowQueryExitApplicationDialogFlag();
+    static void setShowQueryExitApplicationDialogFlag(bool show);
+    static bool getShowQueryReplaceActionDialogFlag();
+    static void setShowQueryReplaceActionDialogFlag(bool show);
+    static bool getShowQueryDeleteActionDialogFlag();
+    static void setShowQueryDeleteActionDialogFlag(bool show);
+    static QString getSaveFilePath();
+    static void saveSaveFilePath(const QString &path);
+    static QString getOpenFilePath();
+    static void saveOpenFilePath(const QString &path);
+    static QString getSelectAudioFilePath();
+    static void saveSelectAudioFilePath(const QString &path);
+    static void saveRotationAngle(int angle);
+    static long long getScreenOffTime();
+    static void saveScreenOffTime(long long time);
+    static int getDeviceBrightness(const QString &edition, const QString &device);
+    static void saveDeviceBrightness(const QString &device, int value);
+    static void saveUseLargeIconFlags(bool useLargeIcon);
+    static QString getCurrentDevice();
+    static void saveCurrentDevice(const QString &device);
+    static bool getDeviceConfig(const QString &device, QString &profileName,
+                                QString &profilePath);
+    static bool saveDeviceConfig(const QString &device, const QString &profileName,
+                                 const QString &profilePath);
+    // Identifiers drawn for this run only; never stored.
+    static bool insertDeviceUUID(QString device);
+    static QString getDeviceUUID(QString device);
+    static bool removeDeviceUUID(QString device);
+    static bool getDevicePacketSize(QString &device, int &size, int &sizePlusOne);
+
+    // ---- Key layout and key image encoding (utilities_keylayout.cpp) ----
+    // A key has a grid index (the order a device view creates its slots), a
+    // 1-based location (the number the device shows its image under) and a key
+    // code (what the device reports on a press). Unknown models use grid order.
+    static int mapToDeviceLocation(const QString &model, int gridIndex);
+    static int mapToSoftwareLocation(const QString &model, int keyCode);
+    // -1 when the model has no key there.
+    static int getLocationByCoordinates(const QString &model, int column, int row);
+    static int getLocationByCoordinates(const QString &model, const QPoint &point);
+    // `position` is "column,row"; anything but exactly one comma gives -1.
+    static int getLocationByCoordinates(const QString &model, const QString &position);
+    // (column, row); QPoint(-1, -1) when the location has none.
+    static QPoint getCoordinatesByLocation(const QString &model, int location);
+    // Key image size of a slot kind ("Keypad", "Knob", "Information",
+    // "SecondaryScreen", "btn"); `size` is ignored.
+    static QSize getDeviceSize(const QString &model, const QString &slotKind, QSize size);
+    static bool useLargeIcon();
+    static int getRotationAngle();
+    // JPEG of `image`, turned as the model needs, at the highest quality of
+    // 100, 96, ..., 0 whose size is at most `byteBudget`; when none fits, the
+    // encoder's default quality, whatever its size. `image` is not changed.
+    static QByteArray getImageByteArrayData(const QString &model, QImage &image, int byteBudget);
+
+    // ---- Localisation (utilities_language.cpp) ----
+    // The language index lives in the settings file; it means a language code
+    // only together with the edition identifier.
+    static int getLanguage(const QString &edition);
+    static void saveLanguage(int index);
+    static QString getLanguageString(const QString &edition);
+    static QString getTranslatedFileName(const QString &edition);
+    static QString getTranslatedFilePath(const QString &edition, const QString &folder);
+    static QString getTranslatedFilePath(const QString &edition, const QString &folder,
+                                         const QString &subFolder);
+    static QString getPluginOrLocalizationTranslatedText(const QString &filePath,
+                                                         const QString &key);
+    static QString getActionTranslatedText(const QString &filePath, const QString &group,
+                                           const QString &key);
+    static bool isSceneNameExist(const QString &key, const QString &name);
+    static QString getCurrentLanguageSceneName(const QString &key, const QString &defaultText);
+    static QString getSoftwareDefaultFontFamily();
+
+    // ---- Files, web addresses and HTTP requests (utilities_files.cpp) ----
+    // Copy and delete run on the caller's thread and report only by result.
+    static bool copyFileToPath(QString source, QString target, bool overwrite);
+    static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
+    static bool deleteFileOrFolder(const QString &path);
+    static bool deleteFile(const QString &path);
+    static bool deleteFolder(const QString &path);
+    // Empties the tree entry by entry (read-only files included), then removes
+    // it and every parent folder that is left empty.
+    static void deleteDir(const QString &path);
+    static bool judgeDir(QDir dir);
+    // Requests and opening run on a short-lived thread of their own and return
+    // at once; failures are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET.
+    static void sendHttpReqult(QString &url, qint32 method);
+    static void openWebUrl(const QString &url);
+    static void openFile(const QString &path);
+    static void openFileUrl(const QString &path);
+    static bool checkApplicationLaunchState(const QString &path);
+    static void openExecutableFile(const QString &path);
+
+    // ---- Plugin registration information (utilities_plugininfo.cpp) ----
+    // What a plugin's property-inspector page is told about the application;
+    // {} when the plugin folder does not exist.
+    static QJsonObject prepareInfo(const QString &edition, const QString &pluginFolder);
+    static QJsonObject prepareInfo(const QString &edition, const QString &pluginFolder,
+                                   const QJsonObject &manifest);
 };

@@ -1,0 +1,284 @@
+#include "utilities.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+const QString kFileScheme = QStringLiteral("file:///");
+
+// Runs `task` once on a thread of its own that releases itself when done.
+void startTask(std::function<void()> task)
+{
+    QThread *thread = QThread::create(std::move(task));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+// User information and query strings may carry credentials: never log them.
+QString addressForLog(const QUrl &address)
+{
+    return address
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
+// Qt's error texts quote the full address; put the loggable form in its place.
+QString errorForLog(QString error, const QUrl &address)
+{
+    const QString safe = addressForLog(address);
+    const QStringList forms = {address.toString(QUrl::FullyEncoded), address.toString(),
+                               address.toDisplayString(), address.toString(QUrl::RemovePassword)};
+    for (const QString &form : forms) {
+        if (!form.isEmpty())
+            error.replace(form, safe);
+    }
+    return error;
+}
+
+QNetworkReply *send(QNetworkAccessManager &manager, const QNetworkRequest &request,
+                    qint32 method)
+{
+    switch (method) {
+    case 1:
+        return manager.post(request, QByteArray());
+    case 3:
+        return manager.put(request, QByteArray());
+    case 4:
+        return manager.deleteResource(request);
+    default:
+        return manager.get(request);
+    }
+}
+
+void sendRequest(const QString &url, qint32 method)
+{
+    const QUrl address(url, QUrl::TolerantMode);
+    QNetworkRequest request(address);
+    request.setRawHeader("Content-Type", "application/json");
+
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = send(manager, request, method);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString error = errorForLog(errorForLog(reply->errorString(), address),
+                                          reply->url());
+        qCritical("request protobufHttp found error ... code: %d %d\n%s", status,
+                  int(reply->error()), qUtf8Printable(error));
+    }
+    reply->readAll();
+    delete reply;
+}
+
+bool openAddress(const QString &address)
+{
+    return QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+void openWebAddress(QString address)
+{
+    if (address.startsWith(QStringLiteral("http://"))
+        || address.startsWith(QStringLiteral("https://"))) {
+        if (openAddress(address))
+            return;
+    } else {
+        address.prepend(QStringLiteral("http://"));
+        if (openAddress(address))
+            return;
+        address.insert(4, QLatin1Char('s'));
+        if (openAddress(address))
+            return;
+    }
+    qCritical().noquote() << "operator()" << QStringLiteral("无法打开网页Url：")
+                          << addressForLog(QUrl(address));
+}
+
+void openFileAddress(const QString &address, const QString &path)
+{
+    if (openAddress(address) || QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：")
+                          << addressForLog(QUrl(address));
+}
+
+bool removePath(const QFileInfo &info)
+{
+    // A link is removed itself: following it would empty the folder it points to.
+    if (info.isFile() || info.isSymLink())
+        return QFile::remove(info.absoluteFilePath());
+    return QDir(info.absoluteFilePath()).removeRecursively();
+}
+
+} // namespace
+
+bool Utilities::copyFileToPath(QString source, QString target, bool overwrite)
+{
+    source = QDir::toNativeSeparators(source);
+    target = QDir::toNativeSeparators(target);
+    if (source == target)
+        return true;
+    if (!QFile::exists(source))
+        return false;
+    if (overwrite && QFile::exists(target))
+        QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+bool Utilities::copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite)
+{
+    const QDir sourceDir(fromDir);
+    QDir targetDir(toDir);
+    if (!sourceDir.exists())
+        return false;
+    if (!targetDir.exists() && !targetDir.mkpath(targetDir.absolutePath()))
+        return false;
+
+    const QFileInfoList entries = sourceDir.entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (entry.isDir()) {
+            if (!copyDirectoryFiles(entry.filePath(), targetDir.filePath(name), overwrite))
+                return false;
+            continue;
+        }
+        if (overwrite && targetDir.exists(name))
+            targetDir.remove(name);
+        // A file that cannot be copied does not stop the rest of the tree.
+        QFile::copy(entry.filePath(), targetDir.filePath(name));
+    }
+    return true;
+}
+
+bool Utilities::deleteFileOrFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile() && !info.isDir())
+        return false;
+    return removePath(info);
+}
+
+bool Utilities::deleteFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && removePath(info);
+}
+
+bool Utilities::deleteFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isDir() && removePath(info);
+}
+
+void Utilities::deleteDir(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo top(path);
+    if (top.isSymLink()) {
+        QFile::remove(top.absoluteFilePath());
+        return;
+    }
+
+    QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            deleteDir(entry.absoluteFilePath());
+            continue;
+        }
+        // Permissions of a link would change its target, so only real files.
+        if (!entry.isSymLink() && !entry.isWritable())
+            QFile::setPermissions(entry.absoluteFilePath(), QFileDevice::WriteOwner);
+        dir.remove(entry.fileName());
+    }
+    QDir().rmpath(dir.absolutePath());
+}
+
+bool Utilities::judgeDir(QDir dir)
+{
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return false;
+    return entries.first().isFile() || entries.first().isDir();
+}
+
+void Utilities::sendHttpReqult(QString &url, qint32 method)
+{
+    url = url.trimmed();
+    startTask([url, method] { sendRequest(url, method); });
+}
+
+void Utilities::openWebUrl(const QString &url)
+{
+    startTask([address = url.trimmed()] { openWebAddress(address); });
+}
+
+void Utilities::openFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        openFileUrl(path);
+}
+
+void Utilities::openFileUrl(const QString &path)
+{
+    QString address = QDir::toNativeSeparators(path.trimmed());
+    if (!address.startsWith(kFileScheme))
+        address.prepend(kFileScheme);
+    startTask([address, path] { openFileAddress(address, path); });
+}
+
+bool Utilities::checkApplicationLaunchState(const QString &path)
+{
+    Q_UNUSED(path);
+    return false;
+}
+
+void Utilities::openExecutableFile(const QString &path)
+{
+    if (path.isEmpty()) {
+        qCritical().noquote() << "openExecutableFile" << QStringLiteral("要打开的文件路径不能为空的！");
+        return;
+    }
+    auto *process = new QProcess;
+    process->setWorkingDirectory(QFileInfo(path).canonicalPath());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QObject::destroyed, process, &QObject::deleteLater);
+    // The program itself with an empty argument list: no shell ever sees the path.
+    process->start(path, QStringList(), QIODevice::ReadWrite);
+    if (!process->waitForStarted(30000))
+        delete process;
+}

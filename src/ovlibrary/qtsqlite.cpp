@@ -1,0 +1,164 @@
+#include "qtsqlite.h"
+
+#include <QDebug>
+
+#include <sqlite3.h>
+
+namespace {
+
+// One open connection and one prepared statement, released on scope exit.
+class Statement
+{
+public:
+    Statement(const char *databasePath, const char *sql, const QVariantList &bindings)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(databasePath, &m_db, flags, nullptr) != SQLITE_OK) {
+            logError("open");
+            return;
+        }
+        sqlite3_busy_timeout(m_db, 2000);
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            logError("prepare");
+            return;
+        }
+        for (int i = 0; i < bindings.size(); ++i) {
+            if (!bind(i + 1, bindings.at(i))) {
+                logError("bind");
+                sqlite3_finalize(m_stmt);
+                m_stmt = nullptr;
+                return;
+            }
+        }
+    }
+    ~Statement()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+    // Steps once; SQLITE_ROW, SQLITE_DONE or an error code.
+    int step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            logError("step");
+        return rc;
+    }
+
+private:
+    bool bind(int index, const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            return sqlite3_bind_int64(m_stmt, index, value.toLongLong()) == SQLITE_OK;
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_stmt, index, value.toDouble()) == SQLITE_OK;
+        default:
+            break;
+        }
+        if (value.isNull())
+            return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+
+    void logError(const char *what) const
+    {
+        qWarning().noquote() << "SQLite" << what << "failed:" << (m_db ? sqlite3_errmsg(m_db) : "no connection");
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    }
+}
+
+bool execute(const char *databasePath, const char *sql, const QVariantList &bindings)
+{
+    Statement statement(databasePath, sql, bindings);
+    if (!statement.isValid())
+        return false;
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = statement.step();
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+QtSQLite::QtSQLite(QObject *parent) : QObject(parent) {}
+
+bool QtSQLite::selectByGetTable(const char *databasePath, const char *sql, QList<QString> &first,
+                                QList<QString> &second, const QVariantList &bindings)
+{
+    Statement statement(databasePath, sql, bindings);
+    if (!statement.isValid())
+        return false;
+    sqlite3_stmt *stmt = statement.handle();
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c)
+        first.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            second.append(columnValue(stmt, c).toString());
+    }
+    return rc == SQLITE_DONE;
+}
+
+QList<QVariantList> QtSQLite::selectRows(const char *databasePath, const char *sql, const QVariantList &bindings)
+{
+    QList<QVariantList> rows;
+    Statement statement(databasePath, sql, bindings);
+    if (!statement.isValid())
+        return rows;
+    sqlite3_stmt *stmt = statement.handle();
+    const int columns = sqlite3_column_count(stmt);
+    while (statement.step() == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c)
+            row.append(columnValue(stmt, c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool QtSQLite::executeSqlCmdByCallback(const char *databasePath, const char *sql, const QVariantList &bindings)
+{
+    return execute(databasePath, sql, bindings);
+}
+
+bool QtSQLite::executeSqlCmdBySetup(const char *databasePath, const char *sql, const QVariantList &bindings)
+{
+    return execute(databasePath, sql, bindings);
+}
+
+QString QtSQLite::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

@@ -41,6 +41,12 @@ public:
     static QSize getDeviceInfoSize(QString deviceId);
     static QJsonObject getDeviceInfo(QString deviceId);
 
+    // Device selector list (devicedisplaylist.cpp): display names kept in the
+    // edition's table of DataCache.db, brought up to date on every read.
+    static QStringList getDisplayDeviceList();
+    // True when the name was missing and has been added.
+    static bool updateDisplayDeviceList(const QString &displayName);
+
     // The build id fixed at build time (ORVANE_BUILD_ID), unless a test
     // selected another edition with overrideBuildIdForTesting().
     static QString getBuildId();

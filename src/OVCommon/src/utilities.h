@@ -12,6 +12,7 @@
 #include <QSize>
 
 class QLabel;
+struct ActionData;
 
 // Static helpers every layer calls. The implementation is split by topic
 // over utilities*.cpp files.
@@ -157,10 +158,38 @@ public:
     static bool checkApplicationLaunchState(const QString &path);
     static void openExecutableFile(const QString &path);
 
+    // ---- Profile display order (utilities_profileorder.cpp) ----
+    // The user's order of a model's profile folder names, one table per model
+    // in DataCache.db. Each function creates the model's table when missing.
+    // The table of a model: its identifier, or the identifier followed by
+    // "Device" when it equals the edition identifier (that name is the
+    // edition's device table).
+    static QString getDisplayProfileTableName(const QString &softwareUUID, const QString &device);
+    // The stored order without repeats; when nothing is stored, `profiles` is
+    // stored and returned unchanged.
+    static QStringList getDisplayProfileList(const QString &softwareUUID, const QString &device,
+                                             const QStringList &profiles);
+    // Replaces the stored order by `profiles` without repeats.
+    static void updateDisplayProfileList(const QString &softwareUUID, const QString &device,
+                                         const QStringList &profiles);
+    static void insertDisplayProfileItem(const QString &softwareUUID, const QString &device,
+                                         const QString &profile);
+    static void deleteDisplayProfileItem(const QString &softwareUUID, const QString &device,
+                                         const QString &profile);
+    static void updateDisplayProfileItem(const QString &softwareUUID, const QString &device,
+                                         const QString &newProfile, const QString &oldProfile);
+
     // ---- Plugin registration information (utilities_plugininfo.cpp) ----
     // What a plugin's property-inspector page is told about the application;
     // {} when the plugin folder does not exist.
     static QJsonObject prepareInfo(const QString &edition, const QString &pluginFolder);
     static QJsonObject prepareInfo(const QString &edition, const QString &pluginFolder,
                                    const QJsonObject &manifest);
+
+    // ---- Action JSON conversions (utilities_actionjson.cpp) ----
+    // Copy, paste and stored keys use these; they read and write only
+    // "ActionID", "Actions", "Name", "Settings", "State", "States", "Controller"
+    // and "UUID". "Actions" is written for the two multi-action types only.
+    static ActionData QJsonObjectToActionData(const QJsonObject &object);
+    static QJsonObject getActionDataObject(const ActionData &action);
 };

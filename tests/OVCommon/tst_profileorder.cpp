@@ -1,0 +1,212 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "qtsqlite.h"
+#include "utilities.h"
+
+namespace {
+
+const QString kEdition = QStringLiteral("Cadmira");
+const QString kModel = QStringLiteral("TamblinDidaVur");
+
+QByteArray databasePath()
+{
+    return (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
+}
+
+QStringList tables()
+{
+    QtSQLite sqlite;
+    QStringList names;
+    for (const QVariantList &row :
+         sqlite.selectRows(databasePath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))
+        names.append(row.value(0).toString());
+    return names;
+}
+
+QStringList rows(const QString &table)
+{
+    QtSQLite sqlite;
+    QStringList values;
+    const QByteArray sql = "SELECT * FROM " + QtSQLite::quoteIdentifier(table).toUtf8();
+    for (const QVariantList &row : sqlite.selectRows(databasePath(), sql.constData()))
+        values.append(row.value(0).toString());
+    return values;
+}
+
+// The tables the program creates at start, each with one row.
+void createStartTables()
+{
+    QtSQLite sqlite;
+    const char *const statements[] = {
+        "CREATE TABLE \"Cadmira\"(Device TEXT);",
+        "INSERT INTO \"Cadmira\" VALUES ('Tamblin Deck One');",
+        "CREATE TABLE \"TamblinDidaVur\"(Profile TEXT);",
+    };
+    for (const char *sql : statements)
+        QVERIFY(sqlite.executeSqlCmdBySetup(databasePath(), sql));
+}
+
+} // namespace
+
+class TestProfileOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void tableName_data();
+    void tableName();
+    void firstCallStoresGivenList();
+    void storedOrderIsReturnedAsIs();
+    void updateKeepsFirstOfRepeats();
+    void itemFunctions();
+    void modelNamedLikeTheEdition();
+    void modelWithoutTableKeepsOrder();
+    void hostileNamesStayLiteral_data();
+    void hostileNamesStayLiteral();
+};
+
+void TestProfileOrder::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
+    QCoreApplication::setOrganizationName("Nevric");
+    QCoreApplication::setApplicationName("Orvane");
+}
+
+void TestProfileOrder::init()
+{
+    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    createStartTables();
+}
+
+void TestProfileOrder::tableName_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("other model") << "Cadmira" << "TamblinDidaVur" << "TamblinDidaVur";
+    QTest::newRow("own model") << "WZR-ONE" << "WZR-ONE" << "WZR-ONEDevice";
+    QTest::newRow("case differs") << "WZR-ONE" << "wzr-one" << "wzr-one";
+    QTest::newRow("prefix only") << "SAMBREX" << "SAMBREX2" << "SAMBREX2";
+}
+
+void TestProfileOrder::tableName()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, device);
+    QFETCH(QString, table);
+    QCOMPARE(Utilities::getDisplayProfileTableName(edition, device), table);
+}
+
+void TestProfileOrder::firstCallStoresGivenList()
+{
+    const QStringList given{"B.ovProfile", "A.ovProfile", "B.ovProfile"};
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, kModel, given), given);
+    QCOMPARE(rows(kModel), given);
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, kModel, {"C.ovProfile"}),
+             (QStringList{"B.ovProfile", "A.ovProfile"}));
+    QCOMPARE(rows(kModel), given);
+}
+
+void TestProfileOrder::storedOrderIsReturnedAsIs()
+{
+    Utilities::updateDisplayProfileList(kEdition, kModel, {"Gone.ovProfile", "A.ovProfile"});
+    // A stored name whose profile was deleted is still returned.
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, kModel, {"A.ovProfile", "B.ovProfile"}),
+             (QStringList{"Gone.ovProfile", "A.ovProfile"}));
+    QCOMPARE(rows(kModel), (QStringList{"Gone.ovProfile", "A.ovProfile"}));
+}
+
+void TestProfileOrder::updateKeepsFirstOfRepeats()
+{
+    Utilities::updateDisplayProfileList(kEdition, kModel, {"X.ovProfile"});
+    Utilities::updateDisplayProfileList(kEdition, kModel, {"B.ovProfile", "A.ovProfile", "B.ovProfile"});
+    QCOMPARE(rows(kModel), (QStringList{"B.ovProfile", "A.ovProfile"}));
+    Utilities::updateDisplayProfileList(kEdition, kModel, {});
+    QVERIFY(rows(kModel).isEmpty());
+}
+
+void TestProfileOrder::itemFunctions()
+{
+    Utilities::updateDisplayProfileList(kEdition, kModel, {"A", "B", "C"});
+    Utilities::insertDisplayProfileItem(kEdition, kModel, "A");
+    QCOMPARE(rows(kModel), (QStringList{"A", "B", "C", "A"}));
+    Utilities::deleteDisplayProfileItem(kEdition, kModel, "A");
+    QCOMPARE(rows(kModel), (QStringList{"B", "C"}));
+    Utilities::updateDisplayProfileItem(kEdition, kModel, "D", "B");
+    QCOMPARE(rows(kModel), (QStringList{"D", "C"}));
+    Utilities::updateDisplayProfileItem(kEdition, kModel, "E", "missing");
+    QCOMPARE(rows(kModel), (QStringList{"D", "C"}));
+}
+
+void TestProfileOrder::modelNamedLikeTheEdition()
+{
+    QtSQLite sqlite;
+    QVERIFY(sqlite.executeSqlCmdBySetup(databasePath(), "CREATE TABLE \"WZR-ONE\"(Device TEXT);"));
+    QVERIFY(sqlite.executeSqlCmdBySetup(databasePath(), "INSERT INTO \"WZR-ONE\" VALUES ('WZR-ONE');"));
+
+    Utilities::updateDisplayProfileList("WZR-ONE", "WZR-ONE", {"B", "A"});
+    QCOMPARE(Utilities::getDisplayProfileList("WZR-ONE", "WZR-ONE", {}), (QStringList{"B", "A"}));
+    QCOMPARE(rows("WZR-ONEDevice"), (QStringList{"B", "A"}));
+    QCOMPARE(rows("WZR-ONE"), QStringList{"WZR-ONE"});
+}
+
+// Without its table a model's order used to be dropped until the next start.
+void TestProfileOrder::modelWithoutTableKeepsOrder()
+{
+    QVERIFY(!tables().contains("Hesk-YV4"));
+    Utilities::updateDisplayProfileList(kEdition, "Hesk-YV4", {"B", "A"});
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Hesk-YV4", {"A", "B"}), (QStringList{"B", "A"}));
+
+    Utilities::insertDisplayProfileItem(kEdition, "Hesk-YV2", "A");
+    QCOMPARE(rows("Hesk-YV2"), QStringList{"A"});
+    Utilities::deleteDisplayProfileItem(kEdition, "Hesk-YV7", "A");
+    Utilities::updateDisplayProfileItem(kEdition, "Orvane[Q54]", "B", "A");
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Orvane[Q58]", {"C", "C"}), (QStringList{"C", "C"}));
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Orvane[Q58]", {}), QStringList{"C"});
+
+    QCOMPARE(tables(), (QStringList{"Cadmira", "Hesk-YV2", "Hesk-YV4", "Hesk-YV7", "Orvane[Q54]",
+                                    "Orvane[Q58]", "TamblinDidaVur"}));
+}
+
+void TestProfileOrder::hostileNamesStayLiteral_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("double quote") << kModel << "My \"best\".ovProfile";
+    QTest::newRow("closes the value") << kModel << "x\"); DROP TABLE \"Cadmira\"; --";
+    QTest::newRow("matches every row") << kModel << "x\" OR 1=1 OR Profile=\"";
+    QTest::newRow("single quote") << kModel << "it's'; DELETE FROM Cadmira; --";
+    QTest::newRow("keywords") << kModel << "SELECT * FROM sqlite_master";
+    QTest::newRow("column name") << kModel << "Profile";
+    QTest::newRow("quoted model") << "Q\"; DROP TABLE \"Cadmira\"; --" << "A.ovProfile";
+    QTest::newRow("keyword model") << "SELECT" << "A'; DROP TABLE Cadmira; --";
+}
+
+void TestProfileOrder::hostileNamesStayLiteral()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, profile);
+    const QStringList order{"Z.ovProfile", profile, "Y.ovProfile"};
+
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, device, order), order);
+    QCOMPARE(Utilities::getDisplayProfileList(kEdition, device, {}), order);
+    Utilities::updateDisplayProfileItem(kEdition, device, profile + "2", profile);
+    Utilities::deleteDisplayProfileItem(kEdition, device, profile + "2");
+    Utilities::insertDisplayProfileItem(kEdition, device, profile);
+    QCOMPARE(rows(device), (QStringList{"Z.ovProfile", "Y.ovProfile", profile}));
+
+    QCOMPARE(rows("Cadmira"), QStringList{"Tamblin Deck One"});
+    QVERIFY(tables().contains("TamblinDidaVur"));
+    QVERIFY(tables().contains(device));
+}
+
+QTEST_GUILESS_MAIN(TestProfileOrder)
+#include "tst_profileorder.moc"

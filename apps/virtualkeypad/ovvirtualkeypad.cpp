@@ -1,0 +1,337 @@
+#include "ovvirtualkeypad.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QSize>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+#include "ovcoreconfiguration.h"
+#include "utilities.h"
+
+using OVDeviceProtocol::Message;
+
+namespace {
+
+const char kFirmware[] = "virtual-1.0";
+// A keypad that runs for days sees many thousand images; the log keeps the
+// recent ones.
+constexpr int kMaxLogLines = 2000;
+
+int packetSizeOf(QString model)
+{
+    int size = 512;
+    int sizePlusOne = 513;
+    if (!Utilities::getDevicePacketSize(model, size, sizePlusOne))
+        return 512;
+    return size;
+}
+
+int keyCountOf(const QString &model)
+{
+    const QSize grid = OVCoreConfiguration::getDeviceInfoSize(model);
+    return grid.width() > 0 && grid.height() > 0 ? grid.width() * grid.height() : 0;
+}
+
+QString codeName(quint8 code)
+{
+    switch (code) {
+    case OVDeviceProtocol::ClearAll: return QStringLiteral("CLEAR_ALL");
+    case OVDeviceProtocol::ClearKey: return QStringLiteral("CLEAR_KEY");
+    case OVDeviceProtocol::KeyImage: return QStringLiteral("KEY_IMAGE");
+    case OVDeviceProtocol::Finish: return QStringLiteral("FINISH");
+    case OVDeviceProtocol::Brightness: return QStringLiteral("BRIGHTNESS");
+    case OVDeviceProtocol::Disconnect: return QStringLiteral("DISCONNECT");
+    case OVDeviceProtocol::Mode: return QStringLiteral("MODE");
+    case OVDeviceProtocol::Direction: return QStringLiteral("DIRECTION");
+    case OVDeviceProtocol::KeyboardDown: return QStringLiteral("KEYBOARD_DOWN");
+    case OVDeviceProtocol::KeyboardUp: return QStringLiteral("KEYBOARD_UP");
+    case OVDeviceProtocol::Lamp: return QStringLiteral("LAMP");
+    case OVDeviceProtocol::ScreenOffTime: return QStringLiteral("SCREEN_OFF_TIME");
+    case OVDeviceProtocol::WakeUp: return QStringLiteral("WAKE_UP");
+    case OVDeviceProtocol::BootLogo: return QStringLiteral("BOOT_LOGO");
+    case OVDeviceProtocol::Screensaver: return QStringLiteral("SCREENSAVER");
+    case OVDeviceProtocol::AnimatedImage: return QStringLiteral("ANIMATED_IMAGE");
+    case OVDeviceProtocol::RegionImage: return QStringLiteral("REGION_IMAGE");
+    case OVDeviceProtocol::ProfileKey: return QStringLiteral("PROFILE_KEY");
+    case OVDeviceProtocol::NetworkAddress: return QStringLiteral("NETWORK_ADDRESS");
+    case OVDeviceProtocol::UploadFinished: return QStringLiteral("UPLOAD_FINISHED");
+    case OVDeviceProtocol::Settings: return QStringLiteral("SETTINGS");
+    case OVDeviceProtocol::LogoState: return QStringLiteral("LOGO_STATE");
+    case OVDeviceProtocol::GetInfo: return QStringLiteral("GET_INFO");
+    default: return QStringLiteral("0x%1").arg(code, 2, 16, QLatin1Char('0'));
+    }
+}
+
+} // namespace
+
+OVVirtualKeypad::OVVirtualKeypad(const Identity &identity, QObject *parent)
+    : QObject(parent),
+      m_identity(identity),
+      m_reportSize(packetSizeOf(identity.model)),
+      m_keyCount(keyCountOf(identity.model)),
+      m_decoder(m_reportSize)
+{
+}
+
+OVVirtualKeypad::~OVVirtualKeypad()
+{
+    if (m_host)
+        m_host->abort();
+    if (m_server)
+        m_server->close();
+    if (!m_socketPath.isEmpty())
+        QFile::remove(m_socketPath);
+}
+
+bool OVVirtualKeypad::isValidSerial(const QString &serial)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return allowed.match(serial).hasMatch();
+}
+
+bool OVVirtualKeypad::claimSocketPath(const QString &path, QString *error)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true; // nothing there
+    // Only a socket is ever removed: a mistyped --control must not cost a file.
+    if (!S_ISSOCK(info.st_mode)) {
+        *error = QStringLiteral("%1 exists and is not a socket").arg(path);
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        *error = QStringLiteral("%1 is in use by another program").arg(path);
+        return false;
+    }
+    if (!QFile::remove(path)) {
+        *error = QStringLiteral("cannot remove the stale %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool OVVirtualKeypad::listen(const QString &path, QString *error)
+{
+    if (!claimSocketPath(path, error))
+        return false;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        *error = QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString());
+        return false;
+    }
+    m_socketPath = path;
+    connect(m_server, &QLocalServer::newConnection, this, &OVVirtualKeypad::onNewConnection);
+    return true;
+}
+
+QList<int> OVVirtualKeypad::visibleLocations() const
+{
+    QList<int> locations = m_visible.keys();
+    std::sort(locations.begin(), locations.end());
+    return locations;
+}
+
+int OVVirtualKeypad::keyCodeForLocation(int location) const
+{
+    for (int code = 1; code <= m_keyCount; ++code) {
+        if (Utilities::mapToSoftwareLocation(m_identity.model, code) == location)
+            return code;
+    }
+    return -1;
+}
+
+bool OVVirtualKeypad::sendKey(int location, bool pressed, QString *error)
+{
+    const int code = keyCodeForLocation(location);
+    if (code < 0) {
+        *error = QStringLiteral("no key at location %1").arg(location);
+        return false;
+    }
+    if (!m_host) {
+        *error = QStringLiteral("no host connected");
+        return false;
+    }
+    Message event;
+    event.code = OVDeviceProtocol::KeyEvent;
+    event.argA = quint16(code);
+    event.argB = pressed ? 1 : 0;
+    send(event);
+    return true;
+}
+
+void OVVirtualKeypad::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_host) {
+            qWarning().noquote() << "a second host was turned away";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_host = socket;
+        m_pending.clear();
+        m_decoder.reset();
+        connect(socket, &QLocalSocket::readyRead, this, &OVVirtualKeypad::onHostReadyRead);
+        connect(socket, &QLocalSocket::disconnected, this, &OVVirtualKeypad::onHostDisconnected);
+        emit sigConnectionChanged(true);
+        onHostReadyRead();
+    }
+}
+
+void OVVirtualKeypad::onHostReadyRead()
+{
+    if (!m_host)
+        return;
+    m_pending.append(m_host->readAll());
+    while (m_host && m_pending.size() >= m_reportSize) {
+        const QByteArray report = m_pending.left(m_reportSize);
+        m_pending.remove(0, m_reportSize);
+        if (!m_decoder.feed(report)) {
+            dropHost(m_decoder.error());
+            return;
+        }
+        while (m_host && m_decoder.hasMessage())
+            handleMessage(m_decoder.take());
+    }
+}
+
+void OVVirtualKeypad::onHostDisconnected()
+{
+    QLocalSocket *host = qobject_cast<QLocalSocket *>(sender());
+    if (!host || host != m_host)
+        return;
+    m_host = nullptr;
+    m_pending.clear();
+    m_decoder.reset();
+    // Half-sent images die with the connection; what was shown stays.
+    m_staged.clear();
+    host->deleteLater();
+    emit sigConnectionChanged(false);
+}
+
+void OVVirtualKeypad::dropHost(const QString &why)
+{
+    qWarning().noquote() << "protocol error, dropping the host:" << why;
+    QLocalSocket *host = m_host;
+    host->abort();
+    // abort() may already have reported the disconnection.
+    if (m_host == host) {
+        m_host = nullptr;
+        m_pending.clear();
+        m_decoder.reset();
+        m_staged.clear();
+        host->deleteLater();
+        emit sigConnectionChanged(false);
+    }
+}
+
+void OVVirtualKeypad::send(const Message &message)
+{
+    // A write can fail and report the disconnection on the spot.
+    for (const QByteArray &report : OVDeviceProtocol::encode(message, m_reportSize)) {
+        if (!m_host)
+            return;
+        m_host->write(report);
+    }
+    if (m_host)
+        m_host->flush();
+}
+
+void OVVirtualKeypad::appendLog(const Message &message)
+{
+    m_log.append(QStringLiteral("%1 %2 %3 %4")
+                     .arg(codeName(message.code))
+                     .arg(message.argA)
+                     .arg(message.argB)
+                     .arg(message.payload.size()));
+    if (m_log.size() > kMaxLogLines)
+        m_log.removeFirst();
+}
+
+void OVVirtualKeypad::clearImages()
+{
+    m_visible.clear();
+    m_staged.clear();
+    emit sigImagesChanged();
+}
+
+// Images are double-buffered like on the hardware: KEY_IMAGE only stages a
+// key's picture, FINISH shows everything staged at once, so a page change
+// never shows half old and half new keys. Clearing acts at once and also
+// drops what was staged for the key, since it came later than the image.
+void OVVirtualKeypad::handleImageCommand(const Message &message)
+{
+    const int location = message.argA;
+    switch (message.code) {
+    case OVDeviceProtocol::ClearAll:
+        clearImages();
+        break;
+    case OVDeviceProtocol::ClearKey:
+        m_staged.remove(location);
+        if (m_visible.remove(location) > 0)
+            emit sigImagesChanged();
+        break;
+    case OVDeviceProtocol::KeyImage:
+        if (isKeyLocation(location))
+            m_staged.insert(location, message.payload);
+        else
+            qWarning().noquote() << "image for a location this keypad lacks:" << location;
+        break;
+    case OVDeviceProtocol::Finish:
+        for (auto it = m_staged.cbegin(); it != m_staged.cend(); ++it)
+            m_visible.insert(it.key(), it.value());
+        m_staged.clear();
+        emit sigImagesChanged();
+        break;
+    }
+}
+
+void OVVirtualKeypad::handleMessage(const Message &message)
+{
+    appendLog(message);
+    switch (message.code) {
+    case OVDeviceProtocol::ClearAll:
+    case OVDeviceProtocol::ClearKey:
+    case OVDeviceProtocol::KeyImage:
+    case OVDeviceProtocol::Finish:
+        handleImageCommand(message);
+        break;
+    case OVDeviceProtocol::Brightness:
+        m_brightness = std::min<int>(message.argA, 100);
+        emit sigStateChanged();
+        break;
+    case OVDeviceProtocol::Mode:
+        m_mode = message.argA;
+        emit sigStateChanged();
+        break;
+    case OVDeviceProtocol::Disconnect:
+        // The idle screen of a keypad without host is a blank one.
+        clearImages();
+        break;
+    case OVDeviceProtocol::BootLogo:
+    case OVDeviceProtocol::Screensaver:
+    case OVDeviceProtocol::AnimatedImage:
+        send(Message{OVDeviceProtocol::Ack, message.code, 0, {}});
+        break;
+    case OVDeviceProtocol::GetInfo: {
+        const QJsonObject info{{"SerialNumber", m_identity.serial}, {"Firmware", kFirmware}};
+        send(Message{OVDeviceProtocol::Info, quint16(m_brightness), 0,
+                     QJsonDocument(info).toJson(QJsonDocument::Compact)});
+        break;
+    }
+    default:
+        break;
+    }
+}

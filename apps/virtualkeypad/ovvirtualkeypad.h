@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "ovdeviceprotocol.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+// A keypad that lives on a local socket instead of USB: it serves one host
+// at a time with the reports of docs/device-protocol.md, keeps what a real
+// keypad would show and sends key events on request.
+class OVVirtualKeypad : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Identity
+    {
+        QString model;
+        int vid = 0;
+        int pid = 0;
+        QString serial;
+    };
+
+    explicit OVVirtualKeypad(const Identity &identity, QObject *parent = nullptr);
+    ~OVVirtualKeypad() override;
+
+    // Serials become part of a file name: letters, digits, '-' and '_' only.
+    static bool isValidSerial(const QString &serial);
+    // Clears a stale socket file left by a keypad that died; fails when a
+    // live program still answers on it.
+    static bool claimSocketPath(const QString &path, QString *error);
+
+    bool listen(const QString &path, QString *error);
+    QString socketPath() const { return m_socketPath; }
+    const Identity &identity() const { return m_identity; }
+    int reportSize() const { return m_reportSize; }
+    int keyCount() const { return m_keyCount; }
+
+    bool isConnected() const { return m_host != nullptr; }
+    int brightness() const { return m_brightness; }
+    int mode() const { return m_mode; }
+    QByteArray visibleImage(int location) const { return m_visible.value(location); }
+    QList<int> visibleLocations() const;
+    QStringList commandLog() const { return m_log; }
+
+    // The key code whose press the host maps to this location; -1 if none.
+    int keyCodeForLocation(int location) const;
+    bool sendKey(int location, bool pressed, QString *error);
+
+signals:
+    void sigConnectionChanged(bool connected);
+    void sigImagesChanged();
+    void sigStateChanged();
+
+private slots:
+    void onNewConnection();
+    void onHostReadyRead();
+    void onHostDisconnected();
+
+private:
+    void handleMessage(const OVDeviceProtocol::Message &message);
+    void handleImageCommand(const OVDeviceProtocol::Message &message);
+    void appendLog(const OVDeviceProtocol::Message &message);
+    void send(const OVDeviceProtocol::Message &message);
+    void dropHost(const QString &why);
+    void clearImages();
+    bool isKeyLocation(int location) const { return location >= 1 && location <= m_keyCount; }
+
+    Identity m_identity;
+    int m_reportSize = 512;
+    int m_keyCount = 0;
+    QLocalServer *m_server = nullptr;
+    QLocalSocket *m_host = nullptr;
+    QString m_socketPath;
+    QByteArray m_pending;
+    OVDeviceProtocol::Decoder m_decoder;
+    QHash<int, QByteArray> m_visible;
+    QHash<int, QByteArray> m_staged;
+    int m_brightness = 100;
+    int m_mode = 50;
+    QStringList m_log;
+};

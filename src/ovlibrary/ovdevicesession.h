@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ovdeviceprotocol.h"
+
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class OVDevice;
+class OVDeviceTransport;
+
+// One open connection of an OVDevice: the send queue, the write thread that
+// drains it and the reader thread that turns the keypad's reports into
+// signals. Signals go out through OVDevice::postFromSession, so that a
+// session that has ended says nothing more.
+class OVDeviceSession
+{
+public:
+    struct Outgoing
+    {
+        enum class Upload { None, Picture, ProfileRecord, ProfileEnd };
+        OVDeviceProtocol::Message message;
+        Upload upload = Upload::None;
+        int position = 0; // 1-based record number of a stored-profile upload
+        int count = 0;    // records of that upload
+        quint64 generation = 0;
+    };
+
+    OVDeviceSession(OVDevice *owner, quint64 id, std::unique_ptr<OVDeviceTransport> transport, int reportSize);
+    ~OVDeviceSession();
+
+    void start();
+    // Ends both threads; with `drain` the queue is sent first, for at most
+    // drainMs. Bounded: a blocked socket write is interrupted.
+    void stop(bool drain, int drainMs = 500);
+
+    bool hasFailed() const { return m_failed; }
+    int reportSize() const { return m_reportSize; }
+
+    void enqueue(const std::deque<Outgoing> &items);
+    void clearQueue();
+    void cancelUploads();
+    quint64 uploadGeneration() const;
+
+private:
+    void writeLoop();
+    void readLoop();
+    bool writeItem(const Outgoing &item);
+    void beginItem(const Outgoing &item, int reportCount);
+    void reportWritten(const Outgoing &item, int written, int reportCount);
+    void endItem(const Outgoing &item);
+    void handleMessage(const OVDeviceProtocol::Message &message);
+    void handleAck(const OVDeviceProtocol::Message &message);
+    void handleProgress(const OVDeviceProtocol::Message &message);
+    void checkUploadAnswer();
+    void fail(const QString &why);
+    template<typename F>
+    void post(F emitter);
+
+    OVDevice *m_owner;
+    quint64 m_id;
+    std::unique_ptr<OVDeviceTransport> m_transport;
+    int m_reportSize;
+    OVDeviceProtocol::Decoder m_decoder; // reader thread only
+
+    mutable std::mutex m_mutex; // guards the queue and the upload state
+    std::condition_variable m_wake;
+    std::condition_variable m_writerDone;
+    std::deque<Outgoing> m_queue;
+    bool m_drain = false;
+    bool m_writerFinished = false;
+    quint64 m_uploadGeneration = 1;
+    // The picture upload whose ACK is awaited (code 0: none).
+    quint8 m_awaitedAck = 0;
+    quint64 m_awaitedGeneration = 0;
+    QDeadlineTimer m_answerDeadline;
+    int m_keypadProgressMaximum = -1;
+
+    std::atomic<bool> m_stopNow{false};
+    std::atomic<bool> m_failed{false};
+    std::thread m_writer;
+    std::thread m_reader;
+};

@@ -1,0 +1,157 @@
+#include "ovprofilemanager.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileInfoList>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+#include "utilities.h"
+
+OVProfileManager *OVProfileManager::instancePointer = nullptr;
+
+namespace {
+
+bool sameKey(const ProfileData &profile, const QString &profileName,
+             const QString &nativeProfilePath)
+{
+    return profile.profileName == profileName
+        && QDir::toNativeSeparators(profile.profilePath) == nativeProfilePath;
+}
+
+// Folders without a birth time sort after those with one; among themselves
+// they keep their name order.
+bool bornEarlier(const QFileInfo &a, const QFileInfo &b)
+{
+    const QDateTime bornA = a.birthTime();
+    const QDateTime bornB = b.birthTime();
+    if (bornA.isValid() != bornB.isValid())
+        return bornA.isValid();
+    return bornA.isValid() && bornA < bornB;
+}
+
+} // namespace
+
+OVProfileManager::OVProfileManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+OVProfileManager::~OVProfileManager() = default;
+
+OVProfileManager *OVProfileManager::instance()
+{
+    if (!instancePointer)
+        instancePointer = new OVProfileManager();
+    return instancePointer;
+}
+
+void OVProfileManager::release()
+{
+    delete instancePointer;
+    instancePointer = nullptr;
+}
+
+int OVProfileManager::indexOfProfileLocked(const QString &profileName,
+                                           const QString &profilePath) const
+{
+    const QString nativePath = QDir::toNativeSeparators(profilePath);
+    for (int i = 0; i < m_profileDataList.size(); ++i) {
+        if (sameKey(m_profileDataList.at(i), profileName, nativePath))
+            return i;
+    }
+    return -1;
+}
+
+void OVProfileManager::addTemporaryProfileData(const ProfileData &profile)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    const int index = indexOfProfileLocked(profile.profileName, profile.profilePath);
+    if (index >= 0)
+        m_profileDataList[index] = profile;
+    else
+        m_profileDataList.append(profile);
+}
+
+bool OVProfileManager::removeTemporaryProfileData(const ProfileData &profile)
+{
+    return removeTemporaryProfileData(profile.profileName, profile.profilePath);
+}
+
+bool OVProfileManager::removeTemporaryProfileData(const QString &profileName,
+                                                  const QString &profilePath)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    const int index = indexOfProfileLocked(profileName, profilePath);
+    if (index < 0)
+        return false;
+    m_profileDataList.removeAt(index);
+    return true;
+}
+
+ProfileData OVProfileManager::getProfileData(const QString &profileName,
+                                             const QString &profilePath)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    const int index = indexOfProfileLocked(profileName, profilePath);
+    if (index >= 0)
+        return m_profileDataList.at(index);
+    qCritical().noquote() << "Can not find profile";
+    return ProfileData();
+}
+
+ProfileData OVProfileManager::getFolderProfileData(const QString &childProfileName,
+                                                   const QString &mainProfilePath)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    if (!childProfileName.isEmpty()) {
+        const QString nativeMainPath = QDir::toNativeSeparators(mainProfilePath);
+        for (const ProfileData &profile : std::as_const(m_profileDataList)) {
+            if (!QDir::toNativeSeparators(profile.profilePath).contains(nativeMainPath))
+                continue;
+            const QList<ActionData> actions = ProfileDataToActionDataList(profile);
+            for (const ActionData &action : actions) {
+                if (action.Settings.value("ProfileUUID").toString() == childProfileName)
+                    return profile;
+            }
+        }
+    }
+    qCritical().noquote() << "Can not find profile";
+    return ProfileData();
+}
+
+QStringList OVProfileManager::getAllMainOVProfileNames()
+{
+    const QDir root(Utilities::getOrvaneProfilePath());
+    if (!root.exists())
+        return {};
+    QFileInfoList entries =
+        root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // Stable: profiles born at the same time keep their name order.
+    std::stable_sort(entries.begin(), entries.end(), bornEarlier);
+    QStringList names;
+    for (const QFileInfo &entry : std::as_const(entries)) {
+        if (entry.absoluteFilePath().endsWith(QLatin1String(".ovProfile")))
+            names.append(entry.fileName());
+    }
+    return names;
+}
+
+QString OVProfileManager::getCurrentMainOVProfileName()
+{
+    QString profileName;
+    QString profilePath;
+    Utilities::getDeviceConfig(Utilities::getCurrentDevice(), profileName, profilePath);
+    return profileName;
+}
+
+QString OVProfileManager::getCurrentMainOVProfilePath()
+{
+    QString profileName;
+    QString profilePath;
+    Utilities::getDeviceConfig(Utilities::getCurrentDevice(), profileName, profilePath);
+    return profilePath;
+}

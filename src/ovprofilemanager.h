@@ -1,0 +1,258 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "ovdatatypes.h"
+#include "ovlibrarytypes.h"
+
+// The single owner of the profile store's state in memory: every loaded or
+// changed profile is kept as a ProfileData in one cache, keyed by folder name
+// (exact) and folder path (compared after QDir::toNativeSeparators).
+//
+// Threads: the GUI thread and the key slot's multi-action worker. The cache
+// mutex is held only inside the six cache operations; manifest files are read
+// and written outside it. Each read-change-write of a manifest is serialised
+// by a second mutex, taken before (never inside) a cache operation.
+//
+// The implementation is split by topic over ovprofilemanager*.cpp files.
+class OVProfileManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static OVProfileManager *instance();
+    static void release();
+    ~OVProfileManager() override;
+
+    // ---- Cache (ovprofilemanager.cpp) ----
+    // Replaces the record with the same key in place, or appends it.
+    void addTemporaryProfileData(const ProfileData &profile);
+    bool removeTemporaryProfileData(const ProfileData &profile);
+    bool removeTemporaryProfileData(const QString &profileName, const QString &profilePath);
+    // An empty record on a miss.
+    ProfileData getProfileData(const QString &profileName, const QString &profilePath);
+    // The cached profile under `mainProfilePath` whose folder key opens the
+    // child `childProfileName`; an empty record on a miss.
+    ProfileData getFolderProfileData(const QString &childProfileName,
+                                     const QString &mainProfilePath);
+
+    // ---- Manifest files (ovprofilemanager_manifest.cpp) ----
+    // Writes atomically: the old file stays whole when the write fails.
+    // The cache is not touched.
+    bool saveProfile(const QString &manifestPath, const QJsonDocument &document);
+    bool saveProfile(const QString &manifestPath, const QJsonObject &object);
+    // Caches the record, then saves its document.
+    bool saveProfileData(const ProfileData &profile);
+    // Reads a manifest, renaming legacy state keys and rewriting the file
+    // only when it found one; an empty document when the file is missing,
+    // unreadable or not JSON.
+    static QJsonDocument readProfile(const QString &manifestPath);
+
+    // ---- Main profiles (ovprofilemanager.cpp) ----
+    // Folder names of the main profiles, oldest first.
+    QStringList getAllMainOVProfileNames();
+    // The profile saved for the current device in the settings file.
+    QString getCurrentMainOVProfileName();
+    QString getCurrentMainOVProfilePath();
+
+    // ---- Actions (ovprofilemanager_actions.cpp) ----
+    // A new 8-4-4-4-12 identifier that no cached action or multi-action item
+    // carries.
+    QString getTheUniqueActionID();
+    // Every non-empty ActionID of the profiles' actions and of their
+    // multi-action items.
+    static QSet<QString> collectActionIDs(const QList<ProfileData> &profiles);
+    void debugProfileData(const ProfileData &profile);
+    QJsonObject prepareActionJsonObject(const QString &name, const QList<SettingsData> &settings,
+                                        int state, const StatesData &stateData,
+                                        const QString &uuid);
+
+    // ---- Per-device profile lists and application binding (ovprofilemanager_lists.cpp) ----
+    QHash<QString, QList<ProfileInformation>> getManifestProfileNameList();
+    void insertManifestProfileName(const ProfileInformation &profileInformation);
+    QString getNewManifestProfileName(const QString &deviceUUID);
+    QString getNewManifestProfileCopyName(const QString &deviceUUID, const QString &name);
+    bool existedProfileName(const ProfileInformation &profileInformation);
+    void renameManifestProfileName(const ProfileInformation &profileInformation);
+    void saveProfileAppIdentifier(const ProfileInformation &profileInformation);
+    void removeManifestProfileName(const ProfileInformation &profileInformation);
+    // The device's records in the user's display order.
+    QList<ProfileInformation> getProfileInformationList(const QString &deviceUUID);
+
+    // ==== Profile creation, pages and loading (ovprofilemanager_profiles.cpp,
+    // ovprofilemanager_pages.cpp, ovprofilemanager_loading.cpp) ====
+
+    // ---- Folder names read from manifests ----
+    // Page and folder-child names come from manifests ("Pages", a folder
+    // key's "ProfileUUID"), and an imported manifest can hold anything. A name
+    // is usable only as one path component ending ".ovProfile".
+    static bool isSafeChildFolderName(const QString &name);
+    // `mainProfilePath`/profiles/`name` with native separators; empty (and a
+    // log line) when the name is unsafe or the path would leave that folder.
+    static QString childFolderPath(const QString &mainProfilePath, const QString &name);
+    // The profile root, "/" and `name`; empty when the name is unsafe.
+    static QString mainProfileFolderPath(const QString &name);
+
+    // ---- Profile creation (ovprofilemanager_profiles.cpp) ----
+    // An empty record for an unsupported model; a record with folder name
+    // and path only when a folder or the manifest could not be made.
+    ProfileData createProfile(const QString &deviceUUID, const QString &serialNumber);
+    // The device family's "btn_<model>" profile; read back when it exists.
+    ProfileData createBtnProfile(const QString &deviceUUID, const QString &serialNumber);
+    // A free folder name, its folder just created; for a page or folder child
+    // (`mainProfileName` not empty) free in both the root and the main
+    // profile's profiles folder. Empty on failure.
+    static QString getNewOVProfileName(const QString &mainProfileName);
+    // A file name (not a path) free in the profile's Images folder.
+    static QString getCustomImagesName(const QString &profilePath, const QString &suffix);
+    void saveThemeBackground(const QString &value, const QString &profileName,
+                             const QString &profilePath);
+    void saveThemeBackgroundCover(const QString &value, const QString &profileName,
+                                  const QString &profilePath);
+    void saveThemeRotateAngle(int angle, const QString &profileName, const QString &profilePath);
+
+    // ---- Pages and folder children (ovprofilemanager_pages.cpp) ----
+    // `mainProfileName` is always the main profile's folder name, also for a
+    // folder key placed on a page or inside another folder child.
+    ProfileData createPageProfile(const QString &deviceUUID, const QString &mainProfileName);
+    ProfileData createFolderActionProfile(const QString &deviceUUID,
+                                          const QString &mainProfileName);
+    // The "Pages" member of the cached manifest; {} when it has none.
+    static QJsonObject getProfilePages(const QString &profileName, const QString &profilePath);
+    // Caches first, then writes the manifest.
+    static void saveProfilePages(const QJsonObject &pages, const QString &profileName,
+                                 const QString &profilePath);
+    // "column,row" of a new folder child's back-to-parent key.
+    static QString backToParentPosition(const QString &deviceUUID);
+    // The built-in back-to-parent image next to the program.
+    static QString backToParentImagePath();
+
+    // ---- Loading and switching (ovprofilemanager_loading.cpp) ----
+    // The current device's manifest, choosing or creating its profile first.
+    QJsonDocument loadCurrentProfileData();
+    // Loads, repairs and caches a main profile, then its pages and children.
+    ProfileData loadProfile(const QString &mainProfileName);
+    ProfileData loadFolderActionProfile(const QString &mainProfileName,
+                                        const QString &childProfileName);
+    // The cached profile when it belongs to the device; otherwise a new one,
+    // whose folder name and path are handed back and saved for the device.
+    ProfileData switchProfile(const QString &deviceUUID, QString &profileName,
+                              QString &profilePath);
+    // Drops the profile and its children from the cache and deletes its folder.
+    bool deleteProfile(const QString &mainProfileName);
+
+    // ==== End of profile creation, pages and loading ====
+
+    // ==== Folder trees: deletion and paste (ovprofilemanager_foldertrees.cpp) ====
+    // Delete the child's folder, its cache record and, recursively, the
+    // children its folder keys open. False when the child does not exist.
+    // No manifest is changed: the referring key or "Pages" entry is the
+    // caller's.
+    bool deletePageProfile(const QString &pageProfileName, const QString &mainProfileName);
+    bool deleteFolderActionProfile(const QString &childProfileName,
+                                   const QString &mainProfileName);
+    // Copies the cached child and every child below it under new folder
+    // names, with new action identifiers. `newChildProfileName` names an
+    // empty folder the caller has already reserved. On failure everything
+    // the paste made is removed again and the source is never touched.
+    bool pasteFolderActionOVProfile(const QString &sourceMainProfilePath,
+                                    const QString &sourceChildProfileName,
+                                    const QString &destinationMainProfilePath,
+                                    const QString &newChildProfileName);
+    // The same within the current main profile.
+    bool pasteFolderActionOVProfile(const QString &sourceChildProfileName,
+                                    const QString &newChildProfileName);
+
+    // ==== End of folder trees ====
+
+    // ==== Profile import and export (ovprofilemanager_archives.cpp,
+    // ovprofilemanager_defaults.cpp) ====
+    // Packs the contents of a profile folder (hidden entries and links left
+    // out) and copies the archive to `targetPath`. True once packing has
+    // started; the outcome is only logged.
+    bool exportProfile(const QString &profilePath, const QString &targetPath);
+    // Unpacks a ".orvaneProfile" or ".kravondeckProfile" file into a new main
+    // profile folder, then loads and registers it and, for the current
+    // device, emits sigImportProfile. True once unpacking has started. An
+    // archive that fails to unpack or holds no readable manifest leaves
+    // nothing behind.
+    bool importProfile(const QString &archivePath);
+    // Loads a main profile unpacked directly into the profile root: its page
+    // list is pointed at its new folder name, its manifest saved and cached,
+    // and its children cached.
+    ProfileData loadImportedProfile(const QString &profileName);
+    // Seeds the profile store from the archives next to the program on the
+    // first start (and the one-time catch-up set); the settings flags decide
+    // whether anything is done. Waits for each archive, at most 10000 ms.
+    void importDefaultProfile();
+    // ==== End of profile import and export ====
+
+signals:
+    void sigImportProfile(const QString &deviceUUID,
+                          const ProfileInformation &profileInformation);
+
+public slots:
+    // ---- Slots (ovprofilemanager_actions.cpp) ----
+    // Changes the cached document only; the manifest file is not written.
+    bool onUpdateActionTmpData(const QString &tmpCurrentProfileName,
+                               const QString &tmpCurrentProfilePath,
+                               const ActionData &actionData);
+    // False when the profile has no document or the manifest write failed;
+    // a "btn" action goes to the button profile named by its Icon.
+    bool onInsertAction(const QString &tmpCurrentProfileName,
+                        const QString &tmpCurrentProfilePath, const ActionData &actionData);
+    bool onRemoveAction(const QString &tmpCurrentProfileName,
+                        const QString &tmpCurrentProfilePath, qint32 column, qint32 row);
+
+private:
+    explicit OVProfileManager(QObject *parent = nullptr);
+
+    // Cache index of the record with this key, or -1; the cache mutex must
+    // be held.
+    int indexOfProfileLocked(const QString &profileName, const QString &profilePath) const;
+    // Sets one member of a main profile's manifest and of its cached
+    // document; nothing is written when the manifest cannot be read.
+    void writeManifestMember(const ProfileInformation &profileInformation, const QString &key,
+                             const QString &value);
+    // Replaces the matching entry of the current device's list and hands
+    // back the entry it replaced; false when the list has none.
+    bool replaceCurrentDeviceEntry(const ProfileInformation &profileInformation,
+                                   ProfileInformation &replaced);
+
+    // ==== Profile creation, pages and loading: private helpers ====
+    // Sets one theme member of a manifest and of its cached record; nothing
+    // is written when the manifest cannot be read.
+    void writeThemeMember(const QString &key, const QJsonValue &value,
+                          const QString &profileName, const QString &profilePath);
+    // ==== End of profile creation, pages and loading: private helpers ====
+
+    // ==== Profile import and export: private helpers ====
+    // Loads an unpacked main profile, gives it a display name free on its
+    // device (clearing its application binding when it had to be renamed)
+    // and registers it. False, with nothing loaded, when its manifest is
+    // missing or unreadable.
+    bool registerImportedProfile(const QString &profileName,
+                                 ProfileInformation &profileInformation);
+    // Removes an unpacked folder that is not going to be registered, and the
+    // temporary copy of its archive.
+    static void discardImportedProfile(const QString &profileName);
+    void importDefaultArchive(const QString &archivePath);
+    // ==== End of profile import and export: private helpers ====
+
+    static OVProfileManager *instancePointer;
+
+    QList<ProfileData> m_profileDataList;
+    QMutex m_profileDataMutex;
+    QHash<QString, QList<ProfileInformation>> m_manifestProfileNameList;
+    // Serialises each whole read-change-write of a manifest between the GUI
+    // thread and the multi-action worker.
+    QMutex m_manifestWriteMutex;
+};

@@ -1,0 +1,190 @@
+#include "ovprofilemanager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QMutexLocker>
+
+#include "utilities.h"
+
+namespace {
+
+bool isMultiAction(const QString &uuid)
+{
+    return uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
+        || uuid == QLatin1String("com.nevric.orvane.multiactions.random");
+}
+
+// A cached document that is no JSON object cannot take an action.
+bool hasManifestObject(const ProfileData &profile)
+{
+    return profile.manifest.isObject();
+}
+
+QString drawActionID()
+{
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(Utilities::getRandomString(8, false, true),
+             Utilities::getRandomString(4, false, true),
+             Utilities::getRandomString(4, false, true),
+             Utilities::getRandomString(4, false, true),
+             Utilities::getRandomString(12, false, true));
+}
+
+QJsonObject stateObject(const StatesData &state)
+{
+    QJsonObject object;
+    object.insert("Image", state.Image);
+    object.insert("MultiActionImage", state.MultiActionImage);
+    object.insert("Name", state.Name);
+    object.insert("Title", state.Title);
+    object.insert("ShowTitle", state.ShowTitle);
+    object.insert("TitleColor", state.TitleColor);
+    object.insert("TitleAlignment", state.TitleAlignment);
+    object.insert("FontFamily", state.FontFamily);
+    object.insert("FontStyle", state.FontStyle);
+    object.insert("FontSize", state.FontSize);
+    object.insert("FontUnderline", state.FontUnderline);
+    return object;
+}
+
+} // namespace
+
+QSet<QString> OVProfileManager::collectActionIDs(const QList<ProfileData> &profiles)
+{
+    QSet<QString> used;
+    for (const ProfileData &profile : profiles) {
+        const QList<ActionData> actions = ProfileDataToActionDataList(profile);
+        for (const ActionData &action : actions) {
+            if (isMultiAction(action.UUID)) {
+                for (const QJsonValue &item : action.Actions) {
+                    const QString id = item.toObject().value("ActionID").toString();
+                    if (!id.isEmpty())
+                        used.insert(id);
+                }
+            }
+            if (!action.ActionID.isEmpty())
+                used.insert(action.ActionID);
+        }
+    }
+    return used;
+}
+
+QString OVProfileManager::getTheUniqueActionID()
+{
+    // Held while drawing so the cache cannot change under the check.
+    QMutexLocker locker(&m_profileDataMutex);
+    const QSet<QString> used = collectActionIDs(m_profileDataList);
+    QString candidate;
+    do {
+        candidate = drawActionID();
+    } while (used.contains(candidate));
+    return candidate;
+}
+
+void OVProfileManager::debugProfileData(const ProfileData &profile)
+{
+    const QList<ActionData> actions = ProfileDataToActionDataList(profile);
+    Q_UNUSED(actions)
+}
+
+QJsonObject OVProfileManager::prepareActionJsonObject(const QString &name,
+                                                      const QList<SettingsData> &settings,
+                                                      int state, const StatesData &stateData,
+                                                      const QString &uuid)
+{
+    QJsonObject settingsObject;
+    for (const SettingsData &entry : settings)
+        settingsObject.insert(entry.key, entry.value);
+
+    QJsonObject object;
+    object.insert("Name", name);
+    object.insert("Settings", settingsObject);
+    object.insert("State", state);
+    object.insert("States", QJsonArray{stateObject(stateData)});
+    object.insert("UUID", uuid);
+    return object;
+}
+
+bool OVProfileManager::onUpdateActionTmpData(const QString &tmpCurrentProfileName,
+                                             const QString &tmpCurrentProfilePath,
+                                             const ActionData &actionData)
+{
+    QMutexLocker writeLocker(&m_manifestWriteMutex);
+    ProfileData profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
+    if (!hasManifestObject(profile)) {
+        qCritical().noquote() << "onUpdateActionTmpData" << QStringLiteral("配置文件数据为空的");
+        return false;
+    }
+    QJsonObject manifest = profile.manifest.object();
+    if (!manifest.contains("Actions"))
+        return true;
+
+    QJsonObject action = Utilities::getActionDataObject(actionData);
+    action.insert("setTitleString", actionData.setTitleString);
+    action.insert("setImageString", actionData.setImageString);
+    QJsonObject actions = manifest.value("Actions").toObject();
+    actions.insert(actionData.coordinates, action);
+    manifest.insert("Actions", actions);
+    profile.manifest.setObject(manifest);
+    addTemporaryProfileData(profile);
+    return true;
+}
+
+bool OVProfileManager::onInsertAction(const QString &tmpCurrentProfileName,
+                                      const QString &tmpCurrentProfilePath,
+                                      const ActionData &actionData)
+{
+    QMutexLocker writeLocker(&m_manifestWriteMutex);
+    ProfileData profile;
+    if (actionData.Controller == QLatin1String("btn")) {
+        // A scene button always belongs to its device's button profile.
+        const QString buttonProfilePath = QDir::toNativeSeparators(
+            Utilities::getOrvaneProfilePath() + QStringLiteral("/") + actionData.Icon);
+        profile = getProfileData(actionData.Icon, buttonProfilePath);
+    } else {
+        profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
+    }
+    if (!hasManifestObject(profile)) {
+        qCritical().noquote() << "onInsertAction" << QStringLiteral("配置文件数据为空的");
+        return false;
+    }
+
+    QJsonObject manifest = profile.manifest.object();
+    QJsonObject actions = manifest.value("Actions").toObject();
+    actions.insert(actionData.coordinates, Utilities::getActionDataObject(actionData));
+    manifest.insert("Actions", actions);
+    profile.manifest.setObject(manifest);
+    // The cache follows the file: an unsaved action is not cached either.
+    if (!saveProfile(profile.manifestPath, profile.manifest))
+        return false;
+    addTemporaryProfileData(profile);
+    return true;
+}
+
+bool OVProfileManager::onRemoveAction(const QString &tmpCurrentProfileName,
+                                      const QString &tmpCurrentProfilePath, qint32 column,
+                                      qint32 row)
+{
+    QMutexLocker writeLocker(&m_manifestWriteMutex);
+    ProfileData profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
+    if (!hasManifestObject(profile)) {
+        qCritical().noquote() << QStringLiteral("配置文件数据为空的");
+        return false;
+    }
+
+    QJsonObject manifest = profile.manifest.object();
+    QJsonObject actions = manifest.value("Actions").toObject();
+    const QString position = QStringLiteral("%1,%2").arg(column).arg(row);
+    if (!actions.contains(position))
+        return true;
+    actions.remove(position);
+    manifest.insert("Actions", actions);
+    profile.manifest.setObject(manifest);
+    if (!saveProfile(profile.manifestPath, profile.manifest))
+        return false;
+    addTemporaryProfileData(profile);
+    return true;
+}

@@ -1,0 +1,169 @@
+#include "ovprofilemanager.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+// Written to a temporary file and renamed over the manifest, so a failed
+// write leaves the old manifest whole.
+bool writeManifest(const QString &manifestPath, const QJsonDocument &document)
+{
+    QSaveFile file(manifestPath);
+    // Unbuffered, so a short write (disk full, size limit) shows in the
+    // count; a buffered flush would let it pass and commit a cut-off file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qCritical().noquote() << QStringLiteral("无法打开文件：") + manifestPath
+                              << file.errorString();
+        return false;
+    }
+    const QByteArray content = document.toJson(QJsonDocument::Indented);
+    if (file.write(content) != content.size() || !file.commit()) {
+        qCritical().noquote() << QStringLiteral("无法写入文件：") + manifestPath
+                              << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Old manifests kept "TitleShow" as text or number; readers of "ShowTitle"
+// expect a boolean.
+QJsonValue showTitleValue(const QJsonValue &legacy)
+{
+    if (legacy.isBool())
+        return legacy.toBool();
+    if (legacy.isDouble())
+        return legacy.toDouble() != 0.0;
+    const QString text = legacy.toString().trimmed().toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1")
+        || text == QLatin1String("yes");
+}
+
+QJsonValue stringValue(const QJsonValue &legacy)
+{
+    return legacy.toString();
+}
+
+QJsonValue fontSizeValue(const QJsonValue &legacy)
+{
+    if (legacy.isString() && !legacy.toString().isEmpty()) {
+        bool ok = false;
+        const int size = legacy.toString().toInt(&ok, 10);
+        return ok ? size : 0;
+    }
+    // 0 unless a whole number within the int range.
+    return legacy.toInt(0);
+}
+
+QJsonValue boolValue(const QJsonValue &legacy)
+{
+    return legacy.toBool(false);
+}
+
+struct LegacyStateKey
+{
+    QLatin1String legacy;
+    QLatin1String current;
+    QJsonValue (*convert)(const QJsonValue &);
+};
+
+const LegacyStateKey kLegacyStateKeys[] = {
+    {QLatin1String("TitleShow"), QLatin1String("ShowTitle"), showTitleValue},
+    {QLatin1String("FFamily"), QLatin1String("FontFamily"), stringValue},
+    {QLatin1String("FStyle"), QLatin1String("FontStyle"), stringValue},
+    {QLatin1String("FSize"), QLatin1String("FontSize"), fontSizeValue},
+    {QLatin1String("FUnderline"), QLatin1String("FontUnderline"), boolValue},
+};
+
+// True when the state held a legacy key.
+bool upgradeState(QJsonObject &state)
+{
+    bool found = false;
+    for (const LegacyStateKey &key : kLegacyStateKeys) {
+        if (!state.contains(key.legacy))
+            continue;
+        state.insert(key.current, key.convert(state.value(key.legacy)));
+        state.remove(key.legacy);
+        found = true;
+    }
+    return found;
+}
+
+// Upgrades the states of the manifest's own actions; the items inside a
+// multi-action are left alone. The document changes only when a legacy key
+// was found.
+bool upgradeLegacyStateKeys(QJsonDocument &document)
+{
+    QJsonObject manifest = document.object();
+    QJsonObject actions = manifest.value("Actions").toObject();
+    bool found = false;
+    const QStringList positions = actions.keys();
+    for (const QString &position : positions) {
+        QJsonObject action = actions.value(position).toObject();
+        const QJsonArray states = action.value("States").toArray();
+        if (states.isEmpty())
+            continue;
+        QJsonArray upgraded;
+        for (const QJsonValue &value : states) {
+            QJsonObject state = value.toObject();
+            found = upgradeState(state) || found;
+            upgraded.append(state);
+        }
+        action.insert("States", upgraded);
+        actions.insert(position, action);
+    }
+    if (!found)
+        return false;
+    manifest.insert("Actions", actions);
+    document.setObject(manifest);
+    return true;
+}
+
+} // namespace
+
+bool OVProfileManager::saveProfile(const QString &manifestPath, const QJsonDocument &document)
+{
+    return writeManifest(manifestPath, document);
+}
+
+bool OVProfileManager::saveProfile(const QString &manifestPath, const QJsonObject &object)
+{
+    return writeManifest(manifestPath, QJsonDocument(object));
+}
+
+bool OVProfileManager::saveProfileData(const ProfileData &profile)
+{
+    addTemporaryProfileData(profile);
+    return saveProfile(profile.manifestPath, profile.manifest);
+}
+
+QJsonDocument OVProfileManager::readProfile(const QString &manifestPath)
+{
+    if (!QFile::exists(manifestPath)) {
+        qCritical().noquote() << QStringLiteral("文件不存在：") + manifestPath;
+        return QJsonDocument();
+    }
+    // Read-only: a plain read must never be able to damage the manifest.
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << QStringLiteral("无法打开文件：") + manifestPath;
+        return QJsonDocument();
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonDocument();
+    if (upgradeLegacyStateKeys(document))
+        writeManifest(manifestPath, document);
+    return document;
+}

@@ -1,0 +1,572 @@
+// The device link against a headless VirtualKeypad process.
+//
+// (a) A page: CLEAR_ALL, 15 key images of about 9000 bytes (drawn keys,
+//     encoded with Utilities::getImageByteArrayData at the 9000-byte budget),
+//     FINISH, sent through OVDevice until the keypad has shown them. The
+//     floor writes the same reports, encoded beforehand, through a bare Unix
+//     socket to the same keypad.
+//     The end of a page is detected in band: an empty BOOT_LOGO follows the
+//     FINISH, and the keypad, which handles messages strictly in order,
+//     acknowledges it only after it has shown the page. The ACK is one report
+//     back; OVDevice turns it into sigLogoUploaded. Both cases end on the
+//     same ACK, so the fence costs them the same. Before and after timing,
+//     the control socket confirms that the keypad shows all 15 images.
+// (b) A key press: from writing "press 11" to the keypad's control socket
+//     until OVDevice emits sigHandleKeyEvents in this thread. The floor is
+//     the KEY report arriving on a bare Unix socket host.
+//
+//   bench_devicelink [--pages N] [--presses N]
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QList>
+#include <QObject>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRectF>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "ovdevice.h"
+#include "ovdeviceprotocol.h"
+#include "utilities.h"
+
+namespace {
+
+using OVDeviceProtocol::Message;
+
+constexpr int kVid = 0x0100;
+constexpr int kPid = 0x1000;
+constexpr int kKeyCount = 15;
+constexpr int kByteBudget = 9000;
+constexpr int kPressLocation = 11; // top left
+constexpr int kPageWarmUp = 20;
+constexpr int kPressWarmUp = 200;
+constexpr int kWaitMs = 5000;
+const QString kModel = QStringLiteral("TamblinDidaVur");
+const QString kSerial = QStringLiteral("VKBENCH1");
+
+struct Summary
+{
+    double median = 0;
+    double p99 = 0;
+};
+
+Summary summarise(std::vector<qint64> nanoseconds)
+{
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    const auto at = [&](double q) {
+        return double(nanoseconds[size_t(q * double(nanoseconds.size() - 1))]) / 1000.0;
+    };
+    return {at(0.5), at(0.99)};
+}
+
+int channel(int value) { return qBound(0, value, 255); }
+
+// A user's picture key: a photo-like background with fine detail and a
+// title, different for every location.
+QImage drawnKey(int location)
+{
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    quint32 seed = quint32(location) * 2654435761u;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 27) - 16;
+            const int r = 120 + int(80 * std::sin(x * 0.31 + location) * std::cos(y * 0.17));
+            const int g = 110 + int(70 * std::sin((x + y) * 0.23 - location));
+            const int b = 140 + int(60 * std::cos(x * 0.11 - y * 0.29));
+            image.setPixel(x, y, qRgb(channel(r + grain), channel(g + grain), channel(b + grain)));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 60, 0, 100);
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, 180));
+    painter.fillRect(QRectF(0, 60, 100, 40), shade);
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 72, 100, 24), Qt::AlignCenter, QStringLiteral("Scene %1").arg(location));
+    painter.end();
+    return image;
+}
+
+// Runs the event loop until `done` holds; false after 5 s.
+template <typename Predicate>
+bool waitUntil(Predicate done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// A blocking Unix stream socket, for the floors and the control channel.
+class RawSocket
+{
+public:
+    ~RawSocket() { close(); }
+
+    bool connectTo(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    bool writeAll(const QByteArray &bytes)
+    {
+        const char *data = bytes.constData();
+        size_t left = size_t(bytes.size());
+        while (left > 0) {
+            const ssize_t sent = ::send(m_fd, data, left, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            left -= size_t(sent);
+        }
+        return true;
+    }
+
+    // Exactly `count` bytes, within the time limit.
+    bool readExactly(char *into, int count)
+    {
+        QDeadlineTimer deadline(kWaitMs);
+        int got = 0;
+        while (got < count) {
+            pollfd fd = {m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, int(deadline.remainingTime())) <= 0)
+                return false;
+            const ssize_t n = ::recv(m_fd, into + got, size_t(count - got), 0);
+            if (n <= 0)
+                return false;
+            got += int(n);
+        }
+        return true;
+    }
+
+    Message readMessage(int reportSize)
+    {
+        OVDeviceProtocol::Decoder decoder(reportSize);
+        QByteArray report(reportSize, '\0');
+        while (!decoder.hasMessage()) {
+            if (!readExactly(report.data(), reportSize) || !decoder.feed(report))
+                return {};
+        }
+        return decoder.take();
+    }
+
+    QString readLine()
+    {
+        while (!m_lines.contains('\n')) {
+            char buffer[65536];
+            pollfd fd = {m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, kWaitMs) <= 0)
+                return QStringLiteral("<no reply>");
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return QStringLiteral("<closed>");
+            m_lines.append(buffer, n);
+        }
+        const int end = int(m_lines.indexOf('\n'));
+        const QString line = QString::fromUtf8(m_lines.left(end));
+        m_lines.remove(0, end + 1);
+        return line;
+    }
+
+    QString command(const QString &line)
+    {
+        if (!writeAll(line.toUtf8() + '\n'))
+            return QStringLiteral("<closed>");
+        return readLine();
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_lines;
+};
+
+class Bench
+{
+public:
+    bool startKeypad(const QString &runtime);
+    void stopKeypad();
+    // With `perReport`, one send() a report as OVDevice does; else the
+    // whole page at once.
+    bool measurePageFloor(int samples, bool perReport, std::vector<qint64> &out);
+    bool measurePageDevice(int samples, std::vector<qint64> &out);
+    bool measurePressFloor(int samples, std::vector<qint64> &out);
+    bool measurePressDevice(int samples, std::vector<qint64> &out);
+    const QList<QByteArray> &images() const { return m_images; }
+
+    void makeImages();
+
+private:
+    bool keypadShowsThePage();
+    bool waitForStatus(const QString &status);
+    bool pressFloorOnce(RawSocket &host, const QString &command, int state, qint64 *elapsed);
+
+    QProcess m_keypad;
+    QString m_socketPath;
+    RawSocket m_control;
+    QList<QByteArray> m_images;
+    int m_reportSize = 512;
+};
+
+void Bench::makeImages()
+{
+    for (int location = 1; location <= kKeyCount; ++location) {
+        QImage image = drawnKey(location);
+        m_images.append(Utilities::getImageByteArrayData(kModel, image, kByteBudget));
+    }
+    QString model = kModel;
+    int sizePlusOne = 0;
+    Utilities::getDevicePacketSize(model, m_reportSize, sizePlusOne);
+}
+
+bool Bench::startKeypad(const QString &runtime)
+{
+    m_socketPath = QDir(OVDeviceProtocol::virtualKeypadFolder())
+                       .filePath(OVDeviceProtocol::virtualKeypadSocketName(kVid, kPid, kSerial));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_keypad.setProcessEnvironment(environment);
+    m_keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_keypad.setStandardOutputFile(QProcess::nullDevice());
+    m_keypad.start(QStringLiteral(OV_VIRTUAL_KEYPAD),
+                   {"--headless", "--model", kModel, "--serial", kSerial});
+    if (!m_keypad.waitForStarted(kWaitMs))
+        return false;
+    // The control socket is made last: once it answers, the keypad is ready.
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        if (m_control.connectTo(m_socketPath + ".ctl"))
+            return true;
+        m_control.close();
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void Bench::stopKeypad()
+{
+    m_control.command(QStringLiteral("quit"));
+    m_control.close();
+    m_keypad.waitForFinished(kWaitMs);
+}
+
+bool Bench::waitForStatus(const QString &status)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (m_control.command(QStringLiteral("status")) != status) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool Bench::keypadShowsThePage()
+{
+    if (m_control.command(QStringLiteral("images")) != QLatin1String("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"))
+        return false;
+    for (int location = 1; location <= kKeyCount; ++location) {
+        const QString reply = m_control.command(QStringLiteral("image %1").arg(location));
+        if (QByteArray::fromBase64(reply.toLatin1()) != m_images.at(location - 1))
+            return false;
+    }
+    return true;
+}
+
+// The page and its fence, as the reports OVDevice writes for them.
+QByteArray pageReports(const QList<QByteArray> &images, int reportSize)
+{
+    QList<Message> messages{{OVDeviceProtocol::ClearAll, 0, 0, {}}};
+    for (int i = 0; i < images.size(); ++i)
+        messages.append({OVDeviceProtocol::KeyImage, quint16(i + 1), 0, images.at(i)});
+    messages.append({OVDeviceProtocol::Finish, 0, 0, {}});
+    messages.append({OVDeviceProtocol::BootLogo, 1, 0, {}});
+    QByteArray bytes;
+    for (const Message &message : messages)
+        for (const QByteArray &report : OVDeviceProtocol::encode(message, reportSize))
+            bytes.append(report);
+    return bytes;
+}
+
+bool Bench::measurePageFloor(int samples, bool perReport, std::vector<qint64> &out)
+{
+    RawSocket host;
+    if (!host.connectTo(m_socketPath) || !waitForStatus(QStringLiteral("connected")))
+        return false;
+    const QByteArray bytes = pageReports(m_images, m_reportSize);
+    QElapsedTimer timer;
+    for (int i = 0; i < kPageWarmUp + samples; ++i) {
+        timer.start();
+        if (perReport) {
+            for (int at = 0; at < bytes.size(); at += m_reportSize)
+                if (!host.writeAll(bytes.mid(at, m_reportSize)))
+                    return false;
+        } else if (!host.writeAll(bytes)) {
+            return false;
+        }
+        const Message ack = host.readMessage(m_reportSize);
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (ack.code != OVDeviceProtocol::Ack || ack.argA != OVDeviceProtocol::BootLogo)
+            return false;
+        if (i == 0 && !keypadShowsThePage())
+            return false;
+        if (i >= kPageWarmUp)
+            out.push_back(elapsed);
+    }
+    const bool shown = keypadShowsThePage();
+    host.close();
+    return shown && waitForStatus(QStringLiteral("disconnected"));
+}
+
+bool Bench::measurePageDevice(int samples, std::vector<qint64> &out)
+{
+    OVDevice device(nullptr, nullptr);
+    device.setPacketSize(m_reportSize);
+    int started = 0;
+    int fences = 0;
+    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&started] { ++started; });
+    QObject::connect(&device, &OVDevice::sigLogoUploaded, [&fences] { ++fences; });
+    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !waitUntil([&] { return started > 0; }))
+        return false;
+
+    QList<ImageStruct> keys;
+    for (int i = 0; i < m_images.size(); ++i) {
+        ImageStruct record;
+        record.type = ImageStruct::KeyImage;
+        record.location = i + 1;
+        record.data = m_images.at(i);
+        keys.append(record);
+    }
+    ImageStruct fence;
+    fence.type = ImageStruct::BootLogo;
+    fence.location = 1;
+
+    QElapsedTimer timer;
+    for (int i = 0; i < kPageWarmUp + samples; ++i) {
+        const int before = fences;
+        timer.start();
+        device.addClearAllCommand();
+        for (const ImageStruct &key : keys)
+            device.appendSendData(key, false);
+        device.addFinishCommand();
+        device.appendSendData(fence, true);
+        if (!waitUntil([&] { return fences > before; }))
+            return false;
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (i == 0 && !keypadShowsThePage())
+            return false;
+        if (i >= kPageWarmUp)
+            out.push_back(elapsed);
+    }
+    const bool shown = keypadShowsThePage();
+    device.closeHidDevice();
+    return shown && waitForStatus(QStringLiteral("disconnected"));
+}
+
+bool Bench::pressFloorOnce(RawSocket &host, const QString &command, int state, qint64 *elapsed)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_control.writeAll(command.toUtf8() + '\n'))
+        return false;
+    const Message event = host.readMessage(m_reportSize);
+    *elapsed = timer.nsecsElapsed();
+    return event.code == OVDeviceProtocol::KeyEvent && event.argB == state
+           && m_control.readLine() == QLatin1String("ok");
+}
+
+bool Bench::measurePressFloor(int samples, std::vector<qint64> &out)
+{
+    RawSocket host;
+    if (!host.connectTo(m_socketPath) || !waitForStatus(QStringLiteral("connected")))
+        return false;
+    const QString press = QStringLiteral("press %1").arg(kPressLocation);
+    const QString release = QStringLiteral("release %1").arg(kPressLocation);
+    for (int i = 0; i < kPressWarmUp + samples; ++i) {
+        qint64 elapsed = 0;
+        qint64 ignored = 0;
+        if (!pressFloorOnce(host, press, 1, &elapsed) || !pressFloorOnce(host, release, 0, &ignored))
+            return false;
+        if (i >= kPressWarmUp)
+            out.push_back(elapsed);
+    }
+    host.close();
+    return waitForStatus(QStringLiteral("disconnected"));
+}
+
+bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
+{
+    OVDevice device(nullptr, nullptr);
+    device.setPacketSize(m_reportSize);
+    int started = 0;
+    int events = 0;
+    int lastState = -1;
+    int lastCode = -1;
+    QElapsedTimer timer;
+    qint64 elapsed = 0;
+    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&started] { ++started; });
+    QObject::connect(&device, &OVDevice::sigHandleKeyEvents, [&](int code, int state) {
+        elapsed = timer.nsecsElapsed();
+        lastCode = code;
+        lastState = state;
+        ++events;
+    });
+    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !waitUntil([&] { return started > 0; })
+        || !waitForStatus(QStringLiteral("connected")))
+        return false;
+
+    const auto once = [&](const QString &command, int state) {
+        const int before = events;
+        timer.start();
+        if (!m_control.writeAll(command.toUtf8() + '\n'))
+            return false;
+        return waitUntil([&] { return events > before; }) && lastState == state
+               && Utilities::mapToSoftwareLocation(kModel, lastCode) == kPressLocation
+               && m_control.readLine() == QLatin1String("ok");
+    };
+    const QString press = QStringLiteral("press %1").arg(kPressLocation);
+    const QString release = QStringLiteral("release %1").arg(kPressLocation);
+    for (int i = 0; i < kPressWarmUp + samples; ++i) {
+        if (!once(press, 1))
+            return false;
+        const qint64 pressed = elapsed;
+        if (!once(release, 0))
+            return false;
+        if (i >= kPressWarmUp)
+            out.push_back(pressed);
+    }
+    device.closeHidDevice();
+    return true;
+}
+
+int optionValue(const QStringList &arguments, const QString &name, int fallback)
+{
+    const int at = int(arguments.indexOf(name));
+    if (at > 0 && at + 1 < arguments.size())
+        return qMax(10, arguments.at(at + 1).toInt());
+    return fallback;
+}
+
+QString row(const QString &name, const Summary &summary, bool withP99)
+{
+    QString line = QStringLiteral("%1 %2").arg(name, -44).arg(summary.median, 10, 'f', 1);
+    if (withP99)
+        line += QStringLiteral(" %1").arg(summary.p99, 10, 'f', 1);
+    return line + '\n';
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Drawing the keys' titles needs a GUI application; nothing is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A throw-away home and socket folder: never the user's settings or keypads.
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int pages = optionValue(arguments, QStringLiteral("--pages"), 300);
+    const int presses = optionValue(arguments, QStringLiteral("--presses"), 3000);
+
+    Bench bench;
+    bench.makeImages();
+    if (!bench.startKeypad(runtime.path())) {
+        std::fprintf(stderr, "the virtual keypad did not start\n");
+        return 1;
+    }
+    std::vector<qint64> pageFloor, pageByReport, pageDevice, pressFloor, pressDevice;
+    const bool ok = bench.measurePageFloor(pages, false, pageFloor)
+                    && bench.measurePageFloor(pages, true, pageByReport)
+                    && bench.measurePageDevice(pages, pageDevice)
+                    && bench.measurePressFloor(presses, pressFloor)
+                    && bench.measurePressDevice(presses, pressDevice);
+    bench.stopKeypad();
+    if (!ok) {
+        std::fprintf(stderr, "measurement failed\n");
+        return 1;
+    }
+
+    qsizetype smallest = kByteBudget;
+    qsizetype largest = 0;
+    qsizetype total = 0;
+    for (const QByteArray &image : bench.images()) {
+        smallest = qMin(smallest, image.size());
+        largest = qMax(largest, image.size());
+        total += image.size();
+    }
+    const Summary floorPage = summarise(pageFloor);
+    const Summary byReportPage = summarise(pageByReport);
+    const Summary devicePage = summarise(pageDevice);
+    const Summary floorPress = summarise(pressFloor);
+    const Summary devicePress = summarise(pressDevice);
+    QTextStream output(stdout);
+    output << "page: 15 JPEGs of " << smallest << ".." << largest << " bytes (" << total << " in all), "
+           << pages << " pages per case after " << kPageWarmUp << " warm-up\n";
+    output << QStringLiteral("%1 %2 %3\n").arg("case", -44).arg("median us", 10).arg("p99 us", 10);
+    output << row(QStringLiteral("page, bare Unix socket (floor)"), floorPage, true);
+    output << row(QStringLiteral("page, bare Unix socket, one send() a report"), byReportPage, true);
+    output << row(QStringLiteral("page, OVDevice"), devicePage, true);
+    output << QStringLiteral("ratio (OVDevice / floor): median %1, p99 %2\n")
+                  .arg(devicePage.median / floorPage.median, 0, 'f', 2)
+                  .arg(devicePage.p99 / floorPage.p99, 0, 'f', 2);
+    output << "key press: " << presses << " presses per case after " << kPressWarmUp << " warm-up\n";
+    output << row(QStringLiteral("press -> KEY report on a bare socket (floor)"), floorPress, true);
+    output << row(QStringLiteral("press -> sigHandleKeyEvents"), devicePress, true);
+    output << QStringLiteral("ratio (OVDevice / floor): median %1, p99 %2\n")
+                  .arg(devicePress.median / floorPress.median, 0, 'f', 2)
+                  .arg(devicePress.p99 / floorPress.p99, 0, 'f', 2);
+    return 0;
+}

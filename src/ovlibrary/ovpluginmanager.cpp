@@ -1,0 +1,686 @@
+#include "ovpluginmanager.h"
+
+#include "ovpluginserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+#ifndef OVLIBRARY_APPLICATION_VERSION
+#define OVLIBRARY_APPLICATION_VERSION ""
+#endif
+
+namespace {
+
+OVPluginManager *s_instance = nullptr;
+
+const QString kPluginSuffix = QStringLiteral(".ovPlugin");
+// The function a plugin's web page defines to receive its registration values.
+const QString kPageEntryPoint = QStringLiteral("connectOrvaneSocket");
+
+bool isWebPage(const QString &codeFile)
+{
+    const QString suffix = QFileInfo(codeFile).suffix().toLower();
+    return suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+}
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString samePath(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// Signals the whole process group of a plugin, so that helpers it started
+// end with it.
+void signalGroup(qint64 pid, bool kill)
+{
+#ifdef Q_OS_UNIX
+    if (pid > 0)
+        ::kill(-pid_t(pid), kill ? SIGKILL : SIGTERM);
+#else
+    Q_UNUSED(pid);
+    Q_UNUSED(kill);
+#endif
+}
+
+} // namespace
+
+struct OVPluginManager::Plugin
+{
+    QString name;    // folder name, "<something>.ovPlugin"
+    QString dirPath; // cleaned absolute folder path
+    bool builtIn = false;
+    QJsonObject manifest;
+    QHash<QString, QJsonObject> actions; // action UUID -> manifest entry
+
+    QString registrationUUID; // of the running code; empty otherwise
+    QProcess *process = nullptr;
+    qint64 pid = 0;
+    QWebEnginePage *page = nullptr; // code that is a web page runs here instead
+    QUrl pageUrl;
+    QTimer *restartTimer = nullptr;
+    QElapsedTimer runTime;
+    int restarts = 0;
+    bool givenUp = false; // code missing, unusable or exiting too often
+
+    bool isRunning() const { return process || page; }
+};
+
+OVPluginManager *OVPluginManager::instance(LanguageUtilities *language, QObject *parent)
+{
+    Q_UNUSED(language);
+    if (!s_instance)
+        s_instance = new OVPluginManager(parent);
+    return s_instance;
+}
+
+void OVPluginManager::release()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+bool OVPluginManager::isCreated()
+{
+    return s_instance != nullptr;
+}
+
+OVPluginManager::OVPluginManager(QObject *parent)
+    : QObject(parent),
+      m_builtInFolder(QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                      + "/../Resources/plugins")),
+      m_installedFolder(QDir::cleanPath(
+          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/plugins"))
+{
+}
+
+OVPluginManager::~OVPluginManager()
+{
+    m_stopping = true;
+    stopProcesses(m_plugins);
+    qDeleteAll(m_plugins);
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void OVPluginManager::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+}
+
+void OVPluginManager::setPluginFolders(const QString &builtInFolder, const QString &installedFolder)
+{
+    m_builtInFolder = samePath(builtInFolder);
+    m_installedFolder = samePath(installedFolder);
+}
+
+// ---- reading ---------------------------------------------------------------
+
+int OVPluginManager::loadPlugins()
+{
+    QHash<QString, Plugin *> found;
+    readPluginFolder(m_builtInFolder, true, found);
+    readPluginFolder(m_installedFolder, false, found);
+
+    // Plugins already known keep their running code; their manifest is refreshed.
+    QList<Plugin *> kept;
+    for (Plugin *plugin : std::as_const(m_plugins)) {
+        Plugin *fresh = found.take(plugin->dirPath);
+        if (!fresh) {
+            dropPlugin(plugin);
+            continue;
+        }
+        plugin->manifest = fresh->manifest;
+        plugin->actions = fresh->actions;
+        delete fresh;
+        kept.append(plugin);
+    }
+    // Built-in plugins first, so that they win a clash of action UUIDs.
+    QList<Plugin *> added = found.values();
+    std::sort(added.begin(), added.end(), [](const Plugin *a, const Plugin *b) {
+        return a->builtIn != b->builtIn ? a->builtIn : a->dirPath < b->dirPath;
+    });
+    m_plugins = kept + added;
+
+    QSet<QString> declared;
+    for (const Plugin *plugin : std::as_const(m_plugins)) {
+        for (auto it = plugin->actions.constBegin(); it != plugin->actions.constEnd(); ++it) {
+            if (declared.contains(it.key()))
+                qWarning().noquote() << "Plugin" << plugin->name << "declares action" << it.key()
+                                     << "which another plugin already declares; ignored there";
+            declared.insert(it.key());
+            m_removedActions.remove(it.key());
+        }
+    }
+    for (Plugin *plugin : std::as_const(m_plugins)) {
+        if (!plugin->isRunning() && !plugin->givenUp && !plugin->restartTimer)
+            startPlugin(plugin);
+    }
+    return m_plugins.size();
+}
+
+void OVPluginManager::readPluginFolder(const QString &root, bool builtIn,
+                                       QHash<QString, Plugin *> &found)
+{
+    if (root.isEmpty())
+        return;
+    const QDir dir(root);
+    const QStringList names = dir.entryList({"*" + kPluginSuffix}, QDir::Dirs | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    for (const QString &name : names) {
+        const QString folder = QDir::cleanPath(dir.absoluteFilePath(name));
+        if (found.contains(folder))
+            continue;
+        if (Plugin *plugin = readPlugin(folder, builtIn))
+            found.insert(folder, plugin);
+    }
+}
+
+OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool builtIn)
+{
+    QFile file(folder + "/manifest.json");
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Plugin without readable manifest skipped:" << folder;
+        return nullptr;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        qWarning().noquote() << "Plugin manifest is not a JSON object, skipped:" << folder;
+        return nullptr;
+    }
+    auto *plugin = new Plugin;
+    plugin->name = QFileInfo(folder).fileName();
+    plugin->dirPath = folder;
+    plugin->builtIn = builtIn;
+    plugin->manifest = document.object();
+    for (const QJsonValue &value : plugin->manifest.value("Actions").toArray()) {
+        const QJsonObject action = value.toObject();
+        const QString uuid = action.value("UUID").toString();
+        if (!uuid.isEmpty() && !plugin->actions.contains(uuid))
+            plugin->actions.insert(uuid, action);
+    }
+    return plugin;
+}
+
+void OVPluginManager::dropPlugin(Plugin *plugin)
+{
+    for (auto it = plugin->actions.constBegin(); it != plugin->actions.constEnd(); ++it)
+        m_removedActions.insert(it.key());
+    stopProcesses({plugin});
+    qInfo().noquote() << "Plugin no longer installed:" << plugin->dirPath;
+    delete plugin;
+}
+
+// ---- code: processes -------------------------------------------------------
+
+QString OVPluginManager::checkedCodeFile(const Plugin *plugin) const
+{
+    const QString codePath = plugin->manifest.value("CodePath").toString();
+    if (codePath.isEmpty()) {
+        qInfo().noquote() << "Plugin" << plugin->name << "has no code to run";
+        return QString();
+    }
+    // The code must stay inside the plugin's folder, links included.
+    const QFileInfo code(QDir(plugin->dirPath).filePath(codePath));
+    const QString folder = QFileInfo(plugin->dirPath).canonicalFilePath();
+    const QString target = code.canonicalFilePath();
+    if (!code.exists() || target.isEmpty()) {
+        qCritical().noquote() << "Plugin" << plugin->name << "code is missing:" << code.filePath();
+        return QString();
+    }
+    if (QDir::isAbsolutePath(codePath) || !target.startsWith(folder + '/')) {
+        qCritical().noquote() << "Plugin" << plugin->name << "code lies outside its folder:" << codePath;
+        return QString();
+    }
+    return target;
+}
+
+bool OVPluginManager::prepareCommand(const Plugin *plugin, const QString &codeFile,
+                                     QString &program, QStringList &arguments) const
+{
+    if (QFileInfo(codeFile).suffix().toLower() == QLatin1String("js")) {
+        program = QStandardPaths::findExecutable("node");
+        if (program.isEmpty()) {
+            qCritical().noquote() << "Plugin" << plugin->name << "needs \"node\", which is not in PATH";
+            return false;
+        }
+        arguments = {codeFile};
+        return true;
+    }
+    if (!QFileInfo(codeFile).isFile() || !QFileInfo(codeFile).isExecutable()) {
+        qCritical().noquote() << "Plugin" << plugin->name << "code is not executable:" << codeFile;
+        return false;
+    }
+    program = codeFile;
+    arguments.clear();
+    return true;
+}
+
+// Port, plugin UUID, register event and information: what every plugin's
+// code is started with, as arguments or as the page's registration call.
+QStringList OVPluginManager::registrationValues(const Plugin *plugin) const
+{
+    return {QString::number(OVPluginServer::instance()->getServerPort()), plugin->registrationUUID,
+            QStringLiteral("registerPlugin"), registrationInfo(plugin)};
+}
+
+QString OVPluginManager::registrationInfo(const Plugin *plugin) const
+{
+    QString uuid = plugin->dirPath;
+    if (uuid.endsWith(kPluginSuffix))
+        uuid.chop(kPluginSuffix.size());
+    const QJsonObject info{
+        {"application", QJsonObject{{"platform", QSysInfo::productType()},
+                                    {"platformVersion", QSysInfo::kernelVersion()},
+                                    {"version", QStringLiteral(OVLIBRARY_APPLICATION_VERSION)}}},
+        {"devicePixelRatio", 1},
+        {"devices", QJsonArray()},
+        {"plugin", QJsonObject{{"uuid", uuid},
+                               {"version", plugin->manifest.value("Version").toString()}}},
+    };
+    return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
+}
+
+void OVPluginManager::startPlugin(Plugin *plugin)
+{
+    if (m_stopping || plugin->isRunning())
+        return;
+    const QString codeFile = checkedCodeFile(plugin);
+    plugin->registrationUUID = codeFile.isEmpty() ? QString() : newUuid();
+    const bool started = !codeFile.isEmpty()
+        && (isWebPage(codeFile) ? startPage(plugin, codeFile) : startProcess(plugin, codeFile));
+    if (!started) {
+        plugin->registrationUUID.clear();
+        plugin->givenUp = true;
+    }
+}
+
+bool OVPluginManager::startProcess(Plugin *plugin, const QString &codeFile)
+{
+    QString program;
+    QStringList arguments;
+    if (!prepareCommand(plugin, codeFile, program, arguments))
+        return false;
+    const QStringList values = registrationValues(plugin);
+    arguments << "-port" << values.at(0) << "-pluginUUID" << values.at(1) << "-registerEvent"
+              << values.at(2) << "-info" << values.at(3);
+
+    auto *process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(plugin->dirPath);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_UNIX
+    // A group of its own, so that stopping the plugin also ends its helpers.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    connect(process, &QProcess::finished, this, [this, plugin] { onPluginFinished(plugin); });
+    connect(process, &QProcess::errorOccurred, this, [this, plugin](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onPluginFinished(plugin);
+    });
+    plugin->process = process;
+    plugin->runTime.start();
+    process->start();
+    plugin->pid = process->processId();
+    if (plugin->pid > 0)
+        qInfo().noquote() << "Plugin" << plugin->name << "started, process" << plugin->pid;
+    return true;
+}
+
+void OVPluginManager::onPluginFinished(Plugin *plugin)
+{
+    QProcess *process = plugin->process;
+    if (!process)
+        return;
+    process->disconnect(this);
+    process->deleteLater();
+    plugin->process = nullptr;
+    plugin->registrationUUID.clear();
+    signalGroup(plugin->pid, true);
+    plugin->pid = 0;
+    if (m_stopping)
+        return;
+
+    if (process->error() == QProcess::FailedToStart)
+        qWarning().noquote() << "Plugin" << plugin->name << "failed to start:" << process->errorString();
+    else
+        qWarning().noquote() << "Plugin" << plugin->name << "exited unexpectedly with code"
+                             << process->exitCode()
+                             << (process->exitStatus() == QProcess::CrashExit ? "(crashed)" : "");
+    onCodeEnded(plugin);
+}
+
+void OVPluginManager::onCodeEnded(Plugin *plugin)
+{
+    if (plugin->runTime.elapsed() >= m_limits.stableRunTime)
+        plugin->restarts = 0;
+    scheduleRestart(plugin);
+}
+
+// ---- web pages -------------------------------------------------------------
+
+bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
+{
+    // The web engine needs a GUI application (and shared OpenGL contexts).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qCritical().noquote() << "Plugin" << plugin->name
+                              << "code is a web page, which needs a graphical application";
+        return false;
+    }
+    if (!QFileInfo(codeFile).isFile()) {
+        qCritical().noquote() << "Plugin" << plugin->name << "code is not a file:" << codeFile;
+        return false;
+    }
+    // A profile of its own, off the record: pages of different plugins share
+    // no storage, and nothing of them is written to disk. The page owns it,
+    // so it goes only after the page.
+    auto *profile = new QWebEngineProfile;
+    auto *page = new QWebEnginePage(profile, this);
+    profile->setParent(page);
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this, plugin](const QWebEngineLoadingInfo &loading) { onPageLoading(plugin, loading); });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, plugin](QWebEnginePage::RenderProcessTerminationStatus, int exitCode) {
+                onPageEnded(plugin, QStringLiteral("render process ended with code %1").arg(exitCode));
+            });
+    plugin->page = page;
+    plugin->pageUrl = QUrl::fromLocalFile(codeFile);
+    plugin->runTime.start();
+    page->load(plugin->pageUrl);
+    // A page without a view counts as hidden, and hidden pages get their
+    // timers throttled. Only a loading page takes this at once.
+    page->setVisible(true);
+    qInfo().noquote() << "Plugin" << plugin->name << "started as a web page";
+    return true;
+}
+
+void OVPluginManager::onPageLoading(Plugin *plugin, const QWebEngineLoadingInfo &loading)
+{
+    if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        onPageEnded(plugin, QStringLiteral("failed to load %1: %2")
+                                .arg(loading.url().toString(), loading.errorString()));
+    } else if (loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        // Only the plugin's own page learns the registration values.
+        const QUrl url = loading.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        if (url == plugin->pageUrl)
+            callPageRegistration(plugin);
+        else
+            qWarning().noquote() << "Plugin" << plugin->name << "page went to" << url.toString()
+                                 << "and is not registered there";
+    }
+}
+
+void OVPluginManager::callPageRegistration(const Plugin *plugin)
+{
+    QJsonArray values;
+    for (const QString &value : registrationValues(plugin))
+        values.append(value);
+    const QString script = QStringLiteral(
+        "(function (values) {"
+        " if (typeof %1 !== 'function') return false;"
+        " %1.apply(null, values); return true; })(%2)")
+        .arg(kPageEntryPoint, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
+    const QString name = plugin->name;
+    plugin->page->runJavaScript(script, [name](const QVariant &result) {
+        // No answer at all when the call threw or the page went away.
+        if (result.typeId() == QMetaType::Bool && !result.toBool())
+            qWarning().noquote() << "Plugin" << name << "page has no function" << kPageEntryPoint;
+    });
+}
+
+void OVPluginManager::onPageEnded(Plugin *plugin, const QString &why)
+{
+    QWebEnginePage *page = plugin->page;
+    if (!page)
+        return;
+    page->disconnect(this);
+    page->deleteLater();
+    plugin->page = nullptr;
+    plugin->registrationUUID.clear();
+    if (m_stopping)
+        return;
+    qWarning().noquote() << "Plugin" << plugin->name << "page ended unexpectedly:" << why;
+    onCodeEnded(plugin);
+}
+
+void OVPluginManager::scheduleRestart(Plugin *plugin)
+{
+    if (plugin->restarts >= m_limits.maxRestarts) {
+        plugin->givenUp = true;
+        qCritical().noquote() << "Plugin" << plugin->name << "exited" << plugin->restarts + 1
+                              << "times in a row; not restarted again";
+        return;
+    }
+    const int delay = int(qMin<qint64>(qint64(m_limits.firstRestartDelay) << plugin->restarts,
+                                       m_limits.maxRestartDelay));
+    ++plugin->restarts;
+    if (!plugin->restartTimer) {
+        plugin->restartTimer = new QTimer(this);
+        plugin->restartTimer->setSingleShot(true);
+        connect(plugin->restartTimer, &QTimer::timeout, this, [this, plugin] {
+            plugin->restartTimer->deleteLater();
+            plugin->restartTimer = nullptr;
+            startPlugin(plugin);
+        });
+    }
+    qInfo().noquote() << "Plugin" << plugin->name << "restarts in" << delay << "ms";
+    plugin->restartTimer->start(delay);
+}
+
+void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
+{
+    QList<Plugin *> running;
+    for (Plugin *plugin : plugins) {
+        delete plugin->restartTimer;
+        plugin->restartTimer = nullptr;
+        plugin->registrationUUID.clear();
+        if (plugin->page) {
+            plugin->page->disconnect(this);
+            delete plugin->page;
+            plugin->page = nullptr;
+        }
+        if (!plugin->process)
+            continue;
+        plugin->process->disconnect(this);
+        signalGroup(plugin->pid, false);
+        plugin->process->terminate();
+        running.append(plugin);
+    }
+    // One deadline for all, so that many plugins do not add up their waits.
+    const QDeadlineTimer deadline(m_limits.stopTimeout);
+    for (Plugin *plugin : std::as_const(running)) {
+        QProcess *process = plugin->process;
+        if (!process->waitForFinished(int(qMax<qint64>(0, deadline.remainingTime())))) {
+            qWarning().noquote() << "Plugin" << plugin->name << "did not stop in time; killed";
+            signalGroup(plugin->pid, true);
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        signalGroup(plugin->pid, true);
+        delete process;
+        plugin->process = nullptr;
+        plugin->pid = 0;
+    }
+}
+
+// ---- queries ---------------------------------------------------------------
+
+const OVPluginManager::Plugin *OVPluginManager::pluginByFolder(const QString &folder) const
+{
+    const QString wanted = samePath(folder);
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->dirPath == wanted)
+            return plugin;
+    }
+    return nullptr;
+}
+
+const OVPluginManager::Plugin *OVPluginManager::pluginByAction(const QString &uuid) const
+{
+    if (uuid.isEmpty())
+        return nullptr;
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->actions.contains(uuid))
+            return plugin;
+    }
+    return nullptr;
+}
+
+bool OVPluginManager::isPluginRemoved(const QString &deviceModel, const QString &uuid)
+{
+    // Plugins are not restricted per model here; the store cache does that.
+    Q_UNUSED(deviceModel);
+    if (!s_instance || uuid.isEmpty())
+        return false;
+    if (const Plugin *plugin = s_instance->pluginByAction(uuid))
+        return !QFileInfo::exists(plugin->dirPath + "/manifest.json");
+    return s_instance->m_removedActions.contains(uuid);
+}
+
+QString OVPluginManager::findPluginPathByUUID(const QString &uuid) const
+{
+    const Plugin *plugin = pluginByAction(uuid);
+    return plugin ? QDir::toNativeSeparators(plugin->dirPath) : QString();
+}
+
+QJsonObject OVPluginManager::findActionDataFromPluginByUUID(const QString &uuid) const
+{
+    const Plugin *plugin = pluginByAction(uuid);
+    return plugin ? plugin->actions.value(uuid) : QJsonObject();
+}
+
+QJsonObject OVPluginManager::manifestOf(const QString &pluginName, bool builtIn) const
+{
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->builtIn == builtIn && plugin->name == pluginName)
+            return plugin->manifest;
+    }
+    return QJsonObject();
+}
+
+QJsonObject OVPluginManager::getThirdPartyPluginData(const QString &pluginName) const
+{
+    return manifestOf(pluginName, false);
+}
+
+QJsonObject OVPluginManager::getPrivatePluginData(const QString &pluginName) const
+{
+    return manifestOf(pluginName, true);
+}
+
+PluginCodeInfo OVPluginManager::getPluginCode(const QString &code, const QString &pluginPath) const
+{
+    PluginCodeInfo info;
+    const Plugin *plugin = nullptr;
+    if (!code.isEmpty()) {
+        for (const Plugin *candidate : m_plugins) {
+            if (candidate->registrationUUID == code)
+                plugin = candidate;
+        }
+        if (plugin) {
+            info.type = QStringLiteral("plugin");
+        } else if (m_inspectorUUIDs.contains(code)) {
+            info.type = QStringLiteral("propertyInspector");
+            plugin = pluginByFolder(OVPluginServer::instance()->inspectorPluginFolder(code));
+        } else {
+            return info;
+        }
+        info.uuid = code;
+    } else {
+        plugin = pluginByFolder(pluginPath);
+        if (!plugin)
+            return info;
+        info.type = QStringLiteral("plugin");
+        info.uuid = plugin->registrationUUID;
+    }
+    if (plugin) {
+        // Global settings are kept under the folder name, whoever asks.
+        info.code = plugin->name;
+        info.dirPath = QDir::toNativeSeparators(plugin->dirPath);
+    }
+    if (!info.uuid.isEmpty())
+        info.socket = OVPluginServer::instance()->socketForUUID(info.uuid);
+    info.handle = reinterpret_cast<quintptr>(info.socket);
+    return info;
+}
+
+QStringList OVPluginManager::getApplicationToMonitorByActionUUID(const QString &uuid) const
+{
+    QStringList applications;
+    const Plugin *plugin = pluginByAction(uuid);
+    if (!plugin)
+        return applications;
+    const QJsonObject monitored = plugin->manifest.value("ApplicationsToMonitor").toObject();
+    for (const QJsonValue &value : monitored.value("mac").toArray()) {
+        if (!value.toString().isEmpty())
+            applications.append(value.toString());
+    }
+    return applications;
+}
+
+QString OVPluginManager::getPluginUUID()
+{
+    const QString uuid = newUuid();
+    m_inspectorUUIDs.insert(uuid);
+    return uuid;
+}
+
+QString OVPluginManager::pluginFolderForRegistration(const QString &uuid) const
+{
+    if (uuid.isEmpty())
+        return QString();
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->isRunning() && plugin->registrationUUID == uuid)
+            return plugin->dirPath;
+    }
+    return QString();
+}
+
+bool OVPluginManager::isInspectorUUIDIssued(const QString &uuid) const
+{
+    return m_inspectorUUIDs.contains(uuid);
+}
+
+void OVPluginManager::forgetInspectorUUID(const QString &uuid)
+{
+    m_inspectorUUIDs.remove(uuid);
+}
+
+qint64 OVPluginManager::pluginProcessId(const QString &pluginPath) const
+{
+    const Plugin *plugin = pluginByFolder(pluginPath);
+    if (!plugin)
+        return 0;
+    if (plugin->page)
+        return plugin->page->renderProcessPid();
+    return plugin->process ? plugin->pid : 0;
+}

@@ -1,0 +1,818 @@
+#include "ovpluginserver.h"
+
+#include "ovpluginmanager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <cmath>
+
+namespace {
+
+OVPluginServer *s_instance = nullptr;
+
+// A plugin that stops reading must not make us buffer without end.
+constexpr qint64 kMaxPendingOutput = 16 * 1024 * 1024;
+constexpr int kMaxConnections = 256;
+
+
+// Who may send a request, and what its context must name.
+enum class Scope {
+    None,       // no context needed
+    Action,     // one of the sender's action contexts (an inspector: its own context)
+    PluginWide, // the plugin's registration UUID or one of its action contexts
+};
+
+struct RequestRule
+{
+    bool fromPlugin;
+    bool fromInspector;
+    Scope scope;
+};
+
+const QHash<QString, RequestRule> &requestRules()
+{
+    static const QHash<QString, RequestRule> rules = {
+        {"setTitle", {true, false, Scope::Action}},
+        {"setImage", {true, false, Scope::Action}},
+        {"setState", {true, false, Scope::Action}},
+        {"showAlert", {true, false, Scope::Action}},
+        {"showOk", {true, false, Scope::Action}},
+        {"getSettings", {true, true, Scope::Action}},
+        {"setSettings", {true, true, Scope::Action}},
+        {"getGlobalSettings", {true, true, Scope::PluginWide}},
+        {"setGlobalSettings", {true, true, Scope::PluginWide}},
+        {"switchToProfile", {true, false, Scope::PluginWide}},
+        {"sendToPropertyInspector", {true, false, Scope::Action}},
+        {"sendToPlugin", {false, true, Scope::Action}},
+        {"sendToDevice", {true, false, Scope::Action}},
+        {"logMessage", {true, true, Scope::None}},
+    };
+    return rules;
+}
+
+QString cleanFolder(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Reads an optional whole number within [min, max]; false on a wrong type.
+bool readInt(const QJsonObject &object, const QString &key, int fallback, int min, int max,
+             int &out)
+{
+    out = fallback;
+    if (!object.contains(key))
+        return true;
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < min || number > max)
+        return false;
+    out = int(number);
+    return true;
+}
+
+bool readString(const QJsonObject &object, const QString &key, QString &out)
+{
+    out.clear();
+    if (!object.contains(key))
+        return true;
+    if (!object.value(key).isString())
+        return false;
+    out = object.value(key).toString();
+    return true;
+}
+
+QJsonObject envelope(const QString &event, const QString &action, const QString &context,
+                     const QString &device, const QJsonObject &payload = QJsonObject())
+{
+    return QJsonObject{{"action", action},
+                       {"context", context},
+                       {"device", device},
+                       {"event", event},
+                       {"payload", payload}};
+}
+
+QJsonObject keyPayload(const QJsonObject &settings, int column, int row)
+{
+    return QJsonObject{{"coordinates", QJsonObject{{"column", column}, {"row", row}}},
+                       {"settings", settings}};
+}
+
+QJsonObject keyPayload(const QJsonObject &settings, int column, int row, int state,
+                       bool isInMultiAction)
+{
+    QJsonObject payload = keyPayload(settings, column, row);
+    payload.insert("state", state);
+    payload.insert("isInMultiAction", isInMultiAction);
+    return payload;
+}
+
+// Payload texts come from the application and carry a JSON object.
+bool parseObject(const QString &text, QJsonObject &object)
+{
+    if (text.isEmpty()) {
+        object = QJsonObject();
+        return true;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return false;
+    object = document.object();
+    return true;
+}
+
+} // namespace
+
+struct OVPluginServer::Connection
+{
+    enum class Role { Pending, Plugin, Inspector };
+
+    QWebSocket *socket = nullptr;
+    Role role = Role::Pending;
+    QString uuid;   // registration or inspector UUID
+    QString folder; // a plugin's own folder
+    QElapsedTimer window;
+    int windowCount = 0;
+    bool windowReported = false;
+
+    QString name() const
+    {
+        switch (role) {
+        case Role::Plugin:
+            return QStringLiteral("plugin %1 (%2)").arg(uuid, QDir(folder).dirName());
+        case Role::Inspector:
+            return QStringLiteral("property inspector %1").arg(uuid);
+        case Role::Pending:
+            break;
+        }
+        return QStringLiteral("unregistered connection from port %1").arg(socket->peerPort());
+    }
+};
+
+struct OVPluginServer::Request
+{
+    QString event;
+    QString context;
+    QString action;
+    QString device;
+    QString uuid;
+    QJsonObject payload;
+    bool hasPayload = false;
+};
+
+OVPluginServer *OVPluginServer::instance()
+{
+    if (!s_instance)
+        s_instance = new OVPluginServer();
+    return s_instance;
+}
+
+void OVPluginServer::release()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+OVPluginServer::OVPluginServer(QObject *parent)
+    : QObject(parent),
+      m_server(new QWebSocketServer(QStringLiteral("Orvane plugin server"),
+                                    QWebSocketServer::NonSecureMode, this))
+{
+    // Plugins run on this machine; nothing from the network may reach them.
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qCritical().noquote() << "Plugin server cannot listen:" << m_server->errorString();
+    else
+        qInfo().noquote() << "Plugin server listening on 127.0.0.1 port" << m_server->serverPort();
+    connect(m_server, &QWebSocketServer::newConnection, this, &OVPluginServer::onNewConnection);
+}
+
+OVPluginServer::~OVPluginServer()
+{
+    const QList<Connection *> connections = m_connections.values();
+    m_connections.clear();
+    m_registered.clear();
+    for (Connection *connection : connections) {
+        connection->socket->disconnect(this);
+        connection->socket->abort();
+        delete connection->socket;
+        delete connection;
+    }
+    m_server->close();
+}
+
+quint16 OVPluginServer::getServerPort() const
+{
+    return m_server->serverPort();
+}
+
+QHostAddress OVPluginServer::serverAddress() const
+{
+    return m_server->serverAddress();
+}
+
+void OVPluginServer::setRegistrationTimeout(int milliseconds)
+{
+    m_registrationTimeout = qMax(1, milliseconds);
+}
+
+void OVPluginServer::setMessageRateLimit(int messagesPerSecond)
+{
+    m_messageRateLimit = qMax(1, messagesPerSecond);
+}
+
+void OVPluginServer::setIsSleeping(bool sleeping)
+{
+    m_sleeping = sleeping;
+    qInfo().noquote() << "Plugin server: system" << (sleeping ? "going to sleep" : "awake");
+}
+
+QWebSocket *OVPluginServer::socketForUUID(const QString &uuid) const
+{
+    const Connection *connection = m_registered.value(uuid);
+    return connection ? connection->socket : nullptr;
+}
+
+QString OVPluginServer::inspectorPluginFolder(const QString &inspectorContext) const
+{
+    return m_inspectorFolder.value(inspectorContext);
+}
+
+// ---- connections -----------------------------------------------------------
+
+void OVPluginServer::onNewConnection()
+{
+    while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= kMaxConnections) {
+            qWarning().noquote() << "Plugin server: too many connections, refused one from port"
+                                 << socket->peerPort();
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageSize);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageSize);
+
+        auto *connection = new Connection;
+        connection->socket = socket;
+        connection->window.start();
+        m_connections.insert(socket, connection);
+
+        // The socket outlives its record by a turn of the event loop, so
+        // every callback looks the record up again.
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+            if (Connection *connection = m_connections.value(socket))
+                onTextMessage(connection, text);
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
+            Connection *connection = m_connections.value(socket);
+            if (!connection)
+                return;
+            if (connection->role == Connection::Role::Pending)
+                drop(connection, QStringLiteral("binary message instead of registration"));
+            else
+                refuse(connection, QStringLiteral("binary messages are not part of the protocol"));
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (Connection *connection = m_connections.value(socket))
+                onDisconnected(connection);
+        });
+        QTimer::singleShot(m_registrationTimeout, socket, [this, socket] {
+            Connection *connection = m_connections.value(socket);
+            if (connection && connection->role == Connection::Role::Pending)
+                drop(connection, QStringLiteral("did not register within %1 ms")
+                                     .arg(m_registrationTimeout));
+        });
+    }
+}
+
+void OVPluginServer::onDisconnected(Connection *connection)
+{
+    m_connections.remove(connection->socket);
+    if (connection->socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        qWarning().noquote() << "Plugin server dropped" << connection->name() + ":"
+                             << "a message larger than" << kMaxMessageSize << "bytes";
+    connection->socket->deleteLater();
+    const Connection::Role role = connection->role;
+    const QString uuid = connection->uuid;
+    if (role != Connection::Role::Pending && m_registered.value(uuid) == connection)
+        m_registered.remove(uuid);
+    delete connection;
+
+    if (role == Connection::Role::Inspector) {
+        // An inspector context serves one page load.
+        m_inspectorFolder.remove(uuid);
+        if (OVPluginManager::isCreated())
+            OVPluginManager::instance()->forgetInspectorUUID(uuid);
+        emit sigPropertyInspectorDidDisappear(uuid);
+    } else if (role == Connection::Role::Plugin) {
+        qInfo().noquote() << "Plugin server: plugin" << uuid << "disconnected";
+    }
+}
+
+void OVPluginServer::drop(Connection *connection, const QString &why)
+{
+    qWarning().noquote() << "Plugin server dropped" << connection->name() + ":" << why;
+    connection->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, why);
+}
+
+void OVPluginServer::refuse(const Connection *connection, const QString &why) const
+{
+    qWarning().noquote() << "Plugin server refused a message of" << connection->name() + ":"
+                         << why;
+}
+
+bool OVPluginServer::withinRateLimit(Connection *connection)
+{
+    if (connection->window.elapsed() >= 1000) {
+        connection->window.restart();
+        connection->windowCount = 0;
+        connection->windowReported = false;
+    }
+    if (++connection->windowCount <= m_messageRateLimit)
+        return true;
+    if (!connection->windowReported) {
+        connection->windowReported = true;
+        refuse(connection, QStringLiteral("more than %1 messages a second; dropping the rest")
+                               .arg(m_messageRateLimit));
+    }
+    return false;
+}
+
+// ---- requests --------------------------------------------------------------
+
+void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
+{
+    if (!withinRateLimit(connection))
+        return;
+    const bool pending = connection->role == Connection::Role::Pending;
+    auto reject = [&](const QString &why) {
+        if (pending)
+            drop(connection, why);
+        else
+            refuse(connection, why);
+    };
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return reject(QStringLiteral("malformed JSON (%1)").arg(error.errorString()));
+    if (!document.isObject())
+        return reject(QStringLiteral("the message is not a JSON object"));
+    const QJsonObject object = document.object();
+
+    Request request;
+    if (!object.value("event").isString())
+        return reject(QStringLiteral("no \"event\" text"));
+    request.event = object.value("event").toString();
+    if (!readString(object, "context", request.context)
+        || !readString(object, "action", request.action)
+        || !readString(object, "device", request.device)
+        || !readString(object, "uuid", request.uuid))
+        return reject(QStringLiteral("%1: a member has the wrong type").arg(request.event));
+    if (object.contains("payload")) {
+        if (!object.value("payload").isObject())
+            return reject(QStringLiteral("%1: \"payload\" is not an object").arg(request.event));
+        request.payload = object.value("payload").toObject();
+        request.hasPayload = true;
+    }
+
+    if (pending)
+        registerConnection(connection, request);
+    else
+        handleRequest(connection, request);
+}
+
+void OVPluginServer::registerConnection(Connection *connection, const Request &request)
+{
+    const bool asPlugin = request.event == QLatin1String("registerPlugin");
+    const bool asInspector = request.event == QLatin1String("registerPropertyInspector");
+    if (!asPlugin && !asInspector)
+        return drop(connection, QStringLiteral("\"%1\" before registering").arg(request.event));
+    if (request.uuid.isEmpty())
+        return drop(connection, QStringLiteral("registration without \"uuid\""));
+    if (m_registered.contains(request.uuid))
+        return drop(connection, QStringLiteral("UUID %1 is already connected").arg(request.uuid));
+
+    OVPluginManager *manager = OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
+    if (asPlugin) {
+        const QString folder = manager ? manager->pluginFolderForRegistration(request.uuid) : QString();
+        if (folder.isEmpty())
+            return drop(connection, QStringLiteral("plugin UUID %1 was not issued").arg(request.uuid));
+        connection->role = Connection::Role::Plugin;
+        connection->folder = cleanFolder(folder);
+    } else {
+        if (!manager || !manager->isInspectorUUIDIssued(request.uuid))
+            return drop(connection,
+                        QStringLiteral("inspector UUID %1 was not issued").arg(request.uuid));
+        connection->role = Connection::Role::Inspector;
+    }
+    connection->uuid = request.uuid;
+    m_registered.insert(request.uuid, connection);
+    qInfo().noquote() << "Plugin server registered" << connection->name();
+
+    const QString uuid = request.uuid;
+    if (asPlugin)
+        emit sigRegisterPlugin(uuid);
+    else
+        emit sigRegisterPropertyInspector(uuid);
+}
+
+void OVPluginServer::handleRequest(Connection *connection, const Request &request)
+{
+    const auto rule = requestRules().constFind(request.event);
+    if (rule == requestRules().constEnd())
+        return refuse(connection, QStringLiteral("unknown event \"%1\"").arg(request.event));
+    const bool isPlugin = connection->role == Connection::Role::Plugin;
+    if (isPlugin ? !rule->fromPlugin : !rule->fromInspector)
+        return refuse(connection, QStringLiteral("\"%1\" is not a request of a %2")
+                                      .arg(request.event, isPlugin ? QStringLiteral("plugin")
+                                                                   : QStringLiteral("property inspector")));
+    if (!mayAddress(connection, request))
+        return refuse(connection, QStringLiteral("%1: context \"%2\" or action \"%3\" is not its own")
+                                      .arg(request.event, request.context, request.action));
+
+    // Handlers may answer at once; remember who asked (see didReceiveGlobalSettings).
+    m_handlingRequest = true;
+    m_originUuid = connection->uuid;
+    m_originFolder = isPlugin ? connection->folder : m_inspectorFolder.value(connection->uuid);
+    emitRequest(connection, request);
+    m_handlingRequest = false;
+    m_originUuid.clear();
+    m_originFolder.clear();
+}
+
+bool OVPluginServer::mayAddress(const Connection *connection, const Request &request) const
+{
+    const Scope scope = requestRules().value(request.event).scope;
+    if (scope == Scope::None)
+        return true;
+    if (connection->role == Connection::Role::Inspector) {
+        if (request.context != connection->uuid)
+            return false;
+        // An inspector may talk only to the plugin whose action it shows.
+        if (request.event == QLatin1String("sendToPlugin")) {
+            const QString folder = m_inspectorFolder.value(connection->uuid);
+            return !folder.isEmpty() && OVPluginManager::isCreated()
+                && cleanFolder(OVPluginManager::instance()->findPluginPathByUUID(request.action)) == folder;
+        }
+        return true;
+    }
+    const bool ownContext = !request.context.isEmpty()
+        && m_contextFolder.value(request.context) == connection->folder;
+    if (scope == Scope::PluginWide)
+        return ownContext || request.context == connection->uuid;
+    if (!ownContext)
+        return false;
+    if (!request.action.isEmpty() && OVPluginManager::isCreated())
+        return cleanFolder(OVPluginManager::instance()->findPluginPathByUUID(request.action))
+            == connection->folder;
+    return true;
+}
+
+void OVPluginServer::emitRequest(const Connection *connection, const Request &request)
+{
+    const QString &event = request.event;
+    const QString &context = request.context;
+    const QJsonObject &payload = request.payload;
+    auto wrong = [&](const QString &what) { refuse(connection, event + ": " + what); };
+
+    if (event == QLatin1String("setTitle") || event == QLatin1String("setImage")) {
+        const bool title = event == QLatin1String("setTitle");
+        QString text;
+        int target = 0;
+        int state = -1;
+        if (!readString(payload, title ? "title" : "image", text)
+            || !readInt(payload, "target", 0, 0, 2, target)
+            || !readInt(payload, "state", -1, -1, 1000000, state))
+            return wrong(QStringLiteral("wrong title, image, target or state"));
+        if (title)
+            emit sigSetTitle(context, text, target, state);
+        else
+            emit sigSetImage(context, text, target, state);
+    } else if (event == QLatin1String("setState")) {
+        int state = -1;
+        // A state indexes the action's states; a negative one means nothing.
+        if (!payload.contains("state") || !readInt(payload, "state", 0, 0, 1000000, state))
+            return wrong(QStringLiteral("\"state\" must be a whole number from 0"));
+        emit sigSetState(context, state);
+    } else if (event == QLatin1String("showAlert")) {
+        emit sigShowAlert(context);
+    } else if (event == QLatin1String("showOk")) {
+        emit sigShowOk(context);
+    } else if (event == QLatin1String("getSettings")) {
+        emit sigGetSettings(context);
+    } else if (event == QLatin1String("setSettings")) {
+        if (!request.hasPayload)
+            return wrong(QStringLiteral("no settings object"));
+        emit sigSetSettings(context, payload);
+    } else if (event == QLatin1String("getGlobalSettings")) {
+        emit sigGetGlobalSettings(context);
+    } else if (event == QLatin1String("setGlobalSettings")) {
+        if (!request.hasPayload)
+            return wrong(QStringLiteral("no settings object"));
+        emit sigSetGlobalSettings(context, payload);
+    } else if (event == QLatin1String("switchToProfile")) {
+        QString profile;
+        int page = 0;
+        if (!readString(payload, "profile", profile) || profile.isEmpty()
+            || !readInt(payload, "page", 0, 0, 1000000, page))
+            return wrong(QStringLiteral("needs a \"profile\" text and an optional \"page\" number"));
+        emit sigSwitchToProfile(context, request.device, profile,
+                                payload.contains("page") ? QString::number(page) : QString());
+    } else if (event == QLatin1String("sendToPropertyInspector")) {
+        emit sigSendToPropertyInspector(context, compact(payload), request.action);
+    } else if (event == QLatin1String("sendToPlugin")) {
+        emit sigSendToPlugin(context, compact(payload), request.action, payload);
+    } else if (event == QLatin1String("sendToDevice")) {
+        emit sigSendToDevice(context, request.action, payload);
+    } else if (event == QLatin1String("logMessage")) {
+        QString message;
+        if (!readString(payload, "message", message) || message.isEmpty())
+            return wrong(QStringLiteral("needs a \"message\" text"));
+        emit sigPrintLog(connection->name() + ": " + message);
+    }
+}
+
+// ---- routing ---------------------------------------------------------------
+
+QString OVPluginServer::learnContext(const QString &uuid, const QString &context)
+{
+    if (uuid.isEmpty() || context.isEmpty() || !OVPluginManager::isCreated())
+        return QString();
+    const QString folder = cleanFolder(OVPluginManager::instance()->findPluginPathByUUID(uuid));
+    if (!folder.isEmpty()) {
+        m_contextFolder.insert(context, folder);
+        m_contextAction.insert(context, uuid);
+    }
+    return folder;
+}
+
+OVPluginServer::Connection *OVPluginServer::pluginConnection(const QString &folder) const
+{
+    if (folder.isEmpty())
+        return nullptr;
+    for (Connection *connection : m_registered) {
+        if (connection->role == Connection::Role::Plugin && connection->folder == folder)
+            return connection;
+    }
+    return nullptr;
+}
+
+QString OVPluginServer::folderOfReceiver(const QString &receiver) const
+{
+    if (const Connection *connection = m_registered.value(receiver)) {
+        return connection->role == Connection::Role::Plugin ? connection->folder
+                                                            : m_inspectorFolder.value(receiver);
+    }
+    return m_contextFolder.value(receiver);
+}
+
+void OVPluginServer::deliver(Connection *connection, const QJsonObject &message)
+{
+    if (!connection)
+        return;
+    if (connection->socket->bytesToWrite() > kMaxPendingOutput) {
+        qWarning().noquote() << "Plugin server: dropped" << message.value("event").toString()
+                             << "for" << connection->name() << "which is not reading";
+        return;
+    }
+    connection->socket->sendTextMessage(compact(message));
+}
+
+void OVPluginServer::sendToAction(const QString &uuid, const QString &context,
+                                  const QJsonObject &message)
+{
+    deliver(pluginConnection(learnContext(uuid, context)), message);
+}
+
+void OVPluginServer::sendToReceiver(const QString &receiver, const QJsonObject &message)
+{
+    if (receiver.isEmpty())
+        return;
+    Connection *connection = m_registered.value(receiver);
+    if (!connection)
+        connection = pluginConnection(m_contextFolder.value(receiver));
+    deliver(connection, message);
+}
+
+bool OVPluginServer::mayReceiveGlobalSettings(const QString &receiver) const
+{
+    if (!m_handlingRequest || receiver == m_originUuid)
+        return true;
+    return !m_originFolder.isEmpty() && folderOfReceiver(receiver) == m_originFolder;
+}
+
+// ---- events ----------------------------------------------------------------
+
+void OVPluginServer::keyDown(const QString &uuid, const QString &context, const QString &device,
+                             const QString &controller, const QJsonObject &settings, int column,
+                             int row, int state, bool isInMultiAction)
+{
+    QJsonObject payload = keyPayload(settings, column, row, state, isInMultiAction);
+    payload.insert("controller", controller);
+    sendToAction(uuid, context, envelope("keyDown", uuid, context, device, payload));
+}
+
+void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
+                           const QString &controller, const QJsonObject &settings, int column,
+                           int row, int state, bool isInMultiAction)
+{
+    QJsonObject payload = keyPayload(settings, column, row, state, isInMultiAction);
+    payload.insert("controller", controller);
+    sendToAction(uuid, context, envelope("keyUp", uuid, context, device, payload));
+}
+
+void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
+                              const QString &controller, const QJsonObject &settings, int column,
+                              int row)
+{
+    QJsonObject payload = keyPayload(settings, column, row);
+    payload.insert("controller", controller);
+    sendToAction(uuid, context, envelope("dialDown", uuid, context, device, payload));
+}
+
+void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
+                            const QString &controller, const QJsonObject &settings, int column,
+                            int row)
+{
+    QJsonObject payload = keyPayload(settings, column, row);
+    payload.insert("controller", controller);
+    sendToAction(uuid, context, envelope("dialUp", uuid, context, device, payload));
+}
+
+void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
+                                const QString &device, const QJsonObject &settings, int column,
+                                int row, int ticks, bool pressed)
+{
+    QJsonObject payload = keyPayload(settings, column, row);
+    payload.insert("ticks", ticks);
+    payload.insert("pressed", pressed);
+    sendToAction(uuid, context, envelope("dialRotate", uuid, context, device, payload));
+}
+
+void OVPluginServer::willAppear(const QString &uuid, const QString &context,
+                                const QString &device, const QJsonObject &settings, int column,
+                                int row, int state, bool isInMultiAction)
+{
+    sendToAction(uuid, context,
+                 envelope("willAppear", uuid, context, device,
+                          keyPayload(settings, column, row, state, isInMultiAction)));
+}
+
+void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
+                                   const QString &device, const QJsonObject &settings, int column,
+                                   int row, int state, bool isInMultiAction)
+{
+    sendToAction(uuid, context,
+                 envelope("willDisappear", uuid, context, device,
+                          keyPayload(settings, column, row, state, isInMultiAction)));
+}
+
+void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString &context,
+                                              const QString &device, const QJsonObject &settings,
+                                              int column, int row, int state,
+                                              const QString &title, const QString &fontFamily,
+                                              int fontSize, bool italic, bool bold,
+                                              bool underline, bool showTitle,
+                                              const QString &alignment, const QString &colour)
+{
+    QJsonObject payload = keyPayload(settings, column, row);
+    payload.insert("state", state);
+    payload.insert("title", title);
+    payload.insert("titleParameters", QJsonObject{{"fontFamily", fontFamily},
+                                                  {"fontSize", fontSize},
+                                                  {"italic", italic},
+                                                  {"bold", bold},
+                                                  {"underline", underline},
+                                                  {"showTitle", showTitle},
+                                                  {"alignment", alignment},
+                                                  {"colour", colour}});
+    sendToAction(uuid, context,
+                 envelope("titleParametersDidChange", uuid, context, device, payload));
+}
+
+void OVPluginServer::propertyInspectorDidAppear(const QString &uuid, const QString &context,
+                                                const QString &device)
+{
+    sendToAction(uuid, context, envelope("propertyInspectorDidAppear", uuid, context, device));
+}
+
+void OVPluginServer::propertyInspectorDidDisappear(const QString &uuid, const QString &context,
+                                                   const QString &device)
+{
+    sendToAction(uuid, context, envelope("propertyInspectorDidDisappear", uuid, context, device));
+}
+
+void OVPluginServer::sendToPlugin(const QString &uuid, const QString &context,
+                                  const QString &payload)
+{
+    QJsonObject object;
+    if (!parseObject(payload, object)) {
+        qWarning().noquote() << "Plugin server: sendToPlugin payload is not a JSON object";
+        return;
+    }
+    sendToAction(uuid, context, envelope("sendToPlugin", uuid, context, QString(), object));
+}
+
+void OVPluginServer::sendToPropertyInspector(const QString &inspectorContext,
+                                             const QString &context, const QString &payload)
+{
+    if (inspectorContext.isEmpty())
+        return;
+    QJsonObject object;
+    if (!parseObject(payload, object)) {
+        qWarning().noquote() << "Plugin server: sendToPropertyInspector payload is not a JSON object";
+        return;
+    }
+    const QString folder = m_contextFolder.value(context);
+    if (!folder.isEmpty())
+        m_inspectorFolder.insert(inspectorContext, folder);
+    Connection *connection = m_registered.value(inspectorContext);
+    if (connection && connection->role == Connection::Role::Inspector)
+        deliver(connection, envelope("sendToPropertyInspector", m_contextAction.value(context),
+                                     context, QString(), object));
+}
+
+void OVPluginServer::deviceDidConnect(const QString &receiver, const QString &device,
+                                      const QString &displayName)
+{
+    sendToReceiver(receiver, envelope("deviceDidConnect", QString(), receiver, device,
+                                      QJsonObject{{"displayName", displayName}}));
+}
+
+void OVPluginServer::didReceiveSettings(const QString &inspectorContext, const QString &uuid,
+                                        const QString &context, const QString &device,
+                                        const QJsonObject &settings, int column, int row,
+                                        int state, bool isInMultiAction)
+{
+    const QJsonObject message = envelope("didReceiveSettings", uuid, context, device,
+                                         keyPayload(settings, column, row, state, isInMultiAction));
+    if (inspectorContext.isEmpty())
+        return sendToAction(uuid, context, message);
+
+    const QString folder = learnContext(uuid, context);
+    if (!folder.isEmpty())
+        m_inspectorFolder.insert(inspectorContext, folder);
+    Connection *connection = m_registered.value(inspectorContext);
+    if (connection && connection->role == Connection::Role::Inspector)
+        deliver(connection, message);
+}
+
+void OVPluginServer::didReceiveGlobalSettings(const QString &receiver, const QJsonObject &settings)
+{
+    if (!mayReceiveGlobalSettings(receiver)) {
+        qWarning().noquote() << "Plugin server refused to pass global settings of" << m_originUuid
+                             << "to" << receiver << "of another plugin";
+        return;
+    }
+    sendToReceiver(receiver, envelope("didReceiveGlobalSettings", QString(), receiver, QString(),
+                                      QJsonObject{{"settings", settings}}));
+}
+
+void OVPluginServer::didReceiveGlobalSettings(const PluginCodeInfo &receiver,
+                                              const QJsonObject &settings)
+{
+    didReceiveGlobalSettings(receiver.uuid, settings);
+}
+
+void OVPluginServer::applicationDidLaunch(const QString &receiver, const QString &application)
+{
+    sendToReceiver(receiver, envelope("applicationDidLaunch", QString(), receiver, QString(),
+                                      QJsonObject{{"application", application}}));
+}
+
+void OVPluginServer::applicationDidTerminate(const QString &receiver, const QString &application)
+{
+    sendToReceiver(receiver, envelope("applicationDidTerminate", QString(), receiver, QString(),
+                                      QJsonObject{{"application", application}}));
+}
+
+void OVPluginServer::sendGlobalEvent(const QString &event, const QString &device,
+                                     const QString &payload)
+{
+    QJsonObject object;
+    if (!parseObject(payload, object)) {
+        qWarning().noquote() << "Plugin server:" << event << "payload is not a JSON object";
+        return;
+    }
+    const QJsonObject message = envelope(event, QString(), QString(), device, object);
+    for (Connection *connection : std::as_const(m_registered)) {
+        if (connection->role == Connection::Role::Plugin)
+            deliver(connection, message);
+    }
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include "ovlibrarytypes.h"
+
+class QWebSocket;
+class QWebSocketServer;
+
+// The WebSocket server that plugins and their property inspectors join.
+// Listens on 127.0.0.1 only, on a free port. Wire format: docs/plugin-protocol.md.
+//
+// A connection must register first, with a plugin UUID that the plugin
+// manager issued when it started that plugin, or with an inspector UUID from
+// OVPluginManager::getPluginUUID(). A plugin may only address the contexts
+// of its own actions; the server learns which context belongs to which
+// plugin from the events it sends (they carry the action UUID, which one
+// plugin's manifest declares). Anything else is refused with a log line.
+class OVPluginServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static OVPluginServer *instance();
+    static void release();
+
+    quint16 getServerPort() const;
+    QHostAddress serverAddress() const;
+
+    // Limits against misbehaving peers; the defaults suit the application,
+    // tests shorten them.
+    void setRegistrationTimeout(int milliseconds);
+    void setMessageRateLimit(int messagesPerSecond);
+    static constexpr qint64 kMaxMessageSize = 4 * 1024 * 1024;
+
+    void setIsSleeping(bool sleeping);
+    bool isSleeping() const { return m_sleeping; }
+
+    // The live connection registered under a plugin or inspector UUID, or null.
+    QWebSocket *socketForUUID(const QString &uuid) const;
+    // The plugin folder an inspector was seen serving; empty until then.
+    QString inspectorPluginFolder(const QString &inspectorContext) const;
+
+    // Events to plugins and inspectors.
+    void keyDown(const QString &uuid, const QString &context, const QString &device,
+                 const QString &controller, const QJsonObject &settings, int column, int row,
+                 int state, bool isInMultiAction);
+    void keyUp(const QString &uuid, const QString &context, const QString &device,
+               const QString &controller, const QJsonObject &settings, int column, int row,
+               int state, bool isInMultiAction);
+    void dialDown(const QString &uuid, const QString &context, const QString &device,
+                  const QString &controller, const QJsonObject &settings, int column, int row);
+    void dialUp(const QString &uuid, const QString &context, const QString &device,
+                const QString &controller, const QJsonObject &settings, int column, int row);
+    void dialRotate(const QString &uuid, const QString &context, const QString &device,
+                    const QJsonObject &settings, int column, int row, int ticks, bool pressed);
+    void willAppear(const QString &uuid, const QString &context, const QString &device,
+                    const QJsonObject &settings, int column, int row, int state,
+                    bool isInMultiAction);
+    void willDisappear(const QString &uuid, const QString &context, const QString &device,
+                       const QJsonObject &settings, int column, int row, int state,
+                       bool isInMultiAction);
+    void titleParametersDidChange(const QString &uuid, const QString &context,
+                                  const QString &device, const QJsonObject &settings, int column,
+                                  int row, int state, const QString &title,
+                                  const QString &fontFamily, int fontSize, bool italic, bool bold,
+                                  bool underline, bool showTitle, const QString &alignment,
+                                  const QString &colour);
+    void propertyInspectorDidAppear(const QString &uuid, const QString &context,
+                                    const QString &device);
+    void propertyInspectorDidDisappear(const QString &uuid, const QString &context,
+                                       const QString &device);
+    void sendToPlugin(const QString &uuid, const QString &context, const QString &payload);
+    void sendToPropertyInspector(const QString &inspectorContext, const QString &context,
+                                 const QString &payload);
+    void deviceDidConnect(const QString &receiver, const QString &device,
+                          const QString &displayName);
+    void didReceiveSettings(const QString &inspectorContext, const QString &uuid,
+                            const QString &context, const QString &device,
+                            const QJsonObject &settings, int column, int row, int state,
+                            bool isInMultiAction);
+    void didReceiveGlobalSettings(const QString &receiver, const QJsonObject &settings);
+    void didReceiveGlobalSettings(const PluginCodeInfo &receiver, const QJsonObject &settings);
+    void applicationDidLaunch(const QString &receiver, const QString &application);
+    void applicationDidTerminate(const QString &receiver, const QString &application);
+    void sendGlobalEvent(const QString &event, const QString &device, const QString &payload);
+
+signals:
+    void sigRegisterPlugin(const QString &uuid);
+    void sigRegisterPropertyInspector(const QString &context);
+    void sigPropertyInspectorDidDisappear(const QString &context);
+    void sigSetTitle(const QString &context, const QString &title, int target, int state);
+    void sigSetImage(const QString &context, const QString &image, int target, int state);
+    void sigShowAlert(const QString &context);
+    void sigShowOk(const QString &context);
+    void sigGetSettings(const QString &context);
+    void sigSetSettings(const QString &context, const QJsonObject &settings);
+    void sigGetGlobalSettings(const QString &context);
+    void sigSetGlobalSettings(const QString &context, const QJsonObject &settings);
+    void sigSetState(const QString &context, int state);
+    void sigSwitchToProfile(const QString &context, const QString &device,
+                            const QString &profile, const QString &page);
+    void sigSendToPropertyInspector(const QString &context, const QString &payload,
+                                    const QString &actionUuid);
+    void sigSendToPlugin(const QString &inspectorContext, const QString &payload,
+                         const QString &actionUuid, const QJsonObject &object);
+    void sigSendToDevice(const QString &context, const QString &actionUuid,
+                         const QJsonObject &payload);
+    void sigPrintLog(const QString &text);
+
+private:
+    struct Connection;
+    struct Request;
+
+    explicit OVPluginServer(QObject *parent = nullptr);
+    ~OVPluginServer() override;
+
+    void onNewConnection();
+    void onTextMessage(Connection *connection, const QString &text);
+    void onDisconnected(Connection *connection);
+    bool withinRateLimit(Connection *connection);
+    void registerConnection(Connection *connection, const Request &request);
+    void handleRequest(Connection *connection, const Request &request);
+    bool mayAddress(const Connection *connection, const Request &request) const;
+    void emitRequest(const Connection *connection, const Request &request);
+    bool mayReceiveGlobalSettings(const QString &receiver) const;
+    void refuse(const Connection *connection, const QString &why) const;
+    void drop(Connection *connection, const QString &why);
+
+    // Remembers which plugin folder an action context belongs to; returns
+    // that folder (empty when no loaded plugin declares the action).
+    QString learnContext(const QString &uuid, const QString &context);
+    QString folderOfReceiver(const QString &receiver) const;
+    Connection *pluginConnection(const QString &folder) const;
+    void sendToAction(const QString &uuid, const QString &context, const QJsonObject &message);
+    void sendToReceiver(const QString &receiver, const QJsonObject &message);
+    void deliver(Connection *connection, const QJsonObject &message);
+
+    QWebSocketServer *m_server = nullptr;
+    QHash<QWebSocket *, Connection *> m_connections;
+    QHash<QString, Connection *> m_registered; // by plugin or inspector UUID
+    QHash<QString, QString> m_contextFolder;   // action context -> plugin folder
+    QHash<QString, QString> m_contextAction;   // action context -> action UUID
+    QHash<QString, QString> m_inspectorFolder; // inspector context -> plugin folder
+    int m_registrationTimeout = 10000;
+    int m_messageRateLimit = 5000;
+    bool m_sleeping = false;
+    // While a request is being handed out: who sent it, so that global
+    // settings a handler answers with never reach another plugin.
+    bool m_handlingRequest = false;
+    QString m_originUuid;
+    QString m_originFolder;
+};

@@ -1,0 +1,447 @@
+#include "zipmanager.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileInfoList>
+#include <QList>
+#include <QMetaObject>
+#include <QThread>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+#include <zlib.h>
+
+#include <utility>
+
+namespace {
+
+constexpr qint64 kBlockSize = 64 * 1024;
+constexpr quint32 kUnixTypeMask = 0170000;
+constexpr quint32 kUnixSymLink = 0120000;
+
+QString countText(int done, int total)
+{
+    return QStringLiteral("%1/%2").arg(done).arg(total);
+}
+
+const QString kNoEncryption = QStringLiteral("Encrypted archives are not supported");
+
+bool isSymLinkEntry(const QuaZipFileInfo64 &info)
+{
+    return ((info.externalAttr >> 16) & kUnixTypeMask) == kUnixSymLink;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// What one unpacking run created, so that a failed run can take it back.
+class Extraction
+{
+public:
+    explicit Extraction(const QString &target)
+        : m_target(QDir::cleanPath(QDir::fromNativeSeparators(target)))
+    {
+    }
+
+    const QString &target() const { return m_target; }
+
+    bool prepareTarget(QString &error)
+    {
+        if (!makeFolder(m_target, error))
+            return false;
+        m_canonicalTarget = QFileInfo(m_target).canonicalFilePath();
+        if (m_canonicalTarget.isEmpty()) {
+            error = QStringLiteral("Cannot use the destination folder: ") + m_target;
+            return false;
+        }
+        return true;
+    }
+
+    // The cleaned path of an entry, empty when it would leave the target.
+    QString entryPath(const QString &name) const
+    {
+        const QString path = QDir::cleanPath(m_target + QLatin1Char('/') + name);
+        return isInside(path, m_target) ? path : QString();
+    }
+
+    bool makeFolder(const QString &path, QString &error)
+    {
+        QStringList missing;
+        for (QString p = path; !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+            if (QFileInfo(p).isSymLink() || p == QFileInfo(p).path())
+                break;
+            missing.prepend(p);
+        }
+        for (const QString &folder : std::as_const(missing)) {
+            if (!QDir().mkdir(folder)) {
+                error = QStringLiteral("Cannot create folder: ") + folder;
+                return false;
+            }
+            m_createdFolders.append(folder);
+        }
+        if (!QFileInfo(path).isDir()) {
+            error = QStringLiteral("Not a folder: ") + path;
+            return false;
+        }
+        // A link already lying in the destination must not carry a write
+        // elsewhere.
+        if (!m_canonicalTarget.isEmpty()) {
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (canonical != m_canonicalTarget && !isInside(canonical, m_canonicalTarget)) {
+                error = QStringLiteral("Folder leaves the destination: ") + path;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool openFile(QFile &file, QString &error)
+    {
+        const QFileInfo info(file.fileName());
+        if (info.isSymLink() || info.isDir()) {
+            error = QStringLiteral("Cannot replace: ") + file.fileName();
+            return false;
+        }
+        const bool existed = info.exists();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            error = QStringLiteral("Cannot write file: ") + file.fileName();
+            return false;
+        }
+        if (!existed)
+            m_createdFiles.append(file.fileName());
+        return true;
+    }
+
+    void rollBack()
+    {
+        for (const QString &file : std::as_const(m_createdFiles))
+            QFile::remove(file);
+        for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it) {
+            if (!QDir().rmdir(*it))
+                QDir(*it).removeRecursively();
+        }
+        m_createdFiles.clear();
+        m_createdFolders.clear();
+    }
+
+private:
+    QString m_target;
+    QString m_canonicalTarget;
+    QStringList m_createdFiles;
+    QStringList m_createdFolders;
+};
+
+bool copyEntry(QuaZipFile &source, QFile &target, const std::atomic_bool &cancel,
+               QString &error)
+{
+    QByteArray block;
+    while (!source.atEnd()) {
+        if (cancel) {
+            error = QStringLiteral("Cancelled");
+            return false;
+        }
+        block = source.read(kBlockSize);
+        if (block.isEmpty())
+            break;
+        if (target.write(block) != block.size()) {
+            error = QStringLiteral("Cannot write file: ") + target.fileName();
+            return false;
+        }
+    }
+    source.close();
+    if (source.getZipError() != UNZ_OK) {
+        error = QStringLiteral("Damaged entry: ") + source.getActualFileName();
+        return false;
+    }
+    if (!target.flush()) {
+        error = QStringLiteral("Cannot write file: ") + target.fileName();
+        return false;
+    }
+    return true;
+}
+
+// Every name first: nothing is written for an archive that holds one bad entry.
+bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString &error)
+{
+    count = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) {
+            error = QStringLiteral("Cannot read the archive's entry list");
+            return false;
+        }
+        if (isSymLinkEntry(info)) {
+            error = QStringLiteral("Refused symbolic link entry: ") + info.name;
+            return false;
+        }
+        if (!ZipManager::isSafeEntryName(info.name) || extraction.entryPath(info.name).isEmpty()) {
+            error = QStringLiteral("Refused entry name: ") + info.name;
+            return false;
+        }
+        ++count;
+    }
+    if (zip.getZipError() != UNZ_OK) {
+        error = QStringLiteral("Cannot read the archive's entry list");
+        return false;
+    }
+    return true;
+}
+
+bool extractEntry(QuaZip &zip, Extraction &extraction, const std::atomic_bool &cancel,
+                  QString &error)
+{
+    const QString name = zip.getCurrentFileName();
+    const QString path = extraction.entryPath(name);
+    if (name.endsWith(QLatin1Char('/')))
+        return extraction.makeFolder(path, error);
+    if (!extraction.makeFolder(QFileInfo(path).path(), error))
+        return false;
+
+    QuaZipFile source(&zip);
+    if (!source.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read entry: ") + name;
+        return false;
+    }
+    QFile target(path);
+    if (!extraction.openFile(target, error))
+        return false;
+    return copyEntry(source, target, cancel, error);
+}
+
+struct PackEntry
+{
+    QString path;
+    QString name; // ends with "/" for a folder
+};
+
+void collectFolder(const QString &path, const QString &name, QList<PackEntry> &entries,
+                   QStringList &skipped)
+{
+    entries.append({path, name + QLatin1Char('/')});
+    const QFileInfoList children = QDir(path).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDir::Name);
+    for (const QFileInfo &child : children) {
+        const QString childName = name + QLatin1Char('/') + child.fileName();
+        if (child.isSymLink())
+            skipped.append(child.absoluteFilePath());
+        else if (child.isDir())
+            collectFolder(child.absoluteFilePath(), childName, entries, skipped);
+        else if (child.isFile())
+            entries.append({child.absoluteFilePath(), childName});
+    }
+}
+
+bool writeEntry(QuaZip &zip, const PackEntry &entry, int level, const std::atomic_bool &cancel,
+                QString &error)
+{
+    QuaZipNewInfo info(entry.name, entry.path);
+    const bool folder = entry.name.endsWith(QLatin1Char('/'));
+    QFile source(entry.path);
+    if (!folder && !source.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read file: ") + entry.path;
+        return false;
+    }
+    QuaZipFile target(&zip);
+    if (!target.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, level)) {
+        error = QStringLiteral("Cannot add entry: ") + entry.name;
+        return false;
+    }
+    while (!folder && !source.atEnd()) {
+        if (cancel) {
+            error = QStringLiteral("Cancelled");
+            return false;
+        }
+        const QByteArray block = source.read(kBlockSize);
+        if (block.isEmpty() || target.write(block) != block.size()) {
+            error = QStringLiteral("Cannot pack file: ") + entry.path;
+            return false;
+        }
+    }
+    target.close();
+    if (target.getZipError() != ZIP_OK) {
+        error = QStringLiteral("Cannot add entry: ") + entry.name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ZipManager::ZipManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZipManager::~ZipManager()
+{
+    stopRun();
+}
+
+void ZipManager::stopRun()
+{
+    if (!m_thread)
+        return;
+    *m_cancel = true;
+    m_thread->wait();
+    m_thread.reset();
+}
+
+bool ZipManager::isSafeEntryName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)))
+        return false;
+    // "C:..." is absolute where the archive may be unpacked later.
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+void ZipManager::post(std::function<void()> emitter)
+{
+    QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
+}
+
+bool ZipManager::start(std::function<void(const Cancel &)> work)
+{
+    if (m_thread && m_thread->isRunning())
+        return false;
+    stopRun();
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_thread.reset(QThread::create([work = std::move(work), cancel = m_cancel] { work(cancel); }));
+    m_thread->start();
+    return true;
+}
+
+void ZipManager::unPackage(const QString &archivePath, const QString &destinationFolder,
+                           const QString &password, bool removeArchive)
+{
+    QString name = QFileInfo(archivePath).fileName();
+    if (name.endsWith(QLatin1String(".zip")))
+        name.chop(4);
+
+    auto work = [this, archivePath, destinationFolder, name, removeArchive,
+                 encrypted = !password.isEmpty()](const Cancel &cancel) {
+        QString error = encrypted ? kNoEncryption : QString();
+        Extraction extraction(destinationFolder);
+        {
+            QuaZip zip(archivePath);
+            int total = 0;
+            bool ok = error.isEmpty() && zip.open(QuaZip::mdUnzip);
+            if (!ok && error.isEmpty())
+                error = QStringLiteral("Cannot open archive: ") + archivePath;
+            ok = ok && checkEntries(zip, extraction, total, error)
+                && extraction.prepareTarget(error);
+            int done = 0;
+            for (bool more = ok && zip.goToFirstFile(); ok && more; more = zip.goToNextFile()) {
+                ok = !*cancel && extractEntry(zip, extraction, *cancel, error);
+                if (ok) {
+                    const QString entry = zip.getCurrentFileName();
+                    const QString count = countText(++done, total);
+                    post([this, entry, count] { emit unPackageProgress(entry, count); });
+                }
+            }
+            if (ok && zip.getZipError() != UNZ_OK) {
+                error = QStringLiteral("Cannot read archive: ") + archivePath;
+                ok = false;
+            }
+            if (!ok)
+                extraction.rollBack();
+        }
+        if (removeArchive)
+            QFile::remove(archivePath);
+        if (*cancel)
+            return;
+        if (!error.isEmpty())
+            post([this, error] { emit unPackageError(error); });
+        else
+            post([this, folder = extraction.target(), name] {
+                emit unPackageFinish(folder, name);
+            });
+    };
+    if (!start(work))
+        post([this] { emit unPackageError(QStringLiteral("The job is still running")); });
+}
+
+void ZipManager::addFile(const QString &path)
+{
+    m_queued.append({path, false});
+}
+
+void ZipManager::addDir(const QString &path)
+{
+    m_queued.append({path, true});
+}
+
+void ZipManager::package(const QString &archivePath, const QString &password, int level)
+{
+    const QList<Queued> queued = m_queued;
+    auto work = [this, archivePath, queued, level = qBound(0, level, 9),
+                 encrypted = !password.isEmpty()](const Cancel &cancel) {
+        QList<PackEntry> entries;
+        QStringList skipped;
+        QString error = encrypted ? kNoEncryption : QString();
+        for (const Queued &item : queued) {
+            const QFileInfo info(item.path);
+            if (info.isSymLink())
+                skipped.append(info.absoluteFilePath());
+            else if (item.folder && info.isDir())
+                collectFolder(info.absoluteFilePath(), info.fileName(), entries, skipped);
+            else if (!item.folder && info.isFile())
+                entries.append({info.absoluteFilePath(), info.fileName()});
+            else
+                error = QStringLiteral("Nothing to pack at: ") + item.path;
+        }
+        for (const QString &link : std::as_const(skipped))
+            post([this, link] {
+                emit packageInfo(QStringLiteral("Symbolic link not packed: ") + link);
+            });
+
+        const QString archive = QFileInfo(archivePath).absoluteFilePath();
+        if (error.isEmpty()) {
+            QuaZip zip(archivePath);
+            zip.setUtf8Enabled(true);
+            bool ok = zip.open(QuaZip::mdCreate);
+            if (!ok)
+                error = QStringLiteral("Cannot create archive: ") + archivePath;
+            int done = 0;
+            for (const PackEntry &entry : std::as_const(entries)) {
+                if (!ok)
+                    break;
+                // Never pack the archive being written.
+                if (entry.path == archive)
+                    continue;
+                ok = !*cancel && writeEntry(zip, entry, level, *cancel, error);
+                if (ok) {
+                    post([this, name = entry.name, count = countText(++done, int(entries.size()))] {
+                        emit packageProgress(name, count);
+                    });
+                }
+            }
+            if (zip.isOpen())
+                zip.close();
+            if (ok && zip.getZipError() != ZIP_OK) {
+                error = QStringLiteral("Cannot write archive: ") + archivePath;
+                ok = false;
+            }
+            if (!ok)
+                QFile::remove(archivePath);
+            if (*cancel)
+                return;
+        }
+        if (!error.isEmpty())
+            post([this, error] { emit packageError(error); });
+        else
+            post([this, archivePath] { emit packageFinish(archivePath); });
+    };
+    if (!start(work))
+        post([this] { emit packageError(QStringLiteral("The job is still running")); });
+}

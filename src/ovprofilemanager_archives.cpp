@@ -1,0 +1,220 @@
+#include "ovprofilemanager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileInfoList>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QMutexLocker>
+
+#include "utilities.h"
+#include "zipmanager.h"
+
+namespace {
+
+const QLatin1String kProfileExtension(".ovProfile");
+const QLatin1String kTemporaryArchiveSuffix(".zip");
+const QLatin1String kOrvaneSuffix("orvaneProfile");
+const QLatin1String kKravonDeckSuffix("kravondeckProfile");
+const int kExportCompressionLevel = 9;
+
+void readImportedFields(ProfileData &profile)
+{
+    const QJsonObject manifest = profile.manifest.object();
+    profile.DeviceModel = manifest.value("DeviceModel").toString();
+    profile.DeviceUUID = manifest.value("DeviceUUID").toString();
+    profile.Name = manifest.value("Name").toString();
+    profile.Version = manifest.value("Version").toString();
+    profile.ThemeBackground = manifest.value("ThemeBackground").toString();
+    profile.ThemeBackgroundCover = manifest.value("ThemeBackgroundCover").toString();
+    profile.ThemeBackgroundRotateAngle = manifest.value("ThemeBackgroundRotateAngle").toInt(0);
+}
+
+// The first page is the main profile itself, so it takes the new folder
+// name; "Current" follows it unless it named another listed page. The other
+// page names come from the archive and must stay inside the profile.
+void rewriteImportedPages(QJsonObject &manifest, const QString &folderName)
+{
+    QJsonObject pages = manifest.value("Pages").toObject();
+    if (pages.isEmpty())
+        return;
+    const QString current = pages.value("Current").toString();
+    const QJsonArray list = pages.value("Pages").toArray();
+    if (!list.isEmpty()) {
+        if (current.isEmpty() || !list.contains(current) || list.first().toString() == current
+            || !OVProfileManager::isSafeChildFolderName(current))
+            pages.insert("Current", folderName);
+        QJsonArray rewritten{folderName};
+        for (qsizetype i = 1; i < list.size(); ++i) {
+            if (OVProfileManager::isSafeChildFolderName(list.at(i).toString()))
+                rewritten.append(list.at(i));
+            else
+                qWarning().noquote() << "Unsafe page ignored:" << list.at(i).toString();
+        }
+        pages.insert("Pages", rewritten);
+    }
+    manifest.insert("Pages", pages);
+}
+
+bool isAcceptedArchive(const QFileInfo &file)
+{
+    const QString suffix = file.suffix();
+    return suffix == kOrvaneSuffix || suffix == kKravonDeckSuffix;
+}
+
+} // namespace
+
+bool OVProfileManager::exportProfile(const QString &profilePath, const QString &targetPath)
+{
+    if (!QFileInfo::exists(profilePath) || targetPath.isEmpty())
+        return false;
+    const QString folderPath = QDir::toNativeSeparators(QDir::cleanPath(profilePath));
+    const QString archivePath = folderPath + kTemporaryArchiveSuffix;
+
+    auto *job = new ZipManager(this);
+    connect(job, &ZipManager::packageInfo, this,
+            [](const QString &info) { qInfo().noquote() << info; });
+    connect(job, &ZipManager::packageError, this, [job](const QString &error) {
+        qInfo().noquote() << error;
+        job->deleteLater();
+    });
+    connect(job, &ZipManager::packageFinish, this, [job, targetPath](const QString &archive) {
+        Utilities::copyFileToPath(archive, targetPath, true);
+        Utilities::deleteFile(archive);
+        job->deleteLater();
+    });
+
+    // Links are left out: packing what they point to could hand out files
+    // from anywhere on the computer.
+    const QFileInfoList entries = QDir(folderPath).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+        QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile())
+            job->addFile(entry.absoluteFilePath());
+        else if (entry.isDir())
+            job->addDir(entry.absoluteFilePath());
+    }
+    Utilities::deleteFile(archivePath);
+    job->package(archivePath, QString(), kExportCompressionLevel);
+    return true;
+}
+
+bool OVProfileManager::importProfile(const QString &archivePath)
+{
+    if (archivePath.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("需要导入的配置文件路径为空");
+        return false;
+    }
+    const QFileInfo archive(archivePath);
+    if (!archive.isFile() || !isAcceptedArchive(archive))
+        return false;
+
+    const QString folderName = getNewOVProfileName(QString());
+    const QString destination = mainProfileFolderPath(folderName);
+    if (destination.isEmpty())
+        return false;
+    const QString temporaryCopy = destination + kTemporaryArchiveSuffix;
+    if (!Utilities::copyFileToPath(archive.absoluteFilePath(), temporaryCopy, true)) {
+        discardImportedProfile(folderName);
+        return false;
+    }
+
+    auto *job = new ZipManager(this);
+    connect(job, &ZipManager::unPackageError, this, [job, folderName] {
+        discardImportedProfile(folderName);
+        job->deleteLater();
+    });
+    connect(job, &ZipManager::unPackageFinish, this, [this, job, folderName] {
+        ProfileInformation information;
+        if (registerImportedProfile(folderName, information)) {
+            if (Utilities::getCurrentDevice() == information.deviceUUID)
+                emit sigImportProfile(information.deviceUUID, information);
+            Utilities::deleteFile(mainProfileFolderPath(folderName) + kTemporaryArchiveSuffix);
+        } else {
+            discardImportedProfile(folderName);
+        }
+        job->deleteLater();
+    });
+    // The job removes the temporary copy once it is done with it.
+    job->unPackage(temporaryCopy, destination, QString(), true);
+    return true;
+}
+
+ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
+{
+    const QString folderPath = mainProfileFolderPath(profileName);
+    if (folderPath.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
+        return ProfileData();
+    }
+    ProfileData profile;
+    profile.profileName = profileName;
+    profile.profilePath = folderPath;
+    profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
+
+    if (QFile::exists(profile.manifestPath)) {
+        QMutexLocker writeLocker(&m_manifestWriteMutex);
+        profile.manifest = readProfile(profile.manifestPath);
+        // An unreadable manifest is left as it is rather than replaced by {}.
+        if (profile.manifest.isObject()) {
+            readImportedFields(profile);
+            QJsonObject manifest = profile.manifest.object();
+            rewriteImportedPages(manifest, profileName);
+            profile.manifest.setObject(manifest);
+            saveProfile(profile.manifestPath, manifest);
+            addTemporaryProfileData(profile);
+        }
+    }
+
+    const QDir children(QDir::toNativeSeparators(folderPath + QStringLiteral("/profiles")));
+    if (children.exists()) {
+        const QFileInfoList entries =
+            children.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (entry.absoluteFilePath().endsWith(kProfileExtension))
+                loadFolderActionProfile(profileName, entry.fileName());
+        }
+    }
+    return profile;
+}
+
+bool OVProfileManager::registerImportedProfile(const QString &profileName,
+                                               ProfileInformation &profileInformation)
+{
+    // Registering a folder without a readable manifest would list an empty
+    // profile now and load it as a phantom profile at every later start.
+    const QString folderPath = mainProfileFolderPath(profileName);
+    if (folderPath.isEmpty()
+        || !readProfile(folderPath + QStringLiteral("/manifest.json")).isObject())
+        return false;
+
+    ProfileData profile = loadImportedProfile(profileName);
+    profileInformation = ProfileInformation{
+        profile.profileName, profile.profilePath, profile.DeviceUUID,
+        getNewManifestProfileCopyName(profile.DeviceUUID, profile.Name), QString(), QString()};
+    if (profileInformation.name != profile.Name) {
+        QMutexLocker writeLocker(&m_manifestWriteMutex);
+        profile.Name = profileInformation.name;
+        QJsonObject manifest = profile.manifest.object();
+        manifest.insert("AppIdentifier", QString());
+        manifest.insert("Name", profileInformation.name);
+        profile.manifest.setObject(manifest);
+        saveProfile(profile.manifestPath, manifest);
+        addTemporaryProfileData(profile);
+    }
+    insertManifestProfileName(profileInformation);
+    return true;
+}
+
+void OVProfileManager::discardImportedProfile(const QString &profileName)
+{
+    const QString folderPath = mainProfileFolderPath(profileName);
+    if (folderPath.isEmpty())
+        return;
+    Utilities::deleteFile(folderPath + kTemporaryArchiveSuffix);
+    Utilities::deleteFileOrFolder(folderPath);
+}

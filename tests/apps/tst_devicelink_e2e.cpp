@@ -1,0 +1,361 @@
+// The device link end to end: OVDevice and OVDeviceWatcher in this process,
+// the real VirtualKeypad program on the other end of the socket.
+
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QList>
+#include <QLocalSocket>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRectF>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+#include <memory>
+
+#include <csignal>
+
+#include "ovdevice.h"
+#include "ovdevicewatcher.h"
+#include "utilities.h"
+
+namespace {
+
+constexpr int kVid = 256;
+constexpr int kPid = 4096;
+constexpr int kWaitMs = 5000;
+constexpr int kKeyCount = 15;
+constexpr int kByteBudget = 9000;
+const QString kModel = QStringLiteral("TamblinDidaVur");
+const QString kSerial = QStringLiteral("VKE2E01");
+
+// A key as a user makes one: a tile whose colour and title depend on `seed`,
+// encoded the way the application encodes key images.
+QByteArray keyJpeg(int seed)
+{
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient background(0, 0, 100, 100);
+    background.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 200, 220));
+    background.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 180, 120));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(4, 4, 92, 92), 14, 14);
+    QFont font;
+    font.setPixelSize(22);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 100, 100), Qt::AlignCenter, QString::number(seed));
+    painter.end();
+    return Utilities::getImageByteArrayData(kModel, image, kByteBudget);
+}
+
+ImageStruct keyImageRecord(int location, const QByteArray &jpeg)
+{
+    ImageStruct record;
+    record.type = ImageStruct::KeyImage;
+    record.location = location;
+    record.data = jpeg;
+    return record;
+}
+
+// Waits until the kernel has actually stopped the process.
+bool waitUntilStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        stat.close();
+        // The state follows the command name in parentheses.
+        const int close = line.lastIndexOf(')');
+        if (close > 0 && line.mid(close + 2, 1) == "T")
+            return true;
+        QTest::qWait(1);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDeviceLinkE2E : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void arrivesAndIsListed();
+    void pageShowsExactlyTheSentImages();
+    void clearAllDataDropsWhatIsQueued();
+    void keyPressArrivesAsKeyEvent_data();
+    void keyPressArrivesAsKeyEvent();
+    void keypadGoingAwayClosesTheDevice_data();
+    void keypadGoingAwayClosesTheDevice();
+
+private:
+    bool startKeypad();
+    QString control(const QString &command);
+    QStringList commandLog();
+    QByteArray shownImage(int location);
+
+    QTemporaryDir m_runtime;
+    QString m_socketPath;
+    std::unique_ptr<OVDeviceWatcher> m_watcher;
+    std::unique_ptr<QSignalSpy> m_arrived;
+    std::unique_ptr<QSignalSpy> m_removed;
+    std::unique_ptr<QProcess> m_keypad;
+    std::unique_ptr<QLocalSocket> m_control;
+    std::unique_ptr<OVDevice> m_device;
+};
+
+void TestDeviceLinkE2E::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    // The keypad and this process must agree on the socket folder.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/VirtualKeypad"));
+    m_socketPath = m_runtime.path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock";
+}
+
+// Every test starts with a fresh keypad, seen arriving, and the device open.
+void TestDeviceLinkE2E::init()
+{
+    m_watcher = std::make_unique<OVDeviceWatcher>();
+    m_arrived = std::make_unique<QSignalSpy>(m_watcher.get(), &OVDeviceWatcher::sigDeviceArrived);
+    m_removed = std::make_unique<QSignalSpy>(m_watcher.get(), &OVDeviceWatcher::sigDeviceRemoved);
+    QVERIFY(startKeypad());
+    QTRY_COMPARE_WITH_TIMEOUT(m_arrived->size(), 1, kWaitMs);
+    QCOMPARE(m_arrived->first(), QVariantList({kVid, kPid, kSerial}));
+
+    m_device = std::make_unique<OVDevice>(nullptr, nullptr);
+    QString model = kModel;
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    QVERIFY(Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne));
+    m_device->setPacketSize(packetSize);
+    QSignalSpy started(m_device.get(), &OVDevice::sigWriteThreadHasStarted);
+    QVERIFY(m_device->openHidDevice(kVid, kPid, QString(), -1, -1));
+    QVERIFY(started.wait(kWaitMs));
+    // The keypad has handled the opening GET_INFO: the link works both ways.
+    QTRY_COMPARE_WITH_TIMEOUT(commandLog().first(), QString("GET_INFO 0 0 0"), kWaitMs);
+    QCOMPARE(control("status"), QString("connected"));
+}
+
+void TestDeviceLinkE2E::cleanup()
+{
+    m_device.reset();
+    m_control.reset();
+    if (m_keypad && m_keypad->state() != QProcess::NotRunning) {
+        m_keypad->terminate();
+        if (!m_keypad->waitForFinished(kWaitMs))
+            m_keypad->kill();
+        m_keypad->waitForFinished(kWaitMs);
+    }
+    m_keypad.reset();
+    m_arrived.reset();
+    m_removed.reset();
+    m_watcher.reset();
+    // A killed keypad leaves its socket files behind.
+    QFile::remove(m_socketPath);
+    QFile::remove(m_socketPath + ".ctl");
+}
+
+bool TestDeviceLinkE2E::startKeypad()
+{
+    m_keypad = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+    m_keypad->setProcessEnvironment(environment);
+    m_keypad->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_keypad->start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
+                    {"--headless", "--model", kModel, "--serial", kSerial});
+    if (!m_keypad->waitForStarted(kWaitMs))
+        return false;
+    // The control socket is made last: once it answers, the keypad is ready.
+    m_control = std::make_unique<QLocalSocket>();
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        m_control->connectToServer(m_socketPath + ".ctl");
+        if (m_control->waitForConnected(int(deadline.remainingTime())))
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+QString TestDeviceLinkE2E::control(const QString &command)
+{
+    m_control->write(command.toUtf8() + '\n');
+    m_control->flush();
+    QDeadlineTimer deadline(kWaitMs);
+    while (!m_control->canReadLine() && !deadline.hasExpired())
+        m_control->waitForReadyRead(int(deadline.remainingTime()));
+    if (!m_control->canReadLine())
+        return QStringLiteral("<no reply>");
+    return QString::fromUtf8(m_control->readLine()).chopped(1);
+}
+
+QStringList TestDeviceLinkE2E::commandLog()
+{
+    return QString::fromUtf8(QByteArray::fromBase64(control("log").toLatin1())).split('\n');
+}
+
+QByteArray TestDeviceLinkE2E::shownImage(int location)
+{
+    return QByteArray::fromBase64(control(QString("image %1").arg(location)).toLatin1());
+}
+
+void TestDeviceLinkE2E::arrivesAndIsListed()
+{
+    const QJsonObject expected{{"VID", kVid}, {"PID", kPid}, {"SerialNumber", kSerial}};
+    QVERIFY(OVDevice::getAllConnectedDevices().contains(expected));
+    QVERIFY(m_device->isHidDeviceOpen());
+    QCOMPARE(m_device->getSerialNumber(), kSerial);
+    QCOMPARE(m_device->packetSize(), 512);
+}
+
+void TestDeviceLinkE2E::pageShowsExactlyTheSentImages()
+{
+    QHash<int, QByteArray> sent;
+    m_device->addClearAllCommand();
+    for (int location = 1; location <= kKeyCount; ++location) {
+        sent.insert(location, keyJpeg(location));
+        QVERIFY(sent[location].startsWith("\xFF\xD8"));
+        m_device->appendSendData(keyImageRecord(location, sent[location]), false);
+    }
+    m_device->addFinishCommand();
+
+    QTRY_COMPARE_WITH_TIMEOUT(control("images"), QString("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"), kWaitMs);
+    QCOMPARE(QSet<QByteArray>(sent.cbegin(), sent.cend()).size(), kKeyCount);
+    for (int location = 1; location <= kKeyCount; ++location)
+        QCOMPARE(shownImage(location), sent[location]);
+
+    m_device->addClearCommand(7);
+    QTRY_COMPARE_WITH_TIMEOUT(control("images"), QString("1 2 3 4 5 6 8 9 10 11 12 13 14 15"), kWaitMs);
+    QCOMPARE(shownImage(7), QByteArray());
+    QCOMPARE(shownImage(8), sent[8]);
+    QVERIFY(m_device->isHidDeviceOpen());
+}
+
+// The keypad is stopped (SIGSTOP) so that the socket fills up and the write
+// thread blocks with most of the images still queued; clearAllData() then
+// has something to drop no matter how fast the machine is.
+void TestDeviceLinkE2E::clearAllDataDropsWhatIsQueued()
+{
+    const int rounds = 10; // 150 images, far more than the socket holds
+    QList<QByteArray> queued;
+    for (int i = 0; i < rounds * kKeyCount; ++i)
+        queued.append(keyJpeg(100 + i));
+    const int logBefore = int(commandLog().size());
+
+    QVERIFY(::kill(pid_t(m_keypad->processId()), SIGSTOP) == 0);
+    QVERIFY(waitUntilStopped(m_keypad->processId()));
+    for (int i = 0; i < queued.size(); ++i)
+        m_device->appendSendData(keyImageRecord(i % kKeyCount + 1, queued.at(i)), false);
+    m_device->clearAllData();
+    m_device->addFinishCommand();
+    QVERIFY(::kill(pid_t(m_keypad->processId()), SIGCONT) == 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(commandLog().last(), QString("FINISH 0 0 0"), kWaitMs);
+    const QStringList log = commandLog().mid(logBefore);
+    const int sent = int(log.size()) - 1;
+    QVERIFY2(sent < queued.size(), "clearAllData dropped nothing");
+    // What went out is a prefix of the queue, every image whole.
+    for (int i = 0; i < sent; ++i)
+        QCOMPARE(log.at(i), QString("KEY_IMAGE %1 0 %2").arg(i % kKeyCount + 1).arg(queued.at(i).size()));
+    // Each key shows the last of its images that went out, if any did.
+    for (int location = 1; location <= kKeyCount; ++location) {
+        QByteArray expected;
+        for (int i = location - 1; i < sent; i += kKeyCount)
+            expected = queued.at(i);
+        QCOMPARE(shownImage(location), expected);
+    }
+    QVERIFY(shownImage(kKeyCount) != queued.last());
+    QVERIFY(m_device->isHidDeviceOpen());
+    QCOMPARE(control("status"), QString("connected"));
+}
+
+void TestDeviceLinkE2E::keyPressArrivesAsKeyEvent_data()
+{
+    QTest::addColumn<int>("location");
+    QTest::addColumn<bool>("asClick");
+    QTest::newRow("top left, click") << 11 << true;
+    QTest::newRow("top left, press then release") << 11 << false;
+    QTest::newRow("bottom right, click") << 5 << true;
+}
+
+void TestDeviceLinkE2E::keyPressArrivesAsKeyEvent()
+{
+    QFETCH(int, location);
+    QFETCH(bool, asClick);
+    QSignalSpy keys(m_device.get(), &OVDevice::sigHandleKeyEvents);
+    if (asClick) {
+        QCOMPARE(control(QString("click %1").arg(location)), QString("ok"));
+    } else {
+        QCOMPARE(control(QString("press %1").arg(location)), QString("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 1, kWaitMs);
+        QCOMPARE(control(QString("release %1").arg(location)), QString("ok"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, kWaitMs);
+    const int code = keys.at(0).at(0).toInt();
+    QCOMPARE(Utilities::mapToSoftwareLocation(kModel, code), location);
+    QCOMPARE(keys.at(0), QVariantList({code, 1}));
+    QCOMPARE(keys.at(1), QVariantList({code, 0}));
+}
+
+void TestDeviceLinkE2E::keypadGoingAwayClosesTheDevice_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("terminated") << int(SIGTERM);
+    QTest::newRow("killed") << int(SIGKILL);
+}
+
+void TestDeviceLinkE2E::keypadGoingAwayClosesTheDevice()
+{
+    QFETCH(int, signal);
+    QSignalSpy closed(m_device.get(), &OVDevice::sigClosedHidDeviceConnection);
+    QVERIFY(::kill(pid_t(m_keypad->processId()), signal) == 0);
+    QVERIFY(closed.wait(1000));
+    QVERIFY(!m_device->isHidDeviceOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad->state(), QProcess::NotRunning, kWaitMs);
+
+    const QVariantList gone{kVid, kPid, kSerial};
+    const QJsonObject listed{{"VID", kVid}, {"PID", kPid}, {"SerialNumber", kSerial}};
+    if (signal == SIGKILL)
+        QEXPECT_FAIL("killed", "a killed keypad leaves its socket file, and the watcher only sees files", Continue);
+    QTRY_COMPARE_WITH_TIMEOUT(m_removed->size(), 1, 1000);
+    if (m_removed->size() == 1)
+        QCOMPARE(m_removed->first(), gone);
+    if (signal == SIGKILL)
+        QEXPECT_FAIL("killed", "a killed keypad leaves its socket file, and the listing only sees files", Continue);
+    QVERIFY(!OVDevice::getAllConnectedDevices().contains(listed));
+    QCoreApplication::processEvents();
+    QCOMPARE(closed.size(), 1);
+}
+
+QTEST_MAIN(TestDeviceLinkE2E)
+#include "tst_devicelink_e2e.moc"

@@ -1,0 +1,651 @@
+// The plugin host with real plugin processes: ovtestplugin (see
+// testplugin/main.cpp for what it answers) started from plugin folders made
+// in a temporary directory, and raw WebSocket clients for what a plugin
+// author could get wrong.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <memory>
+#include <signal.h>
+
+#include "ovpluginmanager.h"
+#include "ovpluginserver.h"
+
+namespace {
+
+const QString kActionA = QStringLiteral("com.example.alpha.action");
+const QString kActionB = QStringLiteral("com.example.beta.action");
+const QString kContextA = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+const QString kContextB = QStringLiteral("ffeeddccbbaa99887766554433221100");
+const QString kModel = QStringLiteral("TamblinDidaVur");
+constexpr int kWait = 10000;
+
+// Every log line of the process, so that tests can see refusals.
+QMutex s_logMutex;
+QStringList s_log;
+QtMessageHandler s_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker locker(&s_logMutex);
+        s_log.append(text);
+    }
+    s_previousHandler(type, context, text);
+}
+
+int loggedCount(const QString &part)
+{
+    QMutexLocker locker(&s_logMutex);
+    int count = 0;
+    for (const QString &line : std::as_const(s_log))
+        count += line.contains(part) ? 1 : 0;
+    return count;
+}
+
+bool logged(const QString &part)
+{
+    return loggedCount(part) > 0;
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A process that has ended is gone or a zombie waiting for its parent.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end > 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
+}
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    return true;
+}
+
+QJsonObject manifest(const QString &name, const QString &codePath, const QString &action)
+{
+    return QJsonObject{
+        {"Name", name},
+        {"Version", "1.2.0"},
+        {"CodePath", codePath},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
+        {"ApplicationsToMonitor", QJsonObject{{"mac", QJsonArray{"/usr/bin/gedit"}}}},
+    };
+}
+
+// A raw client, as a misbehaving or foreign peer would be.
+struct RawClient
+{
+    QWebSocket socket;
+    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<QSignalSpy> disconnected;
+
+    bool open(quint16 port)
+    {
+        messages = std::make_unique<QSignalSpy>(&socket, &QWebSocket::textMessageReceived);
+        disconnected = std::make_unique<QSignalSpy>(&socket, &QWebSocket::disconnected);
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        return connected.wait(kWait);
+    }
+    void send(const QJsonObject &object) { socket.sendTextMessage(QString::fromUtf8(compact(object))); }
+    QJsonObject message(int index) const
+    {
+        return QJsonDocument::fromJson(messages->at(index).at(0).toString().toUtf8()).object();
+    }
+};
+
+} // namespace
+
+class TestPluginHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keyDownRoundTrip();
+    void serverListensOnLoopbackOnly();
+    void registrationNeedsAnIssuedUuid_data();
+    void registrationNeedsAnIssuedUuid();
+    void pluginCannotAddressAnotherPluginsContext();
+    void globalSettingsStayWithTheirPlugin();
+    void badInputIsRefused_data();
+    void badInputIsRefused();
+    void killedPluginIsRestarted();
+    void pluginThatKeepsExitingIsGivenUp();
+    void unusableCodeIsReportedOnce_data();
+    void unusableCodeIsReportedOnce();
+    void scriptPluginRunsWithNode();
+    void queriesAnswerFromManifests();
+    void releaseLeavesNoPluginProcess();
+
+private:
+    QString makePlugin(const QString &root, const QString &name, const QString &action);
+    bool waitForRegistration(const QString &folder);
+    void appear(const QString &action, const QString &context);
+    void verifyGoodPluginServes();
+    std::unique_ptr<RawClient> inspector(const QString &boundAction, const QString &boundContext);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_builtIn;
+    QString m_installed;
+    QString m_folderA; // installed
+    QString m_folderB; // built in
+    OVPluginServer *m_server = nullptr;
+    OVPluginManager *m_manager = nullptr;
+    std::unique_ptr<QSignalSpy> m_registered;
+};
+
+void TestPluginHost::initTestCase()
+{
+    s_previousHandler = qInstallMessageHandler(captureMessage);
+    QVERIFY2(QFileInfo(QStringLiteral(OV_TEST_PLUGIN)).isExecutable(), OV_TEST_PLUGIN);
+}
+
+QString TestPluginHost::makePlugin(const QString &root, const QString &name, const QString &action)
+{
+    const QString folder = root + "/" + name + ".ovPlugin";
+    QDir().mkpath(folder);
+    // The code must lie inside the plugin folder, so the plugin gets a copy.
+    QFile::copy(QStringLiteral(OV_TEST_PLUGIN), folder + "/testplugin");
+    writeFile(folder + "/manifest.json", compact(manifest(name, "testplugin", action)));
+    return folder;
+}
+
+bool TestPluginHost::waitForRegistration(const QString &folder)
+{
+    QDeadlineTimer deadline(kWait);
+    while (!deadline.hasExpired()) {
+        const PluginCodeInfo code = m_manager->getPluginCode(QString(), folder);
+        for (const QList<QVariant> &arguments : std::as_const(*m_registered)) {
+            if (!code.uuid.isEmpty() && arguments.at(0).toString() == code.uuid && code.socket)
+                return true;
+        }
+        m_registered->wait(100);
+    }
+    return false;
+}
+
+void TestPluginHost::init()
+{
+    {
+        QMutexLocker locker(&s_logMutex);
+        s_log.clear();
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_builtIn = m_dir->filePath("Resources/plugins");
+    m_installed = m_dir->filePath("data/plugins");
+    m_folderA = makePlugin(m_installed, "alpha", kActionA);
+    m_folderB = makePlugin(m_builtIn, "beta", kActionB);
+
+    m_server = OVPluginServer::instance();
+    m_registered = std::make_unique<QSignalSpy>(m_server, &OVPluginServer::sigRegisterPlugin);
+    m_manager = OVPluginManager::instance();
+    m_manager->setPluginFolders(m_builtIn, m_installed);
+    QCOMPARE(m_manager->loadPlugins(), 2);
+    QVERIFY(waitForRegistration(m_folderA));
+    QVERIFY(waitForRegistration(m_folderB));
+    appear(kActionA, kContextA);
+    appear(kActionB, kContextB);
+}
+
+void TestPluginHost::cleanup()
+{
+    OVPluginManager::release();
+    m_registered.reset();
+    OVPluginServer::release();
+    m_manager = nullptr;
+    m_server = nullptr;
+}
+
+void TestPluginHost::appear(const QString &action, const QString &context)
+{
+    m_server->willAppear(action, context, kModel, QJsonObject{{"volume", 3}}, 2, 1, 0, false);
+}
+
+// One keyDown to plugin A answered with setTitle: the plugin still serves.
+void TestPluginHost::verifyGoodPluginServes()
+{
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    m_server->keyDown(kActionA, kContextA, kModel, "Keypad", QJsonObject(), 0, 0, 0, false);
+    QVERIFY(titles.wait(kWait));
+    QCOMPARE(titles.first().at(0).toString(), kContextA);
+}
+
+// A raw client registered as the property inspector of one key.
+std::unique_ptr<RawClient> TestPluginHost::inspector(const QString &boundAction,
+                                                     const QString &boundContext)
+{
+    auto client = std::make_unique<RawClient>();
+    if (!client->open(m_server->getServerPort()))
+        return nullptr;
+    QSignalSpy registered(m_server, &OVPluginServer::sigRegisterPropertyInspector);
+    const QString uuid = m_manager->getPluginUUID();
+    client->send({{"event", "registerPropertyInspector"}, {"uuid", uuid}});
+    if (!registered.wait(kWait))
+        return nullptr;
+    // The application tells a new inspector the settings of its key.
+    m_server->didReceiveSettings(uuid, boundAction, boundContext, kModel, QJsonObject(), 0, 0, 0,
+                                 false);
+    if (!client->messages->wait(kWait))
+        return nullptr;
+    client->socket.setObjectName(uuid);
+    return client;
+}
+
+void TestPluginHost::keyDownRoundTrip()
+{
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    QSignalSpy settings(m_server, &OVPluginServer::sigSetSettings);
+    QSignalSpy states(m_server, &OVPluginServer::sigSetState);
+
+    m_server->keyDown(kActionA, kContextA, kModel, "Keypad", QJsonObject{{"volume", 4}}, 2, 1, 1,
+                      true);
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, kWait);
+
+    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles.first().at(0).toString(), kContextA);
+    QCOMPARE(titles.first().at(1).toString(), kActionA + "|" + kModel + "|Keypad|2,1|1|true");
+    QCOMPARE(titles.first().at(2).toInt(), 0);
+    QCOMPARE(titles.first().at(3).toInt(), 1);
+
+    QCOMPARE(settings.size(), 1);
+    QCOMPARE(settings.first().at(0).toString(), kContextA);
+    const QJsonObject expectedWillAppear{
+        {"action", kActionA},
+        {"device", kModel},
+        {"payload", QJsonObject{{"coordinates", QJsonObject{{"column", 2}, {"row", 1}}},
+                                {"isInMultiAction", false},
+                                {"settings", QJsonObject{{"volume", 3}}},
+                                {"state", 0}}},
+    };
+    QCOMPARE(settings.first().at(1).toJsonObject(),
+             (QJsonObject{{"keyDownSettings", QJsonObject{{"volume", 4}}},
+                          {"willAppear", expectedWillAppear},
+                          {"presses", 1}}));
+
+    QCOMPARE(states.first().at(0).toString(), kContextA);
+    QCOMPARE(states.first().at(1).toInt(), 2);
+}
+
+void TestPluginHost::serverListensOnLoopbackOnly()
+{
+    QCOMPARE(m_server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(m_server->getServerPort() != 0);
+    // Where the machine has another address, nothing answers there.
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QTcpSocket socket;
+        QSignalSpy failed(&socket, &QTcpSocket::errorOccurred);
+        socket.connectToHost(address, m_server->getServerPort());
+        QVERIFY(failed.wait(kWait));
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        break;
+    }
+}
+
+void TestPluginHost::registrationNeedsAnIssuedUuid_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("uuid"); // "A": plugin A's live UUID; "inspector": a fresh inspector UUID
+    QTest::newRow("made-up plugin UUID") << "registerPlugin" << QUuid::createUuid().toString();
+    QTest::newRow("made-up inspector UUID") << "registerPropertyInspector" << QUuid::createUuid().toString();
+    QTest::newRow("inspector UUID as plugin") << "registerPlugin" << "inspector";
+    QTest::newRow("UUID of a connected plugin") << "registerPlugin" << "A";
+    QTest::newRow("empty UUID") << "registerPlugin" << "";
+}
+
+void TestPluginHost::registrationNeedsAnIssuedUuid()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, uuid);
+    if (uuid == QLatin1String("A"))
+        uuid = m_manager->getPluginCode(QString(), m_folderA).uuid;
+    else if (uuid == QLatin1String("inspector"))
+        uuid = m_manager->getPluginUUID();
+    const int registrations = m_registered->size();
+    QSignalSpy inspectors(m_server, &OVPluginServer::sigRegisterPropertyInspector);
+
+    RawClient client;
+    QVERIFY(client.open(m_server->getServerPort()));
+    client.send({{"event", event}, {"uuid", uuid}});
+    QVERIFY(client.disconnected->wait(kWait));
+    QCOMPARE(client.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QVERIFY(logged("Plugin server dropped"));
+    QCOMPARE(m_registered->size(), registrations);
+    QCOMPARE(inspectors.size(), 0);
+    verifyGoodPluginServes();
+}
+
+void TestPluginHost::pluginCannotAddressAnotherPluginsContext()
+{
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    // Plugin A is made to send setTitle for plugin B's key, then for a
+    // context nobody was told about, then for its own key.
+    m_server->sendToPlugin(kActionA, kContextA,
+                           compact({{"command", "setTitle"}, {"context", kContextB}, {"title", "taken"}}));
+    m_server->sendToPlugin(kActionA, kContextA,
+                           compact({{"command", "setTitle"}, {"context", "unknown"}, {"title", "guess"}}));
+    m_server->sendToPlugin(kActionA, kContextA,
+                           compact({{"command", "setTitle"}, {"context", kContextA}, {"title", "own"}}));
+    QVERIFY(titles.wait(kWait));
+    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles.first().at(0).toString(), kContextA);
+    QCOMPARE(titles.first().at(1).toString(), QStringLiteral("own"));
+    QCOMPARE(loggedCount("setTitle: context"), 2);
+}
+
+void TestPluginHost::globalSettingsStayWithTheirPlugin()
+{
+    auto senderOfA = inspector(kActionA, kContextA);
+    auto otherOfA = inspector(kActionA, kContextA);
+    auto inspectorOfB = inspector(kActionB, kContextB);
+    QVERIFY(senderOfA && otherOfA && inspectorOfB);
+    const QString pluginB = m_manager->getPluginCode(QString(), m_folderB).uuid;
+
+    // As the application does when one inspector stores global settings,
+    // it hands them on to whatever inspector or plugin it picks.
+    connect(m_server, &OVPluginServer::sigSetGlobalSettings, this,
+            [&](const QString &, const QJsonObject &settings) {
+                m_server->didReceiveGlobalSettings(inspectorOfB->socket.objectName(), settings);
+                m_server->didReceiveGlobalSettings(pluginB, settings);
+                m_server->didReceiveGlobalSettings(kContextB, settings);
+                m_server->didReceiveGlobalSettings(otherOfA->socket.objectName(), settings);
+            });
+    const int before = inspectorOfB->messages->size();
+    senderOfA->send({{"event", "setGlobalSettings"},
+                     {"context", senderOfA->socket.objectName()},
+                     {"payload", QJsonObject{{"token", "secret of A"}}}});
+    QVERIFY(otherOfA->messages->wait(kWait));
+    const QJsonObject received = otherOfA->message(otherOfA->messages->size() - 1);
+    QCOMPARE(received.value("event").toString(), QStringLiteral("didReceiveGlobalSettings"));
+    QCOMPARE(received.value("payload").toObject().value("settings").toObject().value("token").toString(),
+             QStringLiteral("secret of A"));
+    QCOMPARE(loggedCount("refused to pass global settings"), 3);
+    QCOMPARE(inspectorOfB->messages->size(), before);
+    m_server->disconnect(this);
+}
+
+void TestPluginHost::badInputIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("message"); // "%I" stands for the client's inspector UUID
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("malformed JSON") << QByteArray(R"({"event":"getSettings",)") << true << 1 << false << "malformed JSON";
+    QTest::newRow("malformed JSON before registering") << QByteArray("hello") << false << 1 << true << "malformed JSON";
+    QTest::newRow("JSON array") << QByteArray("[1,2]") << true << 1 << false << "not a JSON object";
+    QTest::newRow("unknown event") << QByteArray(R"({"event":"formatDisk","context":"%I"})") << true << 1 << false << "unknown event";
+    QTest::newRow("event is a number") << QByteArray(R"({"event":7,"context":"%I"})") << true << 1 << false << "no \"event\" text";
+    QTest::newRow("context is a number") << QByteArray(R"({"event":"getSettings","context":5})") << true << 1 << false << "wrong type";
+    QTest::newRow("payload is a text") << QByteArray(R"({"event":"setSettings","context":"%I","payload":"x"})") << true << 1 << false << "not an object";
+    QTest::newRow("settings missing") << QByteArray(R"({"event":"setSettings","context":"%I"})") << true << 1 << false << "no settings object";
+    QTest::newRow("plugin request from an inspector") << QByteArray(R"({"event":"setTitle","context":"%I","payload":{"title":"x"}})") << true << 1 << false << "is not a request of";
+    QTest::newRow("another inspector's context") << QByteArray(R"({"event":"getSettings","context":"AAAA"})") << true << 1 << false << "is not its own";
+    QTest::newRow("log message without text") << QByteArray(R"({"event":"logMessage","payload":{"message":3}})") << true << 1 << false << "needs a \"message\" text";
+    QTest::newRow("request before registering") << QByteArray(R"({"event":"getSettings","context":"x"})") << false << 1 << true << "before registering";
+    QTest::newRow("oversized message") << QByteArray() << true << 0 << true << "larger than";
+    QTest::newRow("never registers") << QByteArray() << false << 0 << true << "did not register within";
+    QTest::newRow("flood") << QByteArray(R"({"event":"getSettings","context":"%I"})") << true << 500 << false << "messages a second";
+}
+
+void TestPluginHost::badInputIsRefused()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, registered);
+    QFETCH(int, repeat);
+    QFETCH(bool, dropped);
+    QFETCH(QString, logLine);
+    m_server->setRegistrationTimeout(300);
+    m_server->setMessageRateLimit(50);
+
+    std::unique_ptr<RawClient> client;
+    if (registered) {
+        client = inspector(kActionA, kContextA);
+    } else {
+        client = std::make_unique<RawClient>();
+        QVERIFY(client->open(m_server->getServerPort()));
+    }
+    QVERIFY(client);
+    QSignalSpy gets(m_server, &OVPluginServer::sigGetSettings);
+    QSignalSpy sets(m_server, &OVPluginServer::sigSetSettings);
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+
+    if (QByteArray(QTest::currentDataTag()) == "oversized message") {
+        const QString huge(int(OVPluginServer::kMaxMessageSize) + 1024, QLatin1Char('x'));
+        client->send({{"event", "logMessage"}, {"payload", QJsonObject{{"message", huge}}}});
+    }
+    message.replace("%I", client->socket.objectName().toUtf8());
+    for (int i = 0; i < repeat; ++i)
+        client->socket.sendTextMessage(QString::fromUtf8(message));
+
+    if (dropped) {
+        QVERIFY(client->disconnected->wait(kWait));
+    } else {
+        // The connection stays; a valid request afterwards still counts.
+        QTRY_VERIFY_WITH_TIMEOUT(logged(logLine), kWait);
+        QCOMPARE(client->socket.state(), QAbstractSocket::ConnectedState);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(logged(logLine), kWait);
+    QCOMPARE(sets.size(), 0);
+    QCOMPARE(titles.size(), 0);
+    if (repeat > 1)
+        QVERIFY2(gets.size() <= 100, qPrintable(QString::number(gets.size())));
+    else
+        QCOMPARE(gets.size(), 0);
+    verifyGoodPluginServes();
+}
+
+void TestPluginHost::killedPluginIsRestarted()
+{
+    m_manager->setLimits({200, 1000, 5, 60000, 3000});
+    const qint64 pid = m_manager->pluginProcessId(m_folderA);
+    const QString oldUuid = m_manager->getPluginCode(QString(), m_folderA).uuid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->pluginProcessId(m_folderA) > 0
+                                 && m_manager->pluginProcessId(m_folderA) != pid, kWait);
+    QVERIFY(waitForRegistration(m_folderA));
+    const QString newUuid = m_manager->getPluginCode(QString(), m_folderA).uuid;
+    QVERIFY(newUuid != oldUuid);
+    QVERIFY(m_manager->pluginFolderForRegistration(oldUuid).isEmpty());
+    QVERIFY(logged("exited unexpectedly"));
+    verifyGoodPluginServes();
+}
+
+void TestPluginHost::pluginThatKeepsExitingIsGivenUp()
+{
+    m_manager->setLimits({20, 80, 3, 60000, 3000});
+    const QString folder = m_installed + "/crashing.ovPlugin";
+    QDir().mkpath(folder);
+    QVERIFY(writeFile(folder + "/run.sh", "#!/bin/sh\necho run >> runs.log\nexit 3\n", true));
+    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("crashing", "run.sh", "com.example.crash"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+
+    QTRY_VERIFY_WITH_TIMEOUT(logged("crashing.ovPlugin exited 4 times in a row"), kWait);
+    QFile runs(folder + "/runs.log");
+    QVERIFY(runs.open(QIODevice::ReadOnly));
+    QCOMPARE(runs.readAll().count('\n'), 4); // the start and three restarts
+    QCOMPARE(m_manager->pluginProcessId(folder), 0);
+    QCOMPARE(loggedCount("crashing.ovPlugin restarts in"), 3);
+}
+
+void TestPluginHost::unusableCodeIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("codePath");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("missing") << "bin/nothere" << "code is missing";
+    QTest::newRow("not executable") << "plain.sh" << "code is not executable";
+    QTest::newRow("a folder") << "bin" << "code is not executable";
+    QTest::newRow("outside its folder") << "../outside.sh" << "outside its folder";
+    QTest::newRow("absolute path") << "/bin/true" << "outside its folder";
+    QTest::newRow("link leaving its folder") << "link.sh" << "outside its folder";
+    // Without a GUI application there is no web engine to run a page in.
+    QTest::newRow("web page without a GUI") << "index.html" << "needs a graphical application";
+}
+
+void TestPluginHost::unusableCodeIsReportedOnce()
+{
+    QFETCH(QString, codePath);
+    QFETCH(QString, logLine);
+    const QString folder = m_installed + "/broken.ovPlugin";
+    QDir().mkpath(folder + "/bin");
+    QVERIFY(writeFile(folder + "/plain.sh", "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeFile(folder + "/index.html", "<html></html>", true));
+    QVERIFY(writeFile(m_installed + "/outside.sh", "#!/bin/sh\nsleep 30\n", true));
+    QVERIFY(QFile::link(m_installed + "/outside.sh", folder + "/link.sh"));
+    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("broken", codePath, "com.example.broken"))));
+
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QCOMPARE(m_manager->loadPlugins(), 3); // reading again does not retry it
+    QCOMPARE(loggedCount("broken.ovPlugin code"), 1);
+    QCOMPARE(loggedCount(logLine), 1);
+    QCOMPARE(m_manager->pluginProcessId(folder), 0);
+    // The plugin's actions are still known; only its code does not run.
+    QCOMPARE(QDir::fromNativeSeparators(m_manager->findPluginPathByUUID("com.example.broken")), folder);
+}
+
+void TestPluginHost::scriptPluginRunsWithNode()
+{
+    if (QStandardPaths::findExecutable("node").isEmpty())
+        QSKIP("node is not installed");
+    const QString folder = m_installed + "/script.ovPlugin";
+    QDir().mkpath(folder);
+    QVERIFY(writeFile(folder + "/plugin.js",
+                      "require('fs').writeFileSync('arguments.json', JSON.stringify(process.argv.slice(2)));\n"
+                      "setInterval(() => {}, 1000);\n"));
+    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("script", "plugin.js", "com.example.script"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+
+    QFile file(folder + "/arguments.json");
+    QTRY_VERIFY_WITH_TIMEOUT(file.exists() && QFileInfo(file).size() > 0, kWait);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray arguments = QJsonDocument::fromJson(file.readAll()).array();
+    QCOMPARE(arguments.size(), 8);
+    QCOMPARE(arguments.at(0).toString(), QStringLiteral("-port"));
+    QCOMPARE(arguments.at(1).toString(), QString::number(m_server->getServerPort()));
+    QCOMPARE(arguments.at(2).toString(), QStringLiteral("-pluginUUID"));
+    QCOMPARE(arguments.at(3).toString(), m_manager->getPluginCode(QString(), folder).uuid);
+    QCOMPARE(arguments.at(4).toString(), QStringLiteral("-registerEvent"));
+    QCOMPARE(arguments.at(5).toString(), QStringLiteral("registerPlugin"));
+    QCOMPARE(arguments.at(6).toString(), QStringLiteral("-info"));
+    const QJsonObject info = QJsonDocument::fromJson(arguments.at(7).toString().toUtf8()).object();
+    QCOMPARE(info.value("plugin").toObject().value("version").toString(), QStringLiteral("1.2.0"));
+    QCOMPARE(info.value("plugin").toObject().value("uuid").toString(), m_installed + "/script");
+    QVERIFY(!info.value("application").toObject().value("version").toString().isEmpty());
+}
+
+void TestPluginHost::queriesAnswerFromManifests()
+{
+    QCOMPARE(QDir::fromNativeSeparators(m_manager->findPluginPathByUUID(kActionA)), m_folderA);
+    QCOMPARE(m_manager->findPluginPathByUUID("com.example.none"), QString());
+    QCOMPARE(m_manager->findActionDataFromPluginByUUID(kActionB).value("Name").toString(),
+             QStringLiteral("beta action"));
+    QVERIFY(m_manager->findActionDataFromPluginByUUID("com.example.none").isEmpty());
+
+    QCOMPARE(m_manager->getThirdPartyPluginData("alpha.ovPlugin").value("Name").toString(), QStringLiteral("alpha"));
+    QVERIFY(m_manager->getPrivatePluginData("alpha.ovPlugin").isEmpty());
+    QCOMPARE(m_manager->getPrivatePluginData("beta.ovPlugin").value("Name").toString(), QStringLiteral("beta"));
+    QVERIFY(m_manager->getThirdPartyPluginData("beta.ovPlugin").isEmpty());
+    QCOMPARE(m_manager->getApplicationToMonitorByActionUUID(kActionA), QStringList{"/usr/bin/gedit"});
+
+    const PluginCodeInfo byFolder = m_manager->getPluginCode(QString(), m_folderA);
+    const PluginCodeInfo byCode = m_manager->getPluginCode(byFolder.uuid);
+    QVERIFY(!byFolder.uuid.isEmpty());
+    QCOMPARE(byCode.uuid, byFolder.uuid);
+    QCOMPARE(byCode.code, QStringLiteral("alpha.ovPlugin"));
+    QCOMPARE(QDir::fromNativeSeparators(byCode.dirPath), m_folderA);
+    QVERIFY(byCode.socket != nullptr);
+    QCOMPARE(byCode.handle, reinterpret_cast<quintptr>(byCode.socket));
+    QVERIFY(m_manager->getPluginCode("not issued").uuid.isEmpty());
+
+    auto page = inspector(kActionB, kContextB);
+    QVERIFY(page);
+    const PluginCodeInfo ofInspector = m_manager->getPluginCode(page->socket.objectName());
+    QCOMPARE(ofInspector.code, QStringLiteral("beta.ovPlugin"));
+    QVERIFY(ofInspector.socket != nullptr);
+    QVERIFY(m_manager->getPluginUUID() != m_manager->getPluginUUID());
+
+    // A plugin whose folder went away counts as removed; an unknown action does not.
+    QVERIFY(!OVPluginManager::isPluginRemoved(kModel, kActionB));
+    const qint64 pidB = m_manager->pluginProcessId(m_folderB);
+    QVERIFY(QDir(m_folderB).removeRecursively());
+    QVERIFY(OVPluginManager::isPluginRemoved(kModel, kActionB));
+    QCOMPARE(m_manager->loadPlugins(), 1);
+    QVERIFY(OVPluginManager::isPluginRemoved(kModel, kActionB));
+    QVERIFY(m_manager->findPluginPathByUUID(kActionB).isEmpty());
+    QVERIFY(!isAlive(pidB));
+    QVERIFY(!OVPluginManager::isPluginRemoved(kModel, kActionA));
+    QVERIFY(!OVPluginManager::isPluginRemoved(kModel, "com.example.none"));
+}
+
+void TestPluginHost::releaseLeavesNoPluginProcess()
+{
+    m_manager->setLimits({1000, 30000, 5, 60000, 500});
+    // A plugin that ignores the polite request and leaves a helper behind.
+    const QString folder = m_installed + "/stubborn.ovPlugin";
+    QDir().mkpath(folder);
+    QVERIFY(writeFile(folder + "/run.sh",
+                      "#!/bin/sh\ntrap '' TERM\nsleep 1000 &\necho $! > helper.pid\n"
+                      "while :; do sleep 0.1; done\n", true));
+    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("stubborn", "run.sh", "com.example.stubborn"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QFile helperFile(folder + "/helper.pid");
+    QTRY_VERIFY_WITH_TIMEOUT(helperFile.exists() && QFileInfo(helperFile).size() > 0, kWait);
+    QVERIFY(helperFile.open(QIODevice::ReadOnly));
+    const QList<qint64> pids{m_manager->pluginProcessId(m_folderA), m_manager->pluginProcessId(m_folderB),
+                             m_manager->pluginProcessId(folder), helperFile.readAll().trimmed().toLongLong()};
+    for (qint64 pid : pids)
+        QVERIFY(pid > 0 && isAlive(pid));
+
+    QElapsedTimer timer;
+    timer.start();
+    OVPluginManager::release();
+    m_manager = nullptr;
+    QVERIFY(timer.elapsed() < 5000);
+    // The orphaned helper is reaped by whoever adopted it; it is dead already.
+    for (qint64 pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 2000);
+    QVERIFY(logged("stubborn.ovPlugin did not stop in time"));
+}
+
+QTEST_GUILESS_MAIN(TestPluginHost)
+#include "tst_pluginhost.moc"

@@ -1,0 +1,270 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include "languageutilities.h"
+#include "ovdatatypes.h"
+#include "ovcoreconfiguration.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
+
+namespace {
+
+const QString kDevice = "TamblinDidaVur";
+
+QString defaultProfiles()
+{
+    return QCoreApplication::applicationDirPath() + "/../Resources/defaultData/defaultProfiles";
+}
+
+// Folder of another edition's archives, made by the tests that need it.
+QString stagedFolder()
+{
+    return defaultProfiles() + "/YV2";
+}
+
+QStringList registeredNames()
+{
+    QStringList names;
+    const QList<ProfileInformation> list =
+        OVProfileManager::instance()->getManifestProfileNameList().value(kDevice);
+    for (const ProfileInformation &entry : list)
+        names.append(entry.name);
+    return names;
+}
+
+QStringList profileFolders()
+{
+    return QDir(Utilities::getOrvaneProfilePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+bool yv2Flag()
+{
+    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    return settings.value("DefaultYV2ProfileCopyState/copyState", false).toBool();
+}
+
+void setYV2Flag(bool value)
+{
+    QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    settings.setValue("DefaultYV2ProfileCopyState/copyState", value);
+}
+
+// Notes, on every event the application handles, when another profile has
+// been registered: the default import runs its own nested event loops.
+class RegistrationClock : public QObject
+{
+public:
+    explicit RegistrationClock(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        m_timer.start();
+    }
+
+    void check()
+    {
+        const qsizetype count = registeredNames().size();
+        while (m_times.size() < count)
+            m_times.append(m_timer.elapsed());
+    }
+
+    // Milliseconds from the start, or the registration before, to each
+    // registration.
+    QList<qint64> durations() const
+    {
+        QList<qint64> result;
+        qint64 previous = 0;
+        for (const qint64 time : m_times) {
+            result.append(time - previous);
+            previous = time;
+        }
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        check();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    QList<qint64> m_times;
+};
+
+} // namespace
+
+class TestDefaultProfiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void passes_data();
+    void passes();
+    void importedProfileLoads();
+
+private:
+    // Archives for the YV2 folder of the edition "Nevric": two real ones
+    // under names of the list, and a damaged one.
+    void stageYV2Archives();
+};
+
+void TestDefaultProfiles::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
+    QCoreApplication::setOrganizationName("Nevric");
+    QCoreApplication::setApplicationName("Orvane");
+    LanguageUtilities::instance(nullptr)->initLanguage("Cadmira");
+    QVERIFY2(QFileInfo::exists(defaultProfiles() + "/" + kDevice + "/en"),
+             "the default profiles are copied into <build>/Resources");
+}
+
+void TestDefaultProfiles::init()
+{
+    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    QVERIFY(QDir().mkpath(Utilities::getOrvaneProfilePath()));
+    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    LanguageUtilities::instance(nullptr)->setLanguageString("en");
+    Utilities::saveCurrentDevice(kDevice);
+}
+
+void TestDefaultProfiles::cleanup()
+{
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
+    OVProfileManager::release();
+    QDir(stagedFolder()).removeRecursively();
+    QDir(Utilities::getAppDataLocation()).removeRecursively();
+}
+
+void TestDefaultProfiles::stageYV2Archives()
+{
+    const QString english = defaultProfiles() + "/" + kDevice + "/en/";
+    const QString target = stagedFolder() + "/en/";
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QFile::copy(english + "Music Console.orvaneProfile",
+                        target + "Music Console.orvaneProfile"));
+    // The last name of the list: the catch-up pass leaves it out.
+    QVERIFY(QFile::copy(english + "Windows Controller.orvaneProfile",
+                        target + "LOL.orvaneProfile"));
+    QFile damaged(target + "Word.orvaneProfile");
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not an archive");
+}
+
+void TestDefaultProfiles::passes_data()
+{
+    QTest::addColumn<QString>("buildId"); // empty: this build's edition
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("firstRunDone");
+    QTest::addColumn<bool>("yv2Done");
+    QTest::addColumn<QStringList>("expected"); // display names, in order
+    QTest::addColumn<bool>("yv2After");
+
+    const QStringList english = {"Windows Control", "Popular Websites", "Music Console"};
+    const QStringList chinese = {QStringLiteral("WINDOWS 控制"), QStringLiteral("常用网站"),
+                                 QStringLiteral("音乐控制台")};
+    QTest::newRow("first start, English") << "" << 1 << false << false << english << false;
+    QTest::newRow("first start, other language") << "" << 5 << false << false << english << false;
+    QTest::newRow("first start, Chinese") << "" << 0 << false << false << chinese << false;
+    QTest::newRow("catch-up finds no folder") << "" << 1 << true << false << QStringList() << true;
+    QTest::newRow("everything done") << "" << 1 << true << true << QStringList() << true;
+    QTest::newRow("other edition: first start passes the YV2 folder")
+        << "ORVANE" << 1 << false << false << QStringList{"Music Console", "Windows Control"}
+        << true;
+    QTest::newRow("other edition: catch-up without the last name")
+        << "ORVANE" << 1 << true << false << QStringList{"Music Console"} << true;
+    QTest::newRow("other edition: catch-up, Chinese folder missing")
+        << "ORVANE" << 0 << true << false << QStringList() << true;
+    QTest::newRow("edition without default profiles")
+        << "ORVANE_Merivah" << 1 << false << false << QStringList() << false;
+}
+
+void TestDefaultProfiles::passes()
+{
+    QFETCH(QString, buildId);
+    QFETCH(int, language);
+    QFETCH(bool, firstRunDone);
+    QFETCH(bool, yv2Done);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, yv2After);
+    if (!buildId.isEmpty()) {
+        OVCoreConfiguration::overrideBuildIdForTesting(buildId);
+        stageYV2Archives();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    Utilities::saveLanguage(language);
+    if (firstRunDone)
+        Utilities::alreadyCopyDefaultProfile();
+    setYV2Flag(yv2Done);
+
+    RegistrationClock clock;
+    QCoreApplication::instance()->installEventFilter(&clock);
+    OVProfileManager::instance()->importDefaultProfile();
+    clock.check();
+    QCoreApplication::instance()->removeEventFilter(&clock);
+
+    QCOMPARE(registeredNames(), expected);
+    // Nothing half made: one folder per registered profile, no archive copy.
+    QCOMPARE(profileFolders().size(), expected.size());
+    QVERIFY(QDir(Utilities::getOrvaneProfilePath()).entryList(QDir::Files).isEmpty());
+    QVERIFY(Utilities::isCopyDefaultProfile());
+    QCOMPARE(yv2Flag(), yv2After);
+    // No archive waits for the timeout.
+    for (const qint64 duration : clock.durations())
+        QVERIFY2(duration < 1000, qPrintable(QString("%1 ms for one archive").arg(duration)));
+
+    // The next start does nothing.
+    const QStringList folders = profileFolders();
+    OVProfileManager::release();
+    OVProfileManager::instance()->importDefaultProfile();
+    QVERIFY(registeredNames().isEmpty());
+    QCOMPARE(profileFolders(), folders);
+}
+
+// What the first start leaves is a whole profile: it loads like any other,
+// with its folder child and the child's back key.
+void TestDefaultProfiles::importedProfileLoads()
+{
+    Utilities::saveLanguage(1);
+    OVProfileManager::instance()->importDefaultProfile();
+    const QList<ProfileInformation> list =
+        OVProfileManager::instance()->getManifestProfileNameList().value(kDevice);
+    QCOMPARE(list.size(), 3);
+    const QString folder = list.first().profileName;
+
+    OVProfileManager::release();
+    const ProfileData profile = OVProfileManager::instance()->loadProfile(folder);
+    QCOMPARE(profile.DeviceUUID, kDevice);
+    const QList<ActionData> actions = ProfileDataToActionDataList(profile);
+    QString child;
+    for (const ActionData &action : actions) {
+        QVERIFY(!action.ActionID.isEmpty());
+        if (action.UUID == "com.nevric.orvane.profile.openchild")
+            child = action.Settings.value("ProfileUUID").toString();
+    }
+    QVERIFY(!child.isEmpty());
+    const QString childPath = OVProfileManager::childFolderPath(profile.profilePath, child);
+    const ProfileData childProfile =
+        OVProfileManager::instance()->getProfileData(child, childPath);
+    bool hasBackKey = false;
+    for (const ActionData &action : ProfileDataToActionDataList(childProfile))
+        hasBackKey = hasBackKey || action.UUID == "com.nevric.orvane.profile.backtoparent";
+    QVERIFY(hasBackKey);
+}
+
+QTEST_GUILESS_MAIN(TestDefaultProfiles)
+#include "tst_defaultprofiles.moc"

@@ -7,6 +7,8 @@ int main(int argc, char *argv[])
 {
     QApplication::setOrganizationName("Nevric");
     QApplication::setApplicationName("Orvane");
+    // Web pages (plugin pages, inspectors) need contexts shared before start.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
     QMainWindow window;

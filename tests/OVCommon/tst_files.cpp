@@ -46,6 +46,7 @@ private slots:
     void copyTreeOverwrite_data();
     void copyTreeOverwrite();
     void copyTreeFromMissingFolder();
+    void copyTreeSkipsLinkedFolders();
     void deleteByKind_data();
     void deleteByKind();
     void deleteLinkKeepsTarget_data();
@@ -159,6 +160,19 @@ void TestFiles::copyTreeFromMissingFolder()
     QDir().mkpath(path("empty"));
     QVERIFY(Utilities::copyDirectoryFiles(path("empty"), path("to"), true));
     QVERIFY(QFileInfo(path("to")).isDir());
+}
+
+void TestFiles::copyTreeSkipsLinkedFolders()
+{
+    writeFile(path("from/top.txt"), "top");
+    writeFile(path("elsewhere/secret.txt"), "secret");
+    QVERIFY(QFile::link(path("from"), path("from/loop")));
+    QVERIFY(QFile::link(path("elsewhere"), path("from/out")));
+
+    QVERIFY(Utilities::copyDirectoryFiles(path("from"), path("to"), false));
+    QCOMPARE(readFile(path("to/top.txt")), QByteArray("top"));
+    QVERIFY(!QFileInfo::exists(path("to/loop")));
+    QVERIFY(!QFileInfo::exists(path("to/out/secret.txt")));
 }
 
 void TestFiles::deleteByKind_data()

@@ -162,6 +162,12 @@ bool Utilities::copyDirectoryFiles(const QString &fromDir, const QString &toDir,
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         if (entry.isDir()) {
+            // A linked folder is not followed: a link loop would recurse
+            // without end, and a link could pull in files from anywhere.
+            if (entry.isSymLink()) {
+                qWarning().noquote() << "copyDirectoryFiles: skipped linked folder" << entry.filePath();
+                continue;
+            }
             if (!copyDirectoryFiles(entry.filePath(), targetDir.filePath(name), overwrite))
                 return false;
             continue;

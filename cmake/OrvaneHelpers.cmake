@@ -13,7 +13,7 @@ endfunction()
 function(orvane_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE orvanecore Qt6::Test ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE orvanecore orvanetestsupport Qt6::Test ${T_LIBS})
   orvane_runtime_output(${T_NAME})
   orvane_warnings(${T_NAME})
   # Every test gets a home of its own, emptied before each run, so tests

@@ -15,8 +15,11 @@
 #include "ovcoreconfiguration.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 
@@ -124,9 +127,7 @@ private:
 
 void TestDefaultProfiles::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     LanguageUtilities::instance(nullptr)->initLanguage("Cadmira");
     QVERIFY2(QFileInfo::exists(defaultProfiles() + "/" + kDevice + "/en"),
              "the default profiles are copied into <build>/Resources");
@@ -134,9 +135,8 @@ void TestDefaultProfiles::initTestCase()
 
 void TestDefaultProfiles::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneProfilePath()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    clearDataFolder();
+    QVERIFY(makeDataFolders());
     LanguageUtilities::instance(nullptr)->setLanguageString("en");
     Utilities::saveCurrentDevice(kDevice);
 }
@@ -146,7 +146,7 @@ void TestDefaultProfiles::cleanup()
     OVCoreConfiguration::overrideBuildIdForTesting(QString());
     OVProfileManager::release();
     QDir(stagedFolder()).removeRecursively();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 void TestDefaultProfiles::stageYV2Archives()

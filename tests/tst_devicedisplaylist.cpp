@@ -8,31 +8,11 @@
 #include "ovcoreconfiguration.h"
 #include "qtsqlite.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
 
-QByteArray databasePath()
-{
-    return (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
-}
-
-QStringList rows(const QString &table)
-{
-    QtSQLite sqlite;
-    QStringList values;
-    const QByteArray sql = "SELECT * FROM " + QtSQLite::quoteIdentifier(table).toUtf8();
-    for (const QVariantList &row : sqlite.selectRows(databasePath(), sql.constData()))
-        values.append(row.value(0).toString());
-    return values;
-}
-
-void insertRows(const QString &table, const QStringList &values)
-{
-    QtSQLite sqlite;
-    const QByteArray sql = "INSERT INTO " + QtSQLite::quoteIdentifier(table).toUtf8() + " VALUES (?)";
-    for (const QString &value : values)
-        QVERIFY(sqlite.executeSqlCmdBySetup(databasePath(), sql.constData(), {value}));
-}
+using namespace TestSupport;
 
 } // namespace
 
@@ -61,14 +41,12 @@ private:
 
 void TestDeviceDisplayList::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
 }
 
 void TestDeviceDisplayList::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 void TestDeviceDisplayList::cleanup()
@@ -133,7 +111,7 @@ void TestDeviceDisplayList::storedListIsThinnedAndExtended()
     QFETCH(QStringList, expected);
     start(buildId, currentDevice);
     const QString table = OVCoreConfiguration::getSoftwareUUID();
-    insertRows(table, stored);
+    QVERIFY(insertRows(table, stored));
 
     QCOMPARE(OVCoreConfiguration::getDisplayDeviceList(), expected);
     QCOMPARE(rows(table), expected);
@@ -142,7 +120,7 @@ void TestDeviceDisplayList::storedListIsThinnedAndExtended()
 void TestDeviceDisplayList::hiddenCurrentDeviceStays()
 {
     start("ORVANE", "Orvane[Q51]");
-    insertRows("Nevric", {"Hesk YV2", "Hesk YV4"});
+    QVERIFY(insertRows("Nevric", {"Hesk YV2", "Hesk YV4"}));
     const QStringList expected{"Hesk YV2", "Hesk YV4", "Orvane Q51"};
 
     QCOMPARE(OVCoreConfiguration::getDisplayDeviceList(), expected);
@@ -187,7 +165,7 @@ void TestDeviceDisplayList::hostileNamesStayLiteral()
 {
     QFETCH(QString, name);
     start(QString(), "TamblinDidaVur");
-    insertRows("TamblinDidaVur", {"A.ovProfile"});
+    QVERIFY(insertRows("TamblinDidaVur", {"A.ovProfile"}));
     QCOMPARE(OVCoreConfiguration::getDisplayDeviceList(), QStringList{"Tamblin Deck One"});
 
     QVERIFY(OVCoreConfiguration::updateDisplayDeviceList(name));

@@ -14,14 +14,15 @@
 #include <QStringList>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 const QString kOpenChild = "com.nevric.orvane.profile.openchild";
@@ -60,36 +61,6 @@ QString childPath(const QString &child, const QString &main = kMain)
 QString manifestOf(const QString &folder)
 {
     return QDir::toNativeSeparators(folder + "/manifest.json");
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-// Every file below `folder` by relative path, with its bytes; folders
-// appear with an empty content so that empty ones count too.
-Tree treeBytes(const QString &folder)
-{
-    Tree tree;
-    const QDir base(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = base.relativeFilePath(path);
-        tree.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readBytes(path));
-    }
-    return tree;
 }
 
 // The whole profile root, with the caller's reserved folder `reserved`
@@ -170,8 +141,9 @@ QJsonObject manifestWith(const QJsonObject &actions)
 void addProfile(const QString &name, const QString &folder, const QJsonObject &manifest)
 {
     const QByteArray content = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
-    writeBytes(manifestOf(folder), content);
-    writeBytes(folder + "/Images/PICTURE0000000000000000000.png", "png bytes of " + name.toUtf8());
+    QVERIFY(writeBytes(manifestOf(folder), content));
+    QVERIFY(writeBytes(folder + "/Images/PICTURE0000000000000000000.png",
+                       "png bytes of " + name.toUtf8()));
     ProfileData record(name, folder, manifestOf(folder), QJsonDocument::fromJson(content));
     record.DeviceUUID = kDevice;
     OVProfileManager::instance()->addTemporaryProfileData(record);
@@ -248,25 +220,6 @@ QString folderKeyChild(const QJsonObject &manifest, const QString &position)
         .toString();
 }
 
-// Makes every write of this process that would grow a file past `bytes`
-// fail with EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved {};
-};
-
 } // namespace
 
 class TestFolderTrees : public QObject
@@ -298,15 +251,12 @@ private:
 
 void TestFolderTrees::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
 }
 
 void TestFolderTrees::init()
 {
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneProfilePath()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    QVERIFY(makeDataFolders());
     Utilities::saveCurrentDevice(kDevice);
     QVERIFY(Utilities::saveDeviceConfig(kDevice, kMain, mainPath()));
 }
@@ -314,7 +264,7 @@ void TestFolderTrees::init()
 void TestFolderTrees::cleanup()
 {
     OVProfileManager::release();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 // ---- Deletion ----
@@ -403,7 +353,7 @@ void TestFolderTrees::deleteNeverLeavesTheProfile()
 
     addMain(kMain);
     addMain(kOtherMain);
-    writeBytes(victim + "/keep.txt", "keep");
+    QVERIFY(writeBytes(victim + "/keep.txt", "keep"));
     addChild(::childName(1), {{"0,0", folderKey("a", childName)}});
     QVERIFY(QDir().mkpath(childPath(::childName(8))));
     const QString victimFile = QDir::toNativeSeparators(victim + "/keep.txt");
@@ -443,8 +393,8 @@ void TestFolderTrees::pasteCopiesTreeWithNewIdentifiers()
     addChild(childName(1), {{"0,0", plainKey("id-plain")},
                             {"1,0", multiKey("id-multi", {"item-a", "item-b"})},
                             {"2,0", folderKey("id-folder", childName(2))}});
-    writeBytes(childPath(childName(1)) + "/Images/extra/nested.bin",
-               QByteArray("\x00\x01\x02", 3));
+    QVERIFY(writeBytes(childPath(childName(1)) + "/Images/extra/nested.bin",
+                       QByteArray("\x00\x01\x02", 3)));
     addChild(childName(2), {{"0,2", backKey()}, {"1,0", folderKey("id-deeper", childName(3))}});
     addChild(childName(3), {{"0,0", plainKey("id-deepest")}});
 
@@ -548,7 +498,7 @@ void TestFolderTrees::pasteFailureRemovesTheCopy()
     QFETCH(QString, chainEnd);
 
     const QString victim = Utilities::getOrvaneProfilePath() + "/victim";
-    writeBytes(manifestOf(victim), QJsonDocument(manifestWith({})).toJson());
+    QVERIFY(writeBytes(manifestOf(victim), QJsonDocument(manifestWith({})).toJson()));
     addMain(kMain);
     // The first keys paste fine, so the failure comes after nested copies
     // exist.

@@ -11,16 +11,14 @@
 #include "ovcoreconfiguration.h"
 #include "qtsqlite.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
 
+using namespace TestSupport;
+
 const QStringList kDataFolders = {"audio",   "config",   "icons",      "images", "logs",
                                   "plugins", "profiles", "storecache", "update"};
-
-QByteArray databasePath()
-{
-    return (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
-}
 
 // Every table of DataCache.db with its columns as "name type".
 QMap<QString, QStringList> tableSchemas()
@@ -35,31 +33,6 @@ QMap<QString, QStringList> tableSchemas()
             schemas[name].append(column.value(0).toString() + ' ' + column.value(1).toString());
     }
     return schemas;
-}
-
-QStringList rows(const QString &table)
-{
-    QtSQLite sqlite;
-    QStringList values;
-    const QByteArray sql = "SELECT * FROM " + QtSQLite::quoteIdentifier(table).toUtf8();
-    for (const QVariantList &row : sqlite.selectRows(databasePath(), sql.constData()))
-        values.append(row.value(0).toString());
-    return values;
-}
-
-void insertRow(const QString &table, const QString &value)
-{
-    QtSQLite sqlite;
-    const QByteArray sql = "INSERT INTO " + QtSQLite::quoteIdentifier(table).toUtf8() + " VALUES (?)";
-    QVERIFY(sqlite.executeSqlCmdBySetup(databasePath(), sql.constData(), {value}));
-}
-
-void writeFile(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
 }
 
 } // namespace
@@ -82,14 +55,12 @@ private slots:
 void TestOrvaneRuntime::initTestCase()
 {
     // The data folder is deleted before every test: never the real one.
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
 }
 
 void TestOrvaneRuntime::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 void TestOrvaneRuntime::cleanup()
@@ -138,10 +109,10 @@ void TestOrvaneRuntime::startWithoutResetKeepsData()
 {
     Utilities::saveCurrentDevice("TamblinDidaVur");
     Orvane::checkRuntimeEnvironment();
-    insertRow("Cadmira", "Tamblin Deck One");
-    insertRow("TamblinDidaVur", "A.ovProfile");
+    QVERIFY(insertRows("Cadmira", {"Tamblin Deck One"}));
+    QVERIFY(insertRows("TamblinDidaVur", {"A.ovProfile"}));
     const QString profileFile = Utilities::getOrvaneProfilePath() + "/A.ovProfile/manifest.json";
-    writeFile(profileFile);
+    QVERIFY(writeBytes(profileFile, "x"));
     Utilities::saveScreenOffTime(300);
 
     Orvane::checkRuntimeEnvironment();
@@ -156,14 +127,14 @@ void TestOrvaneRuntime::dataResetKeepsLanguageAndDevice()
 {
     Utilities::saveCurrentDevice("TamblinDidaVur");
     Orvane::checkRuntimeEnvironment();
-    insertRow("Cadmira", "Tamblin Deck One");
-    insertRow("TamblinDidaVur", "A.ovProfile");
+    QVERIFY(insertRows("Cadmira", {"Tamblin Deck One"}));
+    QVERIFY(insertRows("TamblinDidaVur", {"A.ovProfile"}));
     const QStringList otherFiles = {Utilities::getOrvaneProfilePath() + "/A.ovProfile/manifest.json",
                                     Utilities::getOrvanePluginsPath() + "/p.ovPlugin/manifest.json",
                                     Utilities::getAppDataLocation() + "/logs/orvane.log",
                                     Utilities::getAppDataLocation() + "/stray.txt"};
     for (const QString &path : otherFiles)
-        writeFile(path);
+        QVERIFY(writeBytes(path, "x"));
     Utilities::saveLanguage(3);
     Utilities::saveScreenOffTime(300);
     Utilities::updateResetDataState(true);

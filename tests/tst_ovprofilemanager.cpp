@@ -16,15 +16,16 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kRoutine = "com.nevric.orvane.multiactions.routine";
 const QString kRandom = "com.nevric.orvane.multiactions.random";
@@ -44,21 +45,6 @@ QJsonObject parse(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
 // A rewrite goes through a temporary file renamed over the manifest, so a
 // new inode tells that the file was written.
 quint64 inodeOf(const QString &path)
@@ -76,7 +62,8 @@ ProfileData makeProfile(const QString &folderName, const QByteArray &content)
     const QString path = folderPath(folderName);
     QDir().mkpath(path);
     const QString manifestPath = QDir::toNativeSeparators(path + "/manifest.json");
-    writeBytes(manifestPath, content);
+    if (!writeBytes(manifestPath, content))
+        QTest::qFail("manifest not written", __FILE__, __LINE__);
     return ProfileData(folderName, path, manifestPath, QJsonDocument::fromJson(content));
 }
 
@@ -99,25 +86,6 @@ QJsonObject actionsOf(const QJsonDocument &document)
 {
     return document.object().value("Actions").toObject();
 }
-
-// Keeps every write of this process from growing a file past `bytes`; the
-// write then fails with EFBIG, whatever the caller's privileges.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved {};
-};
 
 } // namespace
 
@@ -166,16 +134,13 @@ private:
 
 void TestOVProfileManager::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
 }
 
 void TestOVProfileManager::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
-    QVERIFY(QDir().mkpath(profileRoot()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    clearDataFolder();
+    QVERIFY(makeDataFolders());
 }
 
 void TestOVProfileManager::cleanup()
@@ -392,7 +357,7 @@ void TestOVProfileManager::readProfileFailures()
     if (kind == "folder")
         QVERIFY(QDir().mkpath(path));
     if (kind == "invalid")
-        writeBytes(path, invalid);
+        QVERIFY(writeBytes(path, invalid));
     if (!logText.isEmpty())
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(logText + path));
 
@@ -432,7 +397,7 @@ void TestOVProfileManager::mainProfileNamesOldestFirst()
     QVERIFY(QDir().mkdir(folderPath(".hidden.ovProfile")));
     QVERIFY(QDir().mkdir(folderPath("btn_TamblinDidaVur")));
     QVERIFY(QDir().mkdir(folderPath("notes")));
-    writeBytes(folderPath("file.ovProfile"), "{}");
+    QVERIFY(writeBytes(folderPath("file.ovProfile"), "{}"));
 
     // Born at the same time, two folders keep their case-insensitive name
     // order; otherwise the older one comes first.

@@ -14,56 +14,13 @@
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
 
+using namespace TestSupport;
+
 const QString kDevice = "TamblinDidaVur";
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject readObject(const QString &path)
-{
-    return QJsonDocument::fromJson(readBytes(path)).object();
-}
-
-QStringList treeOf(const QString &folder)
-{
-    QStringList entries;
-    const QDir dir(folder);
-    for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-        entries.append(entry.fileName());
-        if (entry.isDir()) {
-            for (const QString &inner : treeOf(entry.absoluteFilePath()))
-                entries.append(entry.fileName() + "/" + inner);
-        }
-    }
-    return entries;
-}
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        lines.clear();
-        previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        lines.append(message);
-    }
-    QtMessageHandler previous = nullptr;
-};
-QStringList LogCapture::lines;
 
 QJsonObject childManifestWith(const QString &device, const QJsonObject &actions)
 {
@@ -106,16 +63,14 @@ private:
 
 void TestPages::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     QVERIFY2(QFileInfo::exists(OVProfileManager::backToParentImagePath()),
              qPrintable(OVProfileManager::backToParentImagePath()));
 }
 
 void TestPages::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
     QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
     m_main = manager()->createProfile(kDevice, QString());
     QVERIFY(!m_main.profileName.isEmpty());
@@ -124,7 +79,7 @@ void TestPages::init()
 void TestPages::cleanup()
 {
     OVProfileManager::release();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 // ---- Pages ----

@@ -14,16 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include "languageutilities.h"
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 const QString kAppIdentifier = "com.example.editor";
@@ -36,29 +36,6 @@ QString root()
 QString mainPath(const QString &name)
 {
     return QDir::toNativeSeparators(root() + "/" + name);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject readObject(const QString &folder)
-{
-    return QJsonDocument::fromJson(readBytes(folder + "/manifest.json")).object();
-}
-
-bool writeBytes(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-void writeManifest(const QString &folder, const QJsonObject &manifest)
-{
-    writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson());
 }
 
 QSet<QString> rootFolders()
@@ -79,38 +56,6 @@ QStringList actionIDs(const QJsonObject &manifest)
     for (auto it = actions.begin(); it != actions.end(); ++it)
         ids.append(it.value().toObject().value("ActionID").toString());
     return ids;
-}
-
-QStringList archiveEntries(const QString &path)
-{
-    QuaZip zip(path);
-    return zip.open(QuaZip::mdUnzip) ? zip.getFileNameList() : QStringList();
-}
-
-struct Entry
-{
-    QString name;
-    QByteArray content;
-    quint32 unixMode = 0;
-};
-
-bool writeArchive(const QString &path, const QList<Entry> &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const Entry &entry : entries) {
-        QuaZipNewInfo info(entry.name);
-        if (entry.unixMode)
-            info.externalAttr = entry.unixMode << 16;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, info))
-            return false;
-        file.write(entry.content);
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == ZIP_OK;
 }
 
 // The "O", "N" and "P" place holders of a page-list row.
@@ -177,17 +122,14 @@ private:
 
 void TestProfileArchives::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     LanguageUtilities::instance(nullptr)->initLanguage("Cadmira");
 }
 
 void TestProfileArchives::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
-    QVERIFY(QDir().mkpath(root()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    clearDataFolder();
+    QVERIFY(makeDataFolders());
     LanguageUtilities::instance(nullptr)->setLanguageString("en");
     Utilities::saveCurrentDevice(kDevice);
 }
@@ -195,7 +137,7 @@ void TestProfileArchives::init()
 void TestProfileArchives::cleanup()
 {
     OVProfileManager::release();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 Source TestProfileArchives::makeSource()
@@ -292,7 +234,7 @@ void TestProfileArchives::roundTrip()
     if (!signalled.isEmpty())
         QCOMPARE(signalled.first().profileName, imported.profileName);
 
-    const QJsonObject manifest = readObject(imported.profilePath);
+    const QJsonObject manifest = readManifest(imported.profilePath);
     QCOMPARE(imported.name, nameTaken ? QString("Work (copy)") : QString("Work"));
     QCOMPARE(manifest.value("Name").toString(), imported.name);
     QCOMPARE(manifest.value("AppIdentifier").toString(), nameTaken ? QString() : kAppIdentifier);
@@ -465,7 +407,7 @@ void TestProfileArchives::importedPages()
     const ProfileData profile = manager()->loadImportedProfile(name);
     QCOMPARE(profile.profilePath, mainPath(name));
     QCOMPARE(profile.DeviceUUID, kDevice);
-    const QJsonObject stored = readObject(mainPath(name));
+    const QJsonObject stored = readManifest(mainPath(name));
     QCOMPARE(stored.contains("Pages"), !expected.isNull());
     if (!expected.isNull())
         QCOMPARE(stored.value("Pages"), expand(QJsonDocument::fromJson(expected).object(), name));

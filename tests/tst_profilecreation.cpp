@@ -15,8 +15,11 @@
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 const QRegularExpression kFolderNameForm(
@@ -26,50 +29,6 @@ QString profileRoot()
 {
     return Utilities::getOrvaneProfilePath();
 }
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject readObject(const QString &path)
-{
-    return QJsonDocument::fromJson(readBytes(path)).object();
-}
-
-// Every file and folder under `folder`, relative to it.
-QStringList treeOf(const QString &folder)
-{
-    QStringList entries;
-    const QDir dir(folder);
-    for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-        entries.append(entry.fileName());
-        if (entry.isDir()) {
-            for (const QString &inner : treeOf(entry.absoluteFilePath()))
-                entries.append(entry.fileName() + "/" + inner);
-        }
-    }
-    return entries;
-}
-
-// Collects what is logged while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        lines.append(message);
-    }
-    QtMessageHandler previous = nullptr;
-};
-QStringList LogCapture::lines;
 
 } // namespace
 
@@ -103,9 +62,7 @@ private:
 
 void TestProfileCreation::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
     language->initLanguage("Cadmira");
     language->setLanguageString("en");
@@ -113,7 +70,7 @@ void TestProfileCreation::initTestCase()
 
 void TestProfileCreation::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
     // The data folder exists at run time; the profile root is made on demand.
     QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
 }
@@ -121,7 +78,7 @@ void TestProfileCreation::init()
 void TestProfileCreation::cleanup()
 {
     OVProfileManager::release();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 // ---- Main profiles ----
@@ -224,7 +181,7 @@ void TestProfileCreation::createProfileUnsupportedModelMakesNothing()
 void TestProfileCreation::createProfileWithoutDataFolder()
 {
     // A file where the data folder should be: the profile root cannot be made.
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
     QFile blocker(Utilities::getAppDataLocation());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();

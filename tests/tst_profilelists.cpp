@@ -16,8 +16,11 @@
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 
@@ -37,14 +40,6 @@ ProfileInformation record(const QString &folderName, const QString &name,
 {
     return ProfileInformation{folderName, folderPath(folderName), device, name, appIdentifier,
                               QString()};
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // A main profile on disk, cached as a loader would leave it.
@@ -135,9 +130,7 @@ private:
 
 void TestProfileLists::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
     language->initLanguage("Cadmira");
     language->setLanguageString("en");
@@ -145,9 +138,8 @@ void TestProfileLists::initTestCase()
 
 void TestProfileLists::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneProfilePath()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    clearDataFolder();
+    QVERIFY(makeDataFolders());
     Utilities::saveCurrentDevice(kDevice);
 }
 

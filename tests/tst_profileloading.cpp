@@ -15,8 +15,11 @@
 #include "ovdatatypes.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kDevice = "TamblinDidaVur";
 const QString kMain = "M.ovProfile";
@@ -36,25 +39,6 @@ QString mainPath(const QString &name = kMain)
 QString childPath(const QString &child, const QString &main = kMain)
 {
     return QDir::toNativeSeparators(mainPath(main) + "/profiles/" + child);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject readObject(const QString &folder)
-{
-    return QJsonDocument::fromJson(readBytes(folder + "/manifest.json")).object();
-}
-
-void writeManifest(const QString &folder, const QJsonObject &manifest)
-{
-    QDir().mkpath(folder);
-    QFile file(folder + "/manifest.json");
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(manifest).toJson(QJsonDocument::Indented));
 }
 
 QJsonObject mainManifest(const QString &name = "Work")
@@ -156,17 +140,14 @@ private:
 
 void TestProfileLoading::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
     LanguageUtilities::instance(nullptr)->initLanguage("Cadmira");
 }
 
 void TestProfileLoading::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
-    QVERIFY(QDir().mkpath(root()));
-    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    clearDataFolder();
+    QVERIFY(makeDataFolders());
     LanguageUtilities::instance(nullptr)->setLanguageString("en");
     Utilities::saveCurrentDevice(kDevice);
 }
@@ -174,7 +155,7 @@ void TestProfileLoading::init()
 void TestProfileLoading::cleanup()
 {
     OVProfileManager::release();
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
 }
 
 // ---- Loading ----
@@ -303,7 +284,7 @@ void TestProfileLoading::pagesRepair()
         return;
     }
     manifest.insert("Pages", pagesFrom(repaired));
-    QCOMPARE(readObject(mainPath()), manifest);
+    QCOMPARE(readManifest(mainPath()), manifest);
     QCOMPARE(profile.manifest.object(), manifest);
     QCOMPARE(manager()->getProfileData(kMain, mainPath()).manifest.object(), manifest);
     QCOMPARE(OVProfileManager::getProfilePages(kMain, mainPath()), pagesFrom(repaired));
@@ -336,7 +317,7 @@ void TestProfileLoading::unsafeNamesTouchNothingOutside()
 
     QVERIFY(!QFileInfo::exists(mainPath()));
     for (const QString &victim : victims)
-        QCOMPARE(readObject(victim), (QJsonObject{{"Keep", true}}));
+        QCOMPARE(readManifest(victim), (QJsonObject{{"Keep", true}}));
 }
 
 void TestProfileLoading::sceneNameLocalised_data()
@@ -367,7 +348,7 @@ void TestProfileLoading::sceneNameLocalised()
     const ProfileData profile = manager()->loadProfile(kMain);
     QCOMPARE(profile.Name, expected);
     QCOMPARE(manager()->getProfileData(kMain, mainPath()).Name, expected);
-    QCOMPARE(readObject(mainPath()).value("Name").toString(), expected);
+    QCOMPARE(readManifest(mainPath()).value("Name").toString(), expected);
     if (expected == stored)
         QCOMPARE(readBytes(mainPath() + "/manifest.json"), before);
 
@@ -467,7 +448,7 @@ void TestProfileLoading::currentProfileData()
         QCOMPARE(document.object().value("Name").toString(), "Default Scene");
         QVERIFY(name != kMain && name.endsWith(".ovProfile"));
         QCOMPARE(manager()->getManifestProfileNameList().value(kDevice).first().profileName, name);
-        QCOMPARE(readObject(path), document.object());
+        QCOMPARE(readManifest(path), document.object());
     }
 }
 

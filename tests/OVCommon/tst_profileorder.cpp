@@ -6,36 +6,14 @@
 
 #include "qtsqlite.h"
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
 
+using namespace TestSupport;
+
 const QString kEdition = QStringLiteral("Cadmira");
 const QString kModel = QStringLiteral("TamblinDidaVur");
-
-QByteArray databasePath()
-{
-    return (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
-}
-
-QStringList tables()
-{
-    QtSQLite sqlite;
-    QStringList names;
-    for (const QVariantList &row :
-         sqlite.selectRows(databasePath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))
-        names.append(row.value(0).toString());
-    return names;
-}
-
-QStringList rows(const QString &table)
-{
-    QtSQLite sqlite;
-    QStringList values;
-    const QByteArray sql = "SELECT * FROM " + QtSQLite::quoteIdentifier(table).toUtf8();
-    for (const QVariantList &row : sqlite.selectRows(databasePath(), sql.constData()))
-        values.append(row.value(0).toString());
-    return values;
-}
 
 // The tables the program creates at start, each with one row.
 void createStartTables()
@@ -74,14 +52,12 @@ private slots:
 
 void TestProfileOrder::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME"), "run through ctest (private home)");
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
 }
 
 void TestProfileOrder::init()
 {
-    QDir(Utilities::getAppDataLocation()).removeRecursively();
+    clearDataFolder();
     QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
     createStartTables();
 }
@@ -161,7 +137,7 @@ void TestProfileOrder::modelNamedLikeTheEdition()
 // Without its table a model's order used to be dropped until the next start.
 void TestProfileOrder::modelWithoutTableKeepsOrder()
 {
-    QVERIFY(!tables().contains("Hesk-YV4"));
+    QVERIFY(!tableNames().contains("Hesk-YV4"));
     Utilities::updateDisplayProfileList(kEdition, "Hesk-YV4", {"B", "A"});
     QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Hesk-YV4", {"A", "B"}), (QStringList{"B", "A"}));
 
@@ -172,7 +148,7 @@ void TestProfileOrder::modelWithoutTableKeepsOrder()
     QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Orvane[Q58]", {"C", "C"}), (QStringList{"C", "C"}));
     QCOMPARE(Utilities::getDisplayProfileList(kEdition, "Orvane[Q58]", {}), QStringList{"C"});
 
-    QCOMPARE(tables(), (QStringList{"Cadmira", "Hesk-YV2", "Hesk-YV4", "Hesk-YV7", "Orvane[Q54]",
+    QCOMPARE(tableNames(), (QStringList{"Cadmira", "Hesk-YV2", "Hesk-YV4", "Hesk-YV7", "Orvane[Q54]",
                                     "Orvane[Q58]", "TamblinDidaVur"}));
 }
 
@@ -204,8 +180,8 @@ void TestProfileOrder::hostileNamesStayLiteral()
     QCOMPARE(rows(device), (QStringList{"Z.ovProfile", "Y.ovProfile", profile}));
 
     QCOMPARE(rows("Cadmira"), QStringList{"Tamblin Deck One"});
-    QVERIFY(tables().contains("TamblinDidaVur"));
-    QVERIFY(tables().contains(device));
+    QVERIFY(tableNames().contains("TamblinDidaVur"));
+    QVERIFY(tableNames().contains(device));
 }
 
 QTEST_GUILESS_MAIN(TestProfileOrder)

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,52 +18,16 @@
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kAction = QStringLiteral("com.example.page.action");
 const QString kContext = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
 const QString kModel = QStringLiteral("TamblinDidaVur");
 constexpr int kWait = 20000; // the first page also starts the web engine
-
-QMutex s_logMutex;
-QStringList s_log;
-QtMessageHandler s_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker locker(&s_logMutex);
-        s_log.append(text);
-    }
-    s_previousHandler(type, context, text);
-}
-
-int loggedCount(const QString &part)
-{
-    QMutexLocker locker(&s_logMutex);
-    int count = 0;
-    for (const QString &line : std::as_const(s_log))
-        count += line.contains(part) ? 1 : 0;
-    return count;
-}
-
-// A process that has ended is gone or a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int end = text.lastIndexOf(')');
-    return end > 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // Registers with the values it is handed; answers keyDown with a setTitle
 // whose title shows what it received.
@@ -128,15 +91,12 @@ private:
 
 void TestHtmlPlugin::initTestCase()
 {
-    s_previousHandler = qInstallMessageHandler(captureMessage);
+    startMessageLog();
 }
 
 void TestHtmlPlugin::init()
 {
-    {
-        QMutexLocker locker(&s_logMutex);
-        s_log.clear();
-    }
+    clearMessageLog();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_installed = m_dir->filePath("data/plugins");
@@ -166,9 +126,9 @@ QString TestHtmlPlugin::makePlugin(const QString &name, const QByteArray &page,
         {"CodePath", "plugin.html"},
         {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
     };
-    writeFile(folder + "/manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact));
-    writeFile(folder + "/plugin.html", page);
-    writeFile(folder + "/other.html", kPluginPage);
+    writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact));
+    writeBytes(folder + "/plugin.html", page);
+    writeBytes(folder + "/other.html", kPluginPage);
     return folder;
 }
 

@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -26,8 +25,11 @@
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
+#include "testsupport.h"
 
 namespace {
+
+using namespace TestSupport;
 
 const QString kActionA = QStringLiteral("com.example.alpha.action");
 const QString kActionB = QStringLiteral("com.example.beta.action");
@@ -35,29 +37,6 @@ const QString kContextA = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
 const QString kContextB = QStringLiteral("ffeeddccbbaa99887766554433221100");
 const QString kModel = QStringLiteral("TamblinDidaVur");
 constexpr int kWait = 10000;
-
-// Every log line of the process, so that tests can see refusals.
-QMutex s_logMutex;
-QStringList s_log;
-QtMessageHandler s_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker locker(&s_logMutex);
-        s_log.append(text);
-    }
-    s_previousHandler(type, context, text);
-}
-
-int loggedCount(const QString &part)
-{
-    QMutexLocker locker(&s_logMutex);
-    int count = 0;
-    for (const QString &line : std::as_const(s_log))
-        count += line.contains(part) ? 1 : 0;
-    return count;
-}
 
 bool logged(const QString &part)
 {
@@ -67,29 +46,6 @@ bool logged(const QString &part)
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// A process that has ended is gone or a zombie waiting for its parent.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int end = text.lastIndexOf(')');
-    return end > 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
-}
-
-bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-    return true;
 }
 
 QJsonObject manifest(const QString &name, const QString &codePath, const QString &action)
@@ -171,7 +127,7 @@ private:
 
 void TestPluginHost::initTestCase()
 {
-    s_previousHandler = qInstallMessageHandler(captureMessage);
+    startMessageLog();
     QVERIFY2(QFileInfo(QStringLiteral(OV_TEST_PLUGIN)).isExecutable(), OV_TEST_PLUGIN);
 }
 
@@ -181,7 +137,7 @@ QString TestPluginHost::makePlugin(const QString &root, const QString &name, con
     QDir().mkpath(folder);
     // The code must lie inside the plugin folder, so the plugin gets a copy.
     QFile::copy(QStringLiteral(OV_TEST_PLUGIN), folder + "/testplugin");
-    writeFile(folder + "/manifest.json", compact(manifest(name, "testplugin", action)));
+    writeBytes(folder + "/manifest.json", compact(manifest(name, "testplugin", action)));
     return folder;
 }
 
@@ -201,10 +157,7 @@ bool TestPluginHost::waitForRegistration(const QString &folder)
 
 void TestPluginHost::init()
 {
-    {
-        QMutexLocker locker(&s_logMutex);
-        s_log.clear();
-    }
+    clearMessageLog();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_builtIn = m_dir->filePath("Resources/plugins");
@@ -496,8 +449,8 @@ void TestPluginHost::pluginThatKeepsExitingIsGivenUp()
     m_manager->setLimits({20, 80, 3, 60000, 3000});
     const QString folder = m_installed + "/crashing.ovPlugin";
     QDir().mkpath(folder);
-    QVERIFY(writeFile(folder + "/run.sh", "#!/bin/sh\necho run >> runs.log\nexit 3\n", true));
-    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("crashing", "run.sh", "com.example.crash"))));
+    QVERIFY(writeBytes(folder + "/run.sh", "#!/bin/sh\necho run >> runs.log\nexit 3\n", true));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("crashing", "run.sh", "com.example.crash"))));
     QCOMPARE(m_manager->loadPlugins(), 3);
 
     QTRY_VERIFY_WITH_TIMEOUT(logged("crashing.ovPlugin exited 4 times in a row"), kWait);
@@ -528,11 +481,11 @@ void TestPluginHost::unusableCodeIsReportedOnce()
     QFETCH(QString, logLine);
     const QString folder = m_installed + "/broken.ovPlugin";
     QDir().mkpath(folder + "/bin");
-    QVERIFY(writeFile(folder + "/plain.sh", "#!/bin/sh\nexit 0\n"));
-    QVERIFY(writeFile(folder + "/index.html", "<html></html>", true));
-    QVERIFY(writeFile(m_installed + "/outside.sh", "#!/bin/sh\nsleep 30\n", true));
+    QVERIFY(writeBytes(folder + "/plain.sh", "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeBytes(folder + "/index.html", "<html></html>", true));
+    QVERIFY(writeBytes(m_installed + "/outside.sh", "#!/bin/sh\nsleep 30\n", true));
     QVERIFY(QFile::link(m_installed + "/outside.sh", folder + "/link.sh"));
-    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("broken", codePath, "com.example.broken"))));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("broken", codePath, "com.example.broken"))));
 
     QCOMPARE(m_manager->loadPlugins(), 3);
     QCOMPARE(m_manager->loadPlugins(), 3); // reading again does not retry it
@@ -549,10 +502,10 @@ void TestPluginHost::scriptPluginRunsWithNode()
         QSKIP("node is not installed");
     const QString folder = m_installed + "/script.ovPlugin";
     QDir().mkpath(folder);
-    QVERIFY(writeFile(folder + "/plugin.js",
+    QVERIFY(writeBytes(folder + "/plugin.js",
                       "require('fs').writeFileSync('arguments.json', JSON.stringify(process.argv.slice(2)));\n"
                       "setInterval(() => {}, 1000);\n"));
-    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("script", "plugin.js", "com.example.script"))));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("script", "plugin.js", "com.example.script"))));
     QCOMPARE(m_manager->loadPlugins(), 3);
 
     QFile file(folder + "/arguments.json");
@@ -623,10 +576,10 @@ void TestPluginHost::releaseLeavesNoPluginProcess()
     // A plugin that ignores the polite request and leaves a helper behind.
     const QString folder = m_installed + "/stubborn.ovPlugin";
     QDir().mkpath(folder);
-    QVERIFY(writeFile(folder + "/run.sh",
+    QVERIFY(writeBytes(folder + "/run.sh",
                       "#!/bin/sh\ntrap '' TERM\nsleep 1000 &\necho $! > helper.pid\n"
                       "while :; do sleep 0.1; done\n", true));
-    QVERIFY(writeFile(folder + "/manifest.json", compact(manifest("stubborn", "run.sh", "com.example.stubborn"))));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("stubborn", "run.sh", "com.example.stubborn"))));
     QCOMPARE(m_manager->loadPlugins(), 3);
     QFile helperFile(folder + "/helper.pid");
     QTRY_VERIFY_WITH_TIMEOUT(helperFile.exists() && QFileInfo(helperFile).size() > 0, kWait);

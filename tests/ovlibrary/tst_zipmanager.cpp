@@ -14,70 +14,13 @@
 #include <QTest>
 #include <QThread>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include "zipmanager.h"
+#include "testsupport.h"
 
 namespace {
 
-struct Entry
-{
-    QString name;
-    QByteArray content;
-    quint32 unixMode = 0; // 0: what QuaZip writes by default
-};
-
-bool writeArchive(const QString &path, const QList<Entry> &entries, int level = 6)
-{
-    QuaZip zip(path);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const Entry &entry : entries) {
-        QuaZipNewInfo info(entry.name);
-        if (entry.unixMode)
-            info.externalAttr = entry.unixMode << 16;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, level))
-            return false;
-        file.write(entry.content);
-        file.close();
-        if (file.getZipError() != ZIP_OK)
-            return false;
-    }
-    zip.close();
-    return zip.getZipError() == ZIP_OK;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Relative path -> content ("<dir>" for a folder) of everything below `root`.
-QMap<QString, QByteArray> tree(const QString &root)
-{
-    QMap<QString, QByteArray> result;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        const bool folder = it.fileInfo().isDir();
-        result.insert(relative, folder ? QByteArray("<dir>") : readFile(it.filePath()));
-    }
-    return result;
-}
+using namespace TestSupport;
 
 QByteArray binaryBlock(int size)
 {
@@ -120,13 +63,13 @@ void TestZipManager::roundTrip()
 {
     QTemporaryDir tmp;
     const QString source = tmp.filePath("source.ovProfile");
-    QVERIFY(writeFile(source + "/manifest.json", "{\"Name\": \"Work\"}"));
-    QVERIFY(writeFile(source + "/Images/key.png", binaryBlock(300000)));
-    QVERIFY(writeFile(source + "/profiles/C.ovProfile/manifest.json", "{}"));
-    QVERIFY(writeFile(source + QString::fromUtf8("/profiles/C.ovProfile/Images/图.png"), "x"));
-    QVERIFY(writeFile(source + "/profiles/.hidden", "inside a folder: packed"));
+    QVERIFY(writeBytes(source + "/manifest.json", "{\"Name\": \"Work\"}"));
+    QVERIFY(writeBytes(source + "/Images/key.png", binaryBlock(300000)));
+    QVERIFY(writeBytes(source + "/profiles/C.ovProfile/manifest.json", "{}"));
+    QVERIFY(writeBytes(source + QString::fromUtf8("/profiles/C.ovProfile/Images/图.png"), "x"));
+    QVERIFY(writeBytes(source + "/profiles/.hidden", "inside a folder: packed"));
     QVERIFY(QDir().mkpath(source + "/Empty"));
-    QVERIFY(writeFile(tmp.filePath("secret.txt"), "outside"));
+    QVERIFY(writeBytes(tmp.filePath("secret.txt"), "outside"));
     QVERIFY(QFile::link(tmp.filePath("secret.txt"), source + "/Images/link.txt"));
 
     ZipManager packer;
@@ -156,9 +99,9 @@ void TestZipManager::roundTrip()
     QCOMPARE(finished.first().at(1).toString(), QString("source.ovProfile"));
     QVERIFY(QFileInfo::exists(archive));
 
-    QMap<QString, QByteArray> expected = tree(source);
+    QMap<QString, QByteArray> expected = treeBytes(source);
     expected.remove("Images/link.txt");
-    QCOMPARE(tree(destination), expected);
+    QCOMPARE(treeBytes(destination), expected);
 }
 
 void TestZipManager::signalsFollowTheCall()
@@ -180,7 +123,7 @@ void TestZipManager::signalsFollowTheCall()
     ZipManager broken;
     QSignalSpy error(&broken, &ZipManager::unPackageError);
     const QString notZip = tmp.filePath("b.zip");
-    QVERIFY(writeFile(notZip, "not an archive"));
+    QVERIFY(writeBytes(notZip, "not an archive"));
     broken.unPackage(notZip, tmp.filePath("out2"), QString(), true);
     QVERIFY(waitUntilRemoved(notZip));
     QCOMPARE(error.count(), 0);
@@ -232,7 +175,7 @@ void TestZipManager::hostileArchives()
     QCOMPARE(finished.count(), 0);
     QVERIFY(!QFileInfo::exists(tmp.filePath(outside)));
     QVERIFY(!QFileInfo::exists(tmp.filePath("dest")));
-    QCOMPARE(tree(tmp.path()).keys(), (QStringList{"hostile.orvaneProfile", "victim"}));
+    QCOMPARE(treeBytes(tmp.path()).keys(), (QStringList{"hostile.orvaneProfile", "victim"}));
 }
 
 // A run that fails half-way takes back what it created, and only that.
@@ -243,19 +186,19 @@ void TestZipManager::failedRunKeepsWhatWasThere()
     const QByteArray marker = "0123456789-the-second-entry-0123456789";
     QVERIFY(writeArchive(archive, {{"Images/a.png", "first"}, {"manifest.json", marker}}, 0));
     // Damage the stored second entry: its checksum no longer matches.
-    QByteArray bytes = readFile(archive);
+    QByteArray bytes = readBytes(archive);
     const qsizetype at = bytes.indexOf(marker);
     QVERIFY(at > 0);
     bytes[at] = 'X';
-    QVERIFY(writeFile(archive, bytes));
+    QVERIFY(writeBytes(archive, bytes));
 
     const QString destination = tmp.filePath("N.ovProfile");
-    QVERIFY(writeFile(destination + "/keep.txt", "mine"));
+    QVERIFY(writeBytes(destination + "/keep.txt", "mine"));
     ZipManager job;
     QSignalSpy failed(&job, &ZipManager::unPackageError);
     job.unPackage(archive, destination, QString(), false);
     QVERIFY(failed.wait(5000));
-    QCOMPARE(tree(destination), (QMap<QString, QByteArray>{{"keep.txt", "mine"}}));
+    QCOMPARE(treeBytes(destination), (QMap<QString, QByteArray>{{"keep.txt", "mine"}}));
 }
 
 // Our archives are never encrypted; asking for it is an error, not a
@@ -263,7 +206,7 @@ void TestZipManager::failedRunKeepsWhatWasThere()
 void TestZipManager::passwordRefused()
 {
     QTemporaryDir tmp;
-    QVERIFY(writeFile(tmp.filePath("p/manifest.json"), "{}"));
+    QVERIFY(writeBytes(tmp.filePath("p/manifest.json"), "{}"));
     ZipManager packer;
     QSignalSpy packError(&packer, &ZipManager::packageError);
     packer.addFile(tmp.filePath("p/manifest.json"));

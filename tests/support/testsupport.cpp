@@ -1,0 +1,215 @@
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QVariant>
+#include <csignal>
+
+#include "qtsqlite.h"
+#include "utilities.h"
+
+namespace TestSupport {
+
+bool initTestHome()
+{
+    QCoreApplication::setOrganizationName("Nevric");
+    QCoreApplication::setApplicationName("Orvane");
+    return qEnvironmentVariableIsSet("XDG_DATA_HOME");
+}
+
+void clearDataFolder()
+{
+    QDir(Utilities::getAppDataLocation()).removeRecursively();
+}
+
+bool makeDataFolders()
+{
+    return QDir().mkpath(Utilities::getOrvaneProfilePath())
+        && QDir().mkpath(Utilities::getOrvaneConfigPath());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &content, bool executable)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(content) != content.size())
+        return false;
+    file.close();
+    if (executable)
+        return file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    return true;
+}
+
+QJsonObject readObject(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+QJsonObject readManifest(const QString &folder)
+{
+    return readObject(folder + "/manifest.json");
+}
+
+bool writeManifest(const QString &folder, const QJsonObject &manifest)
+{
+    return writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson());
+}
+
+QStringList treeOf(const QString &folder)
+{
+    QStringList entries;
+    const QDir dir(folder);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        entries.append(entry.fileName());
+        if (entry.isDir()) {
+            for (const QString &inner : treeOf(entry.absoluteFilePath()))
+                entries.append(entry.fileName() + "/" + inner);
+        }
+    }
+    return entries;
+}
+
+QMap<QString, QByteArray> treeBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(base.relativeFilePath(path),
+                    it.fileInfo().isDir() ? QByteArray("<dir>") : readBytes(path));
+    }
+    return tree;
+}
+
+QByteArray databasePath()
+{
+    return (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
+}
+
+QStringList tableNames()
+{
+    QtSQLite sqlite;
+    QStringList names;
+    for (const QVariantList &row : sqlite.selectRows(
+             databasePath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))
+        names.append(row.value(0).toString());
+    return names;
+}
+
+QStringList rows(const QString &table)
+{
+    QtSQLite sqlite;
+    QStringList values;
+    const QByteArray sql = "SELECT * FROM " + QtSQLite::quoteIdentifier(table).toUtf8();
+    for (const QVariantList &row : sqlite.selectRows(databasePath(), sql.constData()))
+        values.append(row.value(0).toString());
+    return values;
+}
+
+bool insertRows(const QString &table, const QStringList &values)
+{
+    QtSQLite sqlite;
+    const QByteArray sql =
+        "INSERT INTO " + QtSQLite::quoteIdentifier(table).toUtf8() + " VALUES (?)";
+    for (const QString &value : values) {
+        if (!sqlite.executeSqlCmdBySetup(databasePath(), sql.constData(), {value}))
+            return false;
+    }
+    return true;
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end > 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
+}
+
+namespace {
+
+QMutex s_logMutex;
+QStringList s_log;
+QtMessageHandler s_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker locker(&s_logMutex);
+        s_log.append(text);
+    }
+    s_previousHandler(type, context, text);
+}
+
+} // namespace
+
+void startMessageLog()
+{
+    s_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+void clearMessageLog()
+{
+    QMutexLocker locker(&s_logMutex);
+    s_log.clear();
+}
+
+int loggedCount(const QString &part)
+{
+    QMutexLocker locker(&s_logMutex);
+    int count = 0;
+    for (const QString &line : std::as_const(s_log))
+        count += line.contains(part) ? 1 : 0;
+    return count;
+}
+
+QStringList LogCapture::lines;
+
+LogCapture::LogCapture()
+{
+    lines.clear();
+    previous = qInstallMessageHandler(&LogCapture::handle);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previous);
+}
+
+void LogCapture::handle(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    lines.append(message);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+}
+
+} // namespace TestSupport

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "ovdatatypes.h"
 #include "ovlibrarytypes.h"
 
@@ -218,21 +220,16 @@ private:
     // Cache index of the record with this key, or -1; the cache mutex must
     // be held.
     int indexOfProfileLocked(const QString &profileName, const QString &profilePath) const;
-    // Sets one member of a main profile's manifest and of its cached
-    // document; nothing is written when the manifest cannot be read.
-    void writeManifestMember(const ProfileInformation &profileInformation, const QString &key,
-                             const QString &value);
+    // Sets one member of a profile's manifest and of its cached document,
+    // then lets `updateRecord` adjust the cached record; nothing is written
+    // when the manifest cannot be read.
+    void writeManifestMember(const QString &profileName, const QString &profilePath,
+                             const QString &key, const QJsonValue &value,
+                             const std::function<void(ProfileData &)> &updateRecord = {});
     // Replaces the matching entry of the current device's list and hands
     // back the entry it replaced; false when the list has none.
     bool replaceCurrentDeviceEntry(const ProfileInformation &profileInformation,
                                    ProfileInformation &replaced);
-
-    // ==== Profile creation, pages and loading: private helpers ====
-    // Sets one theme member of a manifest and of its cached record; nothing
-    // is written when the manifest cannot be read.
-    void writeThemeMember(const QString &key, const QJsonValue &value,
-                          const QString &profileName, const QString &profilePath);
-    // ==== End of profile creation, pages and loading: private helpers ====
 
     // ==== Profile import and export: private helpers ====
     // Loads an unpacked main profile, gives it a display name free on its

@@ -124,11 +124,12 @@ bool OVProfileManager::replaceCurrentDeviceEntry(const ProfileInformation &profi
     return true;
 }
 
-void OVProfileManager::writeManifestMember(const ProfileInformation &profileInformation,
-                                           const QString &key, const QString &value)
+void OVProfileManager::writeManifestMember(const QString &profileName, const QString &profilePath,
+                                           const QString &key, const QJsonValue &value,
+                                           const std::function<void(ProfileData &)> &updateRecord)
 {
     const QString manifestPath =
-        QDir::toNativeSeparators(profileInformation.profilePath + QStringLiteral("/manifest.json"));
+        QDir::toNativeSeparators(profilePath + QStringLiteral("/manifest.json"));
     QMutexLocker writeLocker(&m_manifestWriteMutex);
     // Writing the one key over a manifest that could not be read would
     // throw away the rest of it.
@@ -140,11 +141,12 @@ void OVProfileManager::writeManifestMember(const ProfileInformation &profileInfo
     if (!saveProfile(manifestPath, manifest))
         return;
 
-    ProfileData profile =
-        getProfileData(profileInformation.profileName, profileInformation.profilePath);
+    ProfileData profile = getProfileData(profileName, profilePath);
     if (profile.profileName.isEmpty() || profile.profilePath.isEmpty())
         return;
     profile.manifest.setObject(manifest);
+    if (updateRecord)
+        updateRecord(profile);
     addTemporaryProfileData(profile);
 }
 
@@ -153,7 +155,8 @@ void OVProfileManager::renameManifestProfileName(const ProfileInformation &profi
     ProfileInformation replaced;
     if (!replaceCurrentDeviceEntry(profileInformation, replaced))
         return;
-    writeManifestMember(profileInformation, QStringLiteral("Name"), profileInformation.name);
+    writeManifestMember(profileInformation.profileName, profileInformation.profilePath,
+                        QStringLiteral("Name"), profileInformation.name);
     // The monitor replaces a record of the same profile in place.
     if (isApplicationBound(profileInformation))
         frontApplicationMonitor()->addMonitorApplication(profileInformation);
@@ -164,8 +167,8 @@ void OVProfileManager::saveProfileAppIdentifier(const ProfileInformation &profil
     ProfileInformation replaced;
     if (!replaceCurrentDeviceEntry(profileInformation, replaced))
         return;
-    writeManifestMember(profileInformation, QStringLiteral("AppIdentifier"),
-                        profileInformation.appIdentifier);
+    writeManifestMember(profileInformation.profileName, profileInformation.profilePath,
+                        QStringLiteral("AppIdentifier"), profileInformation.appIdentifier);
     // Otherwise a profile moved to another application, or to none, would
     // still be switched to by its old one.
     if (isApplicationBound(replaced))

@@ -85,6 +85,35 @@ QJsonObject withoutUnsafePages(QJsonObject pages)
     return pages;
 }
 
+// Draws the folder of a new page or folder child of a main profile; a
+// record without name and path when that fails.
+ProfileData reserveChildProfile(const QString &mainProfileName)
+{
+    const QString childrenFolder = childrenFolderOf(mainProfileName);
+    if (!makeChildrenFolder(childrenFolder))
+        return ProfileData();
+    const QString folderName = OVProfileManager::getNewOVProfileName(mainProfileName);
+    if (folderName.isEmpty())
+        return ProfileData();
+    ProfileData profile;
+    profile.profileName = folderName;
+    profile.profilePath = QDir::toNativeSeparators(childrenFolder + QLatin1Char('/') + folderName);
+    return profile;
+}
+
+// Writes the child's manifest and caches the child once it is on disk.
+ProfileData storeChildProfile(OVProfileManager *manager, ProfileData profile,
+                              const QJsonDocument &manifest)
+{
+    const QString manifestPath = profile.profilePath + QStringLiteral("/manifest.json");
+    if (!manager->saveProfile(manifestPath, manifest))
+        return profile;
+    profile.manifestPath = manifestPath;
+    profile.manifest = manifest;
+    manager->addTemporaryProfileData(profile);
+    return profile;
+}
+
 } // namespace
 
 QString OVProfileManager::backToParentPosition(const QString &deviceUUID)
@@ -109,25 +138,10 @@ ProfileData OVProfileManager::createPageProfile(const QString &deviceUUID,
         qCritical().noquote() << QStringLiteral("主配置文件夹为空的！");
         return ProfileData();
     }
-    const QString childrenFolder = childrenFolderOf(mainProfileName);
-    if (!makeChildrenFolder(childrenFolder))
+    const ProfileData profile = reserveChildProfile(mainProfileName);
+    if (profile.profileName.isEmpty())
         return ProfileData();
-    const QString folderName = getNewOVProfileName(mainProfileName);
-    if (folderName.isEmpty())
-        return ProfileData();
-
-    ProfileData profile;
-    profile.profileName = folderName;
-    profile.profilePath =
-        QDir::toNativeSeparators(childrenFolder + QLatin1Char('/') + folderName);
-    const QString manifestPath = profile.profilePath + QStringLiteral("/manifest.json");
-    const QJsonDocument manifest(childManifest(deviceUUID, QJsonObject()));
-    if (!saveProfile(manifestPath, manifest))
-        return profile;
-    profile.manifestPath = manifestPath;
-    profile.manifest = manifest;
-    addTemporaryProfileData(profile);
-    return profile;
+    return storeChildProfile(this, profile, QJsonDocument(childManifest(deviceUUID, QJsonObject())));
 }
 
 ProfileData OVProfileManager::createFolderActionProfile(const QString &deviceUUID,
@@ -137,18 +151,9 @@ ProfileData OVProfileManager::createFolderActionProfile(const QString &deviceUUI
         qCritical().noquote() << QStringLiteral("配置文件夹路径为空的！");
         return ProfileData();
     }
-    const QString childrenFolder = childrenFolderOf(mainProfileName);
-    if (!makeChildrenFolder(childrenFolder))
+    ProfileData profile = reserveChildProfile(mainProfileName);
+    if (profile.profileName.isEmpty())
         return ProfileData();
-    const QString folderName = getNewOVProfileName(mainProfileName);
-    if (folderName.isEmpty())
-        return ProfileData();
-
-    ProfileData profile;
-    profile.profileName = folderName;
-    profile.profilePath =
-        QDir::toNativeSeparators(childrenFolder + QLatin1Char('/') + folderName);
-    const QString manifestPath = profile.profilePath + QStringLiteral("/manifest.json");
 
     const QString imageName = getCustomImagesName(profile.profilePath, QStringLiteral("png"));
     const QString imagesFolder = profile.profilePath + QStringLiteral("/Images");
@@ -163,13 +168,7 @@ ProfileData OVProfileManager::createFolderActionProfile(const QString &deviceUUI
         QStringLiteral("Open Folder"), {SettingsData{QStringLiteral("ProfileUUID"), QString()}},
         0, state, kBackToParentUUID);
     const QJsonObject actions{{backToParentPosition(deviceUUID), backToParent}};
-    const QJsonDocument manifest(childManifest(deviceUUID, actions));
-    if (!saveProfile(manifestPath, manifest))
-        return profile;
-    profile.manifestPath = manifestPath;
-    profile.manifest = manifest;
-    addTemporaryProfileData(profile);
-    return profile;
+    return storeChildProfile(this, profile, QJsonDocument(childManifest(deviceUUID, actions)));
 }
 
 QJsonObject OVProfileManager::getProfilePages(const QString &profileName,

@@ -231,52 +231,24 @@ ProfileData OVProfileManager::createBtnProfile(const QString &deviceUUID,
     return created;
 }
 
-void OVProfileManager::writeThemeMember(const QString &key, const QJsonValue &value,
-                                        const QString &profileName,
-                                        const QString &profilePath)
-{
-    const QString manifestPath =
-        QDir::toNativeSeparators(profilePath + QStringLiteral("/manifest.json"));
-    QMutexLocker writeLocker(&m_manifestWriteMutex);
-    // Writing the one key over a manifest that could not be read would
-    // throw away the rest of it.
-    const QJsonDocument document = readProfile(manifestPath);
-    if (!document.isObject())
-        return;
-    QJsonObject manifest = document.object();
-    manifest.insert(key, value);
-    if (!saveProfile(manifestPath, manifest))
-        return;
-
-    ProfileData profile = getProfileData(profileName, profilePath);
-    if (profile.profileName.isEmpty() || profile.profilePath.isEmpty())
-        return;
-    profile.manifest.setObject(manifest);
-    if (key == QLatin1String("ThemeBackground"))
-        profile.ThemeBackground = value.toString();
-    else if (key == QLatin1String("ThemeBackgroundCover"))
-        profile.ThemeBackgroundCover = value.toString();
-    else
-        profile.ThemeBackgroundRotateAngle = value.toInt();
-    addTemporaryProfileData(profile);
-}
-
 void OVProfileManager::saveThemeBackground(const QString &value, const QString &profileName,
                                            const QString &profilePath)
 {
-    writeThemeMember(QStringLiteral("ThemeBackground"), value, profileName, profilePath);
+    writeManifestMember(profileName, profilePath, QStringLiteral("ThemeBackground"), value,
+                        [&value](ProfileData &profile) { profile.ThemeBackground = value; });
 }
 
 void OVProfileManager::saveThemeBackgroundCover(const QString &value,
                                                 const QString &profileName,
                                                 const QString &profilePath)
 {
-    writeThemeMember(QStringLiteral("ThemeBackgroundCover"), value, profileName, profilePath);
+    writeManifestMember(profileName, profilePath, QStringLiteral("ThemeBackgroundCover"), value,
+                        [&value](ProfileData &profile) { profile.ThemeBackgroundCover = value; });
 }
 
 void OVProfileManager::saveThemeRotateAngle(int angle, const QString &profileName,
                                             const QString &profilePath)
 {
-    writeThemeMember(QStringLiteral("ThemeBackgroundRotateAngle"), angle, profileName,
-                     profilePath);
+    writeManifestMember(profileName, profilePath, QStringLiteral("ThemeBackgroundRotateAngle"), angle,
+                        [angle](ProfileData &profile) { profile.ThemeBackgroundRotateAngle = angle; });
 }

@@ -126,7 +126,10 @@ bool OVVirtualKeypad::listen(const QString &path, QString *error)
     if (!claimSocketPath(path, error))
         return false;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No access option: with one, Qt binds in a temporary folder and moves
+    // the socket, and hosts could no longer tell a live keypad from a file
+    // a killed one left behind (the kernel lists the bound path). The
+    // keypad folder is closed to other users, and hosts check who answers.
     if (!m_server->listen(path)) {
         *error = QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString());
         return false;

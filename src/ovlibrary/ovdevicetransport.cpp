@@ -214,6 +214,29 @@ bool isSocket(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// Paths of the Unix sockets someone listens on. A keypad that was killed
+// leaves its socket file behind; only a listening socket is a keypad.
+// Empty (nothing known) when the kernel's table cannot be read.
+bool listeningSocketPaths(QSet<QString> *paths)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    constexpr unsigned long acceptingConnections = 0x00010000; // __SO_ACCEPTCON
+    table.readLine(); // column titles
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        // Num RefCount Protocol Flags Type St Inode Path
+        if (fields.size() < 8)
+            continue;
+        bool ok = false;
+        const unsigned long flags = fields.at(3).toULong(&ok, 16);
+        if (ok && (flags & acceptingConnections))
+            paths->insert(QFile::decodeName(fields.at(7)));
+    }
+    return true;
+}
+
 // Sockets of the virtual keypads, in name order; none when the folder is
 // not safe to trust.
 QList<SocketEntry> virtualKeypadSockets()
@@ -223,12 +246,17 @@ QList<SocketEntry> virtualKeypadSockets()
         return entries;
     const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
     const QStringList names = folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QSet<QString> listening;
+    const bool knowsListening = listeningSocketPaths(&listening);
     for (const QString &name : names) {
         SocketEntry entry;
         entry.path = folder.filePath(name);
-        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, &entry.vid, &entry.pid, &entry.serial)
-            && isSocket(entry.path))
-            entries.append(entry);
+        if (!OVDeviceProtocol::parseVirtualKeypadSocketName(name, &entry.vid, &entry.pid, &entry.serial)
+            || !isSocket(entry.path))
+            continue;
+        if (knowsListening && !listening.contains(entry.path))
+            continue;
+        entries.append(entry);
     }
     return entries;
 }

@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <libudev.h>
 
@@ -127,6 +128,11 @@ void OVDeviceWatcher::watchSocketFolder()
         m_folderWatcher->addPath(m_socketFolder);
     const QStringList names = OVDeviceTransport::virtualKeypadSocketNames();
     m_sockets = QSet<QString>(names.begin(), names.end());
+    // A killed keypad cannot remove its socket file, so the folder does not
+    // change; a slow rescan notices that nobody listens there any more.
+    auto *rescanTimer = new QTimer(this);
+    connect(rescanTimer, &QTimer::timeout, this, &OVDeviceWatcher::rescanSocketFolder);
+    rescanTimer->start(500);
 }
 
 void OVDeviceWatcher::rescanSocketFolder()

@@ -78,23 +78,16 @@ ImageStruct keyImageRecord(int location, const QByteArray &jpeg)
     return record;
 }
 
-// Waits until the kernel has actually stopped the process.
-bool waitUntilStopped(qint64 pid)
+// Whether the kernel has actually stopped the process (state T).
+bool isStopped(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray line = stat.readAll();
-        stat.close();
-        // The state follows the command name in parentheses.
-        const int close = line.lastIndexOf(')');
-        if (close > 0 && line.mid(close + 2, 1) == "T")
-            return true;
-        QTest::qWait(1);
-    }
-    return false;
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the command name in parentheses.
+    const int close = int(line.lastIndexOf(')'));
+    return close > 0 && line.mid(close + 2, 1) == "T";
 }
 
 } // namespace
@@ -273,7 +266,7 @@ void TestDeviceLinkE2E::clearAllDataDropsWhatIsQueued()
     const int logBefore = int(commandLog().size());
 
     QVERIFY(::kill(pid_t(m_keypad->processId()), SIGSTOP) == 0);
-    QVERIFY(waitUntilStopped(m_keypad->processId()));
+    QTRY_VERIFY_WITH_TIMEOUT(isStopped(m_keypad->processId()), kWaitMs);
     for (int i = 0; i < queued.size(); ++i)
         m_device->appendSendData(keyImageRecord(i % kKeyCount + 1, queued.at(i)), false);
     m_device->clearAllData();
@@ -345,13 +338,9 @@ void TestDeviceLinkE2E::keypadGoingAwayClosesTheDevice()
 
     const QVariantList gone{kVid, kPid, kSerial};
     const QJsonObject listed{{"VID", kVid}, {"PID", kPid}, {"SerialNumber", kSerial}};
-    if (signal == SIGKILL)
-        QEXPECT_FAIL("killed", "a killed keypad leaves its socket file, and the watcher only sees files", Continue);
     QTRY_COMPARE_WITH_TIMEOUT(m_removed->size(), 1, 1000);
     if (m_removed->size() == 1)
         QCOMPARE(m_removed->first(), gone);
-    if (signal == SIGKILL)
-        QEXPECT_FAIL("killed", "a killed keypad leaves its socket file, and the listing only sees files", Continue);
     QVERIFY(!OVDevice::getAllConnectedDevices().contains(listed));
     QCoreApplication::processEvents();
     QCOMPARE(closed.size(), 1);

@@ -231,6 +231,12 @@ private:
     bool replaceCurrentDeviceEntry(const ProfileInformation &profileInformation,
                                    ProfileInformation &replaced);
 
+    // Copies the main-profile fields of the record's manifest into the record.
+    static void readManifestFields(ProfileData &profile);
+    // Loads and caches every page and folder child in the main profile's
+    // "profiles" folder.
+    void loadChildProfiles(const QString &mainProfileName, const QString &folderPath);
+
     // ==== Profile import and export: private helpers ====
     // Loads an unpacked main profile, gives it a display name free on its
     // device (clearing its application binding when it had to be renamed)

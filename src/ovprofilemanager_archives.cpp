@@ -15,23 +15,10 @@
 
 namespace {
 
-const QLatin1String kProfileExtension(".ovProfile");
 const QLatin1String kTemporaryArchiveSuffix(".zip");
 const QLatin1String kOrvaneSuffix("orvaneProfile");
 const QLatin1String kKravonDeckSuffix("kravondeckProfile");
 const int kExportCompressionLevel = 9;
-
-void readImportedFields(ProfileData &profile)
-{
-    const QJsonObject manifest = profile.manifest.object();
-    profile.DeviceModel = manifest.value("DeviceModel").toString();
-    profile.DeviceUUID = manifest.value("DeviceUUID").toString();
-    profile.Name = manifest.value("Name").toString();
-    profile.Version = manifest.value("Version").toString();
-    profile.ThemeBackground = manifest.value("ThemeBackground").toString();
-    profile.ThemeBackgroundCover = manifest.value("ThemeBackgroundCover").toString();
-    profile.ThemeBackgroundRotateAngle = manifest.value("ThemeBackgroundRotateAngle").toInt(0);
-}
 
 // The first page is the main profile itself, so it takes the new folder
 // name; "Current" follows it unless it named another listed page. The other
@@ -161,7 +148,7 @@ ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
         profile.manifest = readProfile(profile.manifestPath);
         // An unreadable manifest is left as it is rather than replaced by {}.
         if (profile.manifest.isObject()) {
-            readImportedFields(profile);
+            readManifestFields(profile);
             QJsonObject manifest = profile.manifest.object();
             rewriteImportedPages(manifest, profileName);
             profile.manifest.setObject(manifest);
@@ -169,16 +156,7 @@ ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
             addTemporaryProfileData(profile);
         }
     }
-
-    const QDir children(QDir::toNativeSeparators(folderPath + QStringLiteral("/profiles")));
-    if (children.exists()) {
-        const QFileInfoList entries =
-            children.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            if (entry.absoluteFilePath().endsWith(kProfileExtension))
-                loadFolderActionProfile(profileName, entry.fileName());
-        }
-    }
+    loadChildProfiles(profileName, folderPath);
     return profile;
 }
 

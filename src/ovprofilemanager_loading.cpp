@@ -41,18 +41,6 @@ void logUnknownProfile()
     qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
 }
 
-void readMainProfileFields(ProfileData &profile)
-{
-    const QJsonObject manifest = profile.manifest.object();
-    profile.DeviceModel = manifest.value("DeviceModel").toString();
-    profile.DeviceUUID = manifest.value("DeviceUUID").toString();
-    profile.Name = manifest.value("Name").toString();
-    profile.Version = manifest.value("Version").toString();
-    profile.ThemeBackground = manifest.value("ThemeBackground").toString();
-    profile.ThemeBackgroundCover = manifest.value("ThemeBackgroundCover").toString();
-    profile.ThemeBackgroundRotateAngle = manifest.value("ThemeBackgroundRotateAngle").toInt();
-}
-
 // Page names become folder paths for whoever shows the pages; one that could
 // leave the profile counts as missing.
 QString safePageName(const QJsonValue &value)
@@ -143,6 +131,7 @@ QJsonDocument OVProfileManager::loadCurrentProfileData()
         }
         Utilities::saveDeviceConfig(device, profileName, profilePath);
     }
+    QMutexLocker writeLocker(&m_manifestWriteMutex);
     return readProfile(profilePath + QStringLiteral("/manifest.json"));
 }
 
@@ -162,7 +151,7 @@ ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
         QMutexLocker writeLocker(&m_manifestWriteMutex);
         profile.manifest = readProfile(profile.manifestPath);
         if (!profile.manifest.isEmpty()) {
-            readMainProfileFields(profile);
+            readManifestFields(profile);
             QJsonObject manifest = profile.manifest.object();
             bool changed = repairPages(manifest, mainProfileName);
             if (localiseSceneName(profile)) {
@@ -176,17 +165,34 @@ ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
         }
         addTemporaryProfileData(profile);
     }
-
-    const QDir children(QDir::toNativeSeparators(folderPath + QStringLiteral("/profiles")));
-    if (children.exists()) {
-        const QFileInfoList entries = children.entryInfoList(
-            QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries) {
-            if (entry.absoluteFilePath().endsWith(kProfileExtension))
-                loadFolderActionProfile(mainProfileName, entry.fileName());
-        }
-    }
+    loadChildProfiles(mainProfileName, folderPath);
     return profile;
+}
+
+void OVProfileManager::readManifestFields(ProfileData &profile)
+{
+    const QJsonObject manifest = profile.manifest.object();
+    profile.DeviceModel = manifest.value("DeviceModel").toString();
+    profile.DeviceUUID = manifest.value("DeviceUUID").toString();
+    profile.Name = manifest.value("Name").toString();
+    profile.Version = manifest.value("Version").toString();
+    profile.ThemeBackground = manifest.value("ThemeBackground").toString();
+    profile.ThemeBackgroundCover = manifest.value("ThemeBackgroundCover").toString();
+    profile.ThemeBackgroundRotateAngle = manifest.value("ThemeBackgroundRotateAngle").toInt();
+}
+
+void OVProfileManager::loadChildProfiles(const QString &mainProfileName,
+                                         const QString &folderPath)
+{
+    const QDir children(QDir::toNativeSeparators(folderPath + QStringLiteral("/profiles")));
+    if (!children.exists())
+        return;
+    const QFileInfoList entries = children.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                         QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (entry.absoluteFilePath().endsWith(kProfileExtension))
+            loadFolderActionProfile(mainProfileName, entry.fileName());
+    }
 }
 
 ProfileData OVProfileManager::loadFolderActionProfile(const QString &mainProfileName,
@@ -203,7 +209,12 @@ ProfileData OVProfileManager::loadFolderActionProfile(const QString &mainProfile
     profile.profilePath = folderPath;
     profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
     if (QFile::exists(profile.manifestPath)) {
-        profile.manifest = readProfile(profile.manifestPath);
+        {
+            // An old manifest is rewritten on its first read; that write must
+            // not overtake an action the multi-action worker is saving.
+            QMutexLocker writeLocker(&m_manifestWriteMutex);
+            profile.manifest = readProfile(profile.manifestPath);
+        }
         addTemporaryProfileData(profile);
     }
     return profile;

@@ -209,7 +209,10 @@ ProfileData OVProfileManager::createBtnProfile(const QString &deviceUUID,
     if (QFileInfo::exists(manifestPath)) {
         qCritical().noquote() << QStringLiteral("文件已经存在：") + manifestPath;
         profile.manifestPath = manifestPath;
-        profile.manifest = readProfile(manifestPath);
+        {
+            QMutexLocker writeLocker(&m_manifestWriteMutex);
+            profile.manifest = readProfile(manifestPath);
+        }
         if (!profile.manifest.isEmpty())
             profile.DeviceModel = profile.manifest.object().value("DeviceModel").toString();
         addTemporaryProfileData(profile);

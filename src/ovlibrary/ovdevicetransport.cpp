@@ -106,11 +106,17 @@ public:
     }
 
     QString serialNumber() const override { return m_serial; }
-    QString lastError() const override { return m_error; }
+    QString lastError() const override
+    {
+        std::lock_guard locker(m_errorMutex);
+        return m_error;
+    }
 
 private:
+    // The reader and the writer thread may both fail at the same moment.
     bool setError(const QString &text)
     {
+        std::lock_guard locker(m_errorMutex);
         m_error = text;
         return false;
     }
@@ -132,6 +138,7 @@ private:
     int m_wakeFd;
     int m_reportSize;
     QString m_serial;
+    mutable std::mutex m_errorMutex;
     QString m_error;
     QByteArray m_buffer;
     int m_filled = 0;
@@ -166,10 +173,8 @@ public:
         out.append(report);
         const int written = hid_write(m_device, reinterpret_cast<const unsigned char *>(out.constData()),
                                       size_t(out.size()));
-        if (written < 0) {
-            m_error = QStringLiteral("USB write failed (%1)").arg(hidError(m_device));
-            return false;
-        }
+        if (written < 0)
+            return setError(QStringLiteral("USB write failed"));
         return true;
     }
 
@@ -180,7 +185,7 @@ public:
         const int got = hid_read_timeout(m_device, reinterpret_cast<unsigned char *>(buffer.data()),
                                          size_t(buffer.size()), timeoutMs);
         if (got < 0) {
-            m_error = QStringLiteral("USB read failed (%1)").arg(hidError(m_device));
+            setError(QStringLiteral("USB read failed"));
             return -1;
         }
         if (got == 0)
@@ -191,12 +196,26 @@ public:
     }
 
     QString serialNumber() const override { return m_serial; }
-    QString lastError() const override { return m_error; }
+    QString lastError() const override
+    {
+        std::lock_guard locker(m_errorMutex);
+        return m_error;
+    }
 
 private:
+    // hidapi keeps one error text per device, which the other thread's next
+    // call replaces: read it under the same lock as ours.
+    bool setError(const QString &what)
+    {
+        std::lock_guard locker(m_errorMutex);
+        m_error = QStringLiteral("%1 (%2)").arg(what, hidError(m_device));
+        return false;
+    }
+
     hid_device *m_device;
     int m_reportSize;
     QString m_serial;
+    mutable std::mutex m_errorMutex;
     QString m_error;
 };
 
@@ -225,14 +244,25 @@ bool listeningSocketPaths(QSet<QString> *paths)
     constexpr unsigned long acceptingConnections = 0x00010000; // __SO_ACCEPTCON
     table.readLine(); // column titles
     while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        // Num RefCount Protocol Flags Type St Inode Path
-        if (fields.size() < 8)
+        QByteArray line = table.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        // Num RefCount Protocol Flags Type St Inode Path: the path is the
+        // rest of the line and may hold spaces of its own.
+        const QList<QByteArray> fields = line.split(' ');
+        QList<QByteArray> columns;
+        int index = 0;
+        for (; index < fields.size() && columns.size() < 7; ++index) {
+            if (!fields.at(index).isEmpty())
+                columns.append(fields.at(index));
+        }
+        if (columns.size() < 7 || index >= fields.size())
             continue;
+        const QByteArray path = fields.mid(index).join(' ');
         bool ok = false;
-        const unsigned long flags = fields.at(3).toULong(&ok, 16);
-        if (ok && (flags & acceptingConnections))
-            paths->insert(QFile::decodeName(fields.at(7)));
+        const unsigned long flags = columns.at(3).toULong(&ok, 16);
+        if (ok && (flags & acceptingConnections) && !path.isEmpty())
+            paths->insert(QFile::decodeName(path));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +164,7 @@ private slots:
     void keypadVanishingMidWriteCloses();
     void closeSendsDisconnectAndDropsLaterWrites();
     void connectedDevicesListTheVirtualKeypad();
+    void keypadInAFolderWithSpacesIsListed();
     void watcherReportsArrivalAndRemoval();
 
 private:
@@ -577,6 +579,23 @@ void TestOVDevice::connectedDevicesListTheVirtualKeypad()
     for (const QJsonObject &device : devices)
         QVERIFY(device.value("SerialNumber").toString() != "plain");
     QFile::remove(fake.fileName());
+}
+
+void TestOVDevice::keypadInAFolderWithSpacesIsListed()
+{
+    // The kernel's socket table ends each line with the bound path, spaces
+    // and all.
+    QTemporaryDir spaced(QDir::tempPath() + "/run time XXXXXX");
+    QVERIFY(spaced.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(spaced.path()));
+    auto restore = qScopeGuard([this] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())); });
+
+    m_keypad = std::make_unique<FakeKeypad>("SP1", 512);
+    QVERIFY(m_keypad->isListening());
+    const QJsonObject expected{{"VID", Vid}, {"PID", Pid}, {"SerialNumber", "SP1"}};
+    QVERIFY(OVDevice::getAllConnectedDevices().contains(expected));
+    QVERIFY(openOn(*m_keypad));
+    QCOMPARE(m_device->getSerialNumber(), QString("SP1"));
 }
 
 void TestOVDevice::watcherReportsArrivalAndRemoval()

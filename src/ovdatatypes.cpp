@@ -243,6 +243,12 @@ FileInformation::FileInformation(const QString &baseName, const QString &fileNam
 {
 }
 
+bool isMultiActionUUID(const QString &uuid)
+{
+    return uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
+        || uuid == QLatin1String("com.nevric.orvane.multiactions.random");
+}
+
 QList<ActionData> ProfileDataToActionDataList(const ProfileData &profile)
 {
     QList<ActionData> list;

@@ -205,3 +205,6 @@ struct FileInformation
 // the object's (ascending) key order; a member that is not a non-empty object
 // gives a record without action.
 QList<ActionData> ProfileDataToActionDataList(const ProfileData &profile);
+
+// The two multi-action kinds, whose "Actions" hold their items.
+bool isMultiActionUUID(const QString &uuid);

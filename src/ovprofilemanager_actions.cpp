@@ -11,12 +11,6 @@
 
 namespace {
 
-bool isMultiAction(const QString &uuid)
-{
-    return uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
-        || uuid == QLatin1String("com.nevric.orvane.multiactions.random");
-}
-
 // A cached document that is no JSON object cannot take an action.
 bool hasManifestObject(const ProfileData &profile)
 {
@@ -58,7 +52,7 @@ QSet<QString> OVProfileManager::collectActionIDs(const QList<ProfileData> &profi
     for (const ProfileData &profile : profiles) {
         const QList<ActionData> actions = ProfileDataToActionDataList(profile);
         for (const ActionData &action : actions) {
-            if (isMultiAction(action.UUID)) {
+            if (isMultiActionUUID(action.UUID)) {
                 for (const QJsonValue &item : action.Actions) {
                     const QString id = item.toObject().value("ActionID").toString();
                     if (!id.isEmpty())

@@ -26,12 +26,6 @@ const QLatin1String kManifestFile("manifest.json");
 constexpr int kMaxPasteDepth = 64;
 constexpr int kMaxPastedChildren = 4096;
 
-bool isMultiAction(const QString &uuid)
-{
-    return uuid == QLatin1String("com.nevric.orvane.multiactions.random")
-        || uuid == QLatin1String("com.nevric.orvane.multiactions.routine");
-}
-
 QString childOfFolderKey(const QJsonObject &action)
 {
     return action.value("Settings").toObject().value("ProfileUUID").toString();
@@ -189,7 +183,7 @@ bool FolderTreePaste::renewActions(QJsonObject &actions, int depth)
         const QString uuid = action.value("UUID").toString();
         if (uuid == kOpenChild && !pasteNestedChild(action, depth))
             return false;
-        if (isMultiAction(uuid))
+        if (isMultiActionUUID(uuid))
             action.insert("Actions", withNewItemIDs(action.value("Actions").toArray(), m_manager));
         actions.insert(position, action);
     }

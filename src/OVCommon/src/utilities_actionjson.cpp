@@ -6,16 +6,6 @@
 #include <QJsonObject>
 #include <QString>
 
-namespace {
-
-bool isMultiAction(const QString &uuid)
-{
-    return uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
-        || uuid == QLatin1String("com.nevric.orvane.multiactions.random");
-}
-
-} // namespace
-
 ActionData Utilities::QJsonObjectToActionData(const QJsonObject &object)
 {
     // Absent keys read as empty values, which equal the defaults; the
@@ -37,7 +27,7 @@ QJsonObject Utilities::getActionDataObject(const ActionData &action)
     QJsonObject object;
     object.insert("ActionID", action.ActionID);
     // Only multi-actions carry items; anything else in Actions is not stored.
-    if (isMultiAction(action.UUID))
+    if (isMultiActionUUID(action.UUID))
         object.insert("Actions", action.Actions);
     object.insert("Name", action.Name);
     object.insert("Settings", action.Settings);

@@ -231,6 +231,8 @@ private:
     bool replaceCurrentDeviceEntry(const ProfileInformation &profileInformation,
                                    ProfileInformation &replaced);
 
+    // A record of the profile in that folder, manifest not yet read.
+    static ProfileData profileRecord(const QString &profileName, const QString &folderPath);
     // Copies the main-profile fields of the record's manifest into the record.
     static void readManifestFields(ProfileData &profile);
     // Loads and caches every page and folder child in the main profile's

@@ -138,10 +138,7 @@ ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
         qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
         return ProfileData();
     }
-    ProfileData profile;
-    profile.profileName = profileName;
-    profile.profilePath = folderPath;
-    profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
+    ProfileData profile = profileRecord(profileName, folderPath);
 
     if (QFile::exists(profile.manifestPath)) {
         QMutexLocker writeLocker(&m_manifestWriteMutex);

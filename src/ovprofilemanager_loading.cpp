@@ -135,6 +135,15 @@ QJsonDocument OVProfileManager::loadCurrentProfileData()
     return readProfile(profilePath + QStringLiteral("/manifest.json"));
 }
 
+ProfileData OVProfileManager::profileRecord(const QString &profileName, const QString &folderPath)
+{
+    ProfileData profile;
+    profile.profileName = profileName;
+    profile.profilePath = folderPath;
+    profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
+    return profile;
+}
+
 ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
 {
     const QString folderPath = mainProfileFolderPath(mainProfileName);
@@ -142,10 +151,7 @@ ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
         logUnknownProfile();
         return ProfileData();
     }
-    ProfileData profile;
-    profile.profileName = mainProfileName;
-    profile.profilePath = folderPath;
-    profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
+    ProfileData profile = profileRecord(mainProfileName, folderPath);
 
     if (QFile::exists(profile.manifestPath)) {
         QMutexLocker writeLocker(&m_manifestWriteMutex);
@@ -204,10 +210,7 @@ ProfileData OVProfileManager::loadFolderActionProfile(const QString &mainProfile
         logUnknownProfile();
         return ProfileData();
     }
-    ProfileData profile;
-    profile.profileName = childProfileName;
-    profile.profilePath = folderPath;
-    profile.manifestPath = folderPath + QStringLiteral("/manifest.json");
+    ProfileData profile = profileRecord(childProfileName, folderPath);
     if (QFile::exists(profile.manifestPath)) {
         {
             // An old manifest is rewritten on its first read; that write must

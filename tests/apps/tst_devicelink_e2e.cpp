@@ -31,6 +31,7 @@
 
 #include <csignal>
 
+#include "keypadcontrol.h"
 #include "ovdevice.h"
 #include "ovdevicewatcher.h"
 #include "utilities.h"
@@ -190,31 +191,17 @@ bool TestDeviceLinkE2E::startKeypad()
         return false;
     // The control socket is made last: once it answers, the keypad is ready.
     m_control = std::make_unique<QLocalSocket>();
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        m_control->connectToServer(m_socketPath + ".ctl");
-        if (m_control->waitForConnected(int(deadline.remainingTime())))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return KeypadControl::connect(*m_control, m_socketPath + ".ctl", kWaitMs);
 }
 
 QString TestDeviceLinkE2E::control(const QString &command)
 {
-    m_control->write(command.toUtf8() + '\n');
-    m_control->flush();
-    QDeadlineTimer deadline(kWaitMs);
-    while (!m_control->canReadLine() && !deadline.hasExpired())
-        m_control->waitForReadyRead(int(deadline.remainingTime()));
-    if (!m_control->canReadLine())
-        return QStringLiteral("<no reply>");
-    return QString::fromUtf8(m_control->readLine()).chopped(1);
+    return KeypadControl::command(*m_control, command, kWaitMs);
 }
 
 QStringList TestDeviceLinkE2E::commandLog()
 {
-    return QString::fromUtf8(QByteArray::fromBase64(control("log").toLatin1())).split('\n');
+    return KeypadControl::commandLog(*m_control, kWaitMs);
 }
 
 QByteArray TestDeviceLinkE2E::shownImage(int location)

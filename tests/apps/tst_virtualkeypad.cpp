@@ -22,6 +22,7 @@
 
 #include <csignal>
 
+#include "keypadcontrol.h"
 #include "ovdeviceprotocol.h"
 
 using OVDeviceProtocol::Message;
@@ -176,31 +177,17 @@ bool TestVirtualKeypad::startKeypad()
         return false;
     // The control socket is made last: once it answers, the keypad is ready.
     m_control = std::make_unique<QLocalSocket>();
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        m_control->connectToServer(m_controlPath);
-        if (m_control->waitForConnected(int(deadline.remainingTime())))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return KeypadControl::connect(*m_control, m_controlPath, kWaitMs);
 }
 
 QString TestVirtualKeypad::control(const QString &command)
 {
-    m_control->write(command.toUtf8() + '\n');
-    m_control->flush();
-    QDeadlineTimer deadline(kWaitMs);
-    while (!m_control->canReadLine() && !deadline.hasExpired())
-        m_control->waitForReadyRead(int(deadline.remainingTime()));
-    if (!m_control->canReadLine())
-        return QStringLiteral("<no reply>");
-    return QString::fromUtf8(m_control->readLine()).chopped(1);
+    return KeypadControl::command(*m_control, command, kWaitMs);
 }
 
 QStringList TestVirtualKeypad::commandLog()
 {
-    return QString::fromUtf8(QByteArray::fromBase64(control("log").toLatin1())).split('\n');
+    return KeypadControl::commandLog(*m_control, kWaitMs);
 }
 
 void TestVirtualKeypad::showsStagedImagesOnFinish()

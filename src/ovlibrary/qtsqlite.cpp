@@ -6,18 +6,41 @@
 
 namespace {
 
-// One open connection and one prepared statement, released on scope exit.
-class Statement
+// One open connection, closed on scope exit.
+class Connection
 {
 public:
-    Statement(const char *databasePath, const char *sql, const QVariantList &bindings)
+    explicit Connection(const char *databasePath)
     {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(databasePath, &m_db, flags, nullptr) != SQLITE_OK) {
-            logError("open");
+            qWarning().noquote() << "SQLite open failed:"
+                                 << (m_db ? sqlite3_errmsg(m_db) : "no connection");
+            sqlite3_close(m_db);
+            m_db = nullptr;
             return;
         }
         sqlite3_busy_timeout(m_db, 2000);
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// One prepared statement on a connection, finalized on scope exit.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql, const QVariantList &bindings)
+        : m_db(db)
+    {
+        if (!m_db)
+            return;
         if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
             logError("prepare");
             return;
@@ -31,11 +54,7 @@ public:
             }
         }
     }
-    ~Statement()
-    {
-        sqlite3_finalize(m_stmt);
-        sqlite3_close(m_db);
-    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -49,6 +68,17 @@ public:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             logError("step");
         return rc;
+    }
+
+    // Steps to the end; true when the statement completed.
+    bool run()
+    {
+        if (!isValid())
+            return false;
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = step();
+        return rc == SQLITE_DONE;
     }
 
 private:
@@ -98,13 +128,9 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
 
 bool execute(const char *databasePath, const char *sql, const QVariantList &bindings)
 {
-    Statement statement(databasePath, sql, bindings);
-    if (!statement.isValid())
-        return false;
-    int rc = SQLITE_ROW;
-    while (rc == SQLITE_ROW)
-        rc = statement.step();
-    return rc == SQLITE_DONE;
+    Connection connection(databasePath);
+    Statement statement(connection.handle(), sql, bindings);
+    return statement.run();
 }
 
 } // namespace
@@ -114,7 +140,8 @@ QtSQLite::QtSQLite(QObject *parent) : QObject(parent) {}
 bool QtSQLite::selectByGetTable(const char *databasePath, const char *sql, QList<QString> &first,
                                 QList<QString> &second, const QVariantList &bindings)
 {
-    Statement statement(databasePath, sql, bindings);
+    Connection connection(databasePath);
+    Statement statement(connection.handle(), sql, bindings);
     if (!statement.isValid())
         return false;
     sqlite3_stmt *stmt = statement.handle();
@@ -132,7 +159,8 @@ bool QtSQLite::selectByGetTable(const char *databasePath, const char *sql, QList
 QList<QVariantList> QtSQLite::selectRows(const char *databasePath, const char *sql, const QVariantList &bindings)
 {
     QList<QVariantList> rows;
-    Statement statement(databasePath, sql, bindings);
+    Connection connection(databasePath);
+    Statement statement(connection.handle(), sql, bindings);
     if (!statement.isValid())
         return rows;
     sqlite3_stmt *stmt = statement.handle();
@@ -154,6 +182,26 @@ bool QtSQLite::executeSqlCmdByCallback(const char *databasePath, const char *sql
 bool QtSQLite::executeSqlCmdBySetup(const char *databasePath, const char *sql, const QVariantList &bindings)
 {
     return execute(databasePath, sql, bindings);
+}
+
+bool QtSQLite::executeTransaction(const char *databasePath, const QList<SqlCommand> &commands)
+{
+    Connection connection(databasePath);
+    sqlite3 *db = connection.handle();
+    if (!Statement(db, "BEGIN IMMEDIATE", {}).run())
+        return false;
+    for (const SqlCommand &command : commands) {
+        if (!Statement(db, command.sql.constData(), command.bindings).run()) {
+            Statement(db, "ROLLBACK", {}).run();
+            return false;
+        }
+    }
+    if (Statement(db, "COMMIT", {}).run())
+        return true;
+    // A failed commit may leave the transaction open.
+    if (!sqlite3_get_autocommit(db))
+        Statement(db, "ROLLBACK", {}).run();
+    return false;
 }
 
 QString QtSQLite::quoteIdentifier(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,16 @@ public:
     // case it had no effect.
     bool executeSqlCmdByCallback(const char *databasePath, const char *sql, const QVariantList &bindings = {});
     bool executeSqlCmdBySetup(const char *databasePath, const char *sql, const QVariantList &bindings = {});
+
+    // One statement of a transaction, values bound as above.
+    struct SqlCommand
+    {
+        QByteArray sql;
+        QVariantList bindings;
+    };
+    // Runs every command on one connection inside one transaction: either
+    // all of them take effect or none (a failure rolls back).
+    bool executeTransaction(const char *databasePath, const QList<SqlCommand> &commands);
 
     // Runs a select and returns every row as a list of column values.
     QList<QVariantList> selectRows(const char *databasePath, const char *sql, const QVariantList &bindings = {});

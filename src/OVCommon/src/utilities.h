@@ -140,7 +140,11 @@ public:
 
     // ---- Files, web addresses and HTTP requests (utilities_files.cpp) ----
     // Copy and delete run on the caller's thread and report only by result.
+    // A copy goes to a temporary file beside the target that is then renamed
+    // over it, so a failed copy leaves an existing target whole.
     static bool copyFileToPath(QString source, QString target, bool overwrite);
+    // False as soon as one file fails to copy; without `overwrite` files
+    // already in the target are kept (not a failure).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
     static bool deleteFileOrFolder(const QString &path);
     static bool deleteFile(const QString &path);
@@ -169,8 +173,9 @@ public:
     // stored and returned unchanged.
     static QStringList getDisplayProfileList(const QString &softwareUUID, const QString &device,
                                              const QStringList &profiles);
-    // Replaces the stored order by `profiles` without repeats.
-    static void updateDisplayProfileList(const QString &softwareUUID, const QString &device,
+    // Replaces the stored order by `profiles` without repeats, in one
+    // transaction; false (old order kept) when it could not be stored.
+    static bool updateDisplayProfileList(const QString &softwareUUID, const QString &device,
                                          const QStringList &profiles);
     static void insertDisplayProfileItem(const QString &softwareUUID, const QString &device,
                                          const QString &profile);

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -132,6 +133,31 @@ bool removePath(const QFileInfo &info)
     return QDir(info.absoluteFilePath()).removeRecursively();
 }
 
+// Written beside the target and renamed over it: a failed copy (full disk,
+// size limit) leaves the old target whole.
+bool copyReplacing(const QString &source, const QString &target)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile output(target);
+    // Unbuffered, so a short write shows in the count.
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    constexpr qint64 kBlockSize = 256 * 1024;
+    while (!input.atEnd()) {
+        const QByteArray block = input.read(kBlockSize);
+        if (block.isEmpty() || output.write(block) != block.size()) {
+            output.cancelWriting();
+            return false;
+        }
+    }
+    if (!output.commit())
+        return false;
+    QFile::setPermissions(target, input.permissions());
+    return true;
+}
+
 } // namespace
 
 bool Utilities::copyFileToPath(QString source, QString target, bool overwrite)
@@ -142,9 +168,9 @@ bool Utilities::copyFileToPath(QString source, QString target, bool overwrite)
         return true;
     if (!QFile::exists(source))
         return false;
-    if (overwrite && QFile::exists(target))
-        QFile::remove(target);
-    return QFile::copy(source, target);
+    if (!overwrite && QFileInfo::exists(target))
+        return false;
+    return copyReplacing(source, target);
 }
 
 bool Utilities::copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite)
@@ -172,10 +198,13 @@ bool Utilities::copyDirectoryFiles(const QString &fromDir, const QString &toDir,
                 return false;
             continue;
         }
-        if (overwrite && targetDir.exists(name))
-            targetDir.remove(name);
-        // A file that cannot be copied does not stop the rest of the tree.
-        QFile::copy(entry.filePath(), targetDir.filePath(name));
+        // Without overwrite an existing file is kept on purpose.
+        if (!overwrite && targetDir.exists(name))
+            continue;
+        if (!copyFileToPath(entry.filePath(), targetDir.filePath(name), true)) {
+            qWarning().noquote() << "copyDirectoryFiles: could not copy" << entry.filePath();
+            return false;
+        }
     }
     return true;
 }

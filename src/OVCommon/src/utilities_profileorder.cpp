@@ -1,6 +1,7 @@
 #include "utilities.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,11 +33,18 @@ QByteArray openProfileTable(const QString &softwareUUID, const QString &device)
     return table;
 }
 
-void replaceRows(const QByteArray &table, const QStringList &profiles)
+// All rows or none: a failure half-way (full disk) keeps the old order.
+bool replaceRows(const QByteArray &table, const QStringList &profiles)
 {
-    execute("DELETE FROM " + table);
+    QList<QtSQLite::SqlCommand> commands{{"DELETE FROM " + table, {}}};
+    const QByteArray insert = "INSERT INTO " + table + " (Profile) VALUES (?)";
     for (const QString &profile : profiles)
-        execute("INSERT INTO " + table + " (Profile) VALUES (?)", {profile});
+        commands.append({insert, {profile}});
+    QtSQLite sqlite(nullptr);
+    if (sqlite.executeTransaction(databasePath().constData(), commands))
+        return true;
+    qWarning().noquote() << "The profile order could not be stored in" << table;
+    return false;
 }
 
 } // namespace
@@ -64,12 +72,12 @@ QStringList Utilities::getDisplayProfileList(const QString &softwareUUID, const 
     return profiles;
 }
 
-void Utilities::updateDisplayProfileList(const QString &softwareUUID, const QString &device,
+bool Utilities::updateDisplayProfileList(const QString &softwareUUID, const QString &device,
                                          const QStringList &profiles)
 {
     QStringList distinct = profiles;
     distinct.removeDuplicates();
-    replaceRows(openProfileTable(softwareUUID, device), distinct);
+    return replaceRows(openProfileTable(softwareUUID, device), distinct);
 }
 
 void Utilities::insertDisplayProfileItem(const QString &softwareUUID, const QString &device,

@@ -7,6 +7,7 @@
 #include <QFileInfoList>
 #include <QList>
 #include <QMetaObject>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <quazip/quazip.h>
@@ -15,11 +16,21 @@
 #include <quazip/quazipnewinfo.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
 
 constexpr qint64 kBlockSize = 64 * 1024;
+
+// Profile archives hold manifests and key images: far below these. They
+// keep a hostile archive from filling the disk or running for minutes.
+constexpr int kMaxEntries = 10000;
+constexpr qint64 kMaxUnpackedBytes = 256LL * 1024 * 1024;
+// An entry above the floor may unpack to at most this many times its
+// packed size; ordinary files (images, indented JSON) stay far below it.
+constexpr qint64 kMaxRatio = 200;
+constexpr qint64 kRatioFloor = 1024 * 1024;
 constexpr quint32 kUnixTypeMask = 0170000;
 constexpr quint32 kUnixSymLink = 0120000;
 
@@ -33,6 +44,21 @@ const QString kNoEncryption = QStringLiteral("Encrypted archives are not support
 bool isSymLinkEntry(const QuaZipFileInfo64 &info)
 {
     return ((info.externalAttr >> 16) & kUnixTypeMask) == kUnixSymLink;
+}
+
+bool ratioTooHigh(qint64 unpacked, qint64 packed)
+{
+    return unpacked > kRatioFloor && unpacked > kMaxRatio * qMax<qint64>(packed, 1);
+}
+
+// Checked against what the entry list declares and again against what is
+// really written.
+bool withinTotal(qint64 total, QString &error)
+{
+    if (total <= kMaxUnpackedBytes)
+        return true;
+    error = QStringLiteral("Archive unpacks to more than %1 bytes").arg(kMaxUnpackedBytes);
+    return false;
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -137,9 +163,13 @@ private:
     QStringList m_createdFolders;
 };
 
-bool copyEntry(QuaZipFile &source, QFile &target, const std::atomic_bool &cancel,
-               QString &error)
+// Counts what is really written: an entry list can understate sizes.
+bool copyEntry(QuaZipFile &source, QFile &target, qint64 &writtenTotal,
+               const std::atomic_bool &cancel, QString &error)
 {
+    const qint64 declared = source.usize();
+    const qint64 packed = source.csize();
+    qint64 written = 0;
     QByteArray block;
     while (!source.atEnd()) {
         if (cancel) {
@@ -149,6 +179,14 @@ bool copyEntry(QuaZipFile &source, QFile &target, const std::atomic_bool &cancel
         block = source.read(kBlockSize);
         if (block.isEmpty())
             break;
+        written += block.size();
+        writtenTotal += block.size();
+        if (written > declared || ratioTooHigh(written, packed)) {
+            error = QStringLiteral("Entry larger than declared: ") + source.getActualFileName();
+            return false;
+        }
+        if (!withinTotal(writtenTotal, error))
+            return false;
         if (target.write(block) != block.size()) {
             error = QStringLiteral("Cannot write file: ") + target.fileName();
             return false;
@@ -166,10 +204,12 @@ bool copyEntry(QuaZipFile &source, QFile &target, const std::atomic_bool &cancel
     return true;
 }
 
-// Every name first: nothing is written for an archive that holds one bad entry.
+// Every name and size first: nothing is written for an archive that holds
+// one bad entry or declares too much.
 bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString &error)
 {
     count = 0;
+    qint64 total = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info)) {
@@ -184,7 +224,18 @@ bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString
             error = QStringLiteral("Refused entry name: ") + info.name;
             return false;
         }
-        ++count;
+        if (++count > kMaxEntries) {
+            error = QStringLiteral("Archive holds more than %1 entries").arg(kMaxEntries);
+            return false;
+        }
+        const qint64 size = qint64(info.uncompressedSize);
+        if (size < 0 || ratioTooHigh(size, qint64(info.compressedSize))) {
+            error = QStringLiteral("Refused compression ratio of entry: ") + info.name;
+            return false;
+        }
+        total += size;
+        if (!withinTotal(total, error))
+            return false;
     }
     if (zip.getZipError() != UNZ_OK) {
         error = QStringLiteral("Cannot read the archive's entry list");
@@ -193,8 +244,8 @@ bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString
     return true;
 }
 
-bool extractEntry(QuaZip &zip, Extraction &extraction, const std::atomic_bool &cancel,
-                  QString &error)
+bool extractEntry(QuaZip &zip, Extraction &extraction, qint64 &writtenTotal,
+                  const std::atomic_bool &cancel, QString &error)
 {
     const QString name = zip.getCurrentFileName();
     const QString path = extraction.entryPath(name);
@@ -211,7 +262,7 @@ bool extractEntry(QuaZip &zip, Extraction &extraction, const std::atomic_bool &c
     QFile target(path);
     if (!extraction.openFile(target, error))
         return false;
-    return copyEntry(source, target, cancel, error);
+    return copyEntry(source, target, writtenTotal, cancel, error);
 }
 
 struct PackEntry
@@ -220,19 +271,20 @@ struct PackEntry
     QString name; // ends with "/" for a folder
 };
 
-void collectFolder(const QString &path, const QString &name, QList<PackEntry> &entries,
-                   QStringList &skipped)
+void collectFolder(const QString &path, const QString &name, bool withHidden,
+                   QList<PackEntry> &entries, QStringList &skipped)
 {
     entries.append({path, name + QLatin1Char('/')});
-    const QFileInfoList children = QDir(path).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name);
+    QDir::Filters filters = QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot;
+    if (withHidden)
+        filters |= QDir::Hidden;
+    const QFileInfoList children = QDir(path).entryInfoList(filters, QDir::Name);
     for (const QFileInfo &child : children) {
         const QString childName = name + QLatin1Char('/') + child.fileName();
         if (child.isSymLink())
             skipped.append(child.absoluteFilePath());
         else if (child.isDir())
-            collectFolder(child.absoluteFilePath(), childName, entries, skipped);
+            collectFolder(child.absoluteFilePath(), childName, withHidden, entries, skipped);
         else if (child.isFile())
             entries.append({child.absoluteFilePath(), childName});
     }
@@ -269,6 +321,56 @@ bool writeEntry(QuaZip &zip, const PackEntry &entry, int level, const std::atomi
         error = QStringLiteral("Cannot add entry: ") + entry.name;
         return false;
     }
+    return true;
+}
+
+// Written to a file of its own beside the archive and renamed over it once
+// complete: a failed run leaves a file already at that path as it was, and
+// two runs never share a half-written file.
+bool writeArchive(const QString &archivePath, const QList<PackEntry> &entries, int level,
+                  const std::atomic_bool &cancel,
+                  const std::function<void(const QString &, const QString &)> &progress,
+                  QString &error)
+{
+    const QString archive = QFileInfo(archivePath).absoluteFilePath();
+    QTemporaryFile partial(archive + QStringLiteral(".XXXXXX.part"));
+    if (!partial.open()) {
+        error = QStringLiteral("Cannot create archive: ") + archivePath;
+        return false;
+    }
+    partial.close();
+
+    QuaZip zip(partial.fileName());
+    zip.setUtf8Enabled(true);
+    bool ok = zip.open(QuaZip::mdCreate);
+    if (!ok)
+        error = QStringLiteral("Cannot create archive: ") + archivePath;
+    int done = 0;
+    for (const PackEntry &entry : entries) {
+        if (!ok)
+            break;
+        // Never pack the archive being replaced.
+        if (entry.path == archive)
+            continue;
+        ok = !cancel && writeEntry(zip, entry, level, cancel, error);
+        if (ok)
+            progress(entry.name, countText(++done, int(entries.size())));
+    }
+    if (zip.isOpen())
+        zip.close();
+    if (ok && zip.getZipError() != ZIP_OK) {
+        error = QStringLiteral("Cannot write archive: ") + archivePath;
+        ok = false;
+    }
+    if (!ok)
+        return false; // the temporary file removes itself
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+                    QFile::encodeName(archive).constData())
+        != 0) {
+        error = QStringLiteral("Cannot replace archive: ") + archivePath;
+        return false;
+    }
+    partial.setAutoRemove(false);
     return true;
 }
 
@@ -341,8 +443,9 @@ void ZipManager::unPackage(const QString &archivePath, const QString &destinatio
             ok = ok && checkEntries(zip, extraction, total, error)
                 && extraction.prepareTarget(error);
             int done = 0;
+            qint64 written = 0;
             for (bool more = ok && zip.goToFirstFile(); ok && more; more = zip.goToNextFile()) {
-                ok = !*cancel && extractEntry(zip, extraction, *cancel, error);
+                ok = !*cancel && extractEntry(zip, extraction, written, *cancel, error);
                 if (ok) {
                     const QString entry = zip.getCurrentFileName();
                     const QString count = countText(++done, total);
@@ -381,10 +484,15 @@ void ZipManager::addDir(const QString &path)
     m_queued.append({path, true});
 }
 
+void ZipManager::setPackHidden(bool packHidden)
+{
+    m_packHidden = packHidden;
+}
+
 void ZipManager::package(const QString &archivePath, const QString &password, int level)
 {
     const QList<Queued> queued = m_queued;
-    auto work = [this, archivePath, queued, level = qBound(0, level, 9),
+    auto work = [this, archivePath, queued, level = qBound(0, level, 9), withHidden = m_packHidden,
                  encrypted = !password.isEmpty()](const Cancel &cancel) {
         QList<PackEntry> entries;
         QStringList skipped;
@@ -393,8 +501,11 @@ void ZipManager::package(const QString &archivePath, const QString &password, in
             const QFileInfo info(item.path);
             if (info.isSymLink())
                 skipped.append(info.absoluteFilePath());
+            else if (!withHidden && info.isHidden())
+                continue;
             else if (item.folder && info.isDir())
-                collectFolder(info.absoluteFilePath(), info.fileName(), entries, skipped);
+                collectFolder(info.absoluteFilePath(), info.fileName(), withHidden, entries,
+                              skipped);
             else if (!item.folder && info.isFile())
                 entries.append({info.absoluteFilePath(), info.fileName()});
             else
@@ -405,38 +516,13 @@ void ZipManager::package(const QString &archivePath, const QString &password, in
                 emit packageInfo(QStringLiteral("Symbolic link not packed: ") + link);
             });
 
-        const QString archive = QFileInfo(archivePath).absoluteFilePath();
-        if (error.isEmpty()) {
-            QuaZip zip(archivePath);
-            zip.setUtf8Enabled(true);
-            bool ok = zip.open(QuaZip::mdCreate);
-            if (!ok)
-                error = QStringLiteral("Cannot create archive: ") + archivePath;
-            int done = 0;
-            for (const PackEntry &entry : std::as_const(entries)) {
-                if (!ok)
-                    break;
-                // Never pack the archive being written.
-                if (entry.path == archive)
-                    continue;
-                ok = !*cancel && writeEntry(zip, entry, level, *cancel, error);
-                if (ok) {
-                    post([this, name = entry.name, count = countText(++done, int(entries.size()))] {
-                        emit packageProgress(name, count);
-                    });
-                }
-            }
-            if (zip.isOpen())
-                zip.close();
-            if (ok && zip.getZipError() != ZIP_OK) {
-                error = QStringLiteral("Cannot write archive: ") + archivePath;
-                ok = false;
-            }
-            if (!ok)
-                QFile::remove(archivePath);
-            if (*cancel)
-                return;
-        }
+        const auto progress = [this](const QString &name, const QString &count) {
+            post([this, name, count] { emit packageProgress(name, count); });
+        };
+        if (error.isEmpty())
+            writeArchive(archivePath, entries, level, *cancel, progress, error);
+        if (*cancel)
+            return;
         if (!error.isEmpty())
             post([this, error] { emit packageError(error); });
         else
@@ -445,3 +531,4 @@ void ZipManager::package(const QString &archivePath, const QString &password, in
     if (!start(work))
         post([this] { emit packageError(QStringLiteral("The job is still running")); });
 }
+

@@ -18,8 +18,11 @@ class QThread;
 //
 // Unpacking checks every entry before anything is written: a symbolic link,
 // an absolute or drive-letter name, a ".." part, a backslash or a name that
-// leaves the destination refuses the whole archive. A refused or failed run
-// removes whatever it had created.
+// leaves the destination refuses the whole archive, and so do more than
+// 10000 entries, more than 256 MiB unpacked in all, or an entry above 1 MiB
+// that unpacks to more than 200 times its packed size. The sizes are
+// checked as the entry list declares them and again as the bytes are
+// written. A refused or failed run removes whatever it had created.
 //
 // Deleting a running job stops its work at the next entry or block, removes
 // what that run had created and waits for its thread; no signal follows.
@@ -42,8 +45,13 @@ public:
     // its name with everything in it. Symbolic links are never packed.
     void addFile(const QString &path);
     void addDir(const QString &path);
-    // Writes the queued entries to `archivePath` (replacing a file there),
-    // deflated at `level` (0-9). As above, `password` must be empty.
+    // Whether hidden files and folders are packed, queued ones and those at
+    // any depth below a queued folder; they are by default.
+    void setPackHidden(bool packHidden);
+    // Writes the queued entries to `archivePath`, deflated at `level` (0-9).
+    // The archive is written to a temporary file of its own beside that path
+    // and renamed over it once complete: a failed run leaves a file already
+    // there untouched. As above, `password` must be empty.
     void package(const QString &archivePath, const QString &password, int level);
 
     // Whether `name` may be unpacked at all (the checks above that need no
@@ -82,4 +90,5 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::shared_ptr<std::atomic_bool> m_cancel;
     QList<Queued> m_queued;
+    bool m_packHidden = true;
 };

@@ -15,11 +15,10 @@ OVProfileManager *OVProfileManager::instancePointer = nullptr;
 
 namespace {
 
-bool sameKey(const ProfileData &profile, const QString &profileName,
-             const QString &nativeProfilePath)
+// Folder names never hold a NUL character, so the pair maps to one string.
+QString cacheKey(const QString &profileName, const QString &profilePath)
 {
-    return profile.profileName == profileName
-        && QDir::toNativeSeparators(profile.profilePath) == nativeProfilePath;
+    return profileName + QChar(0) + QDir::toNativeSeparators(profilePath);
 }
 
 // Folders without a birth time sort after those with one; among themselves
@@ -58,22 +57,20 @@ void OVProfileManager::release()
 int OVProfileManager::indexOfProfileLocked(const QString &profileName,
                                            const QString &profilePath) const
 {
-    const QString nativePath = QDir::toNativeSeparators(profilePath);
-    for (int i = 0; i < m_profileDataList.size(); ++i) {
-        if (sameKey(m_profileDataList.at(i), profileName, nativePath))
-            return i;
-    }
-    return -1;
+    return m_profileIndex.value(cacheKey(profileName, profilePath), -1);
 }
 
 void OVProfileManager::addTemporaryProfileData(const ProfileData &profile)
 {
     QMutexLocker locker(&m_profileDataMutex);
-    const int index = indexOfProfileLocked(profile.profileName, profile.profilePath);
-    if (index >= 0)
+    const QString key = cacheKey(profile.profileName, profile.profilePath);
+    const int index = m_profileIndex.value(key, -1);
+    if (index >= 0) {
         m_profileDataList[index] = profile;
-    else
-        m_profileDataList.append(profile);
+        return;
+    }
+    m_profileIndex.insert(key, int(m_profileDataList.size()));
+    m_profileDataList.append(profile);
 }
 
 bool OVProfileManager::removeTemporaryProfileData(const ProfileData &profile)
@@ -85,10 +82,17 @@ bool OVProfileManager::removeTemporaryProfileData(const QString &profileName,
                                                   const QString &profilePath)
 {
     QMutexLocker locker(&m_profileDataMutex);
-    const int index = indexOfProfileLocked(profileName, profilePath);
+    const QString key = cacheKey(profileName, profilePath);
+    const int index = m_profileIndex.value(key, -1);
     if (index < 0)
         return false;
     m_profileDataList.removeAt(index);
+    m_profileIndex.remove(key);
+    // Removals are rare (a deleted profile); the records after it move up.
+    for (auto it = m_profileIndex.begin(); it != m_profileIndex.end(); ++it) {
+        if (it.value() > index)
+            --it.value();
+    }
     return true;
 }
 

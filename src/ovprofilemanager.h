@@ -177,9 +177,10 @@ public:
 
     // ==== Profile import and export (ovprofilemanager_archives.cpp,
     // ovprofilemanager_defaults.cpp) ====
-    // Packs the contents of a profile folder (hidden entries and links left
-    // out) and copies the archive to `targetPath`. True once packing has
-    // started; the outcome is only logged.
+    // Packs the contents of a profile folder (hidden entries at any depth and
+    // links left out) into `targetPath`, replacing a file there only once the
+    // new archive is complete. True once packing has started; the outcome
+    // follows as sigExportProfile, a failure also as a log line.
     bool exportProfile(const QString &profilePath, const QString &targetPath);
     // Unpacks a ".orvaneProfile" or ".kravondeckProfile" file into a new main
     // profile folder, then loads and registers it and, for the current
@@ -194,12 +195,16 @@ public:
     // Seeds the profile store from the archives next to the program on the
     // first start (and the one-time catch-up set); the settings flags decide
     // whether anything is done. Waits for each archive, at most 10000 ms.
+    // Each imported archive is recorded and a flag is set only when all of
+    // its archives were imported, so a later start retries failed ones.
     void importDefaultProfile();
     // ==== End of profile import and export ====
 
 signals:
     void sigImportProfile(const QString &deviceUUID,
                           const ProfileInformation &profileInformation);
+    // The outcome of one exportProfile call.
+    void sigExportProfile(const QString &targetPath, bool exported);
 
 public slots:
     // ---- Slots (ovprofilemanager_actions.cpp) ----
@@ -249,12 +254,20 @@ private:
     // Removes an unpacked folder that is not going to be registered, and the
     // temporary copy of its archive.
     static void discardImportedProfile(const QString &profileName);
-    void importDefaultArchive(const QString &archivePath);
+    // True when the archive was imported and registered.
+    bool importDefaultArchive(const QString &archivePath);
+    // Imports the listed archives of one default-profile folder that no
+    // earlier start imported; true when none of them failed.
+    bool importDefaultFolder(const QString &model, const QString &language,
+                             const QStringList &names);
     // ==== End of profile import and export: private helpers ====
 
     static OVProfileManager *instancePointer;
 
+    // In insertion order; the index maps each record's key (folder name and
+    // native folder path) to its position.
     QList<ProfileData> m_profileDataList;
+    QHash<QString, int> m_profileIndex;
     QMutex m_profileDataMutex;
     QHash<QString, QList<ProfileInformation>> m_manifestProfileNameList;
     // Serialises each whole read-change-write of a manifest between the GUI

@@ -59,18 +59,18 @@ bool OVProfileManager::exportProfile(const QString &profilePath, const QString &
     if (!QFileInfo::exists(profilePath) || targetPath.isEmpty())
         return false;
     const QString folderPath = QDir::toNativeSeparators(QDir::cleanPath(profilePath));
-    const QString archivePath = folderPath + kTemporaryArchiveSuffix;
 
     auto *job = new ZipManager(this);
+    job->setPackHidden(false);
     connect(job, &ZipManager::packageInfo, this,
             [](const QString &info) { qInfo().noquote() << info; });
-    connect(job, &ZipManager::packageError, this, [job](const QString &error) {
+    connect(job, &ZipManager::packageError, this, [this, job, targetPath](const QString &error) {
         qInfo().noquote() << error;
+        emit sigExportProfile(targetPath, false);
         job->deleteLater();
     });
-    connect(job, &ZipManager::packageFinish, this, [job, targetPath](const QString &archive) {
-        Utilities::copyFileToPath(archive, targetPath, true);
-        Utilities::deleteFile(archive);
+    connect(job, &ZipManager::packageFinish, this, [this, job, targetPath] {
+        emit sigExportProfile(targetPath, true);
         job->deleteLater();
     });
 
@@ -85,8 +85,12 @@ bool OVProfileManager::exportProfile(const QString &profilePath, const QString &
         else if (entry.isDir())
             job->addDir(entry.absoluteFilePath());
     }
-    Utilities::deleteFile(archivePath);
-    job->package(archivePath, QString(), kExportCompressionLevel);
+    // Earlier versions packed into this file first and left it behind when
+    // packing failed.
+    Utilities::deleteFile(folderPath + kTemporaryArchiveSuffix);
+    // The job writes a temporary file of its own beside the target and
+    // renames it over the target once complete.
+    job->package(targetPath, QString(), kExportCompressionLevel);
     return true;
 }
 

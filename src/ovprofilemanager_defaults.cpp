@@ -1,9 +1,11 @@
 #include "ovprofilemanager.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QLatin1String>
 #include <QSettings>
 #include <QStringList>
@@ -16,6 +18,7 @@
 namespace {
 
 const char kYV2FlagKey[] = "DefaultYV2ProfileCopyState/copyState";
+const char kImportedArchivesKey[] = "DefaultProfileCopyState/importedArchives";
 const int kArchiveWaitMs = 10000;
 
 struct ArchiveFolder
@@ -197,50 +200,90 @@ void setYV2Copied()
     settings.setValue(kYV2FlagKey, true);
 }
 
+// The archives imported so far, so that a start after a failed one imports
+// only what is still missing.
+QStringList importedArchives()
+{
+    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    return settings.value(kImportedArchivesKey).toStringList();
+}
+
+void addImportedArchive(const QString &key)
+{
+    QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    QStringList keys = settings.value(kImportedArchivesKey).toStringList();
+    keys.append(key);
+    settings.setValue(kImportedArchivesKey, keys);
+}
+
 } // namespace
 
+bool OVProfileManager::importDefaultFolder(const QString &model, const QString &language,
+                                           const QStringList &names)
+{
+    const QString folderPath = archiveFolderPath({model, language});
+    const QStringList imported = importedArchives();
+    QHash<QString, int> seen;
+    bool complete = true;
+    for (const QString &name : names) {
+        if (!QFileInfo::exists(folderPath + name))
+            continue;
+        // A name listed twice is imported twice.
+        const int occurrence = ++seen[name];
+        QString key = model + QLatin1Char('/') + language + QLatin1Char('/') + name;
+        if (occurrence > 1)
+            key += QStringLiteral("#%1").arg(occurrence);
+        if (imported.contains(key))
+            continue;
+        if (importDefaultArchive(folderPath + name))
+            addImportedArchive(key);
+        else
+            complete = false;
+    }
+    return complete;
+}
+
+// A flag is set only once every archive it stands for was imported: an
+// archive that failed (a full disk, a time-out) is tried again at the next
+// start.
 void OVProfileManager::importDefaultProfile()
 {
     const QString edition = OVCoreConfiguration::getSoftwareUUID();
     if (!Utilities::isCopyDefaultProfile()) {
         const QStringList names = firstRunNames(edition);
+        bool complete = true;
         for (const ArchiveFolder &folder : firstRunFolders(edition)) {
-            const QString folderPath = archiveFolderPath(folder);
-            if (folderPath.contains(QLatin1String("YV2")))
+            const bool folderComplete = importDefaultFolder(folder.model, folder.language, names);
+            if (folderComplete && archiveFolderPath(folder).contains(QLatin1String("YV2")))
                 setYV2Copied();
-            for (const QString &name : names) {
-                if (QFileInfo::exists(folderPath + name))
-                    importDefaultArchive(folderPath + name);
-            }
+            complete = complete && folderComplete;
         }
-        Utilities::alreadyCopyDefaultProfile();
+        if (complete)
+            Utilities::alreadyCopyDefaultProfile();
         return;
     }
     if (isYV2Copied())
         return;
     const QStringList names = catchUpNames(edition);
-    for (const ArchiveFolder &folder : catchUpFolders(edition)) {
-        const QString folderPath = archiveFolderPath(folder);
-        for (const QString &name : names) {
-            if (QFileInfo::exists(folderPath + name))
-                importDefaultArchive(folderPath + name);
-        }
-    }
-    setYV2Copied();
+    bool complete = true;
+    for (const ArchiveFolder &folder : catchUpFolders(edition))
+        complete = importDefaultFolder(folder.model, folder.language, names) && complete;
+    if (complete)
+        setYV2Copied();
 }
 
-void OVProfileManager::importDefaultArchive(const QString &archivePath)
+bool OVProfileManager::importDefaultArchive(const QString &archivePath)
 {
     const QString folderName = getNewOVProfileName(QString());
     const QString destination = mainProfileFolderPath(folderName);
     // Never unpack into the profile root itself.
     if (destination.isEmpty())
-        return;
+        return false;
     const QString temporaryCopy = destination + QStringLiteral(".zip");
     if (!Utilities::copyFileToPath(QFileInfo(archivePath).absoluteFilePath(), temporaryCopy,
                                    true)) {
         discardImportedProfile(folderName);
-        return;
+        return false;
     }
 
     enum class Outcome { Waiting, Failed, Registered };
@@ -279,6 +322,10 @@ void OVProfileManager::importDefaultArchive(const QString &archivePath)
     delete job;
     Utilities::deleteFile(temporaryCopy);
     // A failed or timed-out archive must not come back as a phantom profile.
-    if (outcome != Outcome::Registered)
+    if (outcome != Outcome::Registered) {
+        qWarning().noquote() << "Default profile not imported:" << archivePath;
         discardImportedProfile(folderName);
+        return false;
+    }
+    return true;
 }

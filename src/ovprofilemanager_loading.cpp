@@ -212,12 +212,11 @@ ProfileData OVProfileManager::loadFolderActionProfile(const QString &mainProfile
     }
     ProfileData profile = profileRecord(childProfileName, folderPath);
     if (QFile::exists(profile.manifestPath)) {
-        {
-            // An old manifest is rewritten on its first read; that write must
-            // not overtake an action the multi-action worker is saving.
-            QMutexLocker writeLocker(&m_manifestWriteMutex);
-            profile.manifest = readProfile(profile.manifestPath);
-        }
+        // Read and cached under one lock: an old manifest is rewritten on its
+        // first read, and the record must not overwrite a newer one that the
+        // multi-action worker saved in between.
+        QMutexLocker writeLocker(&m_manifestWriteMutex);
+        profile.manifest = readProfile(profile.manifestPath);
         addTemporaryProfileData(profile);
     }
     return profile;

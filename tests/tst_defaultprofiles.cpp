@@ -117,12 +117,13 @@ private slots:
 
     void passes_data();
     void passes();
+    void failedArchivesAreRetried();
     void importedProfileLoads();
 
 private:
     // Archives for the YV2 folder of the edition "Nevric": two real ones
-    // under names of the list, and a damaged one.
-    void stageYV2Archives();
+    // under names of the list and, when asked, a damaged one.
+    void stageYV2Archives(bool damaged);
 };
 
 void TestDefaultProfiles::initTestCase()
@@ -149,7 +150,7 @@ void TestDefaultProfiles::cleanup()
     clearDataFolder();
 }
 
-void TestDefaultProfiles::stageYV2Archives()
+void TestDefaultProfiles::stageYV2Archives(bool damaged)
 {
     const QString english = defaultProfiles() + "/" + kDevice + "/en/";
     const QString target = stagedFolder() + "/en/";
@@ -159,9 +160,8 @@ void TestDefaultProfiles::stageYV2Archives()
     // The last name of the list: the catch-up pass leaves it out.
     QVERIFY(QFile::copy(english + "Windows Controller.orvaneProfile",
                         target + "LOL.orvaneProfile"));
-    QFile damaged(target + "Word.orvaneProfile");
-    QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not an archive");
+    if (damaged)
+        QVERIFY(writeBytes(target + "Word.orvaneProfile", "not an archive"));
 }
 
 void TestDefaultProfiles::passes_data()
@@ -170,26 +170,37 @@ void TestDefaultProfiles::passes_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<bool>("firstRunDone");
     QTest::addColumn<bool>("yv2Done");
+    QTest::addColumn<bool>("damaged"); // a damaged archive in the YV2 folder
     QTest::addColumn<QStringList>("expected"); // display names, in order
+    QTest::addColumn<bool>("firstRunAfter");
     QTest::addColumn<bool>("yv2After");
 
     const QStringList english = {"Windows Control", "Popular Websites", "Music Console"};
     const QStringList chinese = {QStringLiteral("WINDOWS 控制"), QStringLiteral("常用网站"),
                                  QStringLiteral("音乐控制台")};
-    QTest::newRow("first start, English") << "" << 1 << false << false << english << false;
-    QTest::newRow("first start, other language") << "" << 5 << false << false << english << false;
-    QTest::newRow("first start, Chinese") << "" << 0 << false << false << chinese << false;
-    QTest::newRow("catch-up finds no folder") << "" << 1 << true << false << QStringList() << true;
-    QTest::newRow("everything done") << "" << 1 << true << true << QStringList() << true;
+    const QStringList staged = {"Music Console", "Windows Control"};
+    QTest::newRow("first start, English")
+        << "" << 1 << false << false << false << english << true << false;
+    QTest::newRow("first start, other language")
+        << "" << 5 << false << false << false << english << true << false;
+    QTest::newRow("first start, Chinese")
+        << "" << 0 << false << false << false << chinese << true << false;
+    QTest::newRow("catch-up finds no folder")
+        << "" << 1 << true << false << false << QStringList() << true << true;
+    QTest::newRow("everything done")
+        << "" << 1 << true << true << false << QStringList() << true << true;
     QTest::newRow("other edition: first start passes the YV2 folder")
-        << "ORVANE" << 1 << false << false << QStringList{"Music Console", "Windows Control"}
-        << true;
+        << "ORVANE" << 1 << false << false << false << staged << true << true;
+    QTest::newRow("other edition: first start, a damaged archive sets no flag")
+        << "ORVANE" << 1 << false << false << true << staged << false << false;
     QTest::newRow("other edition: catch-up without the last name")
-        << "ORVANE" << 1 << true << false << QStringList{"Music Console"} << true;
+        << "ORVANE" << 1 << true << false << false << QStringList{"Music Console"} << true << true;
+    QTest::newRow("other edition: catch-up, a damaged archive sets no flag")
+        << "ORVANE" << 1 << true << false << true << QStringList{"Music Console"} << true << false;
     QTest::newRow("other edition: catch-up, Chinese folder missing")
-        << "ORVANE" << 0 << true << false << QStringList() << true;
+        << "ORVANE" << 0 << true << false << false << QStringList() << true << true;
     QTest::newRow("edition without default profiles")
-        << "ORVANE_Merivah" << 1 << false << false << QStringList() << false;
+        << "ORVANE_Merivah" << 1 << false << false << false << QStringList() << true << false;
 }
 
 void TestDefaultProfiles::passes()
@@ -198,11 +209,13 @@ void TestDefaultProfiles::passes()
     QFETCH(int, language);
     QFETCH(bool, firstRunDone);
     QFETCH(bool, yv2Done);
+    QFETCH(bool, damaged);
     QFETCH(QStringList, expected);
+    QFETCH(bool, firstRunAfter);
     QFETCH(bool, yv2After);
     if (!buildId.isEmpty()) {
         OVCoreConfiguration::overrideBuildIdForTesting(buildId);
-        stageYV2Archives();
+        stageYV2Archives(damaged);
         if (QTest::currentTestFailed())
             return;
     }
@@ -221,18 +234,40 @@ void TestDefaultProfiles::passes()
     // Nothing half made: one folder per registered profile, no archive copy.
     QCOMPARE(profileFolders().size(), expected.size());
     QVERIFY(QDir(Utilities::getOrvaneProfilePath()).entryList(QDir::Files).isEmpty());
-    QVERIFY(Utilities::isCopyDefaultProfile());
+    QCOMPARE(Utilities::isCopyDefaultProfile(), firstRunAfter);
     QCOMPARE(yv2Flag(), yv2After);
     // No archive waits for the timeout.
     for (const qint64 duration : clock.durations())
         QVERIFY2(duration < 1000, qPrintable(QString("%1 ms for one archive").arg(duration)));
 
-    // The next start does nothing.
+    // The next start imports nothing again; it only tries the damaged
+    // archive once more.
     const QStringList folders = profileFolders();
     OVProfileManager::release();
     OVProfileManager::instance()->importDefaultProfile();
     QVERIFY(registeredNames().isEmpty());
     QCOMPARE(profileFolders(), folders);
+}
+
+// A first start that fails half-way (here a file-size limit: the largest
+// archive cannot be unpacked) sets no flag; the next start imports only
+// what is still missing.
+void TestDefaultProfiles::failedArchivesAreRetried()
+{
+    Utilities::saveLanguage(1);
+    {
+        FileSizeLimit limit(8 * 1024);
+        OVProfileManager::instance()->importDefaultProfile();
+    }
+    QCOMPARE(registeredNames(), (QStringList{"Popular Websites", "Music Console"}));
+    QVERIFY(!Utilities::isCopyDefaultProfile());
+    QCOMPARE(profileFolders().size(), 2);
+
+    OVProfileManager::release();
+    OVProfileManager::instance()->importDefaultProfile();
+    QCOMPARE(registeredNames(), QStringList{"Windows Control"});
+    QVERIFY(Utilities::isCopyDefaultProfile());
+    QCOMPARE(profileFolders().size(), 3);
 }
 
 // What the first start leaves is a whole profile: it loads like any other,

@@ -241,6 +241,7 @@ private slots:
     void pasteCopiesTreeWithNewIdentifiers();
     void pasteFailureRemovesTheCopy_data();
     void pasteFailureRemovesTheCopy();
+    void pasteWriteFailureRemovesTheCopy_data();
     void pasteWriteFailureRemovesTheCopy();
     void pasteRefusesEmptyArguments_data();
     void pasteRefusesEmptyArguments();
@@ -526,21 +527,32 @@ void TestFolderTrees::pasteFailureRemovesTheCopy()
     QVERIFY(cached(childName(1), childPath(childName(1))));
 }
 
+void TestFolderTrees::pasteWriteFailureRemovesTheCopy_data()
+{
+    QTest::addColumn<int>("sizeLimit");
+    // No rewritten manifest can be written, so no copy may stay with the
+    // source's identifiers.
+    QTest::newRow("manifest") << 16;
+    // The manifests fit, a key image of the nested child does not: the tree
+    // copy reports it and the paste is undone.
+    QTest::newRow("image") << 48 * 1024;
+}
+
 void TestFolderTrees::pasteWriteFailureRemovesTheCopy()
 {
+    QFETCH(int, sizeLimit);
     addMain(kMain);
     addChild(childName(1), {{"0,0", folderKey("a", childName(2))}, {"1,0", plainKey("b")}});
     addChild(childName(2), {{"0,0", folderKey("c", childName(3))}});
     addChild(childName(3), {{"0,0", plainKey("d")}});
+    QVERIFY(writeBytes(childPath(childName(3)) + "/Images/key.png", QByteArray(64 * 1024, 'p')));
     const Tree before = treeBytes(Utilities::getOrvaneProfilePath());
     const QString newName = OVProfileManager::getNewOVProfileName(kMain);
     QVERIFY(!newName.isEmpty());
 
     bool pasted = true;
     {
-        // No rewritten manifest can be written, so no copy may stay with the
-        // source's identifiers.
-        FileSizeLimit limit(16);
+        FileSizeLimit limit{rlim_t(sizeLimit)};
         pasted = manager()->pasteFolderActionOVProfile(mainPath(), childName(1), mainPath(),
                                                        newName);
     }

@@ -101,6 +101,7 @@ private slots:
     void cacheKey_data();
     void cacheKey();
     void cacheMissGivesEmptyRecord();
+    void cacheKeepsOrderAcrossRemovals();
     void folderProfileData();
 
     void saveProfileWritesIndentedJson();
@@ -197,6 +198,39 @@ void TestOVProfileManager::cacheMissGivesEmptyRecord()
     QVERIFY(missing.manifest.isEmpty());
     QCOMPARE(missing.ThemeBackgroundRotateAngle, 0);
     QVERIFY(!manager()->removeTemporaryProfileData("X.ovProfile", folderPath("X.ovProfile")));
+}
+
+// Removing records from the middle leaves every other one findable, and the
+// first of several matches is still the earliest cached one.
+void TestOVProfileManager::cacheKeepsOrderAcrossRemovals()
+{
+    const QString main = folderPath("M.ovProfile");
+    auto record = [&](int i) {
+        const QString name = QString("P%1.ovProfile").arg(i);
+        const QString path = main + "/profiles/" + name;
+        const QJsonObject opener{{"UUID", "com.nevric.orvane.profile.openchild"},
+                                 {"Settings", QJsonObject{{"ProfileUUID", "C.ovProfile"}}}};
+        ProfileData profile(name, path, path + "/manifest.json",
+                            QJsonDocument(QJsonObject{{"Actions", QJsonObject{{"0,0", opener}}}}));
+        profile.Name = QString::number(i);
+        return profile;
+    };
+    for (int i = 0; i < 6; ++i)
+        manager()->addTemporaryProfileData(record(i));
+    QVERIFY(manager()->removeTemporaryProfileData(record(0)));
+    QVERIFY(manager()->removeTemporaryProfileData(record(3)));
+    for (int i : {1, 2, 4, 5})
+        QCOMPARE(manager()->getProfileData(record(i).profileName, record(i).profilePath).Name,
+                 QString::number(i));
+    QCOMPARE(manager()->getFolderProfileData("C.ovProfile", main).Name, QString("1"));
+
+    // Added again, a record goes to the end.
+    manager()->addTemporaryProfileData(record(0));
+    QVERIFY(manager()->removeTemporaryProfileData(record(1)));
+    QVERIFY(manager()->removeTemporaryProfileData(record(2)));
+    QCOMPARE(manager()->getFolderProfileData("C.ovProfile", main).Name, QString("4"));
+    QCOMPARE(manager()->getProfileData(record(0).profileName, record(0).profilePath).Name,
+             QString("0"));
 }
 
 // The back key of a folder child finds the profile whose folder key opens it,

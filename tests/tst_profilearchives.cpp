@@ -7,12 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantList>
 
 
 #include "languageutilities.h"
@@ -109,6 +112,9 @@ private slots:
     void badArchivesLeaveNothing();
     void exportReplacesOldFiles();
     void exportRefused();
+    void concurrentExports_data();
+    void concurrentExports();
+    void failedExportKeepsOldTarget();
     void importedPages_data();
     void importedPages();
 
@@ -166,18 +172,19 @@ Source TestProfileArchives::makeSource()
     source.main.Name = "Work";
     manager()->saveProfileData(source.main);
     writeBytes(source.main.profilePath + "/Images/key.png", "png bytes");
+    // Hidden entries at any depth stay home.
     writeBytes(source.main.profilePath + "/.notes", "not for export");
+    writeBytes(source.main.profilePath + "/Images/.thumbnails/key.png", "not for export");
+    writeBytes(page.profilePath + "/.notes", "not for export");
     return source;
 }
 
 QString TestProfileArchives::exportSource(const Source &source, const QString &target)
 {
-    const QString temporary = source.main.profilePath + ".zip";
-    if (!manager()->exportProfile(source.main.profilePath, target))
+    QSignalSpy exported(manager(), &OVProfileManager::sigExportProfile);
+    if (!manager()->exportProfile(source.main.profilePath, target) || !exported.wait(5000))
         return QString();
-    const bool done = QTest::qWaitFor(
-        [&] { return !archiveEntries(target).isEmpty() && !QFileInfo::exists(temporary); }, 5000);
-    return done ? target : QString();
+    return exported.first() == QVariantList{target, true} ? target : QString();
 }
 
 // ---- Round trip ----
@@ -359,6 +366,68 @@ void TestProfileArchives::exportRefused()
                                       tmp.filePath("x.orvaneProfile")));
     QVERIFY(!manager()->exportProfile(source.main.profilePath, QString()));
     QVERIFY(!QFileInfo::exists(source.main.profilePath + ".zip"));
+}
+
+void TestProfileArchives::concurrentExports_data()
+{
+    QTest::addColumn<bool>("sameTarget");
+    QTest::newRow("two targets") << false;
+    QTest::newRow("one target") << true;
+}
+
+// Each export packs into a file of its own: both report success and leave
+// whole archives, and no partial file stays beside them.
+void TestProfileArchives::concurrentExports()
+{
+    QFETCH(bool, sameTarget);
+    QTemporaryDir tmp;
+    const Source source = makeSource();
+    const QStringList targets{tmp.filePath("a.orvaneProfile"),
+                              tmp.filePath(sameTarget ? "a.orvaneProfile" : "b.orvaneProfile")};
+    QSignalSpy exported(manager(), &OVProfileManager::sigExportProfile);
+    for (const QString &target : targets)
+        QVERIFY(manager()->exportProfile(source.main.profilePath, target));
+    QTRY_COMPARE_WITH_TIMEOUT(exported.count(), 2, 5000);
+
+    QStringList expected = archiveEntries(exportSource(source, tmp.filePath("ref.zip")));
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(exported.at(i).at(1).toBool(), true);
+        QStringList entries = archiveEntries(targets.at(i));
+        entries.sort();
+        QCOMPARE(entries, expected);
+    }
+    QStringList files = QDir(tmp.path()).entryList(QDir::Files);
+    files.removeAll("ref.zip");
+    QCOMPARE(files.size(), sameTarget ? 1 : 2);
+}
+
+// A pack that fails (here: a file-size limit) reports failure with a log
+// line and leaves the file already at the target as it was.
+void TestProfileArchives::failedExportKeepsOldTarget()
+{
+    QTemporaryDir tmp;
+    const Source source = makeSource();
+    // Random bytes do not deflate: the archive outgrows the limit.
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                          noise.size() / 4);
+    QVERIFY(writeBytes(source.main.profilePath + "/Images/big.png", noise));
+    const QString target = tmp.filePath("Work.orvaneProfile");
+    QVERIFY(writeBytes(target, "an older file"));
+
+    LogCapture log;
+    QSignalSpy exported(manager(), &OVProfileManager::sigExportProfile);
+    {
+        FileSizeLimit limit(64 * 1024);
+        QVERIFY(manager()->exportProfile(source.main.profilePath, target));
+        QVERIFY(exported.wait(5000));
+    }
+    QCOMPARE(exported.first(), (QVariantList{target, false}));
+    QVERIFY(!LogCapture::lines.isEmpty());
+    QCOMPARE(readBytes(target), QByteArray("an older file"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"Work.orvaneProfile"});
 }
 
 // ---- Page list of an imported profile ----

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "utilities.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void copyTreeOverwrite();
     void copyTreeFromMissingFolder();
     void copyTreeSkipsLinkedFolders();
+    void failedCopiesKeepOldFiles();
     void deleteByKind_data();
     void deleteByKind();
     void deleteLinkKeepsTarget_data();
@@ -173,6 +175,34 @@ void TestFiles::copyTreeSkipsLinkedFolders()
     QCOMPARE(readFile(path("to/top.txt")), QByteArray("top"));
     QVERIFY(!QFileInfo::exists(path("to/loop")));
     QVERIFY(!QFileInfo::exists(path("to/out/secret.txt")));
+}
+
+// A write that fails half-way (here a file-size limit, as on a full disk)
+// fails the copy, leaves the old target whole and no temporary file behind;
+// a tree copy reports it.
+void TestFiles::failedCopiesKeepOldFiles()
+{
+    const QByteArray big(64 * 1024, 'n');
+    writeFile(path("big.txt"), big);
+    writeFile(path("to/old.txt"), "old");
+    writeFile(path("from/a.txt"), "a");
+    writeFile(path("from/sub/old.txt"), big);
+    writeFile(path("tree/sub/old.txt"), "old");
+
+    bool copied = true;
+    bool treeCopied = true;
+    {
+        TestSupport::FileSizeLimit limit(16 * 1024);
+        copied = Utilities::copyFileToPath(path("big.txt"), path("to/old.txt"), true);
+        treeCopied = Utilities::copyDirectoryFiles(path("from"), path("tree"), true);
+    }
+    QVERIFY(!copied);
+    QCOMPARE(readFile(path("to/old.txt")), QByteArray("old"));
+    QCOMPARE(QDir(path("to")).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+    QVERIFY(!treeCopied);
+    QCOMPARE(readFile(path("tree/sub/old.txt")), QByteArray("old"));
+    QCOMPARE(QDir(path("tree/sub")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"old.txt"});
 }
 
 void TestFiles::deleteByKind_data()

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -43,6 +44,7 @@ private slots:
     void firstCallStoresGivenList();
     void storedOrderIsReturnedAsIs();
     void updateKeepsFirstOfRepeats();
+    void fullDiskKeepsOldOrder();
     void itemFunctions();
     void modelNamedLikeTheEdition();
     void modelWithoutTableKeepsOrder();
@@ -107,6 +109,30 @@ void TestProfileOrder::updateKeepsFirstOfRepeats()
     QCOMPARE(rows(kModel), (QStringList{"B.ovProfile", "A.ovProfile"}));
     Utilities::updateDisplayProfileList(kEdition, kModel, {});
     QVERIFY(rows(kModel).isEmpty());
+}
+
+// The database cannot grow (a file-size limit at its present size, as on a
+// full disk): the update fails as a whole and the old 200 rows stay.
+void TestProfileOrder::fullDiskKeepsOldOrder()
+{
+    QStringList old;
+    QStringList reordered;
+    for (int i = 0; i < 200; ++i) {
+        old.append(QString("%1.ovProfile").arg(i));
+        reordered.prepend(QString("%1-%2.ovProfile").arg(i).arg(QString(60, QLatin1Char('x'))));
+    }
+    QVERIFY(Utilities::updateDisplayProfileList(kEdition, kModel, old));
+    const QString database = QString::fromUtf8(databasePath());
+
+    bool updated = true;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(database).size()));
+        updated = Utilities::updateDisplayProfileList(kEdition, kModel, reordered);
+    }
+    QVERIFY(!updated);
+    QCOMPARE(rows(kModel), old);
+    QVERIFY(Utilities::updateDisplayProfileList(kEdition, kModel, reordered));
+    QCOMPARE(rows(kModel), reordered);
 }
 
 void TestProfileOrder::itemFunctions()

@@ -15,6 +15,7 @@ private slots:
     void hostileValuesAndNamesStayLiteral();
     void missingTableGivesNoRows();
     void rowsKeepInsertionOrderAndTypes();
+    void transactionIsAllOrNothing();
 
 private:
     QByteArray dbPath() const { return QFile::encodeName(m_dir->filePath("DataCache.db")); }
@@ -84,6 +85,22 @@ void TestQtSQLite::rowsKeepInsertionOrderAndTypes()
     QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("b"));
     QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("a"));
     QCOMPARE(rows.at(2).at(1).toInt(), 4455);
+}
+
+void TestQtSQLite::transactionIsAllOrNothing()
+{
+    QtSQLite sql;
+    QVERIFY(sql.executeSqlCmdBySetup(dbPath(), "CREATE TABLE t(Profile TEXT);"));
+    QVERIFY(sql.executeSqlCmdBySetup(dbPath(), "INSERT INTO t VALUES ('old')"));
+    const QByteArray insert = "INSERT INTO t VALUES (?)";
+
+    // The last command fails: the delete and the inserts before it go too.
+    QVERIFY(!sql.executeTransaction(
+        dbPath(), {{"DELETE FROM t", {}}, {insert, {"a"}}, {insert, {"b"}}, {"INSERT INTO nope VALUES (1)", {}}}));
+    QCOMPARE(sql.selectRows(dbPath(), "SELECT * FROM t"), (QList<QVariantList>{{"old"}}));
+
+    QVERIFY(sql.executeTransaction(dbPath(), {{"DELETE FROM t", {}}, {insert, {"a"}}, {insert, {"b"}}}));
+    QCOMPARE(sql.selectRows(dbPath(), "SELECT * FROM t"), (QList<QVariantList>{{"a"}, {"b"}}));
 }
 
 QTEST_GUILESS_MAIN(TestQtSQLite)

@@ -15,6 +15,10 @@
 #include <QThread>
 
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
 #include "zipmanager.h"
 #include "testsupport.h"
 
@@ -40,6 +44,44 @@ bool waitUntilRemoved(const QString &path)
     return !QFileInfo::exists(path);
 }
 
+// `entries` deflated entries of `megabytes` MiB of zeros each: about 1 KiB
+// packed per MiB.
+bool writeZeroBomb(const QString &path, int entries, int megabytes)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    const QByteArray block(1 << 20, '\0');
+    for (int entry = 0; entry < entries; ++entry) {
+        QuaZipFile file(&zip);
+        const QuaZipNewInfo info(QString("Images/%1.png").arg(entry));
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 9))
+            return false;
+        for (int i = 0; i < megabytes; ++i)
+            file.write(block);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
+}
+
+// Sets the unpacked size of every entry, in its local header and in the
+// central directory, to `size`.
+bool declareSize(const QString &path, quint32 size)
+{
+    QByteArray bytes = readBytes(path);
+    const auto patch = [&](const QByteArray &signature, int offset) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4)) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + offset + i] = char((size >> (8 * i)) & 0xff);
+        }
+    };
+    patch(QByteArray("PK\x03\x04", 4), 22);
+    patch(QByteArray("PK\x01\x02", 4), 24);
+    return writeBytes(path, bytes);
+}
+
 } // namespace
 
 class TestZipManager : public QObject
@@ -57,6 +99,10 @@ private slots:
     void deletedJobSendsNothing();
     void entryNames_data();
     void entryNames();
+    void oversizedArchivesRefused_data();
+    void oversizedArchivesRefused();
+    void hiddenEntriesLeftOut();
+    void failedPackKeepsOldArchive();
 };
 
 void TestZipManager::roundTrip()
@@ -277,6 +323,113 @@ void TestZipManager::entryNames()
     QFETCH(QString, name);
     QFETCH(bool, safe);
     QCOMPARE(ZipManager::isSafeEntryName(name), safe);
+}
+
+void TestZipManager::oversizedArchivesRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // part of the error text
+
+    QTest::newRow("510 KiB that unpack to 512 MiB") << "bomb" << "compression ratio";
+    QTest::newRow("ratio of a small entry") << "ratio" << "compression ratio";
+    QTest::newRow("entries of 1 MiB, 300 MiB in all") << "total" << "more than 268435456 bytes";
+    QTest::newRow("declared sizes lie") << "lie" << "big.png";
+    QTest::newRow("too many entries") << "entries" << "more than 10000 entries";
+}
+
+// Refused before or while writing; either way nothing stays behind.
+void TestZipManager::oversizedArchivesRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("big.orvaneProfile");
+    if (kind == "bomb") {
+        QVERIFY(writeZeroBomb(archive, 1, 512));
+        QVERIFY(QFileInfo(archive).size() <= 510 * 1024);
+    } else if (kind == "ratio") {
+        QVERIFY(writeZeroBomb(archive, 1, 2));
+    } else if (kind == "total") {
+        // Entries of 1 MiB each stay below the ratio check: the total does it.
+        QVERIFY(writeZeroBomb(archive, 300, 1));
+    } else if (kind == "lie") {
+        // 8 MiB of data that claims to be 1000 bytes. QuaZip stops reading at
+        // the declared size and the check sum fails; the count of written
+        // bytes would stop it otherwise.
+        QVERIFY(writeArchive(archive, {{"Images/big.png", binaryBlock(8 << 20)}}));
+        QVERIFY(declareSize(archive, 1000));
+    } else {
+        QList<Entry> entries;
+        for (int i = 0; i <= 10000; ++i)
+            entries.append({QString("Images/%1.png").arg(i), QByteArray()});
+        QVERIFY(writeArchive(archive, entries, 0));
+    }
+
+    ZipManager job;
+    QSignalSpy failed(&job, &ZipManager::unPackageError);
+    QSignalSpy finished(&job, &ZipManager::unPackageFinish);
+    job.unPackage(archive, tmp.filePath("N.ovProfile"), QString(), false);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY2(failed.first().at(0).toString().contains(error),
+             qPrintable(failed.first().at(0).toString()));
+    QCOMPARE(treeBytes(tmp.path()).keys(), QStringList{"big.orvaneProfile"});
+}
+
+void TestZipManager::hiddenEntriesLeftOut()
+{
+    QTemporaryDir tmp;
+    const QString source = tmp.filePath("P.ovProfile");
+    QVERIFY(writeBytes(source + "/.top", "hidden"));
+    QVERIFY(writeBytes(source + "/manifest.json", "{}"));
+    QVERIFY(writeBytes(source + "/profiles/.hidden", "hidden"));
+    QVERIFY(writeBytes(source + "/profiles/.cache/inner.json", "hidden folder"));
+    QVERIFY(writeBytes(source + "/profiles/C.ovProfile/manifest.json", "{}"));
+
+    ZipManager job;
+    job.setPackHidden(false);
+    QSignalSpy packed(&job, &ZipManager::packageFinish);
+    job.addFile(source + "/.top");
+    job.addFile(source + "/manifest.json");
+    job.addDir(source + "/profiles");
+    const QString archive = tmp.filePath("p.zip");
+    job.package(archive, QString(), 9);
+    QVERIFY(packed.wait(5000));
+    QStringList entries = archiveEntries(archive);
+    entries.sort();
+    QCOMPARE(entries, (QStringList{"manifest.json", "profiles/", "profiles/C.ovProfile/",
+                                   "profiles/C.ovProfile/manifest.json"}));
+}
+
+// The old archive stays until a new one is complete, and a failed run leaves
+// no partial file beside it.
+void TestZipManager::failedPackKeepsOldArchive()
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("out.zip");
+    QVERIFY(writeArchive(archive, {{"manifest.json", "old"}}));
+    const QByteArray old = readBytes(archive);
+    QVERIFY(writeBytes(tmp.filePath("p/manifest.json"), "{}"));
+    QVERIFY(writeBytes(tmp.filePath("p/big.png"), binaryBlock(256 * 1024)));
+
+    ZipManager job;
+    QSignalSpy failed(&job, &ZipManager::packageError);
+    job.addFile(tmp.filePath("p/manifest.json"));
+    job.addFile(tmp.filePath("p/big.png"));
+    {
+        FileSizeLimit limit(64 * 1024);
+        job.package(archive, QString(), 0);
+        QVERIFY(failed.wait(5000));
+    }
+    QCOMPARE(readBytes(archive), old);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"out.zip"});
+
+    ZipManager missing;
+    QSignalSpy missingFailed(&missing, &ZipManager::packageError);
+    missing.addFile(tmp.filePath("p/none.json"));
+    missing.package(archive, QString(), 9);
+    QVERIFY(missingFailed.wait(5000));
+    QCOMPARE(readBytes(archive), old);
 }
 
 QTEST_GUILESS_MAIN(TestZipManager)

@@ -108,6 +108,7 @@ private slots:
     void roundTrip();
     void refusedFiles_data();
     void refusedFiles();
+    void failedCopyLeavesNothing();
     void badArchivesLeaveNothing_data();
     void badArchivesLeaveNothing();
     void exportReplacesOldFiles();
@@ -291,6 +292,25 @@ void TestProfileArchives::refusedFiles()
     QVERIFY(!manager()->importProfile(path));
     QCOMPARE(rootFolders(), before);
     QVERIFY(rootArchives().isEmpty());
+}
+
+// The archive cannot be copied into the profile root (a file-size limit, as
+// on a full disk): the import fails at once and leaves nothing.
+void TestProfileArchives::failedCopyLeavesNothing()
+{
+    QTemporaryDir tmp;
+    const Source source = makeSource();
+    const QString archive = exportSource(source, tmp.filePath("Work.orvaneProfile"));
+    QVERIFY(!archive.isEmpty());
+    const QSet<QString> before = rootFolders();
+    bool imported = true;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(archive).size() / 2));
+        imported = manager()->importProfile(archive);
+    }
+    QVERIFY(!imported);
+    QCOMPARE(rootFolders(), before);
+    QVERIFY(QDir(root()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestProfileArchives::badArchivesLeaveNothing_data()

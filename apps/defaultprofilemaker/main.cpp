@@ -9,10 +9,8 @@
 // language folders over the ones in the bundle.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -211,20 +209,23 @@ bool rename(OVProfileManager *manager, ProfileData profile, const QString &name)
     return manager->saveProfileData(profile);
 }
 
-bool waitForExport(const QString &profilePath, const QString &target)
+// Exports and waits for the outcome, at most 10000 ms.
+bool exportAndWait(OVProfileManager *manager, const QString &profilePath, const QString &target)
 {
-    QDeadlineTimer deadline(10000);
+    bool exported = false;
     QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        const bool done = QFileInfo::exists(target) && !QFileInfo::exists(profilePath + ".zip");
-        if (done || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
+    QObject::connect(manager, &OVProfileManager::sigExportProfile, &loop,
+                     [&](const QString &path, bool success) {
+                         if (path != target)
+                             return;
+                         exported = success;
+                         loop.quit();
+                     });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!manager->exportProfile(profilePath, target))
+        return false;
     loop.exec();
-    return QFileInfo::exists(target) && !QFileInfo::exists(profilePath + ".zip");
+    return exported;
 }
 
 bool makeProfile(const Profile &spec, const QString &outputFolder)
@@ -252,8 +253,7 @@ bool makeProfile(const Profile &spec, const QString &outputFolder)
             return false;
     }
     const QString target = outputFolder + QLatin1Char('/') + spec.fileName;
-    return manager->exportProfile(main.profilePath, target)
-        && waitForExport(main.profilePath, target);
+    return exportAndWait(manager, main.profilePath, target);
 }
 
 bool makeSet(const QList<Profile> &profiles, const QString &folder)

@@ -50,15 +50,15 @@ QHash<QString, QList<ProfileInformation>> OVProfileManager::getManifestProfileNa
 
 void OVProfileManager::insertManifestProfileName(const ProfileInformation &profileInformation)
 {
-    QList<ProfileInformation> list =
-        m_manifestProfileNameList.value(profileInformation.deviceUUID);
+    // Changed in place: a copy of the list per insert made the start-up
+    // registration of n profiles cost n^2 copies.
+    QList<ProfileInformation> &list = m_manifestProfileNameList[profileInformation.deviceUUID];
     if (list.contains(profileInformation)) {
         qCritical().noquote() << "insertManifestProfileName"
                               << QStringLiteral("已存在相同配置文件");
         return;
     }
     list.append(profileInformation);
-    m_manifestProfileNameList.insert(profileInformation.deviceUUID, list);
     if (isApplicationBound(profileInformation))
         frontApplicationMonitor()->addMonitorApplication(profileInformation);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QFileInfoList>
 #include <QList>
@@ -364,6 +365,12 @@ bool writeArchive(const QString &archivePath, const QList<PackEntry> &entries, i
     }
     if (!ok)
         return false; // the temporary file removes itself
+    // A temporary file is private to its owner; the archive is not.
+    const QFileDevice::Permissions permissions = QFileInfo::exists(archive)
+        ? QFile::permissions(archive)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther;
+    partial.setPermissions(permissions);
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(archive).constData())
         != 0) {

@@ -131,6 +131,9 @@ void TestZipManager::roundTrip()
     QVERIFY(packed.wait(5000));
     QCOMPARE(packError.count(), 0);
     QCOMPARE(packed.first().at(0).toString(), archive);
+    // Readable by others like any file the user saves, not private like a
+    // temporary file.
+    QVERIFY(QFileInfo(archive).permissions().testFlag(QFileDevice::ReadOther));
     QCOMPARE(info.count(), 1);
     QVERIFY(info.first().at(0).toString().contains("link.txt"));
 

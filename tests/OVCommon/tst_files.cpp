@@ -49,6 +49,7 @@ private slots:
     void copyTreeFromMissingFolder();
     void copyTreeSkipsLinkedFolders();
     void failedCopiesKeepOldFiles();
+    void copyReplacesLinkNotItsTarget();
     void deleteByKind_data();
     void deleteByKind();
     void deleteLinkKeepsTarget_data();
@@ -203,6 +204,18 @@ void TestFiles::failedCopiesKeepOldFiles()
     QCOMPARE(readFile(path("tree/sub/old.txt")), QByteArray("old"));
     QCOMPARE(QDir(path("tree/sub")).entryList(QDir::Files | QDir::Hidden),
              QStringList{"old.txt"});
+}
+
+void TestFiles::copyReplacesLinkNotItsTarget()
+{
+    writeFile(path("src.txt"), "new");
+    writeFile(path("elsewhere/secret.txt"), "secret");
+    QVERIFY(QFile::link(path("elsewhere/secret.txt"), path("link.txt")));
+
+    QVERIFY(Utilities::copyFileToPath(path("src.txt"), path("link.txt"), true));
+    QVERIFY(!QFileInfo(path("link.txt")).isSymLink());
+    QCOMPARE(readFile(path("link.txt")), QByteArray("new"));
+    QCOMPARE(readFile(path("elsewhere/secret.txt")), QByteArray("secret"));
 }
 
 void TestFiles::deleteByKind_data()

@@ -140,6 +140,9 @@ bool copyReplacing(const QString &source, const QString &target)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return false;
+    // A link is replaced itself, never written through to where it points.
+    if (QFileInfo(target).isSymLink() && !QFile::remove(target))
+        return false;
     QSaveFile output(target);
     // Unbuffered, so a short write shows in the count.
     if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -115,10 +115,12 @@ bool OVProfileManager::importProfile(const QString &archivePath)
     }
 
     auto *job = new ZipManager(this);
-    connect(job, &ZipManager::unPackageError, this, [job, folderName] {
-        discardImportedProfile(folderName);
-        job->deleteLater();
-    });
+    connect(job, &ZipManager::unPackageError, this,
+            [job, folderName, archivePath](const QString &error) {
+                qWarning().noquote() << "Profile archive not imported:" << archivePath << error;
+                discardImportedProfile(folderName);
+                job->deleteLater();
+            });
     connect(job, &ZipManager::unPackageFinish, this, [this, job, folderName] {
         ProfileInformation information;
         if (registerImportedProfile(folderName, information)) {

@@ -299,7 +299,8 @@ bool OVProfileManager::importDefaultArchive(const QString &archivePath)
     });
 
     auto *job = new ZipManager(nullptr);
-    connect(job, &ZipManager::unPackageError, this, [&loop, &outcome] {
+    connect(job, &ZipManager::unPackageError, this, [&loop, &outcome](const QString &error) {
+        qWarning().noquote() << error;
         outcome = Outcome::Failed;
         if (loop.isRunning())
             loop.quit();

@@ -124,7 +124,9 @@ QString TestHtmlPlugin::makePlugin(const QString &name, const QByteArray &page,
         {"Name", name},
         {"Version", "1.2.0"},
         {"CodePath", "plugin.html"},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", action},
+                                           {"Name", name + " action"},
+                                           {"States", QJsonArray{QJsonObject(), QJsonObject()}}}}},
     };
     writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact));
     writeBytes(folder + "/plugin.html", page);

@@ -48,13 +48,18 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// Each plugin's action has three states; a second one may not run inside
+// a multi-action.
 QJsonObject manifest(const QString &name, const QString &codePath, const QString &action)
 {
+    const QJsonArray states{QJsonObject(), QJsonObject(), QJsonObject()};
     return QJsonObject{
         {"Name", name},
         {"Version", "1.2.0"},
         {"CodePath", codePath},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}, {"States", states}},
+                               QJsonObject{{"UUID", action + ".single"},
+                                           {"SupportedInMultiActions", false}}}},
         {"ApplicationsToMonitor", QJsonObject{{"mac", QJsonArray{"/usr/bin/gedit"}}}},
     };
 }
@@ -376,7 +381,7 @@ void TestPluginHost::badInputIsRefused_data()
     QTest::newRow("request before registering") << QByteArray(R"({"event":"getSettings","context":"x"})") << false << 1 << true << "before registering";
     QTest::newRow("oversized message") << QByteArray() << true << 0 << true << "larger than";
     QTest::newRow("never registers") << QByteArray() << false << 0 << true << "did not register within";
-    QTest::newRow("flood") << QByteArray(R"({"event":"getSettings","context":"%I"})") << true << 500 << false << "messages a second";
+    QTest::newRow("flood") << QByteArray(R"({"event":"getSettings","context":"%I"})") << true << 500 << false << "a second; dropping the rest";
 }
 
 void TestPluginHost::badInputIsRefused()

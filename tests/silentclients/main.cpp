@@ -1,10 +1,11 @@
 // A local peer that holds WebSocket connections to the plugin server and
 // never registers on them:
 //   ovsilentclients <port> <connections> <bytes>
-// Each connection completes the upgrade, then sends the first <bytes> of a
-// text frame announced twice as long, and says nothing more. A connection
+// Each connection completes the upgrade, then sends all but the last byte
+// of a text frame of <bytes>, and says nothing more. A connection
 // the server closes is opened again 100 ms later. Prints "held" once every
-// connection has been upgraded once; runs until it is killed.
+// connection of the first round has been upgraded and has either sent all
+// its bytes or been closed by the server; runs until it is killed.
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -30,6 +31,7 @@ private:
         QTcpSocket *socket = nullptr;
         QByteArray reply;
         bool upgraded = false;
+        bool settled = false;
         qint64 sent = 0;
     };
 
@@ -64,10 +66,7 @@ private:
         if (!peer->reply.startsWith("HTTP/1.1 101"))
             return peer->socket->abort();
         peer->upgraded = true;
-        if (++m_upgraded == m_connections) {
-            QTextStream(stdout) << "held\n";
-        }
-        peer->socket->write(frameHeader(2 * m_bytes));
+        peer->socket->write(frameHeader(m_bytes));
         sendMore(peer);
     }
 
@@ -92,16 +91,28 @@ private:
     // Keeps a little in flight at a time, so that this peer stays small too.
     void sendMore(Peer *peer)
     {
-        if (!peer->upgraded || peer->sent >= m_bytes || peer->socket->bytesToWrite() > kChunk)
+        const qint64 bytes = m_bytes - 1;
+        if (peer->upgraded && peer->sent >= bytes && peer->socket->bytesToWrite() == 0)
+            settle(peer);
+        if (!peer->upgraded || peer->sent >= bytes || peer->socket->bytesToWrite() > kChunk)
             return;
-        const qint64 size = qMin(kChunk, m_bytes - peer->sent);
+        const qint64 size = qMin(kChunk, bytes - peer->sent);
         peer->sent += peer->socket->write(QByteArray(int(size), 'x'));
+    }
+
+    void settle(Peer *peer)
+    {
+        if (peer->settled || m_settled >= m_connections)
+            return;
+        peer->settled = true;
+        if (++m_settled == m_connections)
+            QTextStream(stdout) << "held\n";
     }
 
     void reopen(Peer *peer)
     {
-        if (!peer->socket)
-            return;
+        if (peer->upgraded)
+            settle(peer);
         peer->socket->disconnect(this);
         peer->socket->deleteLater();
         peer->socket = nullptr;
@@ -112,7 +123,7 @@ private:
     quint16 m_port;
     int m_connections;
     qint64 m_bytes;
-    int m_upgraded = 0;
+    int m_settled = 0;
 };
 
 } // namespace

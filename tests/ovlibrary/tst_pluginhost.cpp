@@ -131,6 +131,7 @@ private slots:
     void multiActionItemEvents_data();
     void multiActionItemEvents();
     void applicationDidTerminateReachesOnlyPlugins();
+    void exitWhileCrowdedOutIsNotCounted();
     void silentConnectionsDoNotKeepPluginsOut_data();
     void silentConnectionsDoNotKeepPluginsOut();
 
@@ -755,6 +756,32 @@ void TestPluginHost::applicationDidTerminateReachesOnlyPlugins()
              (QJsonObject{{"action", ""}, {"context", pluginA}, {"device", ""},
                           {"event", "applicationDidTerminate"},
                           {"payload", QJsonObject{{"application", "/usr/bin/gedit"}}}}));
+}
+
+// A plugin that ends unregistered while strangers crowded the server is
+// started again without counting; the same exit without a crowd counts.
+void TestPluginHost::exitWhileCrowdedOutIsNotCounted()
+{
+    m_manager->setLimits({50, 100, 0, 60000, 3000});
+    const QString folder = m_installed + "/crowded.ovPlugin";
+    QVERIFY(writeBytes(folder + "/run.sh",
+                       "#!/bin/sh\necho run >> runs.log\nwhile [ ! -f go ]; do sleep 0.05; done\nexit 3\n", true));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("crowded", "run.sh", "com.example.crowded"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/runs.log"), kWait);
+
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int i = 0; i <= OVPluginServer::kMaxUnregisteredConnections; ++i) {
+        strangers.push_back(std::make_unique<RawClient>());
+        QVERIFY(strangers.back()->open(m_server->getServerPort()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->crowdedOutCount() > 0, kWait);
+    QVERIFY(writeBytes(folder + "/go", ""));
+
+    QTRY_VERIFY_WITH_TIMEOUT(logged("crowded.ovPlugin exited 1 times in a row"), kWait);
+    QCOMPARE(loggedCount("crowded.ovPlugin ended before it could register"), 1);
+    QCOMPARE(readBytes(folder + "/runs.log"), QByteArray("run\nrun\n"));
+    verifyGoodPluginServes();
 }
 
 // Another local user holds every connection it can, silent, with part of a

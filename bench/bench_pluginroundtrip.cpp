@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -49,18 +51,35 @@ Summary summarise(std::vector<qint64> nanoseconds)
     return {at(0.5), at(0.99)};
 }
 
-// Runs the event loop until `done` holds; false when it takes over 5 s.
+// The event loop of the wait in progress; the handlers of the awaited
+// signals wake it.
+QEventLoop *s_waiting = nullptr;
+
+void wake()
+{
+    if (s_waiting)
+        s_waiting->quit();
+}
+
+// Waits in an event loop, blocked until an event arrives as the application
+// is, until `done` holds; false when it takes over 5 s.
 template <typename Predicate>
 bool waitUntil(Predicate done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    QEventLoop loop;
+    bool expired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
+        expired = true;
+        loop.quit();
+    });
+    watchdog.start(5000);
+    s_waiting = &loop;
+    while (!done() && !expired)
+        loop.exec();
+    s_waiting = nullptr;
+    return done();
 }
 
 // What the server sends for the keyDown below, for a floor of equal size.
@@ -94,11 +113,15 @@ bool measureEcho(int samples, std::vector<qint64> &out)
     QProcess peer;
     peer.start(QCoreApplication::applicationFilePath(),
                {"--echo-peer", QString::number(server.serverPort())});
+    QObject::connect(&server, &QWebSocketServer::newConnection, [] { wake(); });
     if (!waitUntil([&] { return server.hasPendingConnections(); }))
         return false;
     QWebSocket *socket = server.nextPendingConnection();
     int received = 0;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, [&received] { ++received; });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, [&received] {
+        ++received;
+        wake();
+    });
 
     const QString message = keyDownMessage();
     QElapsedTimer timer;
@@ -127,7 +150,10 @@ bool makePlugin(const QString &folder)
         return false;
     const QJsonObject object{{"Name", "bench"},
                              {"CodePath", "testplugin"},
-                             {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}}}}};
+                             {"Actions", QJsonArray{QJsonObject{
+                                 {"UUID", kAction},
+                                 // the plugin answers with setState 1
+                                 {"States", QJsonArray{QJsonObject(), QJsonObject()}}}}}};
     manifest.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     return true;
 }
@@ -144,9 +170,18 @@ bool measurePlugin(int samples, std::vector<qint64> &out)
     int registered = 0;
     int titles = 0;
     int states = 0;
-    QObject::connect(server, &OVPluginServer::sigRegisterPlugin, [&registered] { ++registered; });
-    QObject::connect(server, &OVPluginServer::sigSetTitle, [&titles] { ++titles; });
-    QObject::connect(server, &OVPluginServer::sigSetState, [&states] { ++states; });
+    QObject::connect(server, &OVPluginServer::sigRegisterPlugin, [&registered] {
+        ++registered;
+        wake();
+    });
+    QObject::connect(server, &OVPluginServer::sigSetTitle, [&titles] {
+        ++titles;
+        wake();
+    });
+    QObject::connect(server, &OVPluginServer::sigSetState, [&states] {
+        ++states;
+        wake();
+    });
     OVPluginManager *manager = OVPluginManager::instance();
     manager->setPluginFolders(dir.filePath("none"), root);
     manager->loadPlugins();

@@ -24,8 +24,12 @@
 #include <QWebEngineProfile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 #ifndef OVLIBRARY_APPLICATION_VERSION
@@ -56,18 +60,76 @@ QString samePath(const QString &path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(path));
 }
 
-// Signals the whole process group of a plugin, so that helpers it started
-// end with it.
-void signalGroup(qint64 pid, bool kill)
+// Signals the process group a plugin was started in, so that helpers it
+// started end with it. The group's id is its leader's process id; while any
+// member of the group lives, no new process can get that id. So once the
+// leader has been reaped, a live process with that id means the group is
+// gone and the id was reused: that group is not ours.
+void signalGroup(qint64 pid, int signal, bool leaderRunning)
 {
 #ifdef Q_OS_UNIX
-    if (pid > 0)
-        ::kill(-pid_t(pid), kill ? SIGKILL : SIGTERM);
+    if (pid <= 0)
+        return;
+    if (!leaderRunning && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+        return;
+    ::kill(-pid_t(pid), signal);
 #else
     Q_UNUSED(pid);
-    Q_UNUSED(kill);
+    Q_UNUSED(signal);
+    Q_UNUSED(leaderRunning);
 #endif
 }
+
+bool isRunning(const QProcess *process)
+{
+    return process && process->state() != QProcess::NotRunning;
+}
+
+// Console lines a plugin page may log per second, and their length.
+constexpr int kConsoleLinesPerSecond = 100;
+constexpr int kMaxConsoleText = 4096;
+
+// A plugin's hidden page; what its scripts write to the console goes to our
+// log, at every level.
+class PluginPage : public QWebEnginePage
+{
+public:
+    PluginPage(QWebEngineProfile *profile, const QString &pluginName, QObject *parent)
+        : QWebEnginePage(profile, parent), m_pluginName(pluginName)
+    {
+    }
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int line, const QString &source) override
+    {
+        if (!m_window.isValid() || m_window.elapsed() >= 1000) {
+            m_window.start();
+            m_lines = 0;
+        }
+        if (++m_lines > kConsoleLinesPerSecond) {
+            if (m_lines == kConsoleLinesPerSecond + 1)
+                qWarning().noquote() << "Plugin" << m_pluginName
+                                     << "page writes too much to the console; dropping the rest of this second";
+            return;
+        }
+        const QString text = QStringLiteral("Plugin %1 page console (%2:%3): %4")
+                                 .arg(m_pluginName, QUrl(source).fileName())
+                                 .arg(line)
+                                 .arg(message.left(kMaxConsoleText));
+        if (level == ErrorMessageLevel)
+            qCritical().noquote() << text;
+        else if (level == WarningMessageLevel)
+            qWarning().noquote() << text;
+        else
+            qInfo().noquote() << text;
+    }
+
+private:
+    QString m_pluginName;
+    QElapsedTimer m_window;
+    int m_lines = 0;
+};
 
 } // namespace
 
@@ -86,6 +148,8 @@ struct OVPluginManager::Plugin
     QUrl pageUrl;
     QTimer *restartTimer = nullptr;
     QElapsedTimer runTime;
+    bool registered = false;     // this run's code registered with the server
+    quint64 crowdedAtStart = 0;  // the server's crowded-out count at the start
     int restarts = 0;
     bool givenUp = false; // code missing, unusable or exiting too often
 
@@ -118,6 +182,13 @@ OVPluginManager::OVPluginManager(QObject *parent)
       m_installedFolder(QDir::cleanPath(
           QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/plugins"))
 {
+    connect(OVPluginServer::instance(), &OVPluginServer::sigRegisterPlugin, this,
+            [this](const QString &uuid) {
+                for (Plugin *plugin : std::as_const(m_plugins)) {
+                    if (plugin->isRunning() && plugin->registrationUUID == uuid)
+                        plugin->registered = true;
+                }
+            });
 }
 
 OVPluginManager::~OVPluginManager()
@@ -313,6 +384,8 @@ void OVPluginManager::startPlugin(Plugin *plugin)
         return;
     const QString codeFile = checkedCodeFile(plugin);
     plugin->registrationUUID = codeFile.isEmpty() ? QString() : newUuid();
+    plugin->registered = false;
+    plugin->crowdedAtStart = OVPluginServer::instance()->crowdedOutCount();
     const bool started = !codeFile.isEmpty()
         && (isWebPage(codeFile) ? startPage(plugin, codeFile) : startProcess(plugin, codeFile));
     if (!started) {
@@ -338,8 +411,18 @@ bool OVPluginManager::startProcess(Plugin *plugin, const QString &codeFile)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_UNIX
-    // A group of its own, so that stopping the plugin also ends its helpers.
+#ifdef Q_OS_LINUX
+    // A group of its own, so that stopping the plugin also ends its helpers;
+    // and it ends with us, however we end. This thread forks and lives as
+    // long as we do. Had we ended before prctl, nothing would tell it.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+#elif defined(Q_OS_UNIX)
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
     connect(process, &QProcess::finished, this, [this, plugin] { onPluginFinished(plugin); });
@@ -365,7 +448,7 @@ void OVPluginManager::onPluginFinished(Plugin *plugin)
     process->deleteLater();
     plugin->process = nullptr;
     plugin->registrationUUID.clear();
-    signalGroup(plugin->pid, true);
+    signalGroup(plugin->pid, SIGKILL, false);
     plugin->pid = 0;
     if (m_stopping)
         return;
@@ -381,6 +464,15 @@ void OVPluginManager::onPluginFinished(Plugin *plugin)
 
 void OVPluginManager::onCodeEnded(Plugin *plugin)
 {
+    // Kept out by strangers on the server is no fault of the plugin's.
+    if (!plugin->registered
+        && OVPluginServer::instance()->crowdedOutCount() != plugin->crowdedAtStart) {
+        qWarning().noquote() << "Plugin" << plugin->name
+                             << "ended before it could register while the plugin server was crowded;"
+                             << "not counted as an exit";
+        startRestartTimer(plugin, m_limits.firstRestartDelay);
+        return;
+    }
     if (plugin->runTime.elapsed() >= m_limits.stableRunTime)
         plugin->restarts = 0;
     scheduleRestart(plugin);
@@ -404,7 +496,7 @@ bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
     // no storage, and nothing of them is written to disk. The page owns it,
     // so it goes only after the page.
     auto *profile = new QWebEngineProfile;
-    auto *page = new QWebEnginePage(profile, this);
+    auto *page = new PluginPage(profile, plugin->name, this);
     profile->setParent(page);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, plugin](const QWebEngineLoadingInfo &loading) { onPageLoading(plugin, loading); });
@@ -483,9 +575,16 @@ void OVPluginManager::scheduleRestart(Plugin *plugin)
     const int delay = int(qMin<qint64>(qint64(m_limits.firstRestartDelay) << plugin->restarts,
                                        m_limits.maxRestartDelay));
     ++plugin->restarts;
+    startRestartTimer(plugin, delay);
+}
+
+void OVPluginManager::startRestartTimer(Plugin *plugin, int delay)
+{
     if (!plugin->restartTimer) {
         plugin->restartTimer = new QTimer(this);
         plugin->restartTimer->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early.
+        plugin->restartTimer->setTimerType(Qt::PreciseTimer);
         connect(plugin->restartTimer, &QTimer::timeout, this, [this, plugin] {
             plugin->restartTimer->deleteLater();
             plugin->restartTimer = nullptr;
@@ -511,7 +610,7 @@ void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
         if (!plugin->process)
             continue;
         plugin->process->disconnect(this);
-        signalGroup(plugin->pid, false);
+        signalGroup(plugin->pid, SIGTERM, isRunning(plugin->process));
         plugin->process->terminate();
         running.append(plugin);
     }
@@ -521,11 +620,11 @@ void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
         QProcess *process = plugin->process;
         if (!process->waitForFinished(int(qMax<qint64>(0, deadline.remainingTime())))) {
             qWarning().noquote() << "Plugin" << plugin->name << "did not stop in time; killed";
-            signalGroup(plugin->pid, true);
+            signalGroup(plugin->pid, SIGKILL, isRunning(process));
             process->kill();
             process->waitForFinished(1000);
         }
-        signalGroup(plugin->pid, true);
+        signalGroup(plugin->pid, SIGKILL, isRunning(process));
         delete process;
         plugin->process = nullptr;
         plugin->pid = 0;

@@ -94,6 +94,7 @@ private:
     void onPluginFinished(Plugin *plugin);
     void onCodeEnded(Plugin *plugin);
     void scheduleRestart(Plugin *plugin);
+    void startRestartTimer(Plugin *plugin, int delay);
     void stopProcesses(const QList<Plugin *> &plugins);
     void dropPlugin(Plugin *plugin);
     const Plugin *pluginByFolder(const QString &folder) const;

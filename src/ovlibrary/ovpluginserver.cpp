@@ -20,7 +20,8 @@ OVPluginServer *s_instance = nullptr;
 
 // A plugin that stops reading must not make us buffer without end.
 constexpr qint64 kMaxPendingOutput = 16 * 1024 * 1024;
-constexpr int kMaxConnections = 256;
+// Lines about unregistered connections per second before they are counted instead.
+constexpr int kStrangerLogLines = 5;
 
 
 // Who may send a request, and what its context must name.
@@ -96,6 +97,37 @@ bool readString(const QJsonObject &object, const QString &key, QString &out)
     return true;
 }
 
+// A member that, when present, is an array of whole numbers within [0, 255].
+bool readByteArray(const QJsonObject &object, const QString &key)
+{
+    if (!object.contains(key))
+        return true;
+    if (!object.value(key).isArray())
+        return false;
+    for (const QJsonValue &value : object.value(key).toArray()) {
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || std::floor(number) != number || number < 0 || number > 255)
+            return false;
+    }
+    return true;
+}
+
+// What a lamp request may carry; anything else of the wrong shape is refused.
+bool isLampRequestWellFormed(const QJsonObject &payload)
+{
+    QString text;
+    int number = 0;
+    if (!readString(payload, "controlType", text) || !readString(payload, "lampType", text)
+        || !readString(payload, "lampControlFile", text) || !readByteArray(payload, "lampControlArray"))
+        return false;
+    if (!payload.contains("device"))
+        return true;
+    if (!payload.value("device").isObject())
+        return false;
+    const QJsonObject device = payload.value("device").toObject();
+    return readInt(device, "vid", 0, 0, 0xFFFF, number) && readInt(device, "pid", 0, 0, 0xFFFF, number);
+}
+
 QJsonObject envelope(const QString &event, const QString &action, const QString &context,
                      const QString &device, const QJsonObject &payload = QJsonObject())
 {
@@ -145,8 +177,10 @@ struct OVPluginServer::Connection
     Role role = Role::Pending;
     QString uuid;   // registration or inspector UUID
     QString folder; // a plugin's own folder
+    quint64 serial = 0; // order of arrival
     QElapsedTimer window;
     int windowCount = 0;
+    qint64 windowBytes = 0;
     bool windowReported = false;
 
     QString name() const
@@ -234,6 +268,11 @@ void OVPluginServer::setMessageRateLimit(int messagesPerSecond)
     m_messageRateLimit = qMax(1, messagesPerSecond);
 }
 
+void OVPluginServer::setByteRateLimit(qint64 bytesPerSecond)
+{
+    m_byteRateLimit = qMax<qint64>(1, bytesPerSecond);
+}
+
 void OVPluginServer::setIsSleeping(bool sleeping)
 {
     m_sleeping = sleeping;
@@ -255,22 +294,22 @@ QString OVPluginServer::inspectorPluginFolder(const QString &inspectorContext) c
 
 void OVPluginServer::onNewConnection()
 {
+    static quint64 serial = 0;
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        if (m_connections.size() >= kMaxConnections) {
-            qWarning().noquote() << "Plugin server: too many connections, refused one from port"
-                                 << socket->peerPort();
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        if (m_unregistered >= kMaxUnregisteredConnections)
+            makeRoomForStranger();
         socket->setParent(this);
-        socket->setMaxAllowedIncomingFrameSize(kMaxMessageSize);
-        socket->setMaxAllowedIncomingMessageSize(kMaxMessageSize);
+        // Small until it registers: silent peers must not hold much of our memory.
+        socket->setReadBufferSize(kMaxUnregisteredMessageSize);
+        socket->setMaxAllowedIncomingFrameSize(kMaxUnregisteredMessageSize);
+        socket->setMaxAllowedIncomingMessageSize(kMaxUnregisteredMessageSize);
 
         auto *connection = new Connection;
         connection->socket = socket;
+        connection->serial = ++serial;
         connection->window.start();
         m_connections.insert(socket, connection);
+        ++m_unregistered;
 
         // The socket outlives its record by a turn of the event loop, so
         // every callback looks the record up again.
@@ -300,16 +339,65 @@ void OVPluginServer::onNewConnection()
     }
 }
 
+// The oldest stranger goes: a plugin connects and registers at once, so a
+// crowd of silent connections pushes out only its own kind.
+void OVPluginServer::makeRoomForStranger()
+{
+    Connection *oldest = nullptr;
+    for (Connection *connection : std::as_const(m_connections)) {
+        if (connection->role == Connection::Role::Pending
+            && (!oldest || connection->serial < oldest->serial))
+            oldest = connection;
+    }
+    if (!oldest)
+        return;
+    ++m_crowdedOut;
+    logStrangerDropped(QStringLiteral("Plugin server dropped %1: too many unregistered connections")
+                           .arg(oldest->name()));
+    // Forgotten at once, so that its slot is free now.
+    m_connections.remove(oldest->socket);
+    --m_unregistered;
+    oldest->socket->disconnect(this);
+    oldest->socket->abort();
+    oldest->socket->deleteLater();
+    delete oldest;
+}
+
+void OVPluginServer::logStrangerDropped(const QString &text)
+{
+    if (!m_strangerLogWindow.isValid() || m_strangerLogWindow.elapsed() >= 1000) {
+        if (m_strangerLogSuppressed > 0)
+            qWarning().noquote() << "Plugin server dropped" << m_strangerLogSuppressed
+                                 << "more unregistered connections";
+        m_strangerLogWindow.start();
+        m_strangerLogLines = 0;
+        m_strangerLogSuppressed = 0;
+    }
+    if (++m_strangerLogLines <= kStrangerLogLines)
+        qWarning().noquote() << text;
+    else
+        ++m_strangerLogSuppressed;
+}
+
 void OVPluginServer::onDisconnected(Connection *connection)
 {
     m_connections.remove(connection->socket);
-    if (connection->socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-        qWarning().noquote() << "Plugin server dropped" << connection->name() + ":"
-                             << "a message larger than" << kMaxMessageSize << "bytes";
-    connection->socket->deleteLater();
     const Connection::Role role = connection->role;
+    if (connection->socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        const QString text = QStringLiteral("Plugin server dropped %1: a message larger than %2 bytes")
+                                 .arg(connection->name())
+                                 .arg(role == Connection::Role::Pending ? kMaxUnregisteredMessageSize
+                                                                        : kMaxMessageSize);
+        if (role == Connection::Role::Pending)
+            logStrangerDropped(text);
+        else
+            qWarning().noquote() << text;
+    }
+    connection->socket->deleteLater();
     const QString uuid = connection->uuid;
-    if (role != Connection::Role::Pending && m_registered.value(uuid) == connection)
+    if (role == Connection::Role::Pending)
+        --m_unregistered;
+    else if (m_registered.value(uuid) == connection)
         m_registered.remove(uuid);
     delete connection;
 
@@ -326,7 +414,11 @@ void OVPluginServer::onDisconnected(Connection *connection)
 
 void OVPluginServer::drop(Connection *connection, const QString &why)
 {
-    qWarning().noquote() << "Plugin server dropped" << connection->name() + ":" << why;
+    const QString text = QStringLiteral("Plugin server dropped %1: %2").arg(connection->name(), why);
+    if (connection->role == Connection::Role::Pending)
+        logStrangerDropped(text);
+    else
+        qWarning().noquote() << text;
     connection->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, why);
 }
 
@@ -336,19 +428,25 @@ void OVPluginServer::refuse(const Connection *connection, const QString &why) co
                          << why;
 }
 
-bool OVPluginServer::withinRateLimit(Connection *connection)
+// Counts messages and their bytes per second: many small or a few huge
+// messages cost the same parsing either way.
+bool OVPluginServer::withinRateLimit(Connection *connection, qint64 bytes)
 {
     if (connection->window.elapsed() >= 1000) {
         connection->window.restart();
         connection->windowCount = 0;
+        connection->windowBytes = 0;
         connection->windowReported = false;
     }
-    if (++connection->windowCount <= m_messageRateLimit)
+    ++connection->windowCount;
+    connection->windowBytes += bytes;
+    if (connection->windowCount <= m_messageRateLimit && connection->windowBytes <= m_byteRateLimit)
         return true;
     if (!connection->windowReported) {
         connection->windowReported = true;
-        refuse(connection, QStringLiteral("more than %1 messages a second; dropping the rest")
-                               .arg(m_messageRateLimit));
+        refuse(connection, QStringLiteral("more than %1 messages or %2 bytes a second; dropping the rest")
+                               .arg(m_messageRateLimit)
+                               .arg(m_byteRateLimit));
     }
     return false;
 }
@@ -357,7 +455,8 @@ bool OVPluginServer::withinRateLimit(Connection *connection)
 
 void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
 {
-    if (!withinRateLimit(connection))
+    const QByteArray utf8 = text.toUtf8();
+    if (!withinRateLimit(connection, utf8.size()))
         return;
     const bool pending = connection->role == Connection::Role::Pending;
     auto reject = [&](const QString &why) {
@@ -368,7 +467,7 @@ void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
     };
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return reject(QStringLiteral("malformed JSON (%1)").arg(error.errorString()));
     if (!document.isObject())
@@ -407,6 +506,10 @@ void OVPluginServer::registerConnection(Connection *connection, const Request &r
         return drop(connection, QStringLiteral("registration without \"uuid\""));
     if (m_registered.contains(request.uuid))
         return drop(connection, QStringLiteral("UUID %1 is already connected").arg(request.uuid));
+    if (m_registered.size() >= kMaxRegisteredConnections) {
+        ++m_crowdedOut;
+        return drop(connection, QStringLiteral("too many registered connections"));
+    }
 
     OVPluginManager *manager = OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
     if (asPlugin) {
@@ -423,6 +526,11 @@ void OVPluginServer::registerConnection(Connection *connection, const Request &r
     }
     connection->uuid = request.uuid;
     m_registered.insert(request.uuid, connection);
+    --m_unregistered;
+    QWebSocket *socket = connection->socket;
+    socket->setReadBufferSize(0);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageSize);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageSize);
     qInfo().noquote() << "Plugin server registered" << connection->name();
 
     const QString uuid = request.uuid;
@@ -500,6 +608,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
             || !readInt(payload, "target", 0, 0, 2, target)
             || !readInt(payload, "state", -1, -1, 1000000, state))
             return wrong(QStringLiteral("wrong title, image, target or state"));
+        if (state >= stateCount(context))
+            return wrong(QStringLiteral("the action has no state %1").arg(state));
         if (title)
             emit sigSetTitle(context, text, target, state);
         else
@@ -509,6 +619,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         // A state indexes the action's states; a negative one means nothing.
         if (!payload.contains("state") || !readInt(payload, "state", 0, 0, 1000000, state))
             return wrong(QStringLiteral("\"state\" must be a whole number from 0"));
+        if (state >= stateCount(context))
+            return wrong(QStringLiteral("the action has no state %1").arg(state));
         emit sigSetState(context, state);
     } else if (event == QLatin1String("showAlert")) {
         emit sigShowAlert(context);
@@ -535,10 +647,18 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         emit sigSwitchToProfile(context, request.device, profile,
                                 payload.contains("page") ? QString::number(page) : QString());
     } else if (event == QLatin1String("sendToPropertyInspector")) {
+        if (request.action.isEmpty())
+            return wrong(QStringLiteral("needs an \"action\""));
         emit sigSendToPropertyInspector(context, compact(payload), request.action);
     } else if (event == QLatin1String("sendToPlugin")) {
+        if (request.action.isEmpty())
+            return wrong(QStringLiteral("needs an \"action\""));
         emit sigSendToPlugin(context, compact(payload), request.action, payload);
     } else if (event == QLatin1String("sendToDevice")) {
+        if (request.action.isEmpty())
+            return wrong(QStringLiteral("needs an \"action\""));
+        if (!isLampRequestWellFormed(payload))
+            return wrong(QStringLiteral("wrong lamp control members"));
         emit sigSendToDevice(context, request.action, payload);
     } else if (event == QLatin1String("logMessage")) {
         QString message;
@@ -549,6 +669,16 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
 }
 
 // ---- routing ---------------------------------------------------------------
+
+// The states the action on a key has; an action without "States" has one.
+int OVPluginServer::stateCount(const QString &context) const
+{
+    const QString action = m_contextAction.value(context);
+    if (action.isEmpty() || !OVPluginManager::isCreated())
+        return 1;
+    const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(action);
+    return qMax(1, int(entry.value("States").toArray().size()));
+}
 
 QString OVPluginServer::learnContext(const QString &uuid, const QString &context)
 {
@@ -796,10 +926,17 @@ void OVPluginServer::applicationDidLaunch(const QString &receiver, const QString
                                       QJsonObject{{"application", application}}));
 }
 
+// Only plugins hear that an application ended; inspectors are not told.
 void OVPluginServer::applicationDidTerminate(const QString &receiver, const QString &application)
 {
-    sendToReceiver(receiver, envelope("applicationDidTerminate", QString(), receiver, QString(),
-                                      QJsonObject{{"application", application}}));
+    if (receiver.isEmpty())
+        return;
+    Connection *connection = m_registered.value(receiver);
+    if (!connection)
+        connection = pluginConnection(m_contextFolder.value(receiver));
+    if (connection && connection->role == Connection::Role::Plugin)
+        deliver(connection, envelope("applicationDidTerminate", QString(), receiver, QString(),
+                                     QJsonObject{{"application", application}}));
 }
 
 void OVPluginServer::sendGlobalEvent(const QString &event, const QString &device,
@@ -815,4 +952,35 @@ void OVPluginServer::sendGlobalEvent(const QString &event, const QString &device
         if (connection->role == Connection::Role::Plugin)
             deliver(connection, message);
     }
+}
+
+void OVPluginServer::multiActionItemKeyDown(const QString &uuid, const QString &itemContext,
+                                            const QString &deviceId, const QJsonObject &settings,
+                                            int column, int row, int state)
+{
+    sendMultiActionItemKey("keyDown", uuid, itemContext, deviceId, settings, column, row, state);
+}
+
+void OVPluginServer::multiActionItemKeyUp(const QString &uuid, const QString &itemContext,
+                                          const QString &deviceId, const QJsonObject &settings,
+                                          int column, int row, int state)
+{
+    sendMultiActionItemKey("keyUp", uuid, itemContext, deviceId, settings, column, row, state);
+}
+
+// The item's context is not learnt: it names no key, so nothing may be
+// requested about it.
+void OVPluginServer::sendMultiActionItemKey(const QString &event, const QString &uuid,
+                                            const QString &itemContext, const QString &deviceId,
+                                            const QJsonObject &settings, int column, int row,
+                                            int state)
+{
+    if (uuid.isEmpty() || !OVPluginManager::isCreated())
+        return;
+    const OVPluginManager *manager = OVPluginManager::instance();
+    const QJsonValue supported = manager->findActionDataFromPluginByUUID(uuid).value("SupportedInMultiActions");
+    QJsonObject payload = keyPayload(settings, column, row, state, true);
+    payload.insert("userDesiredState", supported.isBool() && !supported.toBool() ? 1 : 0);
+    deliver(pluginConnection(cleanFolder(manager->findPluginPathByUUID(uuid))),
+            envelope(event, uuid, itemContext, deviceId, payload));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -35,7 +36,17 @@ public:
     // tests shorten them.
     void setRegistrationTimeout(int milliseconds);
     void setMessageRateLimit(int messagesPerSecond);
+    void setByteRateLimit(qint64 bytesPerSecond);
     static constexpr qint64 kMaxMessageSize = 4 * 1024 * 1024;
+    // Until a connection registers it is a stranger: a few of them at a time,
+    // small frames only, and the oldest makes room for a new one, so that
+    // silent connections can never keep a plugin out.
+    static constexpr qint64 kMaxUnregisteredMessageSize = 16 * 1024;
+    static constexpr int kMaxUnregisteredConnections = 64;
+    static constexpr int kMaxRegisteredConnections = 256;
+    // How many unregistered connections were closed to make room or refused
+    // for want of room; a plugin that could not register meanwhile did not fail.
+    quint64 crowdedOutCount() const { return m_crowdedOut; }
 
     void setIsSleeping(bool sleeping);
     bool isSleeping() const { return m_sleeping; }
@@ -89,6 +100,16 @@ public:
     void applicationDidTerminate(const QString &receiver, const QString &application);
     void sendGlobalEvent(const QString &event, const QString &device, const QString &payload);
 
+    // A plugin item of a running multi-action: the item has no key of its
+    // own, so its context is the item's identifier with dashes, the device is
+    // the model's run-time identifier, and requests about it are refused.
+    void multiActionItemKeyDown(const QString &uuid, const QString &itemContext,
+                                const QString &deviceId, const QJsonObject &settings, int column,
+                                int row, int state);
+    void multiActionItemKeyUp(const QString &uuid, const QString &itemContext,
+                              const QString &deviceId, const QJsonObject &settings, int column,
+                              int row, int state);
+
 signals:
     void sigRegisterPlugin(const QString &uuid);
     void sigRegisterPropertyInspector(const QString &context);
@@ -122,7 +143,12 @@ private:
     void onNewConnection();
     void onTextMessage(Connection *connection, const QString &text);
     void onDisconnected(Connection *connection);
-    bool withinRateLimit(Connection *connection);
+    bool withinRateLimit(Connection *connection, qint64 bytes);
+    void makeRoomForStranger();
+    void logStrangerDropped(const QString &text);
+    void sendMultiActionItemKey(const QString &event, const QString &uuid,
+                                const QString &itemContext, const QString &deviceId,
+                                const QJsonObject &settings, int column, int row, int state);
     void registerConnection(Connection *connection, const Request &request);
     void handleRequest(Connection *connection, const Request &request);
     bool mayAddress(const Connection *connection, const Request &request) const;
@@ -134,6 +160,7 @@ private:
     // Remembers which plugin folder an action context belongs to; returns
     // that folder (empty when no loaded plugin declares the action).
     QString learnContext(const QString &uuid, const QString &context);
+    int stateCount(const QString &context) const;
     QString folderOfReceiver(const QString &receiver) const;
     Connection *pluginConnection(const QString &folder) const;
     void sendToAction(const QString &uuid, const QString &context, const QJsonObject &message);
@@ -146,8 +173,15 @@ private:
     QHash<QString, QString> m_contextFolder;   // action context -> plugin folder
     QHash<QString, QString> m_contextAction;   // action context -> action UUID
     QHash<QString, QString> m_inspectorFolder; // inspector context -> plugin folder
-    int m_registrationTimeout = 10000;
+    int m_registrationTimeout = 2000;
     int m_messageRateLimit = 5000;
+    qint64 m_byteRateLimit = 32 * 1024 * 1024;
+    int m_unregistered = 0;
+    quint64 m_crowdedOut = 0;
+    // Strangers may not fill the log: a few lines a second, then a count.
+    QElapsedTimer m_strangerLogWindow;
+    int m_strangerLogLines = 0;
+    int m_strangerLogSuppressed = 0;
     bool m_sleeping = false;
     // While a request is being handed out: who sent it, so that global
     // settings a handler answers with never reach another plugin.

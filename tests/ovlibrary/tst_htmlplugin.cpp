@@ -34,6 +34,9 @@ constexpr int kWait = 20000; // the first page also starts the web engine
 const QByteArray kPluginPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><script>
 function connectOrvaneSocket(port, uuid, registerEvent, info) {
+  console.log('log line of ' + registerEvent);
+  console.warn('warning line');
+  console.error('error line');
   const socket = new WebSocket('ws://127.0.0.1:' + port);
   socket.onopen = () => socket.send(JSON.stringify({event: registerEvent, uuid: uuid}));
   socket.onmessage = (message) => {
@@ -124,7 +127,9 @@ QString TestHtmlPlugin::makePlugin(const QString &name, const QByteArray &page,
         {"Name", name},
         {"Version", "1.2.0"},
         {"CodePath", "plugin.html"},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", action},
+                                           {"Name", name + " action"},
+                                           {"States", QJsonArray{QJsonObject(), QJsonObject()}}}}},
     };
     writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact));
     writeBytes(folder + "/plugin.html", page);
@@ -171,6 +176,10 @@ void TestHtmlPlugin::pageRegistersAndAnswersKeyDown()
     QVERIFY(code.socket != nullptr);
     QCOMPARE(m_manager->pluginFolderForRegistration(code.uuid), folder);
     verifyKeyDownAnswered();
+    // Every console level reaches the log, under the plugin's name.
+    for (const QString line : {"log line of registerPlugin", "warning line", "error line"})
+        QCOMPARE(loggedCount("): " + line), 1);
+    QCOMPARE(loggedCount("Plugin page.ovPlugin page console (plugin.html:"), 3);
 }
 
 void TestHtmlPlugin::endedRenderProcessIsRestarted()

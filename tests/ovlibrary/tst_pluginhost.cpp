@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -38,6 +39,19 @@ const QString kContextB = QStringLiteral("ffeeddccbbaa99887766554433221100");
 const QString kModel = QStringLiteral("TamblinDidaVur");
 constexpr int kWait = 10000;
 
+// The peak resident memory of this process, in bytes.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 bool logged(const QString &part)
 {
     return loggedCount(part) > 0;
@@ -48,13 +62,18 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// Each plugin's action has three states; a second one may not run inside
+// a multi-action.
 QJsonObject manifest(const QString &name, const QString &codePath, const QString &action)
 {
+    const QJsonArray states{QJsonObject(), QJsonObject(), QJsonObject()};
     return QJsonObject{
         {"Name", name},
         {"Version", "1.2.0"},
         {"CodePath", codePath},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}}}},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", action}, {"Name", name + " action"}, {"States", states}},
+                               QJsonObject{{"UUID", action + ".single"},
+                                           {"SupportedInMultiActions", false}}}},
         {"ApplicationsToMonitor", QJsonObject{{"mac", QJsonArray{"/usr/bin/gedit"}}}},
     };
 }
@@ -107,6 +126,14 @@ private slots:
     void scriptPluginRunsWithNode();
     void queriesAnswerFromManifests();
     void releaseLeavesNoPluginProcess();
+    void requestsAreCheckedAsDocumented_data();
+    void requestsAreCheckedAsDocumented();
+    void multiActionItemEvents_data();
+    void multiActionItemEvents();
+    void applicationDidTerminateReachesOnlyPlugins();
+    void exitWhileCrowdedOutIsNotCounted();
+    void silentConnectionsDoNotKeepPluginsOut_data();
+    void silentConnectionsDoNotKeepPluginsOut();
 
 private:
     QString makePlugin(const QString &root, const QString &name, const QString &action);
@@ -114,6 +141,7 @@ private:
     void appear(const QString &action, const QString &context);
     void verifyGoodPluginServes();
     std::unique_ptr<RawClient> inspector(const QString &boundAction, const QString &boundContext);
+    QJsonObject lastReceivedByA(const QString &event);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_builtIn;
@@ -376,7 +404,7 @@ void TestPluginHost::badInputIsRefused_data()
     QTest::newRow("request before registering") << QByteArray(R"({"event":"getSettings","context":"x"})") << false << 1 << true << "before registering";
     QTest::newRow("oversized message") << QByteArray() << true << 0 << true << "larger than";
     QTest::newRow("never registers") << QByteArray() << false << 0 << true << "did not register within";
-    QTest::newRow("flood") << QByteArray(R"({"event":"getSettings","context":"%I"})") << true << 500 << false << "messages a second";
+    QTest::newRow("flood") << QByteArray(R"({"event":"getSettings","context":"%I"})") << true << 500 << false << "a second; dropping the rest";
 }
 
 void TestPluginHost::badInputIsRefused()
@@ -444,21 +472,26 @@ void TestPluginHost::killedPluginIsRestarted()
     verifyGoodPluginServes();
 }
 
+// Restarts after 300 ms, then 600 ms, and never earlier; then gives up.
 void TestPluginHost::pluginThatKeepsExitingIsGivenUp()
 {
-    m_manager->setLimits({20, 80, 3, 60000, 3000});
+    m_manager->setLimits({300, 1000, 2, 60000, 3000});
     const QString folder = m_installed + "/crashing.ovPlugin";
     QDir().mkpath(folder);
-    QVERIFY(writeBytes(folder + "/run.sh", "#!/bin/sh\necho run >> runs.log\nexit 3\n", true));
+    QVERIFY(writeBytes(folder + "/run.sh", "#!/bin/sh\ndate +%s%N >> runs.log\nexit 3\n", true));
     QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("crashing", "run.sh", "com.example.crash"))));
     QCOMPARE(m_manager->loadPlugins(), 3);
 
-    QTRY_VERIFY_WITH_TIMEOUT(logged("crashing.ovPlugin exited 4 times in a row"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged("crashing.ovPlugin exited 3 times in a row"), kWait);
     QFile runs(folder + "/runs.log");
     QVERIFY(runs.open(QIODevice::ReadOnly));
-    QCOMPARE(runs.readAll().count('\n'), 4); // the start and three restarts
+    const QList<QByteArray> starts = runs.readAll().trimmed().split('\n');
+    QCOMPARE(starts.size(), 3); // the start and two restarts
+    const qint64 nanosecondsPerMs = 1000000;
+    QVERIFY2(starts.at(1).toLongLong() - starts.at(0).toLongLong() >= 300 * nanosecondsPerMs, starts.join(' '));
+    QVERIFY2(starts.at(2).toLongLong() - starts.at(1).toLongLong() >= 600 * nanosecondsPerMs, starts.join(' '));
     QCOMPARE(m_manager->pluginProcessId(folder), 0);
-    QCOMPARE(loggedCount("crashing.ovPlugin restarts in"), 3);
+    QCOMPARE(loggedCount("crashing.ovPlugin restarts in"), 2);
 }
 
 void TestPluginHost::unusableCodeIsReportedOnce_data()
@@ -598,6 +631,202 @@ void TestPluginHost::releaseLeavesNoPluginProcess()
     for (qint64 pid : pids)
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 2000);
     QVERIFY(logged("stubborn.ovPlugin did not stop in time"));
+}
+
+// What plugin A last received of `event`, as it reports it on request.
+QJsonObject TestPluginHost::lastReceivedByA(const QString &event)
+{
+    QSignalSpy logs(m_server, &OVPluginServer::sigPrintLog);
+    m_server->sendToPlugin(kActionA, kContextA, compact({{"command", "last"}, {"event", event}}));
+    if (!logs.wait(kWait))
+        return QJsonObject();
+    const QString line = logs.first().at(0).toString();
+    return QJsonDocument::fromJson(line.mid(line.indexOf(": {") + 2).toUtf8()).object();
+}
+
+void TestPluginHost::requestsAreCheckedAsDocumented_data()
+{
+    QTest::addColumn<QJsonObject>("request"); // sent by plugin A about its key
+    QTest::addColumn<QString>("logLine");     // empty: accepted
+
+    const QJsonObject lamp{{"controlType", "lampControl"}, {"lampType", ""},
+                           {"lampControlArray", QJsonArray{1, 255, 0}}};
+    auto with = [](QJsonObject object, const QString &key, const QJsonValue &value) {
+        object.insert(key, value);
+        return object;
+    };
+    auto request = [](const QString &event, const QJsonObject &payload, bool withAction = true) {
+        QJsonObject object{{"event", event}, {"context", kContextA}, {"payload", payload}};
+        if (withAction)
+            object.insert("action", kActionA);
+        return object;
+    };
+    QTest::newRow("sendToDevice") << request("sendToDevice", lamp) << "";
+    QTest::newRow("sendToDevice without action") << request("sendToDevice", lamp, false) << "sendToDevice: needs an \"action\"";
+    QTest::newRow("lamp array of text") << request("sendToDevice", with(lamp, "lampControlArray", QJsonArray{"x"})) << "wrong lamp control members";
+    QTest::newRow("lamp array past a byte") << request("sendToDevice", with(lamp, "lampControlArray", QJsonArray{256})) << "wrong lamp control members";
+    QTest::newRow("lamp array negative") << request("sendToDevice", with(lamp, "lampControlArray", QJsonArray{-1})) << "wrong lamp control members";
+    QTest::newRow("lamp device a text") << request("sendToDevice", with(lamp, "device", "x")) << "wrong lamp control members";
+    QTest::newRow("lamp vid a text") << request("sendToDevice", with(lamp, "device", QJsonObject{{"vid", "x"}})) << "wrong lamp control members";
+    QTest::newRow("sendToPropertyInspector") << request("sendToPropertyInspector", QJsonObject{{"count", 5}}) << "";
+    QTest::newRow("sendToPropertyInspector without action") << request("sendToPropertyInspector", QJsonObject{{"count", 5}}, false) << "sendToPropertyInspector: needs an \"action\"";
+    QTest::newRow("setState last state") << request("setState", QJsonObject{{"state", 2}}) << "";
+    QTest::newRow("setState past the states") << request("setState", QJsonObject{{"state", 3}}) << "the action has no state 3";
+    QTest::newRow("setTitle past the states") << request("setTitle", QJsonObject{{"title", "x"}, {"state", 3}}) << "the action has no state 3";
+    QTest::newRow("setImage past the states") << request("setImage", QJsonObject{{"image", ""}, {"state", 7}}) << "the action has no state 7";
+}
+
+void TestPluginHost::requestsAreCheckedAsDocumented()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(QString, logLine);
+    QSignalSpy devices(m_server, &OVPluginServer::sigSendToDevice);
+    QSignalSpy inspectors(m_server, &OVPluginServer::sigSendToPropertyInspector);
+    QSignalSpy states(m_server, &OVPluginServer::sigSetState);
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    QSignalSpy images(m_server, &OVPluginServer::sigSetImage);
+    auto handed = [&] {
+        return devices.size() + inspectors.size() + states.size() + titles.size() + images.size();
+    };
+
+    m_server->sendToPlugin(kActionA, kContextA, compact({{"command", "send"}, {"message", request}}));
+    if (logLine.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), 1, kWait);
+        QCOMPARE(loggedCount("refused"), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(loggedCount(logLine), 1, kWait);
+        QCOMPARE(handed(), 0);
+    }
+}
+
+void TestPluginHost::multiActionItemEvents_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("userDesiredState");
+    QTest::newRow("supported in multi-actions") << kActionA << 0;
+    QTest::newRow("not supported in multi-actions") << kActionA + ".single" << 1;
+}
+
+void TestPluginHost::multiActionItemEvents()
+{
+    QFETCH(QString, action);
+    QFETCH(int, userDesiredState);
+    const QString item = QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+    const QString device = QStringLiteral("F3A9C1E07B2D4E6F8A1B3C5D7E9F0A2B");
+    const QJsonObject settings{{"volume", 7}};
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    QSignalSpy settingsSet(m_server, &OVPluginServer::sigSetSettings);
+
+    m_server->multiActionItemKeyDown(action, item, device, settings, 2, 1, 1);
+    // The plugin answers a keyDown with three requests about its context:
+    // an item names no key, so each is refused.
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCount("is not its own"), 3, kWait);
+    m_server->multiActionItemKeyUp(action, item, device, settings, 2, 1, 1);
+
+    const QJsonObject payload{{"coordinates", QJsonObject{{"column", 2}, {"row", 1}}},
+                              {"isInMultiAction", true},
+                              {"settings", settings},
+                              {"state", 1},
+                              {"userDesiredState", userDesiredState}};
+    for (const QString event : {"keyDown", "keyUp"}) {
+        QCOMPARE(lastReceivedByA(event), (QJsonObject{{"action", action},
+                                                      {"context", item},
+                                                      {"device", device},
+                                                      {"event", event},
+                                                      {"payload", payload}}));
+    }
+    QCOMPARE(titles.size(), 0);
+    QCOMPARE(settingsSet.size(), 0);
+}
+
+void TestPluginHost::applicationDidTerminateReachesOnlyPlugins()
+{
+    auto page = inspector(kActionA, kContextA);
+    QVERIFY(page);
+    const QString uuid = page->socket.objectName();
+    const int before = page->messages->size();
+    m_server->applicationDidTerminate(uuid, "/usr/bin/gedit");
+    m_server->applicationDidLaunch(uuid, "/usr/bin/gedit");
+    QTRY_COMPARE_WITH_TIMEOUT(page->messages->size(), before + 1, kWait);
+    QCOMPARE(page->message(before).value("event").toString(), QStringLiteral("applicationDidLaunch"));
+
+    const QString pluginA = m_manager->getPluginCode(QString(), m_folderA).uuid;
+    m_server->applicationDidTerminate(pluginA, "/usr/bin/gedit");
+    QCOMPARE(lastReceivedByA("applicationDidTerminate"),
+             (QJsonObject{{"action", ""}, {"context", pluginA}, {"device", ""},
+                          {"event", "applicationDidTerminate"},
+                          {"payload", QJsonObject{{"application", "/usr/bin/gedit"}}}}));
+}
+
+// A plugin that ends unregistered while strangers crowded the server is
+// started again without counting; the same exit without a crowd counts.
+void TestPluginHost::exitWhileCrowdedOutIsNotCounted()
+{
+    m_manager->setLimits({50, 100, 0, 60000, 3000});
+    const QString folder = m_installed + "/crowded.ovPlugin";
+    QVERIFY(writeBytes(folder + "/run.sh",
+                       "#!/bin/sh\necho run >> runs.log\nwhile [ ! -f go ]; do sleep 0.05; done\nexit 3\n", true));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("crowded", "run.sh", "com.example.crowded"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/runs.log"), kWait);
+
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int i = 0; i <= OVPluginServer::kMaxUnregisteredConnections; ++i) {
+        strangers.push_back(std::make_unique<RawClient>());
+        QVERIFY(strangers.back()->open(m_server->getServerPort()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->crowdedOutCount() > 0, kWait);
+    QVERIFY(writeBytes(folder + "/go", ""));
+
+    QTRY_VERIFY_WITH_TIMEOUT(logged("crowded.ovPlugin exited 1 times in a row"), kWait);
+    QCOMPARE(loggedCount("crowded.ovPlugin ended before it could register"), 1);
+    QCOMPARE(readBytes(folder + "/runs.log"), QByteArray("run\nrun\n"));
+    verifyGoodPluginServes();
+}
+
+// Another local user holds every connection it can, silent, with part of a
+// frame on each; a plugin started meanwhile still registers and is served,
+// and what the host buffers for them stays small.
+void TestPluginHost::silentConnectionsDoNotKeepPluginsOut_data()
+{
+    QTest::addColumn<qint64>("bytes"); // of the frame left unfinished on each connection
+    QTest::newRow("4 MiB half-frames") << qint64(4 * 1024 * 1024);
+    QTest::newRow("1 KiB half-frames") << qint64(1024);
+}
+
+void TestPluginHost::silentConnectionsDoNotKeepPluginsOut()
+{
+    QFETCH(qint64, bytes);
+    constexpr int kConnections = 256;
+    QProcess clients;
+    clients.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clients.start(QStringLiteral(OV_SILENT_CLIENTS),
+                  {QString::number(m_server->getServerPort()), QString::number(kConnections),
+                   QString::number(bytes)});
+    // Every connection has been taken and has sent its part of a frame.
+    QTRY_VERIFY_WITH_TIMEOUT(clients.peek(64).contains("held"), kWait);
+    // Held for 3 s, the time the host needs to read it all, before the
+    // plugin starts: the host's memory must not grow meanwhile.
+    constexpr qint64 kMemoryBound = 200 * 1024 * 1024;
+    QVERIFY(!QTest::qWaitFor([] { return peakMemory() >= kMemoryBound; }, 3000));
+
+    const QString action = QStringLiteral("com.example.late.action");
+    const QString folder = makePlugin(m_installed, "late", action);
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QVERIFY(waitForRegistration(folder));
+    QSignalSpy titles(m_server, &OVPluginServer::sigSetTitle);
+    m_server->willAppear(action, kContextB + "1", kModel, QJsonObject(), 0, 0, 0, false);
+    m_server->keyDown(action, kContextB + "1", kModel, "Keypad", QJsonObject(), 0, 0, 0, false);
+    QVERIFY(titles.wait(kWait));
+
+    const qint64 peak = peakMemory();
+    qInfo("peak resident memory %lld MiB, %llu connections crowded out", peak >> 20,
+          m_server->crowdedOutCount());
+    QVERIFY2(peak > 0 && peak < kMemoryBound, qPrintable(QString::number(peak)));
+    // The crowd does not flood the log either.
+    QVERIFY(loggedCount("Plugin server dropped") < 100);
+    clients.kill();
+    QVERIFY(clients.waitForFinished(kWait));
 }
 
 QTEST_GUILESS_MAIN(TestPluginHost)

@@ -11,6 +11,9 @@
 //       setState    the event's state + 1;
 //   - "sendToPlugin": payload {"command": "quit"} ends the program;
 //     {"command": "setTitle", "context": c, "title": t} sends setTitle for c;
+//     {"command": "send", "message": m} sends m as it is;
+//     {"command": "last", "event": e} sends logMessage with the last message
+//     of event e it received, as compact JSON ("{}" when none);
 //   - ends when the server closes the connection.
 #include <QCoreApplication>
 #include <QHash>
@@ -49,6 +52,7 @@ private:
         const QString event = message.value("event").toString();
         const QString context = message.value("context").toString();
         const QJsonObject payload = message.value("payload").toObject();
+        m_last.insert(event, message);
         if (event == QLatin1String("willAppear")) {
             m_appeared.insert(context, QJsonObject{{"action", message.value("action")},
                                                    {"device", message.value("device")},
@@ -63,7 +67,18 @@ private:
                 send({{"event", "setTitle"},
                       {"context", payload.value("context")},
                       {"payload", QJsonObject{{"title", payload.value("title")}}}});
+            else if (command == QLatin1String("send"))
+                send(payload.value("message").toObject());
+            else if (command == QLatin1String("last"))
+                sendLast(payload.value("event").toString());
         }
+    }
+
+    void sendLast(const QString &event)
+    {
+        const QByteArray last = QJsonDocument(m_last.value(event)).toJson(QJsonDocument::Compact);
+        send({{"event", "logMessage"},
+              {"payload", QJsonObject{{"message", QString::fromUtf8(last)}}}});
     }
 
     void answerKeyDown(const QJsonObject &message, const QString &context,
@@ -100,6 +115,7 @@ private:
     QString m_registerEvent;
     QHash<QString, QJsonObject> m_appeared;
     QHash<QString, int> m_presses;
+    QHash<QString, QJsonObject> m_last;
 };
 
 QString argument(const QStringList &arguments, const QString &name)

@@ -93,8 +93,9 @@ struct Options
     bool headless = false;
 };
 
-// Without --model the USB id picks the model; without --vid/--pid the
-// default model's id is used, and other models need them given.
+// Without --model the USB id picks the model, which must be a known one;
+// without --vid/--pid the default model's id is used, and other models
+// need them given.
 bool readOptions(const QCoreApplication &app, Options *options, QString *error)
 {
     QCommandLineParser parser;
@@ -142,6 +143,10 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
         identity.model = QString::fromLatin1(kDefaultModel);
     if (identity.model == QLatin1String("UnknownDevice")) {
         *error = QStringLiteral("no model has this USB id; give --model");
+        return false;
+    }
+    if (OVCoreConfiguration::getDeviceInfoName(identity.model).isEmpty()) {
+        *error = QStringLiteral("no model %1").arg(identity.model);
         return false;
     }
     if (parser.isSet(model) && !parser.isSet(vid) && identity.model != QLatin1String(kDefaultModel)) {

@@ -89,6 +89,13 @@ protected:
         return fds[0].revents ? Wait::Ready : Wait::NotYet;
     }
 
+    // As readReport() answers: 1 readable, 0 not yet, -1 interrupted.
+    int waitToRead(int timeoutMs)
+    {
+        const Wait wait = waitFor(POLLIN, timeoutMs);
+        return wait == Wait::Ready ? 1 : wait == Wait::NotYet ? 0 : -1;
+    }
+
     // The reader and the writer thread may both fail at the same moment.
     bool setError(const QString &text)
     {
@@ -147,11 +154,9 @@ public:
 
     int readReport(QByteArray *report, int timeoutMs) override
     {
-        const Wait wait = waitFor(POLLIN, timeoutMs);
-        if (wait == Wait::Stopped)
-            return -1;
-        if (wait == Wait::NotYet)
-            return 0;
+        const int ready = waitToRead(timeoutMs);
+        if (ready <= 0)
+            return ready;
         const qsizetype size = m_buffer.size();
         const ssize_t got = ::recv(m_fd, m_buffer.data() + m_filled, size_t(size - m_filled), MSG_DONTWAIT);
         if (got == 0) {
@@ -211,11 +216,9 @@ public:
 
     int readReport(QByteArray *report, int timeoutMs) override
     {
-        const Wait wait = waitFor(POLLIN, timeoutMs);
-        if (wait == Wait::Stopped)
-            return -1;
-        if (wait == Wait::NotYet)
-            return 0;
+        const int ready = waitToRead(timeoutMs);
+        if (ready <= 0)
+            return ready;
         // One byte more than a report, so that an over-long one shows.
         QByteArray buffer(m_reportSize + 1, '\0');
         const ssize_t got = ::read(m_fd, buffer.data(), size_t(buffer.size()));

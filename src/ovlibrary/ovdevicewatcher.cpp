@@ -4,6 +4,7 @@
 #include "ovdevicetransport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QSet>
@@ -14,6 +15,8 @@
 #include <libudev.h>
 
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,13 +31,15 @@ QSet<OVDeviceWatcher *> &watchers()
     return all;
 }
 
-// Socket files in the folder that look like keypads, listened on or not.
+// Sockets in the folder named like keypads, listened on or not.
 int keypadSocketFileCount()
 {
     int count = 0;
     const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
-    for (const QString &name : folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, nullptr, nullptr, nullptr))
+    for (const QString &name : folder.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info = {};
+        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, nullptr, nullptr, nullptr)
+            && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
             ++count;
     }
     return count;

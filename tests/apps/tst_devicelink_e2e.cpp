@@ -164,6 +164,7 @@ private slots:
     void keyPressArrivesAsKeyEvent();
     void keypadGoingAwayClosesTheDevice_data();
     void keypadGoingAwayClosesTheDevice();
+    void killedKeypadStartedAgainIsSeenEveryTime_data();
     void killedKeypadStartedAgainIsSeenEveryTime();
     void idleLinkDoesNotWakeUp();
     void secondHostIsTurnedAway();
@@ -394,14 +395,29 @@ void TestDeviceLinkE2E::keypadGoingAwayClosesTheDevice()
 
 // A keypad killed and started again at once, as often as
 // ORVANE_TEST_RESTARTS says (default 100): each death is a removal, each
-// start an arrival, and the device opened on arrival serves a page.
+// start an arrival. With the device open, its link's death makes the
+// watcher look at once, and the device opened again on each arrival, as
+// the application does, serves a page after the last start. Without one,
+// the watcher tells the new keypad from the old by its socket alone.
+void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime_data()
+{
+    QTest::addColumn<bool>("deviceOpen");
+    QTest::newRow("device open") << true;
+    QTest::newRow("watcher only") << false;
+}
+
 void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime()
 {
+    QFETCH(bool, deviceOpen);
     const int restarts = environmentCount("ORVANE_TEST_RESTARTS", 100);
-    QSignalSpy closed(m_device.get(), &OVDevice::sigClosedHidDeviceConnection);
-    // What the application does on an arrival.
-    connect(m_watcher.get(), &OVDeviceWatcher::sigDeviceArrived, m_device.get(),
-            [this](int vid, int pid, const QString &serial) { m_device->openHidDevice(vid, pid, serial, -1, -1); });
+    std::unique_ptr<QSignalSpy> closed;
+    if (deviceOpen) {
+        closed = std::make_unique<QSignalSpy>(m_device.get(), &OVDevice::sigClosedHidDeviceConnection);
+        connect(m_watcher.get(), &OVDeviceWatcher::sigDeviceArrived, m_device.get(),
+                [this](int vid, int pid, const QString &serial) { m_device->openHidDevice(vid, pid, serial, -1, -1); });
+    } else {
+        m_device.reset();
+    }
     for (int round = 1; round <= restarts; ++round) {
         QVERIFY(::kill(pid_t(m_keypad->processId()), SIGKILL) == 0);
         QVERIFY(m_keypad->waitForFinished(kWaitMs));
@@ -410,10 +426,14 @@ void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime()
         QCOMPARE(m_removed->size(), round);
         QCOMPARE(m_removed->last(), QVariantList({kVid, kPid, kSerial}));
         QCOMPARE(m_arrived->last(), QVariantList({kVid, kPid, kSerial}));
-        QTRY_COMPARE_WITH_TIMEOUT(control("status"), QString("connected"), kWaitMs);
-        QVERIFY(m_device->isHidDeviceOpen());
+        if (deviceOpen) {
+            QTRY_COMPARE_WITH_TIMEOUT(control("status"), QString("connected"), kWaitMs);
+            QVERIFY(m_device->isHidDeviceOpen());
+        }
     }
-    QCOMPARE(closed.size(), restarts);
+    if (!deviceOpen)
+        return;
+    QCOMPARE(closed->size(), restarts);
 
     m_device->addClearAllCommand();
     for (int location = 1; location <= kKeyCount; ++location)

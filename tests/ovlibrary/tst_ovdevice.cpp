@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "ovdevice.h"
 #include "ovdeviceprotocol.h"
 #include "ovdevicewatcher.h"
@@ -173,6 +177,7 @@ private slots:
     void connectedDevicesListTheVirtualKeypad();
     void keypadInAFolderWithSpacesIsListed();
     void watcherReportsArrivalAndRemoval();
+    void watcherSeesAKeypadThatListensAfterBinding();
 
 private:
     bool openOn(FakeKeypad &keypad, int reportSize = 512);
@@ -661,6 +666,30 @@ void TestOVDevice::watcherReportsArrivalAndRemoval()
     QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 2000);
     QCOMPARE(removed.first(), QVariantList({Vid, Pid, QString("W1")}));
     QCOMPARE(arrived.size(), 1);
+}
+
+// Binding makes the socket file, listening changes nothing in the folder:
+// the watcher must look again by itself.
+void TestOVDevice::watcherSeesAKeypadThatListensAfterBinding()
+{
+    OVDeviceWatcher watcher;
+    QSignalSpy arrived(&watcher, &OVDeviceWatcher::sigDeviceArrived);
+    ensureVirtualKeypadFolder();
+    const QByteArray path = QFile::encodeName(QDir(virtualKeypadFolder()).filePath(virtualKeypadSocketName(Vid, Pid, "LB1")));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    auto closeSocket = qScopeGuard([fd, path] {
+        ::close(fd);
+        ::unlink(path.constData());
+    });
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    QVERIFY(!arrived.wait(100)); // seen, but nobody listens yet
+    QCOMPARE(::listen(fd, 1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 2000);
+    QCOMPARE(arrived.first(), QVariantList({Vid, Pid, QString("LB1")}));
 }
 
 QTEST_GUILESS_MAIN(TestOVDevice)

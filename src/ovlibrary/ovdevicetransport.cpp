@@ -130,12 +130,19 @@ public:
         const char *data = reports.constData();
         qsizetype left = reports.size();
         QDeadlineTimer stall(StallMs);
+        qsizetype toldReports = 0;
         while (left > 0) {
             const ssize_t sent = ::send(m_fd, data, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent > 0) {
                 data += sent;
                 left -= sent;
                 stall.setRemainingTime(StallMs);
+                // A large message takes several sends: tell its progress.
+                const qsizetype whole = (reports.size() - left) / reportSize;
+                if (whole > toldReports && left > 0) {
+                    toldReports = whole;
+                    written(int(whole));
+                }
                 continue;
             }
             if (sent < 0 && errno == EINTR)

@@ -89,6 +89,18 @@ protected:
         return fds[0].revents ? Wait::Ready : Wait::NotYet;
     }
 
+    // Waits until the device takes more bytes; false when interrupted, or
+    // when `stall` has run out (with `stalled` as the error).
+    bool waitToWrite(const QDeadlineTimer &stall, const QString &stalled)
+    {
+        const Wait wait = waitFor(POLLOUT, int(stall.remainingTime()));
+        if (wait == Wait::Stopped)
+            return false;
+        if (wait == Wait::NotYet && stall.hasExpired())
+            return setError(stalled);
+        return true;
+    }
+
     // As readReport() answers: 1 readable, 0 not yet, -1 interrupted.
     int waitToRead(int timeoutMs)
     {
@@ -149,11 +161,8 @@ public:
                 continue;
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 return setError(QStringLiteral("the keypad went away (%1)").arg(errnoText()));
-            const Wait wait = waitFor(POLLOUT, int(stall.remainingTime()));
-            if (wait == Wait::Stopped)
+            if (!waitToWrite(stall, QStringLiteral("the keypad stopped reading")))
                 return false;
-            if (wait == Wait::NotYet && stall.hasExpired())
-                return setError(QStringLiteral("the keypad stopped reading"));
         }
         written(int(reports.size() / reportSize));
         return true;
@@ -256,11 +265,8 @@ private:
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return setError(QStringLiteral("USB write failed (%1)").arg(errnoText()));
-            const Wait wait = waitFor(POLLOUT, int(stall.remainingTime()));
-            if (wait == Wait::Stopped)
+            if (!waitToWrite(stall, QStringLiteral("the USB keypad stopped taking reports")))
                 return false;
-            if (wait == Wait::NotYet && stall.hasExpired())
-                return setError(QStringLiteral("the USB keypad stopped taking reports"));
         }
     }
 

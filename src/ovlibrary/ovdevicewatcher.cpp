@@ -162,13 +162,7 @@ void OVDeviceWatcher::lookAgainEverywhere()
 {
     std::lock_guard locker(watchersMutex);
     for (OVDeviceWatcher *watcher : watchers()) {
-        QMetaObject::invokeMethod(
-            watcher,
-            [watcher] {
-                watcher->m_looksLeft = LookAgainTimes;
-                watcher->rescanSocketFolder();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(watcher, &OVDeviceWatcher::lookAgain, Qt::QueuedConnection);
     }
 }
 
@@ -176,10 +170,7 @@ void OVDeviceWatcher::watchSocketFolder()
 {
     m_socketFolder = OVDeviceProtocol::virtualKeypadFolder();
     m_folderWatcher = new QFileSystemWatcher(this);
-    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        m_looksLeft = LookAgainTimes;
-        rescanSocketFolder();
-    });
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &OVDeviceWatcher::lookAgain);
     if (OVDeviceProtocol::ensureVirtualKeypadFolder())
         m_folderWatcher->addPath(m_socketFolder);
     m_sockets = OVDeviceTransport::virtualKeypadSockets();
@@ -187,6 +178,12 @@ void OVDeviceWatcher::watchSocketFolder()
     m_lookAgainTimer->setSingleShot(true);
     m_lookAgainTimer->setInterval(LookAgainMs);
     connect(m_lookAgainTimer, &QTimer::timeout, this, &OVDeviceWatcher::rescanSocketFolder);
+}
+
+void OVDeviceWatcher::lookAgain()
+{
+    m_looksLeft = LookAgainTimes;
+    rescanSocketFolder();
 }
 
 void OVDeviceWatcher::rescanSocketFolder()

@@ -49,6 +49,9 @@ private:
     void addHidNode(const QString &sysPath, const DeviceId &id, bool report);
     void removeHidNode(const QString &sysPath);
     void watchSocketFolder();
+    // After a change: rescans, and keeps looking for a while at sockets
+    // nobody listens on yet.
+    void lookAgain();
     void rescanSocketFolder();
     void scheduleLookAgain();
 

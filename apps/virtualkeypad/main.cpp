@@ -106,10 +106,10 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
                                    QStringLiteral("Keypad model id (default %1).").arg(kDefaultModel),
                                    QStringLiteral("id"));
     const QCommandLineOption vid(QStringLiteral("vid"),
-                                 QStringLiteral("USB vendor id, decimal or 0x-hex."),
+                                 QStringLiteral("USB vendor id, decimal or 0x-hex; without --model, a known model's."),
                                  QStringLiteral("id"));
     const QCommandLineOption pid(QStringLiteral("pid"),
-                                 QStringLiteral("USB product id, decimal or 0x-hex."),
+                                 QStringLiteral("USB product id, decimal or 0x-hex; without --model, a known model's."),
                                  QStringLiteral("id"));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("Serial number (default VK and 8 random digits)."),

@@ -1,19 +1,23 @@
 // The device link against a headless VirtualKeypad process.
 //
-// (a) A page: CLEAR_ALL, 15 key images of about 9000 bytes (drawn keys,
-//     encoded with Utilities::getImageByteArrayData at the 9000-byte budget),
-//     FINISH, sent through OVDevice until the keypad has shown them. The
-//     floor writes the same reports, encoded beforehand, through a bare Unix
-//     socket to the same keypad.
+// (a) A page: CLEAR_ALL, 6 or 15 key images of about 9000 bytes (drawn
+//     keys, encoded with Utilities::getImageByteArrayData at the 9000-byte
+//     budget), FINISH, sent through OVDevice until the keypad has shown
+//     them. Two floors write the same reports, encoded beforehand, through a
+//     bare Unix socket to the same keypad: one send() per message, as
+//     OVDevice writes to a virtual keypad (the floor it is compared with),
+//     and one send() per report, as a USB device must be written (one
+//     report per write; what OVDevice's USB transport would cost at best).
 //     The end of a page is detected in band: an empty BOOT_LOGO follows the
 //     FINISH, and the keypad, which handles messages strictly in order,
 //     acknowledges it only after it has shown the page. The ACK is one report
 //     back; OVDevice turns it into sigLogoUploaded. Both cases end on the
 //     same ACK, so the fence costs them the same. Before and after timing,
-//     the control socket confirms that the keypad shows all 15 images.
+//     the control socket confirms that the keypad shows the page's images.
 // (b) A key press: from writing "press 11" to the keypad's control socket
-//     until OVDevice emits sigHandleKeyEvents in this thread. The floor is
-//     the KEY report arriving on a bare Unix socket host.
+//     until OVDevice emits sigHandleKeyEvents in this thread, which waits in
+//     its event loop as the application does. The floor is the KEY report
+//     arriving on a bare Unix socket host, which waits in poll().
 //
 //   bench_devicelink [--pages N] [--presses N]
 #include <QByteArray>
@@ -39,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +66,7 @@ using OVDeviceProtocol::Message;
 
 constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
-constexpr int kKeyCount = 15;
+constexpr int kKeyCount = 15; // keys of the model
 constexpr int kByteBudget = 9000;
 constexpr int kPressLocation = 11; // top left
 constexpr int kPageWarmUp = 20;
@@ -119,18 +124,38 @@ QImage drawnKey(int location)
     return image;
 }
 
-// Runs the event loop until `done` holds; false after 5 s.
-template <typename Predicate>
-bool waitUntil(Predicate done)
+// Sleeps in an event loop, as the application does, until `done` holds;
+// the signal handlers that change what `done` looks at quit the loop.
+// False after 5 s.
+class EventWait
 {
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+public:
+    EventWait()
+    {
+        m_limit.setSingleShot(true);
+        QObject::connect(&m_limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     }
-    return true;
-}
+
+    void wake() { m_loop.quit(); }
+
+    template <typename Predicate>
+    bool until(Predicate done)
+    {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            m_limit.start(int(deadline.remainingTime()));
+            m_loop.exec();
+            m_limit.stop();
+        }
+        return true;
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_limit;
+};
 
 // A blocking Unix stream socket, for the floors and the control channel.
 class RawSocket
@@ -234,10 +259,10 @@ class Bench
 public:
     bool startKeypad(const QString &runtime);
     void stopKeypad();
-    // With `perReport`, one send() a report as OVDevice does; else the
-    // whole page at once.
-    bool measurePageFloor(int samples, bool perReport, std::vector<qint64> &out);
-    bool measurePageDevice(int samples, std::vector<qint64> &out);
+    // With `perReport`, one send() a report as USB must; else one a
+    // message, as OVDevice writes to a virtual keypad.
+    bool measurePageFloor(int keys, int samples, bool perReport, std::vector<qint64> &out);
+    bool measurePageDevice(int keys, int samples, std::vector<qint64> &out);
     bool measurePressFloor(int samples, std::vector<qint64> &out);
     bool measurePressDevice(int samples, std::vector<qint64> &out);
     const QList<QByteArray> &images() const { return m_images; }
@@ -245,7 +270,7 @@ public:
     void makeImages();
 
 private:
-    bool keypadShowsThePage();
+    bool keypadShowsThePage(int keys);
     bool waitForStatus(const QString &status);
     bool pressFloorOnce(RawSocket &host, const QString &command, int state, qint64 *elapsed);
 
@@ -309,11 +334,14 @@ bool Bench::waitForStatus(const QString &status)
     return true;
 }
 
-bool Bench::keypadShowsThePage()
+bool Bench::keypadShowsThePage(int keys)
 {
-    if (m_control.command(QStringLiteral("images")) != QLatin1String("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"))
+    QStringList locations;
+    for (int location = 1; location <= keys; ++location)
+        locations.append(QString::number(location));
+    if (m_control.command(QStringLiteral("images")) != locations.join(' '))
         return false;
-    for (int location = 1; location <= kKeyCount; ++location) {
+    for (int location = 1; location <= keys; ++location) {
         const QString reply = m_control.command(QStringLiteral("image %1").arg(location));
         if (QByteArray::fromBase64(reply.toLatin1()) != m_images.at(location - 1))
             return false;
@@ -321,64 +349,67 @@ bool Bench::keypadShowsThePage()
     return true;
 }
 
-// The page and its fence, as the reports OVDevice writes for them.
-QByteArray pageReports(const QList<QByteArray> &images, int reportSize)
+// The page of the first `keys` images and its fence, each message as the
+// reports OVDevice writes for it.
+QList<QByteArray> pageMessages(const QList<QByteArray> &images, int keys, int reportSize)
 {
     QList<Message> messages{{OVDeviceProtocol::ClearAll, 0, 0, {}}};
-    for (int i = 0; i < images.size(); ++i)
+    for (int i = 0; i < keys; ++i)
         messages.append({OVDeviceProtocol::KeyImage, quint16(i + 1), 0, images.at(i)});
     messages.append({OVDeviceProtocol::Finish, 0, 0, {}});
     messages.append({OVDeviceProtocol::BootLogo, 1, 0, {}});
-    QByteArray bytes;
+    QList<QByteArray> encoded;
     for (const Message &message : messages)
-        for (const QByteArray &report : OVDeviceProtocol::encode(message, reportSize))
-            bytes.append(report);
-    return bytes;
+        encoded.append(OVDeviceProtocol::encodeReports(message, reportSize));
+    return encoded;
 }
 
-bool Bench::measurePageFloor(int samples, bool perReport, std::vector<qint64> &out)
+bool Bench::measurePageFloor(int keys, int samples, bool perReport, std::vector<qint64> &out)
 {
     RawSocket host;
     if (!host.connectTo(m_socketPath) || !waitForStatus(QStringLiteral("connected")))
         return false;
-    const QByteArray bytes = pageReports(m_images, m_reportSize);
+    const QList<QByteArray> messages = pageMessages(m_images, keys, m_reportSize);
+    QList<QByteArray> reports;
+    for (const QByteArray &message : messages)
+        for (qsizetype at = 0; at < message.size(); at += m_reportSize)
+            reports.append(message.mid(at, m_reportSize));
+    const QList<QByteArray> &writes = perReport ? reports : messages;
     QElapsedTimer timer;
     for (int i = 0; i < kPageWarmUp + samples; ++i) {
         timer.start();
-        if (perReport) {
-            for (int at = 0; at < bytes.size(); at += m_reportSize)
-                if (!host.writeAll(bytes.mid(at, m_reportSize)))
-                    return false;
-        } else if (!host.writeAll(bytes)) {
-            return false;
+        for (const QByteArray &bytes : writes) {
+            if (!host.writeAll(bytes))
+                return false;
         }
         const Message ack = host.readMessage(m_reportSize);
         const qint64 elapsed = timer.nsecsElapsed();
         if (ack.code != OVDeviceProtocol::Ack || ack.argA != OVDeviceProtocol::BootLogo)
             return false;
-        if (i == 0 && !keypadShowsThePage())
+        if (i == 0 && !keypadShowsThePage(keys))
             return false;
         if (i >= kPageWarmUp)
             out.push_back(elapsed);
     }
-    const bool shown = keypadShowsThePage();
+    const bool shown = keypadShowsThePage(keys);
     host.close();
     return shown && waitForStatus(QStringLiteral("disconnected"));
 }
 
-bool Bench::measurePageDevice(int samples, std::vector<qint64> &out)
+bool Bench::measurePageDevice(int keyCount, int samples, std::vector<qint64> &out)
 {
     OVDevice device(nullptr, nullptr);
     device.setPacketSize(m_reportSize);
+    EventWait wait;
     int started = 0;
     int fences = 0;
-    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&started] { ++started; });
-    QObject::connect(&device, &OVDevice::sigLogoUploaded, [&fences] { ++fences; });
-    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !waitUntil([&] { return started > 0; }))
+    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&] { ++started; wait.wake(); });
+    QObject::connect(&device, &OVDevice::sigLogoUploaded, [&] { ++fences; wait.wake(); });
+    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !wait.until([&] { return started > 0; }))
         return false;
 
     QList<ImageStruct> keys;
-    for (int i = 0; i < m_images.size(); ++i) {
+    for (int i = 0; i < keyCount; ++i) {
         ImageStruct record;
         record.type = ImageStruct::KeyImage;
         record.location = i + 1;
@@ -398,15 +429,15 @@ bool Bench::measurePageDevice(int samples, std::vector<qint64> &out)
             device.appendSendData(key, false);
         device.addFinishCommand();
         device.appendSendData(fence, true);
-        if (!waitUntil([&] { return fences > before; }))
+        if (!wait.until([&] { return fences > before; }))
             return false;
         const qint64 elapsed = timer.nsecsElapsed();
-        if (i == 0 && !keypadShowsThePage())
+        if (i == 0 && !keypadShowsThePage(keyCount))
             return false;
         if (i >= kPageWarmUp)
             out.push_back(elapsed);
     }
-    const bool shown = keypadShowsThePage();
+    const bool shown = keypadShowsThePage(keyCount);
     device.closeHidDevice();
     return shown && waitForStatus(QStringLiteral("disconnected"));
 }
@@ -446,20 +477,22 @@ bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
 {
     OVDevice device(nullptr, nullptr);
     device.setPacketSize(m_reportSize);
+    EventWait wait;
     int started = 0;
     int events = 0;
     int lastState = -1;
     int lastCode = -1;
     QElapsedTimer timer;
     qint64 elapsed = 0;
-    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&started] { ++started; });
+    QObject::connect(&device, &OVDevice::sigWriteThreadHasStarted, [&] { ++started; wait.wake(); });
     QObject::connect(&device, &OVDevice::sigHandleKeyEvents, [&](int code, int state) {
         elapsed = timer.nsecsElapsed();
         lastCode = code;
         lastState = state;
         ++events;
+        wait.wake();
     });
-    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !waitUntil([&] { return started > 0; })
+    if (!device.openHidDevice(kVid, kPid, QString(), -1, -1) || !wait.until([&] { return started > 0; })
         || !waitForStatus(QStringLiteral("connected")))
         return false;
 
@@ -468,7 +501,7 @@ bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
         timer.start();
         if (!m_control.writeAll(command.toUtf8() + '\n'))
             return false;
-        return waitUntil([&] { return events > before; }) && lastState == state
+        return wait.until([&] { return events > before; }) && lastState == state
                && Utilities::mapToSoftwareLocation(kModel, lastCode) == kPressLocation
                && m_control.readLine() == QLatin1String("ok");
     };
@@ -497,7 +530,7 @@ int optionValue(const QStringList &arguments, const QString &name, int fallback)
 
 QString row(const QString &name, const Summary &summary, bool withP99)
 {
-    QString line = QStringLiteral("%1 %2").arg(name, -44).arg(summary.median, 10, 'f', 1);
+    QString line = QStringLiteral("%1 %2").arg(name, -50).arg(summary.median, 10, 'f', 1);
     if (withP99)
         line += QStringLiteral(" %1").arg(summary.p99, 10, 'f', 1);
     return line + '\n';
@@ -518,7 +551,7 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const int pages = optionValue(arguments, QStringLiteral("--pages"), 300);
+    const int pageCount = optionValue(arguments, QStringLiteral("--pages"), 300);
     const int presses = optionValue(arguments, QStringLiteral("--presses"), 3000);
 
     Bench bench;
@@ -527,12 +560,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the virtual keypad did not start\n");
         return 1;
     }
-    std::vector<qint64> pageFloor, pageByReport, pageDevice, pressFloor, pressDevice;
-    const bool ok = bench.measurePageFloor(pages, false, pageFloor)
-                    && bench.measurePageFloor(pages, true, pageByReport)
-                    && bench.measurePageDevice(pages, pageDevice)
-                    && bench.measurePressFloor(presses, pressFloor)
-                    && bench.measurePressDevice(presses, pressDevice);
+    struct PageCases
+    {
+        int keys;
+        std::vector<qint64> perMessage, perReport, device;
+    };
+    std::vector<PageCases> pages{{6, {}, {}, {}}, {kKeyCount, {}, {}, {}}};
+    std::vector<qint64> pressFloor, pressDevice;
+    bool ok = true;
+    for (PageCases &page : pages) {
+        ok = ok && bench.measurePageFloor(page.keys, pageCount, false, page.perMessage)
+             && bench.measurePageFloor(page.keys, pageCount, true, page.perReport)
+             && bench.measurePageDevice(page.keys, pageCount, page.device);
+    }
+    ok = ok && bench.measurePressFloor(presses, pressFloor) && bench.measurePressDevice(presses, pressDevice);
     bench.stopKeypad();
     if (!ok) {
         std::fprintf(stderr, "measurement failed\n");
@@ -541,30 +582,32 @@ int main(int argc, char *argv[])
 
     qsizetype smallest = kByteBudget;
     qsizetype largest = 0;
-    qsizetype total = 0;
     for (const QByteArray &image : bench.images()) {
         smallest = qMin(smallest, image.size());
         largest = qMax(largest, image.size());
-        total += image.size();
     }
-    const Summary floorPage = summarise(pageFloor);
-    const Summary byReportPage = summarise(pageByReport);
-    const Summary devicePage = summarise(pageDevice);
+    QTextStream output(stdout);
+    output << "page: JPEGs of " << smallest << ".." << largest << " bytes, " << pageCount
+           << " pages per case after " << kPageWarmUp << " warm-up\n";
+    output << QStringLiteral("%1 %2 %3\n").arg("case", -50).arg("median us", 10).arg("p99 us", 10);
+    for (const PageCases &page : pages) {
+        const Summary perMessage = summarise(page.perMessage);
+        const Summary device = summarise(page.device);
+        const QString keys = QString::number(page.keys);
+        output << row(keys + QStringLiteral(" keys, bare socket, send() per message (floor)"), perMessage, true);
+        output << row(keys + QStringLiteral(" keys, bare socket, send() per report (USB way)"),
+                      summarise(page.perReport), true);
+        output << row(keys + QStringLiteral(" keys, OVDevice"), device, true);
+        output << QStringLiteral("%1 keys, ratio OVDevice / floor: median %2, p99 %3\n")
+                      .arg(keys)
+                      .arg(device.median / perMessage.median, 0, 'f', 2)
+                      .arg(device.p99 / perMessage.p99, 0, 'f', 2);
+    }
     const Summary floorPress = summarise(pressFloor);
     const Summary devicePress = summarise(pressDevice);
-    QTextStream output(stdout);
-    output << "page: 15 JPEGs of " << smallest << ".." << largest << " bytes (" << total << " in all), "
-           << pages << " pages per case after " << kPageWarmUp << " warm-up\n";
-    output << QStringLiteral("%1 %2 %3\n").arg("case", -44).arg("median us", 10).arg("p99 us", 10);
-    output << row(QStringLiteral("page, bare Unix socket (floor)"), floorPage, true);
-    output << row(QStringLiteral("page, bare Unix socket, one send() a report"), byReportPage, true);
-    output << row(QStringLiteral("page, OVDevice"), devicePage, true);
-    output << QStringLiteral("ratio (OVDevice / floor): median %1, p99 %2\n")
-                  .arg(devicePage.median / floorPage.median, 0, 'f', 2)
-                  .arg(devicePage.p99 / floorPage.p99, 0, 'f', 2);
     output << "key press: " << presses << " presses per case after " << kPressWarmUp << " warm-up\n";
     output << row(QStringLiteral("press -> KEY report on a bare socket (floor)"), floorPress, true);
-    output << row(QStringLiteral("press -> sigHandleKeyEvents"), devicePress, true);
+    output << row(QStringLiteral("press -> sigHandleKeyEvents (event loop)"), devicePress, true);
     output << QStringLiteral("ratio (OVDevice / floor): median %1, p99 %2\n")
                   .arg(devicePress.median / floorPress.median, 0, 'f', 2)
                   .arg(devicePress.p99 / floorPress.p99, 0, 'f', 2);

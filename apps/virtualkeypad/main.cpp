@@ -93,8 +93,9 @@ struct Options
     bool headless = false;
 };
 
-// Without --model the USB id picks the model; without --vid/--pid the
-// default model's id is used, and other models need them given.
+// Without --model the USB id picks the model, which must be a known one;
+// without --vid/--pid the default model's id is used, and other models
+// need them given.
 bool readOptions(const QCoreApplication &app, Options *options, QString *error)
 {
     QCommandLineParser parser;
@@ -105,10 +106,10 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
                                    QStringLiteral("Keypad model id (default %1).").arg(kDefaultModel),
                                    QStringLiteral("id"));
     const QCommandLineOption vid(QStringLiteral("vid"),
-                                 QStringLiteral("USB vendor id, decimal or 0x-hex."),
+                                 QStringLiteral("USB vendor id, decimal or 0x-hex; without --model, a known model's."),
                                  QStringLiteral("id"));
     const QCommandLineOption pid(QStringLiteral("pid"),
-                                 QStringLiteral("USB product id, decimal or 0x-hex."),
+                                 QStringLiteral("USB product id, decimal or 0x-hex; without --model, a known model's."),
                                  QStringLiteral("id"));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("Serial number (default VK and 8 random digits)."),
@@ -142,6 +143,10 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
         identity.model = QString::fromLatin1(kDefaultModel);
     if (identity.model == QLatin1String("UnknownDevice")) {
         *error = QStringLiteral("no model has this USB id; give --model");
+        return false;
+    }
+    if (OVCoreConfiguration::getDeviceInfoName(identity.model).isEmpty()) {
+        *error = QStringLiteral("no model %1").arg(identity.model);
         return false;
     }
     if (parser.isSet(model) && !parser.isSet(vid) && identity.model != QLatin1String(kDefaultModel)) {

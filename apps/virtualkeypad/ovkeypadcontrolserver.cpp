@@ -128,6 +128,9 @@ QString OVKeypadControlServer::imageReply(const QString &argument) const
     int location = 0;
     if (!parseLocation(argument, &location))
         return QStringLiteral("error not a location: %1").arg(argument);
+    QString error;
+    if (!m_keypad->hasLocation(location, &error))
+        return QStringLiteral("error ") + error;
     return QString::fromLatin1(m_keypad->visibleImage(location).toBase64());
 }
 

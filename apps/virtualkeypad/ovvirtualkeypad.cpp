@@ -155,13 +155,19 @@ int OVVirtualKeypad::keyCodeForLocation(int location) const
     return -1;
 }
 
+bool OVVirtualKeypad::hasLocation(int location, QString *error) const
+{
+    if (keyCodeForLocation(location) >= 0)
+        return true;
+    *error = QStringLiteral("no key at location %1").arg(location);
+    return false;
+}
+
 bool OVVirtualKeypad::sendKey(int location, bool pressed, QString *error)
 {
-    const int code = keyCodeForLocation(location);
-    if (code < 0) {
-        *error = QStringLiteral("no key at location %1").arg(location);
+    if (!hasLocation(location, error))
         return false;
-    }
+    const int code = keyCodeForLocation(location);
     if (!m_host) {
         *error = QStringLiteral("no host connected");
         return false;
@@ -316,6 +322,11 @@ void OVVirtualKeypad::handleMessage(const Message &message)
         emit sigStateChanged();
         break;
     case OVDeviceProtocol::Mode:
+        // Keypad, screensaver and animated image; another mode is not one.
+        if (message.argA < 49 || message.argA > 51) {
+            qWarning().noquote() << "unknown mode ignored:" << message.argA;
+            break;
+        }
         m_mode = message.argA;
         emit sigStateChanged();
         break;

@@ -52,6 +52,8 @@ public:
 
     // The key code whose press the host maps to this location; -1 if none.
     int keyCodeForLocation(int location) const;
+    // Whether the model has a key at this location; else the reason.
+    bool hasLocation(int location, QString *error) const;
     bool sendKey(int location, bool pressed, QString *error);
 
 signals:

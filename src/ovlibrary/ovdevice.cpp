@@ -165,9 +165,7 @@ bool OVDevice::openHidDevice(int vid, int pid, const QString &serial)
     const quint64 id = ++m_sessionId;
     m_session = std::make_unique<OVDeviceSession>(this, id, std::move(transport), reportSize);
     // The keypad's answer tells its brightness.
-    Outgoing info;
-    info.message.code = OVDeviceProtocol::GetInfo;
-    m_session->enqueue({info});
+    queueInfoRequestLocked();
     m_session->start();
     return true;
 }
@@ -410,14 +408,25 @@ void OVDevice::queueBrightnessLocked(int percent)
 {
     const int value = qBound(0, percent, 100);
     m_brightness = value;
+    ++m_brightnessSets;
     Outgoing item;
     item.message = Message{OVDeviceProtocol::Brightness, quint16(value), 0, {}};
     m_session->enqueue({item});
 }
 
-void OVDevice::setBrightness(int percent)
+void OVDevice::queueInfoRequestLocked()
 {
-    m_brightness = qBound(0, percent, 100);
+    Outgoing info;
+    info.message.code = OVDeviceProtocol::GetInfo;
+    info.brightnessSets = m_brightnessSets;
+    m_session->enqueue({info});
+}
+
+void OVDevice::reportBrightness(int percent, quint64 setsBefore)
+{
+    std::lock_guard locker(m_mutex);
+    if (setsBefore == m_brightnessSets)
+        m_brightness = qBound(0, percent, 100);
 }
 
 bool OVDevice::shutDownSession(bool drain)

@@ -94,7 +94,9 @@ public:
     int getVid() const;
     int getPid() const;
     QString getSerialNumber() const;
-    // Percent, as last reported by the keypad or set through this link.
+    // Percent, as last set through this link or reported by the keypad,
+    // whichever is newer: a report that answers a GET_INFO sent before the
+    // last set is older than that set and changes nothing.
     int getCurrentBrightness() const;
 
     // Each attached keypad, USB and virtual: {"VID": int, "PID": int,
@@ -111,8 +113,10 @@ public:
     void addClearCommand(unsigned char location);
     // Drops every record still queued; the message being sent completes.
     void clearAllData();
-    // Queues a stored-profile upload (kind 7 and 10 records, then the
-    // upload-finished record) and reports its progress by record.
+    // Queues a stored-profile upload as given: kind 7 and 10 records, which
+    // the caller ends with getUploadFinishedCommand(). Reports progress by
+    // record; sigLogoUploaded follows once that upload-finished record has
+    // gone out (a list without one never reports success).
     void insertSettings(const QList<ImageStruct> &records);
     // 50 keypad, 49 screensaver, 51 animated image.
     void addModeChangedCommand(unsigned char mode);
@@ -153,7 +157,10 @@ private:
     void queueCommand(quint8 code, quint16 argA = 0, quint16 argB = 0, const QByteArray &payload = {});
     void queueRecords(const QList<ImageStruct> &records, bool profileUpload);
     void queueBrightnessLocked(int percent);
-    void setBrightness(int percent);
+    void queueInfoRequestLocked();
+    // A brightness reported by the keypad in answer to a GET_INFO queued
+    // after `setsBefore` sets of this link.
+    void reportBrightness(int percent, quint64 setsBefore);
     // Ends the open session, if any; true when there was one.
     bool shutDownSession(bool drain);
     void emitClosed(const QString &reason);
@@ -171,6 +178,7 @@ private:
     int m_pid = 0;
     int m_packetSize = 512;
     std::atomic<int> m_brightness{100};
+    quint64 m_brightnessSets = 0; // BRIGHTNESS commands queued so far
     std::unique_ptr<OVDeviceSession> m_session;
     std::atomic<quint64> m_sessionId{0};
 };

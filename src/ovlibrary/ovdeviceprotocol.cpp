@@ -66,33 +66,42 @@ Header readHeader(const char *in)
 
 } // namespace
 
-QList<QByteArray> encode(const Message &message, int reportSize)
+QByteArray encodeReports(const Message &message, int reportSize)
 {
-    QList<QByteArray> reports;
     if (!validReportSize(reportSize) || quint32(message.payload.size()) > MaxPayload)
-        return reports;
+        return {};
 
     const int capacity = reportSize - HeaderSize;
     const int total = int(message.payload.size());
+    const int count = qMax(1, (total + capacity - 1) / capacity);
+    QByteArray reports(qsizetype(count) * reportSize, '\0');
     Header h;
     h.code = message.code;
     h.argA = message.argA;
     h.argB = message.argB;
     h.total = quint32(total);
     int offset = 0;
-    do {
+    for (int i = 0; i < count; ++i) {
         const int length = qMin(capacity, total - offset);
         h.offset = quint32(offset);
         h.length = quint16(length);
         h.flags = offset + length >= total ? LastReportFlag : 0;
-        QByteArray report(reportSize, '\0');
-        writeHeader(report.data(), h);
+        char *report = reports.data() + qsizetype(i) * reportSize;
+        writeHeader(report, h);
         if (length > 0)
-            memcpy(report.data() + HeaderSize, message.payload.constData() + offset, size_t(length));
-        reports.append(report);
+            memcpy(report + HeaderSize, message.payload.constData() + offset, size_t(length));
         offset += length;
         ++h.sequence; // wraps at 65536 on long messages of small reports
-    } while (offset < total);
+    }
+    return reports;
+}
+
+QList<QByteArray> encode(const Message &message, int reportSize)
+{
+    const QByteArray all = encodeReports(message, reportSize);
+    QList<QByteArray> reports;
+    for (qsizetype at = 0; at < all.size(); at += reportSize)
+        reports.append(all.mid(at, reportSize));
     return reports;
 }
 

@@ -56,6 +56,9 @@ struct Message
 // reports for a report size of HeaderSize bytes or less, or a payload over
 // MaxPayload.
 QList<QByteArray> encode(const Message &message, int reportSize);
+// The same reports back to back in one array, ready for a single write to a
+// stream.
+QByteArray encodeReports(const Message &message, int reportSize);
 
 // The folder of the virtual keypads' sockets: $XDG_RUNTIME_DIR/orvane-keypads,
 // or /tmp/orvane-keypads-<uid> when XDG_RUNTIME_DIR is not set.

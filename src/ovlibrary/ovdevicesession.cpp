@@ -2,6 +2,7 @@
 
 #include "ovdevice.h"
 #include "ovdevicetransport.h"
+#include "ovdevicewatcher.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,6 @@ namespace {
 // How long the keypad may stay silent about an upload before it counts as
 // failed: after the last report of it, or after its last PROGRESS.
 constexpr int UploadAnswerMs = 30000;
-constexpr int ReadTimeoutMs = 100;
 
 enum AckResult : quint16 { AckDone = 0, AckTooLarge = 2 };
 
@@ -120,17 +120,16 @@ void OVDeviceSession::writeLoop()
 
 bool OVDeviceSession::writeItem(const Outgoing &item)
 {
-    const QList<QByteArray> reports = OVDeviceProtocol::encode(item.message, m_reportSize);
-    beginItem(item, int(reports.size()));
-    for (int i = 0; i < reports.size(); ++i) {
-        if (m_stopNow)
-            return false;
-        if (!m_transport->writeReport(reports.at(i))) {
-            if (!m_stopNow)
-                fail(m_transport->lastError());
-            return false;
-        }
-        reportWritten(item, i + 1, int(reports.size()));
+    const QByteArray reports = OVDeviceProtocol::encodeReports(item.message, m_reportSize);
+    const int reportCount = int(reports.size() / m_reportSize);
+    beginItem(item, reportCount);
+    if (m_stopNow)
+        return false;
+    const auto written = [&](int count) { reportWritten(item, count, reportCount); };
+    if (!m_transport->writeMessage(reports, m_reportSize, written)) {
+        if (!m_stopNow)
+            fail(m_transport->lastError());
+        return false;
     }
     endItem(item);
     return true;
@@ -140,6 +139,9 @@ void OVDeviceSession::beginItem(const Outgoing &item, int reportCount)
 {
     OVDevice *owner = m_owner;
     std::unique_lock locker(m_mutex);
+    // Before the write: the answer may come before it returns.
+    if (item.message.code == OVDeviceProtocol::GetInfo)
+        m_infoRequests.push_back(item.brightnessSets);
     if (item.generation != m_uploadGeneration)
         return;
     if (item.upload == Outgoing::Upload::Picture) {
@@ -152,6 +154,9 @@ void OVDeviceSession::beginItem(const Outgoing &item, int reportCount)
         // One step more than reports, so the bar fills only with the answer.
         const int maximum = reportCount + 1;
         post([owner, maximum] { emit owner->sigSetUploadProgressMaxSize(maximum); });
+        // The reader may be waiting without a limit; it must watch the
+        // answer's deadline now.
+        m_transport->nudge();
     } else if (item.upload == Outgoing::Upload::ProfileRecord && item.position == 1) {
         const int maximum = item.count;
         post([owner, maximum] { emit owner->sigSetUploadProgressMaxSize(maximum); });
@@ -192,7 +197,7 @@ void OVDeviceSession::readLoop()
 {
     QByteArray report;
     while (!m_stopNow) {
-        const int got = m_transport->readReport(&report, ReadTimeoutMs);
+        const int got = m_transport->readReport(&report, readWaitMs());
         if (got < 0) {
             if (!m_stopNow)
                 fail(m_transport->lastError());
@@ -223,9 +228,16 @@ void OVDeviceSession::handleMessage(const Message &message)
     case OVDeviceProtocol::Ack:
         handleAck(message);
         break;
-    case OVDeviceProtocol::Info:
-        owner->setBrightness(message.argA);
+    case OVDeviceProtocol::Info: {
+        std::unique_lock locker(m_mutex);
+        if (m_infoRequests.empty())
+            break; // answers nothing the host asked: its age is unknown
+        const quint64 setsBefore = m_infoRequests.front();
+        m_infoRequests.pop_front();
+        locker.unlock();
+        owner->reportBrightness(message.argA, setsBefore);
         break;
+    }
     case OVDeviceProtocol::Progress:
         handleProgress(message);
         break;
@@ -278,6 +290,14 @@ void OVDeviceSession::checkUploadAnswer()
     });
 }
 
+int OVDeviceSession::readWaitMs() const
+{
+    std::unique_lock locker(m_mutex);
+    if (m_awaitedAck == 0)
+        return -1;
+    return int(qMin<qint64>(m_answerDeadline.remainingTime(), UploadAnswerMs));
+}
+
 void OVDeviceSession::fail(const QString &why)
 {
     if (m_failed.exchange(true))
@@ -288,6 +308,9 @@ void OVDeviceSession::fail(const QString &why)
         m_wake.notify_all();
     }
     m_transport->interrupt();
+    // A keypad that died may be back under the same name before anything
+    // in its folder would tell.
+    OVDeviceWatcher::lookAgainEverywhere();
     OVDevice *owner = m_owner;
     const quint64 id = m_id;
     post([owner, id, why] { owner->onSessionFailed(id, why); });

@@ -3,6 +3,7 @@
 #include "ovdeviceprotocol.h"
 
 #include <QDeadlineTimer>
+#include <QtGlobal>
 #include <QString>
 
 #include <atomic>
@@ -30,6 +31,9 @@ public:
         int position = 0; // 1-based record number of a stored-profile upload
         int count = 0;    // records of that upload
         quint64 generation = 0;
+        // GET_INFO: the host's brightness sets queued before it
+        // (OVDevice::reportBrightness).
+        quint64 brightnessSets = 0;
     };
 
     OVDeviceSession(OVDevice *owner, quint64 id, std::unique_ptr<OVDeviceTransport> transport, int reportSize);
@@ -59,6 +63,9 @@ private:
     void handleAck(const OVDeviceProtocol::Message &message);
     void handleProgress(const OVDeviceProtocol::Message &message);
     void checkUploadAnswer();
+    // How long the reader may wait for the keypad: until the awaited
+    // upload answer is due, or without limit.
+    int readWaitMs() const;
     void fail(const QString &why);
     template<typename F>
     void post(F emitter);
@@ -81,6 +88,8 @@ private:
     quint64 m_awaitedGeneration = 0;
     QDeadlineTimer m_answerDeadline;
     int m_keypadProgressMaximum = -1;
+    // Of each GET_INFO written and not yet answered, in order.
+    std::deque<quint64> m_infoRequests;
 
     std::atomic<bool> m_stopNow{false};
     std::atomic<bool> m_failed{false};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -22,63 +23,158 @@
 
 namespace {
 
-// A virtual keypad that takes no report for this long counts as gone.
-constexpr int SocketStallMs = 10000;
+// A virtual keypad or USB device that takes no report for this long counts
+// as gone.
+constexpr int StallMs = 10000;
 
 QString errnoText()
 {
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-class SocketTransport : public OVDeviceTransport
+void signalEventFd(int fd)
+{
+    const quint64 one = 1;
+    (void)!::write(fd, &one, sizeof one);
+}
+
+// A keypad behind a non-blocking descriptor. interrupt() and nudge() write
+// to event descriptors that every wait watches beside the device's, so no
+// wait needs a timeout to notice them.
+class FdTransport : public OVDeviceTransport
 {
 public:
-    SocketTransport(int fd, int reportSize, const QString &serial)
-        : m_fd(fd), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_reportSize(reportSize), m_serial(serial)
+    FdTransport(int fd, int stopFd, int nudgeFd, const QString &serial)
+        : m_fd(fd), m_stopFd(stopFd), m_nudgeFd(nudgeFd), m_serial(serial)
     {
     }
 
-    ~SocketTransport() override
+    ~FdTransport() override
     {
         ::close(m_fd);
-        if (m_wakeFd >= 0)
-            ::close(m_wakeFd);
+        ::close(m_stopFd);
+        ::close(m_nudgeFd);
     }
 
-    bool writeReport(const QByteArray &report) override
+    void interrupt() override { signalEventFd(m_stopFd); }
+    void nudge() override { signalEventFd(m_nudgeFd); }
+    QString serialNumber() const override { return m_serial; }
+    QString lastError() const override
     {
-        const char *data = report.constData();
-        qsizetype left = report.size();
-        QDeadlineTimer stall(SocketStallMs);
+        std::lock_guard locker(m_errorMutex);
+        return m_error;
+    }
+
+protected:
+    enum class Wait { Ready, NotYet, Stopped };
+
+    // Waits for `events` on the device, at most timeoutMs (-1: no limit).
+    // Errors and hang-ups count as ready: the next call on the descriptor
+    // tells them. A read also returns on nudge().
+    Wait waitFor(short events, int timeoutMs)
+    {
+        const bool reading = events & POLLIN;
+        pollfd fds[3] = {{m_fd, events, 0}, {m_stopFd, POLLIN, 0}, {m_nudgeFd, POLLIN, 0}};
+        const int n = ::poll(fds, reading ? 3 : 2, timeoutMs);
+        if (n <= 0)
+            return Wait::NotYet; // timeout or EINTR
+        if (fds[1].revents & POLLIN) {
+            setError(QStringLiteral("closed by the host"));
+            return Wait::Stopped;
+        }
+        if (reading && (fds[2].revents & POLLIN)) {
+            quint64 count = 0;
+            (void)!::read(m_nudgeFd, &count, sizeof count);
+        }
+        return fds[0].revents ? Wait::Ready : Wait::NotYet;
+    }
+
+    // Waits until the device takes more bytes; false when interrupted, or
+    // when `stall` has run out (with `stalled` as the error).
+    bool waitToWrite(const QDeadlineTimer &stall, const QString &stalled)
+    {
+        const Wait wait = waitFor(POLLOUT, int(stall.remainingTime()));
+        if (wait == Wait::Stopped)
+            return false;
+        if (wait == Wait::NotYet && stall.hasExpired())
+            return setError(stalled);
+        return true;
+    }
+
+    // As readReport() answers: 1 readable, 0 not yet, -1 interrupted.
+    int waitToRead(int timeoutMs)
+    {
+        const Wait wait = waitFor(POLLIN, timeoutMs);
+        return wait == Wait::Ready ? 1 : wait == Wait::NotYet ? 0 : -1;
+    }
+
+    // The reader and the writer thread may both fail at the same moment.
+    bool setError(const QString &text)
+    {
+        std::lock_guard locker(m_errorMutex);
+        m_error = text;
+        return false;
+    }
+
+    int m_fd;
+
+private:
+    int m_stopFd;
+    int m_nudgeFd;
+    QString m_serial;
+    mutable std::mutex m_errorMutex;
+    QString m_error;
+};
+
+// A virtual keypad: a Unix stream socket. The stream keeps no boundaries,
+// so a report is every next reportSize bytes.
+class SocketTransport : public FdTransport
+{
+public:
+    SocketTransport(int fd, int stopFd, int nudgeFd, int reportSize, const QString &serial)
+        : FdTransport(fd, stopFd, nudgeFd, serial), m_buffer(reportSize, '\0')
+    {
+    }
+
+    bool writeMessage(const QByteArray &reports, int reportSize,
+                      const std::function<void(int)> &written) override
+    {
+        const char *data = reports.constData();
+        qsizetype left = reports.size();
+        QDeadlineTimer stall(StallMs);
+        qsizetype toldReports = 0;
         while (left > 0) {
             const ssize_t sent = ::send(m_fd, data, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent > 0) {
                 data += sent;
                 left -= sent;
-                stall.setRemainingTime(SocketStallMs);
+                stall.setRemainingTime(StallMs);
+                // A large message takes several sends: tell its progress.
+                const qsizetype whole = (reports.size() - left) / reportSize;
+                if (whole > toldReports && left > 0) {
+                    toldReports = whole;
+                    written(int(whole));
+                }
                 continue;
             }
             if (sent < 0 && errno == EINTR)
                 continue;
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 return setError(QStringLiteral("the keypad went away (%1)").arg(errnoText()));
-            const int ready = waitFor(POLLOUT, int(stall.remainingTime()));
-            if (ready < 0)
+            if (!waitToWrite(stall, QStringLiteral("the keypad stopped reading")))
                 return false;
-            if (ready == 0 && stall.hasExpired())
-                return setError(QStringLiteral("the keypad stopped reading"));
         }
+        written(int(reports.size() / reportSize));
         return true;
     }
 
     int readReport(QByteArray *report, int timeoutMs) override
     {
-        const int ready = waitFor(POLLIN, timeoutMs);
+        const int ready = waitToRead(timeoutMs);
         if (ready <= 0)
-            return 0;
-        if (m_buffer.size() != m_reportSize)
-            m_buffer.resize(m_reportSize);
-        const ssize_t got = ::recv(m_fd, m_buffer.data() + m_filled, size_t(m_reportSize - m_filled), MSG_DONTWAIT);
+            return ready;
+        const qsizetype size = m_buffer.size();
+        const ssize_t got = ::recv(m_fd, m_buffer.data() + m_filled, size_t(size - m_filled), MSG_DONTWAIT);
         if (got == 0) {
             setError(m_filled > 0 ? QStringLiteral("the keypad closed the connection within a report")
                                   : QStringLiteral("the keypad closed the connection"));
@@ -90,58 +186,17 @@ public:
             setError(QStringLiteral("the keypad went away (%1)").arg(errnoText()));
             return -1;
         }
-        m_filled += int(got);
-        if (m_filled < m_reportSize)
+        m_filled += got;
+        if (m_filled < size)
             return 0;
         *report = m_buffer;
         m_filled = 0;
         return 1;
     }
 
-    void interrupt() override
-    {
-        const quint64 one = 1;
-        if (m_wakeFd >= 0)
-            (void)!::write(m_wakeFd, &one, sizeof one);
-    }
-
-    QString serialNumber() const override { return m_serial; }
-    QString lastError() const override
-    {
-        std::lock_guard locker(m_errorMutex);
-        return m_error;
-    }
-
 private:
-    // The reader and the writer thread may both fail at the same moment.
-    bool setError(const QString &text)
-    {
-        std::lock_guard locker(m_errorMutex);
-        m_error = text;
-        return false;
-    }
-
-    // 1 when the socket is ready, 0 on timeout, -1 when interrupted.
-    int waitFor(short events, int timeoutMs)
-    {
-        pollfd fds[2] = {{m_fd, events, 0}, {m_wakeFd, POLLIN, 0}};
-        const int n = ::poll(fds, m_wakeFd >= 0 ? 2 : 1, qMax(0, timeoutMs));
-        if (n > 0 && m_wakeFd >= 0 && (fds[1].revents & POLLIN)) {
-            setError(QStringLiteral("closed by the host"));
-            return -1;
-        }
-        // Errors and hang-ups surface on the following send or recv.
-        return n > 0 ? 1 : 0;
-    }
-
-    int m_fd;
-    int m_wakeFd;
-    int m_reportSize;
-    QString m_serial;
-    mutable std::mutex m_errorMutex;
-    QString m_error;
     QByteArray m_buffer;
-    int m_filled = 0;
+    qsizetype m_filled = 0;
 };
 
 void initHidApi()
@@ -150,42 +205,43 @@ void initHidApi()
     std::call_once(once, [] { hid_init(); });
 }
 
-QString hidError(hid_device *device)
-{
-    const wchar_t *text = hid_error(device);
-    return text ? QString::fromWCharArray(text) : QStringLiteral("unknown error");
-}
-
-class UsbTransport : public OVDeviceTransport
+// A USB keypad through its hidraw node: one report per write, each with
+// the report id 0 in front (the keypad uses unnumbered reports); a read
+// gives one report.
+class HidrawTransport : public FdTransport
 {
 public:
-    UsbTransport(hid_device *device, int reportSize, const QString &serial)
-        : m_device(device), m_reportSize(reportSize), m_serial(serial)
+    HidrawTransport(int fd, int stopFd, int nudgeFd, int reportSize, const QString &serial)
+        : FdTransport(fd, stopFd, nudgeFd, serial), m_reportSize(reportSize)
     {
     }
 
-    ~UsbTransport() override { hid_close(m_device); }
-
-    bool writeReport(const QByteArray &report) override
+    bool writeMessage(const QByteArray &reports, int reportSize,
+                      const std::function<void(int)> &written) override
     {
-        // Report id 0 in front: the keypad uses unnumbered reports.
-        QByteArray out(1, '\0');
-        out.append(report);
-        const int written = hid_write(m_device, reinterpret_cast<const unsigned char *>(out.constData()),
-                                      size_t(out.size()));
-        if (written < 0)
-            return setError(QStringLiteral("USB write failed"));
+        QByteArray out(reportSize + 1, '\0');
+        const int count = int(reports.size() / reportSize);
+        for (int i = 0; i < count; ++i) {
+            memcpy(out.data() + 1, reports.constData() + qsizetype(i) * reportSize, size_t(reportSize));
+            if (!writeReport(out))
+                return false;
+            written(i + 1);
+        }
         return true;
     }
 
     int readReport(QByteArray *report, int timeoutMs) override
     {
+        const int ready = waitToRead(timeoutMs);
+        if (ready <= 0)
+            return ready;
         // One byte more than a report, so that an over-long one shows.
         QByteArray buffer(m_reportSize + 1, '\0');
-        const int got = hid_read_timeout(m_device, reinterpret_cast<unsigned char *>(buffer.data()),
-                                         size_t(buffer.size()), timeoutMs);
+        const ssize_t got = ::read(m_fd, buffer.data(), size_t(buffer.size()));
         if (got < 0) {
-            setError(QStringLiteral("USB read failed"));
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return 0;
+            setError(QStringLiteral("USB read failed (%1)").arg(errnoText()));
             return -1;
         }
         if (got == 0)
@@ -195,29 +251,43 @@ public:
         return 1;
     }
 
-    QString serialNumber() const override { return m_serial; }
-    QString lastError() const override
-    {
-        std::lock_guard locker(m_errorMutex);
-        return m_error;
-    }
-
 private:
-    // hidapi keeps one error text per device, which the other thread's next
-    // call replaces: read it under the same lock as ours.
-    bool setError(const QString &what)
+    bool writeReport(const QByteArray &out)
     {
-        std::lock_guard locker(m_errorMutex);
-        m_error = QStringLiteral("%1 (%2)").arg(what, hidError(m_device));
-        return false;
+        QDeadlineTimer stall(StallMs);
+        for (;;) {
+            const ssize_t sent = ::write(m_fd, out.constData(), size_t(out.size()));
+            if (sent == out.size())
+                return true;
+            if (sent >= 0)
+                return setError(QStringLiteral("USB write cut short"));
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return setError(QStringLiteral("USB write failed (%1)").arg(errnoText()));
+            if (!waitToWrite(stall, QStringLiteral("the USB keypad stopped taking reports")))
+                return false;
+        }
     }
 
-    hid_device *m_device;
     int m_reportSize;
-    QString m_serial;
-    mutable std::mutex m_errorMutex;
-    QString m_error;
 };
+
+// The event descriptors of a transport; false (with the reason) when the
+// system has none to give.
+bool makeEventFds(int *stopFd, int *nudgeFd, QString *error)
+{
+    *stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    *nudgeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (*stopFd >= 0 && *nudgeFd >= 0)
+        return true;
+    *error = QStringLiteral("no event descriptor (%1)").arg(errnoText());
+    if (*stopFd >= 0)
+        ::close(*stopFd);
+    if (*nudgeFd >= 0)
+        ::close(*nudgeFd);
+    return false;
+}
 
 struct SocketEntry
 {
@@ -225,18 +295,14 @@ struct SocketEntry
     int vid = 0;
     int pid = 0;
     QString serial;
+    quint64 inode = 0; // of the listening socket, or of the file
 };
 
-bool isSocket(const QString &path)
-{
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-// Paths of the Unix sockets someone listens on. A keypad that was killed
-// leaves its socket file behind; only a listening socket is a keypad.
-// Empty (nothing known) when the kernel's table cannot be read.
-bool listeningSocketPaths(QSet<QString> *paths)
+// Paths of the Unix sockets someone listens on, with their sockets' inodes.
+// A keypad that was killed leaves its socket file behind; only a listening
+// socket is a keypad. False (nothing known) when the kernel's table cannot
+// be read.
+bool listeningSockets(QHash<QString, quint64> *sockets)
 {
     QFile table(QStringLiteral("/proc/net/unix"));
     if (!table.open(QIODevice::ReadOnly))
@@ -262,30 +328,44 @@ bool listeningSocketPaths(QSet<QString> *paths)
         bool ok = false;
         const unsigned long flags = columns.at(3).toULong(&ok, 16);
         if (ok && (flags & acceptingConnections) && !path.isEmpty())
-            paths->insert(QFile::decodeName(path));
+            sockets->insert(QFile::decodeName(path), columns.at(6).toULongLong());
     }
     return true;
 }
 
+// The inode of a socket file; 0 when it is not a socket.
+quint64 socketFileInode(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return 0;
+    return quint64(info.st_ino);
+}
+
 // Sockets of the virtual keypads, in name order; none when the folder is
 // not safe to trust.
-QList<SocketEntry> virtualKeypadSockets()
+QList<SocketEntry> listVirtualKeypads()
 {
     QList<SocketEntry> entries;
     if (!OVDeviceProtocol::ensureVirtualKeypadFolder())
         return entries;
     const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
     const QStringList names = folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    QSet<QString> listening;
-    const bool knowsListening = listeningSocketPaths(&listening);
+    QHash<QString, quint64> listening;
+    const bool knowsListening = listeningSockets(&listening);
     for (const QString &name : names) {
         SocketEntry entry;
         entry.path = folder.filePath(name);
-        if (!OVDeviceProtocol::parseVirtualKeypadSocketName(name, &entry.vid, &entry.pid, &entry.serial)
-            || !isSocket(entry.path))
+        if (!OVDeviceProtocol::parseVirtualKeypadSocketName(name, &entry.vid, &entry.pid, &entry.serial))
             continue;
-        if (knowsListening && !listening.contains(entry.path))
+        entry.inode = socketFileInode(entry.path);
+        if (entry.inode == 0)
             continue;
+        if (knowsListening) {
+            if (!listening.contains(entry.path))
+                continue;
+            entry.inode = listening.value(entry.path);
+        }
         entries.append(entry);
     }
     return entries;
@@ -325,32 +405,63 @@ int connectSocket(const QString &path, QString *error)
 std::unique_ptr<OVDeviceTransport> openVirtualKeypad(int vid, int pid, const QString &serial, int reportSize,
                                                      QString *error)
 {
-    for (const SocketEntry &entry : virtualKeypadSockets()) {
+    for (const SocketEntry &entry : listVirtualKeypads()) {
         if (entry.vid != vid || entry.pid != pid || (!serial.isEmpty() && entry.serial != serial))
             continue;
-        const int fd = connectSocket(entry.path, error);
-        if (fd < 0)
+        int stopFd = -1;
+        int nudgeFd = -1;
+        if (!makeEventFds(&stopFd, &nudgeFd, error))
             return nullptr;
-        return std::make_unique<SocketTransport>(fd, reportSize, entry.serial);
+        const int fd = connectSocket(entry.path, error);
+        if (fd < 0) {
+            ::close(stopFd);
+            ::close(nudgeFd);
+            return nullptr;
+        }
+        return std::make_unique<SocketTransport>(fd, stopFd, nudgeFd, reportSize, entry.serial);
     }
     return nullptr;
+}
+
+// The hidraw node of the first keypad with these ids (and this serial,
+// when one is given), from hidapi's enumeration.
+bool findHidrawNode(int vid, int pid, const QString &serial, QByteArray *node, QString *actualSerial)
+{
+    initHidApi();
+    hid_device_info *all = hid_enumerate(ushort(vid), ushort(pid));
+    for (const hid_device_info *info = all; info; info = info->next) {
+        const QString itsSerial = info->serial_number ? QString::fromWCharArray(info->serial_number) : QString();
+        if (serial.isEmpty() || itsSerial == serial) {
+            *node = info->path;
+            *actualSerial = itsSerial;
+            break;
+        }
+    }
+    hid_free_enumeration(all);
+    return !node->isEmpty();
 }
 
 std::unique_ptr<OVDeviceTransport> openUsbKeypad(int vid, int pid, const QString &serial, int reportSize,
                                                  QString *error)
 {
-    initHidApi();
-    const std::wstring wideSerial = serial.toStdWString();
-    hid_device *device = hid_open(ushort(vid), ushort(pid), serial.isEmpty() ? nullptr : wideSerial.c_str());
-    if (!device) {
+    QByteArray node;
+    QString actualSerial;
+    if (!findHidrawNode(vid, pid, serial, &node, &actualSerial)) {
         *error = QStringLiteral("no USB device %1:%2").arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'));
         return nullptr;
     }
-    QString actualSerial = serial;
-    wchar_t buffer[256] = {};
-    if (actualSerial.isEmpty() && hid_get_serial_number_string(device, buffer, 255) == 0)
-        actualSerial = QString::fromWCharArray(buffer);
-    return std::make_unique<UsbTransport>(device, reportSize, actualSerial);
+    int stopFd = -1;
+    int nudgeFd = -1;
+    if (!makeEventFds(&stopFd, &nudgeFd, error))
+        return nullptr;
+    const int fd = ::open(node.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open %1 (%2)").arg(QString::fromLocal8Bit(node), errnoText());
+        ::close(stopFd);
+        ::close(nudgeFd);
+        return nullptr;
+    }
+    return std::make_unique<HidrawTransport>(fd, stopFd, nudgeFd, reportSize, actualSerial);
 }
 
 QJsonObject deviceObject(int vid, int pid, const QString &serial)
@@ -388,15 +499,15 @@ QList<QJsonObject> OVDeviceTransport::attachedDevices()
         devices.append(deviceObject(info->vendor_id, info->product_id, serial));
     }
     hid_free_enumeration(all);
-    for (const SocketEntry &entry : virtualKeypadSockets())
+    for (const SocketEntry &entry : listVirtualKeypads())
         devices.append(deviceObject(entry.vid, entry.pid, entry.serial));
     return devices;
 }
 
-QStringList OVDeviceTransport::virtualKeypadSocketNames()
+QHash<QString, quint64> OVDeviceTransport::virtualKeypadSockets()
 {
-    QStringList names;
-    for (const SocketEntry &entry : virtualKeypadSockets())
-        names.append(entry.path.section(QLatin1Char('/'), -1));
-    return names;
+    QHash<QString, quint64> sockets;
+    for (const SocketEntry &entry : listVirtualKeypads())
+        sockets.insert(entry.path.section(QLatin1Char('/'), -1), entry.inode);
+    return sockets;
 }

@@ -1,29 +1,39 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
+#include <functional>
 #include <memory>
 
-// Moves whole reports between the host and one keypad: over USB HID, or
-// over the local socket of a virtual keypad. One thread writes while
-// another reads; every call returns within a bounded time.
+// Moves whole reports between the host and one keypad: over USB HID
+// (hidraw), or over the local socket of a virtual keypad. One thread writes
+// while another reads; both wait on the device's file descriptor, never on
+// a clock, and every wait ends at once on interrupt().
 class OVDeviceTransport
 {
 public:
     virtual ~OVDeviceTransport() = default;
 
-    // Writes one report; false when the keypad is gone, stopped reading or
-    // interrupt() was called (lastError() tells).
-    virtual bool writeReport(const QByteArray &report) = 0;
-    // Waits at most timeoutMs for one report: 1 read one, 0 nothing yet (or
-    // interrupted), -1 the keypad is gone.
+    // Writes the reports of one message, `reports` holding them back to back
+    // (a multiple of reportSize bytes): a virtual keypad gets the message in
+    // one go, USB one report a write. `written` is told how many reports
+    // have gone out so far. False when the keypad is gone, stopped reading
+    // or interrupt() was called (lastError() tells).
+    virtual bool writeMessage(const QByteArray &reports, int reportSize,
+                              const std::function<void(int written)> &written) = 0;
+    // Waits for one report, at most timeoutMs (-1: without limit): 1 read
+    // one, 0 nothing yet (timeout, nudge() or interrupted), -1 the keypad is
+    // gone.
     virtual int readReport(QByteArray *report, int timeoutMs) = 0;
     // Makes waiting writes and reads return at once, now and later.
-    virtual void interrupt() {}
+    virtual void interrupt() = 0;
+    // Makes a waiting read return 0 once, so that the reader can pick a new
+    // timeout.
+    virtual void nudge() = 0;
     virtual QString serialNumber() const = 0;
     virtual QString lastError() const = 0;
 
@@ -33,7 +43,8 @@ public:
                                                    QString *error);
     // USB HID devices and virtual keypads, one object per device.
     static QList<QJsonObject> attachedDevices();
-    // File names of the virtual keypads' sockets, in name order; none when
-    // their folder cannot be trusted.
-    static QStringList virtualKeypadSocketNames();
+    // The virtual keypads listening now, by socket file name, each with the
+    // inode of its listening socket: a keypad started again under the same
+    // name has another. Empty when their folder cannot be trusted.
+    static QHash<QString, quint64> virtualKeypadSockets();
 };

@@ -3,14 +3,47 @@
 #include "ovdeviceprotocol.h"
 #include "ovdevicetransport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
+#include <QMetaObject>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
 #include <libudev.h>
 
+#include <mutex>
+
+#include <sys/stat.h>
+
 namespace {
+
+constexpr int LookAgainMs = 50;
+constexpr int LookAgainTimes = 20;
+
+// The live watchers, for lookAgainEverywhere().
+std::mutex watchersMutex;
+QSet<OVDeviceWatcher *> &watchers()
+{
+    static QSet<OVDeviceWatcher *> all;
+    return all;
+}
+
+// Sockets in the folder named like keypads, listened on or not.
+int keypadSocketFileCount()
+{
+    int count = 0;
+    const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
+    for (const QString &name : folder.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info = {};
+        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, nullptr, nullptr, nullptr)
+            && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+            ++count;
+    }
+    return count;
+}
 
 // The hid parent of a hidraw node carries HID_ID "bus:vendor:product" in
 // hex and HID_UNIQ, the serial number.
@@ -42,10 +75,16 @@ OVDeviceWatcher::OVDeviceWatcher(QObject *parent)
 {
     startUdev();
     watchSocketFolder();
+    std::lock_guard locker(watchersMutex);
+    watchers().insert(this);
 }
 
 OVDeviceWatcher::~OVDeviceWatcher()
 {
+    {
+        std::lock_guard locker(watchersMutex);
+        watchers().remove(this);
+    }
     delete m_udevNotifier;
     if (m_monitor)
         udev_monitor_unref(m_monitor);
@@ -119,20 +158,32 @@ void OVDeviceWatcher::removeHidNode(const QString &sysPath)
     emit sigDeviceRemoved(id.vid, id.pid, id.serial);
 }
 
+void OVDeviceWatcher::lookAgainEverywhere()
+{
+    std::lock_guard locker(watchersMutex);
+    for (OVDeviceWatcher *watcher : watchers()) {
+        QMetaObject::invokeMethod(watcher, &OVDeviceWatcher::lookAgain, Qt::QueuedConnection);
+    }
+}
+
 void OVDeviceWatcher::watchSocketFolder()
 {
     m_socketFolder = OVDeviceProtocol::virtualKeypadFolder();
     m_folderWatcher = new QFileSystemWatcher(this);
-    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &OVDeviceWatcher::rescanSocketFolder);
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &OVDeviceWatcher::lookAgain);
     if (OVDeviceProtocol::ensureVirtualKeypadFolder())
         m_folderWatcher->addPath(m_socketFolder);
-    const QStringList names = OVDeviceTransport::virtualKeypadSocketNames();
-    m_sockets = QSet<QString>(names.begin(), names.end());
-    // A killed keypad cannot remove its socket file, so the folder does not
-    // change; a slow rescan notices that nobody listens there any more.
-    auto *rescanTimer = new QTimer(this);
-    connect(rescanTimer, &QTimer::timeout, this, &OVDeviceWatcher::rescanSocketFolder);
-    rescanTimer->start(500);
+    m_sockets = OVDeviceTransport::virtualKeypadSockets();
+    m_lookAgainTimer = new QTimer(this);
+    m_lookAgainTimer->setSingleShot(true);
+    m_lookAgainTimer->setInterval(LookAgainMs);
+    connect(m_lookAgainTimer, &QTimer::timeout, this, &OVDeviceWatcher::rescanSocketFolder);
+}
+
+void OVDeviceWatcher::lookAgain()
+{
+    m_looksLeft = LookAgainTimes;
+    rescanSocketFolder();
 }
 
 void OVDeviceWatcher::rescanSocketFolder()
@@ -140,18 +191,32 @@ void OVDeviceWatcher::rescanSocketFolder()
     // A removed folder takes its watch along; it comes back empty.
     if (!m_folderWatcher->directories().contains(m_socketFolder) && OVDeviceProtocol::ensureVirtualKeypadFolder())
         m_folderWatcher->addPath(m_socketFolder);
-    const QStringList names = OVDeviceTransport::virtualKeypadSocketNames();
-    const QSet<QString> now(names.begin(), names.end());
-    const QSet<QString> before = m_sockets;
+    const QHash<QString, quint64> now = OVDeviceTransport::virtualKeypadSockets();
+    const QHash<QString, quint64> before = m_sockets;
     m_sockets = now;
-    for (const QString &name : before) {
-        DeviceId id;
-        if (!now.contains(name) && OVDeviceProtocol::parseVirtualKeypadSocketName(name, &id.vid, &id.pid, &id.serial))
+    DeviceId id;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (now.value(it.key()) != it.value()
+            && OVDeviceProtocol::parseVirtualKeypadSocketName(it.key(), &id.vid, &id.pid, &id.serial))
             emit sigDeviceRemoved(id.vid, id.pid, id.serial);
     }
-    for (const QString &name : names) {
-        DeviceId id;
-        if (!before.contains(name) && OVDeviceProtocol::parseVirtualKeypadSocketName(name, &id.vid, &id.pid, &id.serial))
+    QStringList arrived;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            arrived.append(it.key());
+    }
+    arrived.sort();
+    for (const QString &name : arrived) {
+        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, &id.vid, &id.pid, &id.serial))
             emit sigDeviceArrived(id.vid, id.pid, id.serial);
     }
+    scheduleLookAgain();
+}
+
+void OVDeviceWatcher::scheduleLookAgain()
+{
+    if (m_looksLeft <= 0 || keypadSocketFileCount() <= m_sockets.size())
+        return;
+    --m_looksLeft;
+    m_lookAgainTimer->start();
 }

@@ -2,18 +2,21 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
+class QTimer;
 struct udev;
 struct udev_monitor;
 
 // Reports keypads coming and going: USB HID devices through udev, virtual
-// keypads through their sockets appearing in and leaving the socket folder.
-// Devices present at construction are not reported; the signals tell
-// changes only, in the thread the watcher lives in.
+// keypads through their sockets appearing in and leaving the socket folder
+// (inotify). Nothing runs on a clock: the watcher sleeps until the kernel
+// or a dying device link wakes it. Devices present at construction are not
+// reported; the signals tell changes only, in the thread the watcher lives
+// in. A virtual keypad started again under the same name is another
+// keypad: the old one is reported removed, then the new one arrived.
 class OVDeviceWatcher : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,12 @@ class OVDeviceWatcher : public QObject
 public:
     explicit OVDeviceWatcher(QObject *parent = nullptr);
     ~OVDeviceWatcher() override;
+
+    // Makes every watcher of the process look at the virtual keypads again
+    // at once. A device link calls it when it dies: a killed keypad leaves
+    // its socket file behind, which changes nothing inotify could report.
+    // Safe from any thread.
+    static void lookAgainEverywhere();
 
 signals:
     void sigDeviceArrived(int vid, int pid, const QString &serial);
@@ -40,7 +49,11 @@ private:
     void addHidNode(const QString &sysPath, const DeviceId &id, bool report);
     void removeHidNode(const QString &sysPath);
     void watchSocketFolder();
+    // After a change: rescans, and keeps looking for a while at sockets
+    // nobody listens on yet.
+    void lookAgain();
     void rescanSocketFolder();
+    void scheduleLookAgain();
 
     udev *m_udev = nullptr;
     udev_monitor *m_monitor = nullptr;
@@ -52,5 +65,10 @@ private:
 
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QString m_socketFolder;
-    QSet<QString> m_sockets; // file names
+    QHash<QString, quint64> m_sockets; // listening socket inode by file name
+    // A socket file is made before its keypad listens on it, and listen()
+    // changes nothing in the folder: a file not listened on yet is looked
+    // at again a few times, after short pauses.
+    QTimer *m_lookAgainTimer = nullptr;
+    int m_looksLeft = 0;
 };

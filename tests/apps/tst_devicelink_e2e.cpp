@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -25,6 +27,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -79,6 +82,59 @@ ImageStruct keyImageRecord(int location, const QByteArray &jpeg)
     return record;
 }
 
+int environmentCount(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// Context switches, voluntary and not, of each thread of a process, by
+// thread id: a thread that sleeps until its descriptor speaks has none.
+QHash<QString, qint64> contextSwitches(qint64 pid)
+{
+    QHash<QString, qint64> switches;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + "/" + thread + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        qint64 count = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:"))
+                count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        switches.insert(thread, count);
+    }
+    return switches;
+}
+
+// User and system CPU time of a process, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // utime and stime are fields 14 and 15; the command name may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+// "thread: n" for each thread that switched during the window.
+QString wakeUps(const QHash<QString, qint64> &before, const QHash<QString, qint64> &after, qint64 *total)
+{
+    QStringList lines;
+    *total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const qint64 delta = it.value() - before.value(it.key());
+        *total += delta;
+        if (delta > 0)
+            lines.append(QStringLiteral("%1: %2").arg(it.key()).arg(delta));
+    }
+    return lines.join(", ");
+}
+
 // Whether the kernel has actually stopped the process (state T).
 bool isStopped(qint64 pid)
 {
@@ -108,6 +164,10 @@ private slots:
     void keyPressArrivesAsKeyEvent();
     void keypadGoingAwayClosesTheDevice_data();
     void keypadGoingAwayClosesTheDevice();
+    void killedKeypadStartedAgainIsSeenEveryTime_data();
+    void killedKeypadStartedAgainIsSeenEveryTime();
+    void idleLinkDoesNotWakeUp();
+    void secondHostIsTurnedAway();
 
 private:
     bool startKeypad();
@@ -331,6 +391,110 @@ void TestDeviceLinkE2E::keypadGoingAwayClosesTheDevice()
     QVERIFY(!OVDevice::getAllConnectedDevices().contains(listed));
     QCoreApplication::processEvents();
     QCOMPARE(closed.size(), 1);
+}
+
+// A keypad killed and started again at once, as often as
+// ORVANE_TEST_RESTARTS says (default 100): each death is a removal, each
+// start an arrival. With the device open, its link's death makes the
+// watcher look at once, and the device opened again on each arrival, as
+// the application does, serves a page after the last start. Without one,
+// the watcher tells the new keypad from the old by its socket alone.
+void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime_data()
+{
+    QTest::addColumn<bool>("deviceOpen");
+    QTest::newRow("device open") << true;
+    QTest::newRow("watcher only") << false;
+}
+
+void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime()
+{
+    QFETCH(bool, deviceOpen);
+    const int restarts = environmentCount("ORVANE_TEST_RESTARTS", 100);
+    std::unique_ptr<QSignalSpy> closed;
+    if (deviceOpen) {
+        closed = std::make_unique<QSignalSpy>(m_device.get(), &OVDevice::sigClosedHidDeviceConnection);
+        connect(m_watcher.get(), &OVDeviceWatcher::sigDeviceArrived, m_device.get(),
+                [this](int vid, int pid, const QString &serial) { m_device->openHidDevice(vid, pid, serial, -1, -1); });
+    } else {
+        m_device.reset();
+    }
+    for (int round = 1; round <= restarts; ++round) {
+        QVERIFY(::kill(pid_t(m_keypad->processId()), SIGKILL) == 0);
+        QVERIFY(m_keypad->waitForFinished(kWaitMs));
+        QVERIFY(startKeypad());
+        QTRY_COMPARE_WITH_TIMEOUT(m_arrived->size(), 1 + round, kWaitMs);
+        QCOMPARE(m_removed->size(), round);
+        QCOMPARE(m_removed->last(), QVariantList({kVid, kPid, kSerial}));
+        QCOMPARE(m_arrived->last(), QVariantList({kVid, kPid, kSerial}));
+        if (deviceOpen) {
+            QTRY_COMPARE_WITH_TIMEOUT(control("status"), QString("connected"), kWaitMs);
+            QVERIFY(m_device->isHidDeviceOpen());
+        }
+    }
+    if (!deviceOpen)
+        return;
+    QCOMPARE(closed->size(), restarts);
+
+    m_device->addClearAllCommand();
+    for (int location = 1; location <= kKeyCount; ++location)
+        m_device->appendSendData(keyImageRecord(location, keyJpeg(location)), false);
+    m_device->addFinishCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(control("images"), QString("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"), kWaitMs);
+    QCOMPARE(shownImage(kKeyCount), keyJpeg(kKeyCount));
+}
+
+// An open device, a watcher and the keypad, all idle, for
+// ORVANE_TEST_IDLE_SECONDS (default 3): no thread of either process wakes
+// up, and neither uses CPU time. This process wakes once, for the timer
+// that ends the window.
+void TestDeviceLinkE2E::idleLinkDoesNotWakeUp()
+{
+    const int seconds = environmentCount("ORVANE_TEST_IDLE_SECONDS", 3);
+    const qint64 keypad = m_keypad->processId();
+    const qint64 self = QCoreApplication::applicationPid();
+    QCOMPARE(control("status"), QString("connected"));
+    QCoreApplication::processEvents();
+
+    const QHash<QString, qint64> keypadBefore = contextSwitches(keypad);
+    const QHash<QString, qint64> selfBefore = contextSwitches(self);
+    const qint64 keypadCpuBefore = cpuTicks(keypad);
+    const qint64 selfCpuBefore = cpuTicks(self);
+    QEventLoop idle;
+    QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const qint64 selfCpu = cpuTicks(self) - selfCpuBefore;
+    const QHash<QString, qint64> selfAfter = contextSwitches(self);
+    const qint64 keypadCpu = cpuTicks(keypad) - keypadCpuBefore;
+    const QHash<QString, qint64> keypadAfter = contextSwitches(keypad);
+
+    qint64 keypadWakeUps = 0;
+    qint64 selfWakeUps = 0;
+    const QString keypadThreads = wakeUps(keypadBefore, keypadAfter, &keypadWakeUps);
+    const QString selfThreads = wakeUps(selfBefore, selfAfter, &selfWakeUps);
+    qInfo("%d s idle: keypad %lld wake-ups, %lld ticks; host %lld wake-ups (%s), %lld ticks", seconds,
+          keypadWakeUps, keypadCpu, selfWakeUps, qPrintable(selfThreads), selfCpu);
+    QVERIFY2(keypadWakeUps == 0, qPrintable(keypadThreads));
+    QVERIFY2(selfWakeUps <= 2, qPrintable(selfThreads));
+    QCOMPARE(keypadCpu, 0);
+    QVERIFY(selfCpu <= 1);
+    QCOMPARE(control("status"), QString("connected"));
+    QVERIFY(m_device->isHidDeviceOpen());
+}
+
+// One host at a time: a second one is let in and closed at once, and the
+// first keeps its link.
+void TestDeviceLinkE2E::secondHostIsTurnedAway()
+{
+    OVDevice second(nullptr, nullptr);
+    QSignalSpy closed(&second, &OVDevice::sigClosedHidDeviceConnection);
+    QVERIFY(second.openHidDevice(kVid, kPid, kSerial, -1, -1));
+    QVERIFY(closed.wait(kWaitMs));
+    QVERIFY(!second.isHidDeviceOpen());
+
+    QSignalSpy keys(m_device.get(), &OVDevice::sigHandleKeyEvents);
+    QCOMPARE(control("click 8"), QString("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, kWaitMs);
+    QVERIFY(m_device->isHidDeviceOpen());
 }
 
 QTEST_MAIN(TestDeviceLinkE2E)

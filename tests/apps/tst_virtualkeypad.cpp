@@ -131,6 +131,12 @@ private slots:
     void killClosesHostSocket();
     void stopRemovesSockets_data();
     void stopRemovesSockets();
+    void oddCommandsAreIgnoredAsDocumented_data();
+    void oddCommandsAreIgnoredAsDocumented();
+    void controlRepliesAsDocumented_data();
+    void controlRepliesAsDocumented();
+    void optionsAreCheckedAsDocumented_data();
+    void optionsAreCheckedAsDocumented();
 
 private:
     bool startKeypad();
@@ -346,6 +352,108 @@ void TestVirtualKeypad::stopRemovesSockets()
     QVERIFY(host.waitForClose());
     QVERIFY(!QFileInfo::exists(m_socketPath));
     QVERIFY(!QFileInfo::exists(m_controlPath));
+}
+
+// docs/device-protocol.md, "Unknown codes and values out of range": each
+// is ignored, logged with its payload size, and the host stays connected.
+void TestVirtualKeypad::oddCommandsAreIgnoredAsDocumented_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("argA");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("unknown code") << 0x55 << 1 << QByteArray("abc") << "images" << "" << "0x55 1 0 3";
+    QTest::newRow("BRIGHTNESS 150") << int(OVDeviceProtocol::Brightness) << 150 << QByteArray() << "brightness"
+                                    << "100" << "BRIGHTNESS 150 0 0";
+    QTest::newRow("MODE 7") << int(OVDeviceProtocol::Mode) << 7 << QByteArray() << "mode" << "50" << "MODE 7 0 0";
+    const QByteArray jpeg = noisyJpeg(3);
+    const QString imageLine = QString(" 0 %1").arg(jpeg.size());
+    QTest::newRow("KEY_IMAGE 0") << int(OVDeviceProtocol::KeyImage) << 0 << jpeg << "images" << ""
+                                 << "KEY_IMAGE 0" + imageLine;
+    QTest::newRow("KEY_IMAGE 16") << int(OVDeviceProtocol::KeyImage) << 16 << jpeg << "images" << ""
+                                  << "KEY_IMAGE 16" + imageLine;
+}
+
+void TestVirtualKeypad::oddCommandsAreIgnoredAsDocumented()
+{
+    QFETCH(int, code);
+    QFETCH(int, argA);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, query);
+    QFETCH(QString, reply);
+    QFETCH(QString, logLine);
+    Host host;
+    QVERIFY(host.connectTo(m_socketPath));
+    host.send(Message{quint8(code), quint16(argA), 0, payload});
+    host.send(Message{OVDeviceProtocol::Finish, 0, 0, {}});
+    QVERIFY(host.sync()); // still connected, later commands handled
+    QCOMPARE(control(query), reply);
+    const QStringList log = commandLog();
+    QCOMPARE(log.value(log.size() - 3), logLine);
+    QCOMPARE(control("status"), QString("connected"));
+}
+
+void TestVirtualKeypad::controlRepliesAsDocumented_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("image 99") << "image 99" << "error no key at location 99";
+    QTest::newRow("press 99") << "press 99" << "error no key at location 99";
+    QTest::newRow("image 0") << "image 0" << "error no key at location 0";
+    QTest::newRow("click 16") << "click 16" << "error no key at location 16";
+    QTest::newRow("image 15, blank") << "image 15" << "";
+    QTest::newRow("not a number") << "image x" << "error not a location: x";
+    QTest::newRow("press without host") << "press 1" << "error no host connected";
+    QTest::newRow("unknown command") << "shine 1" << "error unknown command";
+}
+
+void TestVirtualKeypad::controlRepliesAsDocumented()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    QCOMPARE(control(command), reply);
+}
+
+void TestVirtualKeypad::optionsAreCheckedAsDocumented_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output"); // on stderr when refused, else on stdout
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("ids of no model") << QStringList{"--vid", "0x1234", "--pid", "0x5678"}
+                                     << "no model has this USB id; give --model" << true;
+    QTest::newRow("ids of a known model") << QStringList{"--vid", "256", "--pid", "0x1000"}
+                                          << "TamblinDidaVur on" << false;
+    QTest::newRow("vid alone") << QStringList{"--vid", "0x0100"} << "give --vid and --pid together" << true;
+    QTest::newRow("unknown model") << QStringList{"--model", "NoSuch", "--vid", "1", "--pid", "2"}
+                                   << "no model NoSuch" << true;
+    QTest::newRow("other model without ids") << QStringList{"--model", "Hesk-YV7"}
+                                             << "give --vid and --pid for the model Hesk-YV7" << true;
+    QTest::newRow("serial with a slash") << QStringList{"--serial", "a/b"} << "a serial has 1 to 64" << true;
+}
+
+void TestVirtualKeypad::optionsAreCheckedAsDocumented()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(bool, refused);
+    QProcess keypad;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", m_runtime->path());
+    keypad.setProcessEnvironment(environment);
+    keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
+                 QStringList{"--headless", "--serial", "VKOPT1"} + arguments);
+    if (refused) {
+        QVERIFY(keypad.waitForFinished(kWaitMs));
+        QCOMPARE(keypad.exitCode(), 1);
+        QVERIFY2(keypad.readAllStandardError().contains(output.toUtf8()), qPrintable(output));
+        return;
+    }
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += keypad.readAllStandardOutput()).contains(output.toUtf8()), kWaitMs);
+    keypad.terminate();
+    QVERIFY(keypad.waitForFinished(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualKeypad)

@@ -10,8 +10,13 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "ovdevice.h"
 #include "ovdeviceprotocol.h"
@@ -56,6 +61,10 @@ public:
             if (m.code != GetInfo)
                 messages.append(m);
         return messages;
+    }
+    bool gotInfoRequest() const
+    {
+        return std::any_of(m_received.cbegin(), m_received.cend(), [](const Message &m) { return m.code == GetInfo; });
     }
     QList<quint8> receivedCodes() const
     {
@@ -154,6 +163,8 @@ private slots:
     void callsFromAnotherThreadKeepTheirOrder();
     void clearAllDataDropsWhatIsQueued();
     void keyReportBecomesKeyEvent();
+    void olderInfoDoesNotOverrideBrightness_data();
+    void olderInfoDoesNotOverrideBrightness();
     void pictureUploadReportsTheKeypadsAnswer_data();
     void pictureUploadReportsTheKeypadsAnswer();
     void cancelledUploadStaysSilent();
@@ -166,6 +177,7 @@ private slots:
     void connectedDevicesListTheVirtualKeypad();
     void keypadInAFolderWithSpacesIsListed();
     void watcherReportsArrivalAndRemoval();
+    void watcherSeesAKeypadThatListensAfterBinding();
 
 private:
     bool openOn(FakeKeypad &keypad, int reportSize = 512);
@@ -383,6 +395,7 @@ void TestOVDevice::keyReportBecomesKeyEvent()
     m_keypad->send({KeyEvent, 12, 1, {}});
     m_keypad->send({KeyEvent, 12, 0, {}});
     m_keypad->send({Info, 40, 0, R"({"SerialNumber":"SN1","Firmware":"1.0"})"});
+    m_keypad->send({0x9F, 1, 2, "from a later keypad"}); // unknown: ignored
     m_keypad->send({KeyEvent, 51, 2, {}});
     QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 3, 2000);
     QCOMPARE(keys.at(0), QVariantList({12, 1}));
@@ -391,6 +404,46 @@ void TestOVDevice::keyReportBecomesKeyEvent()
     QCOMPARE(m_device->getCurrentBrightness(), 40);
     m_device->increaseBrightness(5);
     QCOMPARE(m_device->getCurrentBrightness(), 45);
+    QVERIFY(m_device->isHidDeviceOpen());
+}
+
+// An INFO tells the brightness as of the GET_INFO it answers; a value set
+// through the link after that GET_INFO is newer and stays.
+void TestOVDevice::olderInfoDoesNotOverrideBrightness_data()
+{
+    QTest::addColumn<int>("setFirst"); // -1: nothing set
+    QTest::addColumn<QList<int>>("reported");
+    QTest::addColumn<int>("sent"); // by increaseBrightness(10)
+    QTest::newRow("set 37, late INFO 70") << 37 << QList<int>{70} << 47;
+    QTest::newRow("nothing set, INFO 70") << -1 << QList<int>{70} << 80;
+    QTest::newRow("INFO answering nothing") << -1 << QList<int>{70, 20} << 80;
+    QTest::newRow("INFO over 100") << -1 << QList<int>{150} << 100;
+}
+
+void TestOVDevice::olderInfoDoesNotOverrideBrightness()
+{
+    QFETCH(int, setFirst);
+    QFETCH(QList<int>, reported);
+    QFETCH(int, sent);
+    m_keypad = std::make_unique<FakeKeypad>("SN1", 512);
+    QVERIFY(openOn(*m_keypad));
+    QTRY_VERIFY_WITH_TIMEOUT(m_keypad->gotInfoRequest(), 2000);
+    if (setFirst >= 0)
+        m_device->addAdjustBrightnessPack(setFirst, false);
+    QSignalSpy keys(m_device.get(), &OVDevice::sigHandleKeyEvents);
+    for (int percent : reported)
+        m_keypad->send({Info, quint16(percent), 0, "{}"});
+    m_keypad->send({KeyEvent, 1, 1, {}}); // handled after the INFOs
+    QVERIFY(keys.wait(2000));
+
+    m_device->increaseBrightness(10);
+    QCOMPARE(m_device->getCurrentBrightness(), sent);
+    const auto lastSent = [this] {
+        const QList<Message> got = m_keypad->received();
+        return got.isEmpty() || got.last().code != Brightness ? -1 : int(got.last().argA);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastSent(), sent, 2000);
+    QCOMPARE(m_keypad->receivedCodes().count(Brightness), setFirst >= 0 ? 2 : 1);
 }
 
 void TestOVDevice::pictureUploadReportsTheKeypadsAnswer_data()
@@ -613,6 +666,30 @@ void TestOVDevice::watcherReportsArrivalAndRemoval()
     QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 2000);
     QCOMPARE(removed.first(), QVariantList({Vid, Pid, QString("W1")}));
     QCOMPARE(arrived.size(), 1);
+}
+
+// Binding makes the socket file, listening changes nothing in the folder:
+// the watcher must look again by itself.
+void TestOVDevice::watcherSeesAKeypadThatListensAfterBinding()
+{
+    OVDeviceWatcher watcher;
+    QSignalSpy arrived(&watcher, &OVDeviceWatcher::sigDeviceArrived);
+    ensureVirtualKeypadFolder();
+    const QByteArray path = QFile::encodeName(QDir(virtualKeypadFolder()).filePath(virtualKeypadSocketName(Vid, Pid, "LB1")));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    auto closeSocket = qScopeGuard([fd, path] {
+        ::close(fd);
+        ::unlink(path.constData());
+    });
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    QVERIFY(!arrived.wait(100)); // seen, but nobody listens yet
+    QCOMPARE(::listen(fd, 1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 2000);
+    QCOMPARE(arrived.first(), QVariantList({Vid, Pid, QString("LB1")}));
 }
 
 QTEST_GUILESS_MAIN(TestOVDevice)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QFileInfoList>
 #include <QList>
@@ -16,6 +15,8 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 #include <zlib.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <utility>
@@ -60,6 +61,21 @@ bool withinTotal(qint64 total, QString &error)
         return true;
     error = QStringLiteral("Archive unpacks to more than %1 bytes").arg(kMaxUnpackedBytes);
     return false;
+}
+
+// 0666 less the umask. Read from /proc: umask() reads it only by changing
+// it, for every thread at once.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    const QByteArray text = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+    for (const QByteArray &line : text.split('\n')) {
+        bool ok = false;
+        const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+        if (ok)
+            return 0666 & ~mode_t(mask);
+    }
+    return 0644;
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -365,12 +381,12 @@ bool writeArchive(const QString &archivePath, const QList<PackEntry> &entries, i
     }
     if (!ok)
         return false; // the temporary file removes itself
-    // A temporary file is private to its owner; the archive is not.
-    const QFileDevice::Permissions permissions = QFileInfo::exists(archive)
-        ? QFile::permissions(archive)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther;
-    partial.setPermissions(permissions);
+    // A temporary file is private to its owner; the archive gets the mode
+    // of the file it replaces, or that of any new file.
+    if (QFileInfo::exists(archive))
+        partial.setPermissions(QFile::permissions(archive));
+    else
+        ::chmod(QFile::encodeName(partial.fileName()).constData(), newFileMode());
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(archive).constData())
         != 0) {

@@ -15,6 +15,8 @@
 #include <QThread>
 
 
+#include <sys/stat.h>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -103,6 +105,8 @@ private slots:
     void oversizedArchivesRefused();
     void hiddenEntriesLeftOut();
     void failedPackKeepsOldArchive();
+    void packedArchivePermissions_data();
+    void packedArchivePermissions();
 };
 
 void TestZipManager::roundTrip()
@@ -131,9 +135,6 @@ void TestZipManager::roundTrip()
     QVERIFY(packed.wait(5000));
     QCOMPARE(packError.count(), 0);
     QCOMPARE(packed.first().at(0).toString(), archive);
-    // Readable by others like any file the user saves, not private like a
-    // temporary file.
-    QVERIFY(QFileInfo(archive).permissions().testFlag(QFileDevice::ReadOther));
     QCOMPARE(info.count(), 1);
     QVERIFY(info.first().at(0).toString().contains("link.txt"));
 
@@ -433,6 +434,46 @@ void TestZipManager::failedPackKeepsOldArchive()
     missing.package(archive, QString(), 9);
     QVERIFY(missingFailed.wait(5000));
     QCOMPARE(readBytes(archive), old);
+}
+
+void TestZipManager::packedArchivePermissions_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<bool>("existed"); // a file was at the target already
+    QTest::addColumn<int>("expected"); // mode bits of the archive
+
+    QTest::newRow("new, umask 022") << 022 << false << 0644;
+    QTest::newRow("new, umask 077") << 077 << false << 0600;
+    QTest::newRow("replaced keeps its mode") << 022 << true << 0640;
+}
+
+// A new archive gets what any file the user creates gets, neither the
+// private mode of a temporary file nor more than the umask allows; a
+// replaced one keeps its own.
+void TestZipManager::packedArchivePermissions()
+{
+    QFETCH(int, umask);
+    QFETCH(bool, existed);
+    QFETCH(int, expected);
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("out.zip");
+    QVERIFY(writeBytes(tmp.filePath("p/manifest.json"), "{}"));
+    if (existed) {
+        QVERIFY(writeBytes(archive, "old"));
+        QVERIFY(::chmod(QFile::encodeName(archive).constData(), mode_t(expected)) == 0);
+    }
+
+    const mode_t saved = ::umask(mode_t(umask));
+    ZipManager job;
+    QSignalSpy packed(&job, &ZipManager::packageFinish);
+    job.addFile(tmp.filePath("p/manifest.json"));
+    job.package(archive, QString(), 9);
+    const bool done = packed.wait(5000);
+    ::umask(saved);
+    QVERIFY(done);
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(archive).constData(), &status) == 0);
+    QCOMPARE(int(status.st_mode & 07777), expected);
 }
 
 QTEST_GUILESS_MAIN(TestZipManager)

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
@@ -387,6 +388,13 @@ bool writeArchive(const QString &archivePath, const QList<PackEntry> &entries, i
         partial.setPermissions(QFile::permissions(archive));
     else
         ::chmod(QFile::encodeName(partial.fileName()).constData(), newFileMode());
+    // On disk before it takes the old archive's place, so a crash right
+    // after the rename cannot leave an empty archive behind.
+    if (!partial.open() || ::fsync(partial.handle()) != 0) {
+        error = QStringLiteral("Cannot write archive: ") + archivePath;
+        return false;
+    }
+    partial.close();
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
                     QFile::encodeName(archive).constData())
         != 0) {

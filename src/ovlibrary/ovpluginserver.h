@@ -4,11 +4,15 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "ovlibrarytypes.h"
 
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -140,6 +144,7 @@ private:
     explicit OVPluginServer(QObject *parent = nullptr);
     ~OVPluginServer() override;
 
+    void onNewTcpConnection();
     void onNewConnection();
     void onTextMessage(Connection *connection, const QString &text);
     void onDisconnected(Connection *connection);
@@ -167,7 +172,11 @@ private:
     void sendToReceiver(const QString &receiver, const QJsonObject &message);
     void deliver(Connection *connection, const QJsonObject &message);
 
+    QTcpServer *m_listener = nullptr;
     QWebSocketServer *m_server = nullptr;
+    // Connections still in their WebSocket upgrade, oldest first; they count
+    // as strangers too (null once Qt has deleted them).
+    QList<QPointer<QTcpSocket>> m_upgrading;
     QHash<QWebSocket *, Connection *> m_connections;
     QHash<QString, Connection *> m_registered; // by plugin or inspector UUID
     QHash<QString, QString> m_contextFolder;   // action context -> plugin folder

@@ -37,13 +37,14 @@ public:
     QHostAddress serverAddress() const;
 
     // Limits against misbehaving peers; the defaults suit the application,
-    // tests shorten them.
+    // tests shorten them. The registration timeout bounds the WebSocket
+    // upgrade as well.
     void setRegistrationTimeout(int milliseconds);
     void setMessageRateLimit(int messagesPerSecond);
     void setByteRateLimit(qint64 bytesPerSecond);
     static constexpr qint64 kMaxMessageSize = 4 * 1024 * 1024;
     // Until a connection registers it is a stranger: a few of them at a time,
-    // small frames only, and the oldest makes room for a new one, so that
+    // in their upgrade and after it, small requests and frames only, and the oldest makes room for a new one, so that
     // silent connections can never keep a plugin out.
     static constexpr qint64 kMaxUnregisteredMessageSize = 16 * 1024;
     static constexpr int kMaxUnregisteredConnections = 64;

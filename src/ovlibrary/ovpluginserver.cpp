@@ -8,10 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -223,14 +226,19 @@ void OVPluginServer::release()
 
 OVPluginServer::OVPluginServer(QObject *parent)
     : QObject(parent),
+      m_listener(new QTcpServer(this)),
       m_server(new QWebSocketServer(QStringLiteral("Orvane plugin server"),
                                     QWebSocketServer::NonSecureMode, this))
 {
+    // We accept the connections ourselves, so that an upgrade request is
+    // held to the small limits of a stranger too.
+    m_server->setHandshakeTimeout(std::chrono::milliseconds(m_registrationTimeout));
+    connect(m_listener, &QTcpServer::newConnection, this, &OVPluginServer::onNewTcpConnection);
     // Plugins run on this machine; nothing from the network may reach them.
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        qCritical().noquote() << "Plugin server cannot listen:" << m_server->errorString();
+    if (!m_listener->listen(QHostAddress::LocalHost, 0))
+        qCritical().noquote() << "Plugin server cannot listen:" << m_listener->errorString();
     else
-        qInfo().noquote() << "Plugin server listening on 127.0.0.1 port" << m_server->serverPort();
+        qInfo().noquote() << "Plugin server listening on 127.0.0.1 port" << m_listener->serverPort();
     connect(m_server, &QWebSocketServer::newConnection, this, &OVPluginServer::onNewConnection);
 }
 
@@ -245,22 +253,26 @@ OVPluginServer::~OVPluginServer()
         delete connection->socket;
         delete connection;
     }
-    m_server->close();
+    // Sockets still waiting for deleteLater go before the listener that
+    // accepted their connections.
+    qDeleteAll(findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly));
+    m_listener->close();
 }
 
 quint16 OVPluginServer::getServerPort() const
 {
-    return m_server->serverPort();
+    return m_listener->serverPort();
 }
 
 QHostAddress OVPluginServer::serverAddress() const
 {
-    return m_server->serverAddress();
+    return m_listener->serverAddress();
 }
 
 void OVPluginServer::setRegistrationTimeout(int milliseconds)
 {
     m_registrationTimeout = qMax(1, milliseconds);
+    m_server->setHandshakeTimeout(std::chrono::milliseconds(m_registrationTimeout));
 }
 
 void OVPluginServer::setMessageRateLimit(int messagesPerSecond)
@@ -292,10 +304,35 @@ QString OVPluginServer::inspectorPluginFolder(const QString &inspectorContext) c
 
 // ---- connections -----------------------------------------------------------
 
+// Qt would buffer an unfinished upgrade request of up to 800 KiB for each
+// connection; a stranger's request gets the small buffer of its messages,
+// and the oldest upgrading connection makes room for a new one.
+void OVPluginServer::onNewTcpConnection()
+{
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        m_upgrading.removeAll(nullptr);
+        if (m_upgrading.size() >= kMaxUnregisteredConnections) {
+            QTcpSocket *oldest = m_upgrading.takeFirst();
+            ++m_crowdedOut;
+            logStrangerDropped(QStringLiteral("Plugin server dropped a connection from port %1 "
+                                              "before its upgrade: too many unregistered connections")
+                                   .arg(oldest->peerPort()));
+            oldest->abort();
+        }
+        socket->setReadBufferSize(kMaxUnregisteredMessageSize);
+        m_upgrading.append(socket);
+        m_server->handleConnection(socket);
+    }
+}
+
 void OVPluginServer::onNewConnection()
 {
     static quint64 serial = 0;
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        // Upgraded: no longer one to push out before its upgrade.
+        m_upgrading.removeIf([socket](const QPointer<QTcpSocket> &tcp) {
+            return !tcp || (tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress());
+        });
         if (m_unregistered >= kMaxUnregisteredConnections)
             makeRoomForStranger();
         socket->setParent(this);

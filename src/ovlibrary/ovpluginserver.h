@@ -4,11 +4,15 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "ovlibrarytypes.h"
 
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -33,13 +37,14 @@ public:
     QHostAddress serverAddress() const;
 
     // Limits against misbehaving peers; the defaults suit the application,
-    // tests shorten them.
+    // tests shorten them. The registration timeout bounds the WebSocket
+    // upgrade as well.
     void setRegistrationTimeout(int milliseconds);
     void setMessageRateLimit(int messagesPerSecond);
     void setByteRateLimit(qint64 bytesPerSecond);
     static constexpr qint64 kMaxMessageSize = 4 * 1024 * 1024;
     // Until a connection registers it is a stranger: a few of them at a time,
-    // small frames only, and the oldest makes room for a new one, so that
+    // in their upgrade and after it, small requests and frames only, and the oldest makes room for a new one, so that
     // silent connections can never keep a plugin out.
     static constexpr qint64 kMaxUnregisteredMessageSize = 16 * 1024;
     static constexpr int kMaxUnregisteredConnections = 64;
@@ -140,6 +145,7 @@ private:
     explicit OVPluginServer(QObject *parent = nullptr);
     ~OVPluginServer() override;
 
+    void onNewTcpConnection();
     void onNewConnection();
     void onTextMessage(Connection *connection, const QString &text);
     void onDisconnected(Connection *connection);
@@ -167,7 +173,11 @@ private:
     void sendToReceiver(const QString &receiver, const QJsonObject &message);
     void deliver(Connection *connection, const QJsonObject &message);
 
+    QTcpServer *m_listener = nullptr;
     QWebSocketServer *m_server = nullptr;
+    // Connections still in their WebSocket upgrade, oldest first; they count
+    // as strangers too (null once Qt has deleted them).
+    QList<QPointer<QTcpSocket>> m_upgrading;
     QHash<QWebSocket *, Connection *> m_connections;
     QHash<QString, Connection *> m_registered; // by plugin or inspector UUID
     QHash<QString, QString> m_contextFolder;   // action context -> plugin folder

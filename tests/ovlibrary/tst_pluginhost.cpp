@@ -789,20 +789,23 @@ void TestPluginHost::exitWhileCrowdedOutIsNotCounted()
 // and what the host buffers for them stays small.
 void TestPluginHost::silentConnectionsDoNotKeepPluginsOut_data()
 {
-    QTest::addColumn<qint64>("bytes"); // of the frame left unfinished on each connection
-    QTest::newRow("4 MiB half-frames") << qint64(4 * 1024 * 1024);
-    QTest::newRow("1 KiB half-frames") << qint64(1024);
+    QTest::addColumn<qint64>("bytes"); // left unfinished on each connection
+    QTest::addColumn<QString>("part"); // of a frame, or of the upgrade request
+    QTest::newRow("4 MiB half-frames") << qint64(4 * 1024 * 1024) << "frame";
+    QTest::newRow("1 KiB half-frames") << qint64(1024) << "frame";
+    QTest::newRow("790 KiB upgrade requests") << qint64(790 * 1024) << "request";
 }
 
 void TestPluginHost::silentConnectionsDoNotKeepPluginsOut()
 {
     QFETCH(qint64, bytes);
+    QFETCH(QString, part);
     constexpr int kConnections = 256;
     QProcess clients;
     clients.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     clients.start(QStringLiteral(OV_SILENT_CLIENTS),
                   {QString::number(m_server->getServerPort()), QString::number(kConnections),
-                   QString::number(bytes)});
+                   QString::number(bytes), part});
     // Every connection has been taken and has sent its part of a frame.
     QTRY_VERIFY_WITH_TIMEOUT(clients.peek(64).contains("held"), kWait);
     // Held for 3 s, the time the host needs to read it all, before the

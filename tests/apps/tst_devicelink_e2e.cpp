@@ -135,6 +135,24 @@ QString wakeUps(const QHash<QString, qint64> &before, const QHash<QString, qint6
     return lines.join(", ");
 }
 
+// True once a short window passes in which the keypad does not wake up;
+// tries a few windows.
+bool keypadSettles(qint64 pid)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QHash<QString, qint64> before = contextSwitches(pid);
+        const qint64 cpuBefore = cpuTicks(pid);
+        QEventLoop window;
+        QTimer::singleShot(200, &window, &QEventLoop::quit);
+        window.exec();
+        qint64 woken = 0;
+        wakeUps(before, contextSwitches(pid), &woken);
+        if (woken == 0 && cpuTicks(pid) == cpuBefore)
+            return true;
+    }
+    return false;
+}
+
 // Whether the kernel has actually stopped the process (state T).
 bool isStopped(qint64 pid)
 {
@@ -453,7 +471,9 @@ void TestDeviceLinkE2E::idleLinkDoesNotWakeUp()
     const qint64 keypad = m_keypad->processId();
     const qint64 self = QCoreApplication::applicationPid();
     QCOMPARE(control("status"), QString("connected"));
-    QCoreApplication::processEvents();
+    // The keypad may still be finishing the reply on a busy machine: the
+    // window starts once it has been quiet for a moment.
+    QVERIFY(keypadSettles(keypad));
 
     const QHash<QString, qint64> keypadBefore = contextSwitches(keypad);
     const QHash<QString, qint64> selfBefore = contextSwitches(self);

@@ -533,7 +533,9 @@ void TestOVDevice::profileUploadReportsProgressByRecord()
     m_device->insertSettings({first, inFolder, address, m_device->getUploadFinishedCommand()});
 
     QVERIFY(uploaded.wait(2000));
-    QCOMPARE(m_keypad->receivedCodes(), (QList<quint8>{ProfileKey, ProfileKey, NetworkAddress, UploadFinished}));
+    // Reported once written; the keypad here reads in this thread, maybe later.
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad->receivedCodes(),
+                              (QList<quint8>{ProfileKey, ProfileKey, NetworkAddress, UploadFinished}), 2000);
     const Message key = m_keypad->received().first();
     QCOMPARE(key.argA, quint16(1));
     QCOMPARE(key.argB, quint16(3));

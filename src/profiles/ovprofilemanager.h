@@ -172,6 +172,16 @@ public:
     // The same within the current main profile.
     bool pasteFolderActionOVProfile(const QString &sourceChildProfileName,
                                     const QString &newChildProfileName);
+    // Gives a child of an imported main profile a new folder name (a missing
+    // or empty folder) and its actions new identifiers; the children its
+    // folder keys open are renamed alike, under new names reserved in that
+    // main profile, and the keys follow them. The record of the renamed
+    // child; on failure an empty record, nothing new left and the old tree
+    // untouched. The key or "Pages" entry naming the old child is the
+    // caller's to change.
+    ProfileData loadImportedFolderActionProfile(const QString &mainProfileName,
+                                                const QString &oldChildProfileName,
+                                                const QString &newChildProfileName);
 
     // ==== End of folder trees ====
 

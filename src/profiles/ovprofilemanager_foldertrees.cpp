@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,8 +24,8 @@ const QLatin1String kManifestFile("manifest.json");
 
 // Folder keys come from manifests, which can be imported: a chain this deep
 // or this large is no folder tree a user built.
-constexpr int kMaxPasteDepth = 64;
-constexpr int kMaxPastedChildren = 4096;
+constexpr int kMaxTreeDepth = 64;
+constexpr int kMaxTreeChildren = 4096;
 
 QString childOfFolderKey(const QJsonObject &action)
 {
@@ -51,6 +52,34 @@ QJsonArray withNewItemIDs(const QJsonArray &items, OVProfileManager &manager)
         renewed.append(item);
     }
     return renewed;
+}
+
+// What one operation on a folder tree made, so that a failure anywhere in
+// the tree can take all of it back.
+struct TreeUndo
+{
+    void rollBack(OVProfileManager &manager) const;
+
+    // Folders the operation created.
+    QStringList createdFolders;
+    // A folder the caller handed over, filled by the operation; it is only
+    // emptied again when it existed before.
+    QString filledTopFolder;
+    bool topFolderExisted = false;
+    QList<QPair<QString, QString>> cachedKeys;
+};
+
+void TreeUndo::rollBack(OVProfileManager &manager) const
+{
+    for (const auto &key : cachedKeys)
+        manager.removeTemporaryProfileData(key.first, key.second);
+    for (const QString &folder : createdFolders)
+        Utilities::deleteFolder(folder);
+    if (!filledTopFolder.isEmpty()) {
+        Utilities::deleteFolder(filledTopFolder);
+        if (topFolderExisted)
+            QDir().mkpath(filledTopFolder);
+    }
 }
 
 // One paste of a folder tree. Remembers everything it makes so that a
@@ -87,12 +116,7 @@ private:
     const QString m_reserveMainName;
     QStringList m_openSources;
     int m_pastedChildren = 0;
-    // Folders this paste created; the caller's top folder is only emptied
-    // again, since it was handed over empty.
-    QStringList m_createdFolders;
-    QString m_filledTopFolder;
-    bool m_topFolderExisted = false;
-    QList<QPair<QString, QString>> m_cachedKeys;
+    TreeUndo m_undo;
 };
 
 QString FolderTreePaste::reservingMainProfileName(const QString &destinationMainPath) const
@@ -109,7 +133,7 @@ QString FolderTreePaste::reserveNestedFolder()
     const QString name = OVProfileManager::getNewOVProfileName(m_reserveMainName);
     if (name.isEmpty())
         return QString();
-    m_createdFolders.append(normalFolder(OVProfileManager::childFolderPath(
+    m_undo.createdFolders.append(normalFolder(OVProfileManager::childFolderPath(
         OVProfileManager::mainProfileFolderPath(m_reserveMainName), name)));
     return name;
 }
@@ -120,7 +144,7 @@ bool FolderTreePaste::mayEnter(const QString &sourceChild, int depth) const
         qWarning().noquote() << "Folder keys form a cycle at" << sourceChild;
         return false;
     }
-    if (depth > kMaxPasteDepth || m_pastedChildren >= kMaxPastedChildren) {
+    if (depth > kMaxTreeDepth || m_pastedChildren >= kMaxTreeChildren) {
         qWarning().noquote() << "Folder tree too deep or too large at" << sourceChild;
         return false;
     }
@@ -142,7 +166,7 @@ bool FolderTreePaste::paste(const QString &sourceChild, const QString &newChild,
     // Never merge into another child: the caller hands over an empty folder,
     // and a nested copy goes only into the folder reserved for it.
     if (QFileInfo::exists(manifestPathOf(destinationFolder))
-        || (depth > 0 && !m_createdFolders.contains(destinationFolder)
+        || (depth > 0 && !m_undo.createdFolders.contains(destinationFolder)
             && QFileInfo::exists(destinationFolder)))
         return false;
 
@@ -166,10 +190,10 @@ bool FolderTreePaste::paste(const QString &sourceChild, const QString &newChild,
     copy.profilePath = destinationFolder;
     copy.manifestPath = manifestPathOf(destinationFolder);
     if (depth == 0) {
-        m_filledTopFolder = destinationFolder;
-        m_topFolderExisted = QFileInfo::exists(destinationFolder);
-    } else if (!m_createdFolders.contains(destinationFolder)) {
-        m_createdFolders.append(destinationFolder);
+        m_undo.filledTopFolder = destinationFolder;
+        m_undo.topFolderExisted = QFileInfo::exists(destinationFolder);
+    } else if (!m_undo.createdFolders.contains(destinationFolder)) {
+        m_undo.createdFolders.append(destinationFolder);
     }
     return writeCopy(copy, sourceFolder);
 }
@@ -212,7 +236,7 @@ bool FolderTreePaste::pasteNestedChild(QJsonObject &action, int depth)
 bool FolderTreePaste::writeCopy(const ProfileData &copy, const QString &sourceFolder)
 {
     m_manager.addTemporaryProfileData(copy);
-    m_cachedKeys.append(qMakePair(copy.profileName, copy.profilePath));
+    m_undo.cachedKeys.append(qMakePair(copy.profileName, copy.profilePath));
     // Without the rewritten manifest the copy would carry the source's
     // action identifiers, so either failure fails the paste.
     if (!Utilities::copyDirectoryFiles(sourceFolder, copy.profilePath, false))
@@ -222,14 +246,146 @@ bool FolderTreePaste::writeCopy(const ProfileData &copy, const QString &sourceFo
 
 void FolderTreePaste::rollBack()
 {
-    for (const auto &key : std::as_const(m_cachedKeys))
+    m_undo.rollBack(m_manager);
+}
+
+// Renames a child of an imported main profile, and the children its folder
+// keys open, within that profile's "profiles" folder. Every new folder is
+// written before any old one goes, so a failure can remove what was made and
+// leave the old tree as it was.
+class ImportedTreeRename
+{
+public:
+    ImportedTreeRename(OVProfileManager &manager, const QString &mainProfileName,
+                       const QString &mainProfilePath)
+        : m_manager(manager)
+        , m_mainName(mainProfileName)
+        , m_mainPath(mainProfilePath)
+    {
+    }
+
+    bool rename(const QString &oldChild, const QString &newChild, int depth,
+                ProfileData &renamed);
+    // Drops the old folders and their cache records once all is written.
+    void finish();
+    void rollBack() { m_undo.rollBack(m_manager); }
+
+private:
+    bool mayRename(const QString &oldChild, int depth) const;
+    bool renewActions(QJsonObject &actions, int depth);
+    bool renameNestedChild(QJsonObject &action, int depth);
+
+    OVProfileManager &m_manager;
+    const QString m_mainName;
+    const QString m_mainPath;
+    // Old child name to new: a child opened by several keys, or by a key
+    // below it, is renamed once and every key follows it.
+    QHash<QString, QString> m_newNames;
+    QList<QPair<QString, QString>> m_oldKeys;
+    TreeUndo m_undo;
+};
+
+bool ImportedTreeRename::mayRename(const QString &oldChild, int depth) const
+{
+    if (depth > kMaxTreeDepth || m_newNames.size() >= kMaxTreeChildren) {
+        qWarning().noquote() << "Folder tree too deep or too large at" << oldChild;
+        return false;
+    }
+    // A folder this rename writes into is no old child.
+    const QList<QString> madeNames = m_newNames.values();
+    return !madeNames.contains(oldChild);
+}
+
+bool ImportedTreeRename::rename(const QString &oldChild, const QString &newChild, int depth,
+                                ProfileData &renamed)
+{
+    if (!mayRename(oldChild, depth))
+        return false;
+    const QString oldFolder = normalFolder(OVProfileManager::childFolderPath(m_mainPath, oldChild));
+    const QString newFolder = normalFolder(OVProfileManager::childFolderPath(m_mainPath, newChild));
+    if (oldFolder.isEmpty() || newFolder.isEmpty() || oldFolder == newFolder
+        || !QFileInfo(oldFolder).isDir())
+        return false;
+    // Never merged into another child: only a missing or reserved (empty)
+    // folder is taken.
+    const bool newFolderExisted = QFileInfo::exists(newFolder);
+    if (newFolderExisted
+        && !QDir(newFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot)) {
+        qWarning().noquote() << "Profile folder name already taken:" << newChild;
+        return false;
+    }
+    if (depth == 0) {
+        m_undo.filledTopFolder = newFolder;
+        m_undo.topFolderExisted = newFolderExisted;
+    }
+    m_newNames.insert(oldChild, newChild);
+    if (!Utilities::copyDirectoryFiles(oldFolder, newFolder, true))
+        return false;
+    m_oldKeys.append(qMakePair(oldChild, oldFolder));
+
+    renamed = ProfileData(newChild, newFolder, manifestPathOf(newFolder), QJsonDocument());
+    if (!QFileInfo::exists(renamed.manifestPath))
+        return true;
+    const QJsonDocument document = OVProfileManager::readProfile(renamed.manifestPath);
+    // An unreadable manifest is moved as it is rather than replaced by {}.
+    if (!document.isObject())
+        return true;
+    QJsonObject manifest = document.object();
+    QJsonObject actions = manifest.value("Actions").toObject();
+    if (!renewActions(actions, depth))
+        return false;
+    manifest.insert("Actions", actions);
+    renamed.manifest.setObject(manifest);
+    m_manager.addTemporaryProfileData(renamed);
+    m_undo.cachedKeys.append(qMakePair(renamed.profileName, renamed.profilePath));
+    return m_manager.saveProfile(renamed.manifestPath, manifest);
+}
+
+bool ImportedTreeRename::renewActions(QJsonObject &actions, int depth)
+{
+    const QStringList positions = actions.keys();
+    for (const QString &position : positions) {
+        QJsonObject action = actions.value(position).toObject();
+        action.insert("ActionID", m_manager.getTheUniqueActionID());
+        if (action.value("UUID").toString() == kOpenChild && !renameNestedChild(action, depth))
+            return false;
+        actions.insert(position, action);
+    }
+    return true;
+}
+
+bool ImportedTreeRename::renameNestedChild(QJsonObject &action, int depth)
+{
+    const QString oldChild = childOfFolderKey(action);
+    QString newChild = m_newNames.value(oldChild);
+    if (newChild.isEmpty()) {
+        // A key whose child is not there keeps what it names: there is no
+        // folder to rename, and an unsafe name is never used as a path.
+        if (!QFileInfo(OVProfileManager::childFolderPath(m_mainPath, oldChild)).isDir())
+            return true;
+        newChild = OVProfileManager::getNewOVProfileName(m_mainName);
+        if (newChild.isEmpty())
+            return false;
+        m_undo.createdFolders.append(
+            normalFolder(OVProfileManager::childFolderPath(m_mainPath, newChild)));
+        ProfileData nested;
+        if (!rename(oldChild, newChild, depth + 1, nested))
+            return false;
+    }
+    QJsonObject settings = action.value("Settings").toObject();
+    settings.insert("ProfileUUID", newChild);
+    action.insert("Settings", settings);
+    return true;
+}
+
+void ImportedTreeRename::finish()
+{
+    for (const auto &key : std::as_const(m_oldKeys)) {
         m_manager.removeTemporaryProfileData(key.first, key.second);
-    for (const QString &folder : std::as_const(m_createdFolders))
-        Utilities::deleteFolder(folder);
-    if (!m_filledTopFolder.isEmpty()) {
-        Utilities::deleteFolder(m_filledTopFolder);
-        if (m_topFolderExisted)
-            QDir().mkpath(m_filledTopFolder);
+        // The new tree is complete; an old folder that stays is only clutter.
+        if (!Utilities::deleteFolder(key.second))
+            qWarning().noquote() << "Old profile folder left behind:" << key.second;
     }
 }
 
@@ -296,4 +452,25 @@ bool OVProfileManager::pasteFolderActionOVProfile(const QString &sourceChildProf
         return false;
     return pasteFolderActionOVProfile(mainPath, sourceChildProfileName, mainPath,
                                       newChildProfileName);
+}
+
+ProfileData OVProfileManager::loadImportedFolderActionProfile(const QString &mainProfileName,
+                                                             const QString &oldChildProfileName,
+                                                             const QString &newChildProfileName)
+{
+    const QString mainPath = mainProfileFolderPath(mainProfileName);
+    if (mainPath.isEmpty() || !isSafeChildFolderName(oldChildProfileName)
+        || !isSafeChildFolderName(newChildProfileName)) {
+        qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
+        return ProfileData();
+    }
+    ImportedTreeRename rename(*this, mainProfileName, mainPath);
+    ProfileData renamed;
+    if (!rename.rename(oldChildProfileName, newChildProfileName, 0, renamed)) {
+        rename.rollBack();
+        qWarning().noquote() << "Profile folder not renamed:" << oldChildProfileName;
+        return ProfileData();
+    }
+    rename.finish();
+    return renamed;
 }

@@ -220,6 +220,33 @@ QString folderKeyChild(const QJsonObject &manifest, const QString &position)
         .toString();
 }
 
+const QString kRenamed = "RENAMED0-0000-0000-0000-000000000001.ovProfile";
+
+// The identifiers of a manifest's actions, without their multi-action items.
+QStringList keyIds(const QJsonObject &manifest)
+{
+    QStringList ids;
+    for (const QJsonValue &action : manifest.value("Actions").toObject())
+        ids.append(action.toObject().value("ActionID").toString());
+    return ids;
+}
+
+QStringList itemIds(const QJsonObject &manifest, const QString &position)
+{
+    QStringList ids;
+    const QJsonObject action = manifest.value("Actions").toObject().value(position).toObject();
+    for (const QJsonValue &item : action.value("Actions").toArray())
+        ids.append(item.toObject().value("ActionID").toString());
+    return ids;
+}
+
+Tree withoutManifest(const QString &folder)
+{
+    Tree tree = treeBytes(folder);
+    tree.remove("manifest.json");
+    return tree;
+}
+
 } // namespace
 
 class TestFolderTrees : public QObject
@@ -245,6 +272,13 @@ private slots:
     void pasteWriteFailureRemovesTheCopy();
     void pasteRefusesEmptyArguments_data();
     void pasteRefusesEmptyArguments();
+
+    void renameImportedChildRenewsTree_data();
+    void renameImportedChildRenewsTree();
+    void renameImportedChildRefusesBadNames_data();
+    void renameImportedChildRefusesBadNames();
+    void renameImportedChildFailureLeavesOldTree_data();
+    void renameImportedChildFailureLeavesOldTree();
 
 private:
     OVProfileManager *manager() { return OVProfileManager::instance(); }
@@ -597,6 +631,203 @@ void TestFolderTrees::pasteRefusesEmptyArguments()
 
     QVERIFY(!pasted);
     QCOMPARE(treeBytes(Utilities::getOrvaneProfilePath()), before);
+}
+
+// ---- Renaming a child of an imported profile ----
+
+void TestFolderTrees::renameImportedChildRenewsTree_data()
+{
+    QTest::addColumn<QString>("lastKeyChild");
+    // 1 to 3: the new name of that child; 0: the key keeps its name.
+    QTest::addColumn<int>("lastKeyRenamed");
+    QTest::addColumn<bool>("reserved");
+
+    QTest::newRow("missing child keeps its name") << childName(9) << 0 << false;
+    QTest::newRow("into a reserved folder") << childName(9) << 0 << true;
+    QTest::newRow("back to the renamed child") << childName(1) << 1 << false;
+    QTest::newRow("to a child already renamed") << childName(2) << 2 << false;
+    QTest::newRow("to its own profile") << childName(3) << 3 << false;
+    QTest::newRow("name leaving the folder kept") << "../../victim.ovProfile" << 0 << false;
+    QTest::newRow("folder key without child") << "" << 0 << false;
+}
+
+void TestFolderTrees::renameImportedChildRenewsTree()
+{
+    QFETCH(QString, lastKeyChild);
+    QFETCH(int, lastKeyRenamed);
+    QFETCH(bool, reserved);
+
+    // 1 holds a plain key, a multi-action, a back key and two keys to 2;
+    // 2 opens 3, whose key opens `lastKeyChild`. 5 is a page that stays.
+    const QString victim = Utilities::getOrvaneProfilePath() + "/victim.ovProfile";
+    QVERIFY(writeBytes(manifestOf(victim), QJsonDocument(manifestWith({})).toJson()));
+    addMain(kMain, {{"0,0", folderKey("main-key", childName(1))}});
+    addChild(childName(1), {{"0,0", plainKey("id-plain")},
+                            {"1,0", multiKey("id-multi", {"item-a", "item-b"})},
+                            {"2,0", folderKey("id-folder", childName(2))},
+                            {"3,0", folderKey("id-again", childName(2))},
+                            {"0,2", backKey()}});
+    QVERIFY(writeBytes(childPath(childName(1)) + "/Images/extra/nested.bin",
+                       QByteArray("\x00\x01\x02", 3)));
+    addChild(childName(2), {{"0,0", folderKey("id-deeper", childName(3))}});
+    addChild(childName(3), {{"0,0", folderKey("id-last", lastKeyChild)}});
+    addChild(childName(5), {{"0,0", plainKey("id-page")}});
+
+    const QString root = Utilities::getOrvaneProfilePath();
+    const QStringList rootBefore = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QByteArray mainManifest = readBytes(manifestOf(mainPath()));
+    const Tree victimBefore = treeBytes(victim);
+    const Tree pageBefore = treeBytes(childPath(childName(5)));
+    QList<QJsonObject> oldManifests;
+    QList<Tree> oldFiles;
+    QStringList oldIds;
+    for (int number = 1; number <= 3; ++number) {
+        oldManifests.append(readManifest(childPath(childName(number))));
+        oldFiles.append(withoutManifest(childPath(childName(number))));
+        oldIds += keyIds(oldManifests.last());
+    }
+    const QString newName = reserved ? OVProfileManager::getNewOVProfileName(kMain) : kRenamed;
+    QVERIFY(!newName.isEmpty());
+
+    const ProfileData renamed =
+        manager()->loadImportedFolderActionProfile(kMain, childName(1), newName);
+
+    QCOMPARE(renamed.profileName, newName);
+    QCOMPARE(renamed.profilePath, childPath(newName));
+    QCOMPARE(renamed.manifestPath, manifestOf(childPath(newName)));
+    QCOMPARE(renamed.manifest.object(), readManifest(renamed.profilePath));
+
+    // Follow the new tree: 1' -> 2' (by both keys) -> 3'.
+    QStringList names{QString(), newName};
+    const QJsonObject first = readManifest(childPath(newName));
+    QCOMPARE(folderKeyChild(first, "3,0"), folderKeyChild(first, "2,0"));
+    names.append(folderKeyChild(first, "2,0"));
+    names.append(folderKeyChild(readManifest(childPath(names.at(2))), "0,0"));
+    QStringList newIds;
+    for (int number = 1; number <= 3; ++number) {
+        const QString name = names.at(number);
+        const QString folder = childPath(name);
+        QVERIFY2(!QFileInfo::exists(childPath(childName(number))), qPrintable(childName(number)));
+        QVERIFY(!cached(childName(number), childPath(childName(number))));
+        const QJsonObject written = readManifest(folder);
+        QCOMPARE(cachedManifest(name, folder), written);
+        QCOMPARE(withoutIdentifiers(written), withoutIdentifiers(oldManifests.at(number - 1)));
+        QCOMPARE(withoutManifest(folder), oldFiles.at(number - 1));
+        newIds += keyIds(written);
+    }
+    const QString expectedLast = lastKeyRenamed ? names.at(lastKeyRenamed) : lastKeyChild;
+    QCOMPARE(folderKeyChild(readManifest(childPath(names.at(3))), "0,0"), expectedLast);
+
+    // Every key, the back key too, has a new identifier; items keep theirs.
+    QCOMPARE(newIds.size(), 7);
+    QCOMPARE(QSet<QString>(newIds.cbegin(), newIds.cend()).size(), 7);
+    for (const QString &id : newIds)
+        QVERIFY2(!id.isEmpty() && !oldIds.contains(id), qPrintable(id));
+    QCOMPARE(itemIds(first, "1,0"), (QStringList{"item-a", "item-b"}));
+
+    // Nothing else moved: no folder in the profile root, three renamed
+    // children beside the page, the main profile and the victim unchanged.
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
+    QCOMPARE(QDir(profilesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+    QCOMPARE(treeBytes(childPath(childName(5))), pageBefore);
+    QCOMPARE(readBytes(manifestOf(mainPath())), mainManifest);
+    QCOMPARE(treeBytes(victim), victimBefore);
+}
+
+void TestFolderTrees::renameImportedChildRefusesBadNames_data()
+{
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("oldChild");
+    QTest::addColumn<QString>("newChild");
+    QTest::addColumn<bool>("unknownName");
+
+    const QString one = childName(1);
+    QTest::newRow("main name empty") << "" << one << kRenamed << true;
+    QTest::newRow("main name without ending") << "MAINMAIN" << one << kRenamed << true;
+    QTest::newRow("main name is a path") << "../" + kMain << one << kRenamed << true;
+    QTest::newRow("old name empty") << kMain << "" << kRenamed << true;
+    QTest::newRow("old name leaves the folder") << kMain << "../../" + kOtherMain << kRenamed
+                                                << true;
+    QTest::newRow("new name empty") << kMain << one << "" << true;
+    QTest::newRow("new name without ending") << kMain << one << "RENAMED0" << true;
+    QTest::newRow("new name leaves the folder") << kMain << one << "../../x.ovProfile" << true;
+    QTest::newRow("old child missing") << kMain << childName(9) << kRenamed << false;
+    QTest::newRow("new name is the old one") << kMain << one << one << false;
+    QTest::newRow("new name taken by another child") << kMain << one << childName(2) << false;
+}
+
+void TestFolderTrees::renameImportedChildRefusesBadNames()
+{
+    QFETCH(QString, main);
+    QFETCH(QString, oldChild);
+    QFETCH(QString, newChild);
+    QFETCH(bool, unknownName);
+
+    addMain(kMain);
+    addMain(kOtherMain);
+    addChild(childName(1), {{"0,0", folderKey("a", childName(2))}});
+    addChild(childName(2), {{"0,0", plainKey("b")}});
+    const Tree before = treeBytes(Utilities::getOrvaneProfilePath());
+
+    ProfileData renamed;
+    {
+        LogCapture capture;
+        renamed = manager()->loadImportedFolderActionProfile(main, oldChild, newChild);
+        QCOMPARE(LogCapture::lines.contains(QStringLiteral("无法识别当前配置文件")), unknownName);
+    }
+    QVERIFY(renamed.profileName.isEmpty());
+    QCOMPARE(treeBytes(Utilities::getOrvaneProfilePath()), before);
+    QVERIFY(cached(childName(1), childPath(childName(1))));
+    QVERIFY(cached(childName(2), childPath(childName(2))));
+}
+
+void TestFolderTrees::renameImportedChildFailureLeavesOldTree_data()
+{
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<int>("chainLength");
+
+    // -1: every file copies, no rewritten manifest (longer identifiers) fits.
+    QTest::newRow("manifest cannot be written") << -1 << 0;
+    QTest::newRow("image cannot be copied") << 48 * 1024 << 0;
+    QTest::newRow("chain deeper than any folder tree") << 0 << 70;
+}
+
+void TestFolderTrees::renameImportedChildFailureLeavesOldTree()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(int, chainLength);
+
+    addMain(kMain);
+    addChild(childName(1), {{"0,0", folderKey("a", childName(2))}, {"1,0", plainKey("b")}});
+    addChild(childName(2), {{"0,0", folderKey("c", childName(3))}});
+    addChild(childName(3), {{"0,0", chainLength ? folderKey("d", chainName(0)) : plainKey("d")}});
+    for (int index = 0; index < chainLength; ++index) {
+        const QString id = QString::number(index);
+        addChild(chainName(index), {{"0,0", index + 1 < chainLength
+                                                ? folderKey(id, chainName(index + 1))
+                                                : plainKey(id)}});
+    }
+    if (sizeLimit > 0) {
+        QVERIFY(writeBytes(childPath(childName(3)) + "/Images/key.png",
+                           QByteArray(64 * 1024, 'p')));
+    }
+    const Tree before = treeBytes(Utilities::getOrvaneProfilePath());
+    int largestFile = 0;
+    for (const QByteArray &content : before)
+        largestFile = qMax(largestFile, int(content.size()));
+    if (sizeLimit < 0)
+        sizeLimit = largestFile + 8;
+
+    ProfileData renamed;
+    {
+        FileSizeLimit limit{sizeLimit ? rlim_t(sizeLimit) : RLIM_INFINITY};
+        renamed = manager()->loadImportedFolderActionProfile(kMain, childName(1), kRenamed);
+    }
+    QVERIFY(renamed.profileName.isEmpty());
+    QCOMPARE(treeBytes(Utilities::getOrvaneProfilePath()), before);
+    QVERIFY(!cached(kRenamed, childPath(kRenamed)));
+    for (int number = 1; number <= 3; ++number)
+        QVERIFY(cached(childName(number), childPath(childName(number))));
 }
 
 QTEST_MAIN(TestFolderTrees)

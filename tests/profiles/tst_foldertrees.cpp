@@ -638,7 +638,8 @@ void TestFolderTrees::pasteRefusesEmptyArguments()
 void TestFolderTrees::renameImportedChildRenewsTree_data()
 {
     QTest::addColumn<QString>("lastKeyChild");
-    // 1 to 3: the new name of that child; 0: the key keeps its name.
+    // 1 to 3: the new name of that child; 0: the key keeps its name; 4: a
+    // new folder holding what the child without manifest held.
     QTest::addColumn<int>("lastKeyRenamed");
     QTest::addColumn<bool>("reserved");
 
@@ -647,6 +648,7 @@ void TestFolderTrees::renameImportedChildRenewsTree_data()
     QTest::newRow("back to the renamed child") << childName(1) << 1 << false;
     QTest::newRow("to a child already renamed") << childName(2) << 2 << false;
     QTest::newRow("to its own profile") << childName(3) << 3 << false;
+    QTest::newRow("child without manifest moved") << childName(8) << 4 << false;
     QTest::newRow("name leaving the folder kept") << "../../victim.ovProfile" << 0 << false;
     QTest::newRow("folder key without child") << "" << 0 << false;
 }
@@ -658,7 +660,8 @@ void TestFolderTrees::renameImportedChildRenewsTree()
     QFETCH(bool, reserved);
 
     // 1 holds a plain key, a multi-action, a back key and two keys to 2;
-    // 2 opens 3, whose key opens `lastKeyChild`. 5 is a page that stays.
+    // 2 opens 3, whose key opens `lastKeyChild`. 5 is a page that stays; 8
+    // has no manifest.
     const QString victim = Utilities::getOrvaneProfilePath() + "/victim.ovProfile";
     QVERIFY(writeBytes(manifestOf(victim), QJsonDocument(manifestWith({})).toJson()));
     addMain(kMain, {{"0,0", folderKey("main-key", childName(1))}});
@@ -672,6 +675,7 @@ void TestFolderTrees::renameImportedChildRenewsTree()
     addChild(childName(2), {{"0,0", folderKey("id-deeper", childName(3))}});
     addChild(childName(3), {{"0,0", folderKey("id-last", lastKeyChild)}});
     addChild(childName(5), {{"0,0", plainKey("id-page")}});
+    QVERIFY(writeBytes(childPath(childName(8)) + "/Images/only.png", "only"));
 
     const QString root = Utilities::getOrvaneProfilePath();
     const QStringList rootBefore = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -715,8 +719,14 @@ void TestFolderTrees::renameImportedChildRenewsTree()
         QCOMPARE(withoutManifest(folder), oldFiles.at(number - 1));
         newIds += keyIds(written);
     }
-    const QString expectedLast = lastKeyRenamed ? names.at(lastKeyRenamed) : lastKeyChild;
-    QCOMPARE(folderKeyChild(readManifest(childPath(names.at(3))), "0,0"), expectedLast);
+    const QString last = folderKeyChild(readManifest(childPath(names.at(3))), "0,0");
+    if (lastKeyRenamed == 4) {
+        QVERIFY(!names.contains(last) && OVProfileManager::isSafeChildFolderName(last));
+        QVERIFY(!QFileInfo::exists(childPath(childName(8))));
+        QCOMPARE(treeOf(childPath(last)), (QStringList{"Images", "Images/only.png"}));
+    } else {
+        QCOMPARE(last, lastKeyRenamed ? names.at(lastKeyRenamed) : lastKeyChild);
+    }
 
     // Every key, the back key too, has a new identifier; items keep theirs.
     QCOMPARE(newIds.size(), 7);
@@ -726,9 +736,10 @@ void TestFolderTrees::renameImportedChildRenewsTree()
     QCOMPARE(itemIds(first, "1,0"), (QStringList{"item-a", "item-b"}));
 
     // Nothing else moved: no folder in the profile root, three renamed
-    // children beside the page, the main profile and the victim unchanged.
+    // children beside the page and 8, the main profile and the victim
+    // unchanged.
     QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
-    QCOMPARE(QDir(profilesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4);
+    QCOMPARE(QDir(profilesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
     QCOMPARE(treeBytes(childPath(childName(5))), pageBefore);
     QCOMPARE(readBytes(manifestOf(mainPath())), mainManifest);
     QCOMPARE(treeBytes(victim), victimBefore);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "ovdatatypes.h"
+
+class OVActionCanvasLabel;
+
+// Key slots showing a real page: a main profile and one page made by the
+// profile store in the test's private data folder.
+namespace KeySlotFixture {
+
+constexpr auto kModel = "TamblinDidaVur";
+// Location 8 of that model lies at column 2, row 1.
+constexpr int kLocation = 8;
+constexpr auto kPosition = "2,1";
+
+struct Page
+{
+    ProfileData main;
+    ProfileData page;
+};
+
+// A new main profile of kModel with one page; empty names on failure.
+Page makePage();
+// Points the slot at the page, as the device view does when it shows it.
+void showPage(OVActionCanvasLabel &slot, const Page &page);
+// The action saved under `position` in the page's manifest.json on disk.
+QJsonObject savedAction(const Page &page, const QString &position = kPosition);
+// A plugin action of `uuid` with two plain states.
+ActionData pluginAction(const QString &uuid, const QString &actionId = QString());
+
+} // namespace KeySlotFixture

@@ -103,10 +103,9 @@ private slots:
     void actionKinds();
 
 private:
-    std::unique_ptr<OVActionCanvasLabel> placedSlot();
+    std::unique_ptr<OVActionCanvasLabel> placedSlot() const { return m_setup.placedSlot(); }
 
-    Page m_page;
-    std::unique_ptr<OVDevice> m_device;
+    Setup m_setup;
 };
 
 void TestKeySlotData::initTestCase()
@@ -116,28 +115,13 @@ void TestKeySlotData::initTestCase()
 
 void TestKeySlotData::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
-    m_page = makePage();
-    QVERIFY(!m_page.page.profileName.isEmpty());
-    m_device = std::make_unique<OVDevice>(nullptr, nullptr);
-    m_device->setCurrentDeviceUUID(kModel);
+    QVERIFY(m_setup.begin());
 }
 
 void TestKeySlotData::cleanup()
 {
-    m_device.reset();
     OVPluginServer::release();
-    OVProfileManager::release();
-    TestSupport::clearDataFolder();
-}
-
-std::unique_ptr<OVActionCanvasLabel> TestKeySlotData::placedSlot()
-{
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_device.get(), nullptr);
-    slot->setLocation(kLocation);
-    showPage(*slot, m_page);
-    return slot;
+    m_setup.end();
 }
 
 void TestKeySlotData::emptySlot_data()
@@ -225,7 +209,7 @@ void TestKeySlotData::setActionDataTakesThePosition()
     QCOMPARE(slot->getActionData().coordinates, position);
     QCOMPARE(slot->getActionData().UUID, QString("com.example.action"));
     // Assigning is not saving.
-    QVERIFY(TestSupport::readManifest(m_page.page.profilePath).value("Actions").toObject().isEmpty());
+    QVERIFY(TestSupport::readManifest(m_setup.page.page.profilePath).value("Actions").toObject().isEmpty());
 }
 
 void TestKeySlotData::savingSetterRewritesTheManifest_data()
@@ -297,11 +281,11 @@ void TestKeySlotData::savingSetterRewritesTheManifest()
     QFETCH(QJsonValue, expected);
     auto slot = placedSlot();
     slot->setActionData(twoItemRoutine());
-    QVERIFY(savedAction(m_page).isEmpty());
+    QVERIFY(savedAction(m_setup.page).isEmpty());
 
     call(*slot);
 
-    const QJsonObject saved = savedAction(m_page);
+    const QJsonObject saved = savedAction(m_setup.page);
     QCOMPARE(probe(saved), expected);
     QCOMPARE(saved, Utilities::getActionDataObject(slot->getActionData()));
 }
@@ -318,7 +302,7 @@ void TestKeySlotData::itemPastTheEndIsAppended()
     const QJsonObject settings{{"path", "/tmp"}};
     slot->setSettings(settings);
 
-    const QJsonArray items = savedAction(m_page).value("Actions").toArray();
+    const QJsonArray items = savedAction(m_setup.page).value("Actions").toArray();
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(2).toObject(), (QJsonObject{{"Settings", settings}}));
     QCOMPARE(items.at(1).toObject().value("UUID").toString(), QString("com.example.b"));
@@ -333,7 +317,7 @@ void TestKeySlotData::stateOfASelectedItem()
 
     slot->setState(3);
 
-    const QJsonObject saved = savedAction(m_page);
+    const QJsonObject saved = savedAction(m_setup.page);
     QCOMPARE(saved.value("State").toInt(), 0);
     QCOMPARE(saved.value("Actions").toArray().at(1).toObject().value("State"), QJsonValue(3));
     QCOMPARE(saved.value("Actions").toArray().at(1).toObject().value("Settings").toObject(),
@@ -369,7 +353,7 @@ void TestKeySlotData::negativeItemIndexChangesNothing()
     slot->setMultiActionItemSettingsData({{"a", 1}}, -3);
 
     QCOMPARE(slot->getMultiActionData(), before);
-    QVERIFY(savedAction(m_page).isEmpty());
+    QVERIFY(savedAction(m_setup.page).isEmpty());
 }
 
 void TestKeySlotData::actionKinds_data()

@@ -3,7 +3,6 @@
 // plugin folder: which events, in which order, with which values; how the
 // installed plugin's manifest decides the action's flags and default images;
 // and the slot's output to an open device (the virtual keypad).
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -102,18 +100,19 @@ private slots:
     void sendToDeviceReachesAnOpenKeypad();
 
 private:
-    std::unique_ptr<OVActionCanvasLabel> placedSlot(int location = kLocation);
+    std::unique_ptr<OVActionCanvasLabel> placedSlot(int location = kLocation) const
+    {
+        return m_setup.placedSlot(location);
+    }
     // Every message the plugin received since the last call, in order.
     QJsonArray received();
-    bool waitForRegistration();
 
     QTemporaryDir m_dir;
     QString m_pluginFolder;
     OVPluginServer *m_server = nullptr;
     OVPluginManager *m_manager = nullptr;
     std::unique_ptr<QSignalSpy> m_registered;
-    Page m_page;
-    std::unique_ptr<OVDevice> m_device;
+    Setup m_setup;
 };
 
 void TestKeySlotPluginEvents::initTestCase()
@@ -132,7 +131,8 @@ void TestKeySlotPluginEvents::initTestCase()
     m_manager = OVPluginManager::instance();
     m_manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
     QCOMPARE(m_manager->loadPlugins(), 1);
-    QVERIFY(waitForRegistration());
+    QVERIFY(TestSupport::waitForPluginRegistration(m_manager, *m_registered, m_pluginFolder,
+                                                   kWait));
 }
 
 void TestKeySlotPluginEvents::cleanupTestCase()
@@ -142,44 +142,15 @@ void TestKeySlotPluginEvents::cleanupTestCase()
     OVPluginServer::release();
 }
 
-bool TestKeySlotPluginEvents::waitForRegistration()
-{
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        const PluginCodeInfo code = m_manager->getPluginCode(QString(), m_pluginFolder);
-        for (const QList<QVariant> &arguments : std::as_const(*m_registered)) {
-            if (!code.uuid.isEmpty() && arguments.at(0).toString() == code.uuid && code.socket)
-                return true;
-        }
-        m_registered->wait(100);
-    }
-    return false;
-}
-
 void TestKeySlotPluginEvents::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
-    m_page = makePage();
-    QVERIFY(!m_page.page.profileName.isEmpty());
-    m_device = std::make_unique<OVDevice>(nullptr, nullptr);
-    m_device->setCurrentDeviceUUID(kModel);
+    QVERIFY(m_setup.begin());
     received(); // start from nothing
 }
 
 void TestKeySlotPluginEvents::cleanup()
 {
-    m_device.reset();
-    OVProfileManager::release();
-    TestSupport::clearDataFolder();
-}
-
-std::unique_ptr<OVActionCanvasLabel> TestKeySlotPluginEvents::placedSlot(int location)
-{
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_device.get(), nullptr);
-    slot->setLocation(location);
-    showPage(*slot, m_page);
-    return slot;
+    m_setup.end();
 }
 
 QJsonArray TestKeySlotPluginEvents::received()
@@ -280,12 +251,12 @@ void TestKeySlotPluginEvents::contextIsMadeOnceAndSaved()
 {
     auto slot = placedSlot(-1);
     slot->setActionData(pluginAction(kAction));
-    QVERIFY(savedAction(m_page, "-1,-1").isEmpty());
+    QVERIFY(savedAction(m_setup.page, "-1,-1").isEmpty());
 
     const QString context = slot->getContext();
 
     QVERIFY2(QRegularExpression("^[a-z0-9]{32}$").match(context).hasMatch(), qPrintable(context));
-    const QString saved = savedAction(m_page, "-1,-1").value("ActionID").toString();
+    const QString saved = savedAction(m_setup.page, "-1,-1").value("ActionID").toString();
     QCOMPARE(QString(saved).remove('-'), context);
     QCOMPARE(saved.split('-').size(), 5);
     QCOMPARE(slot->getContext(), context);
@@ -411,7 +382,7 @@ void TestKeySlotPluginEvents::canResetImage()
 
 void TestKeySlotPluginEvents::resetImageTakesTheManifestImages()
 {
-    const QString images = m_page.page.profilePath + "/Images/";
+    const QString images = m_setup.page.page.profilePath + "/Images/";
     QVERIFY(TestSupport::writeBytes(images + "ONE.png", "1"));
     QVERIFY(TestSupport::writeBytes(images + "TWO.png", "2"));
     auto slot = placedSlot(-1);
@@ -428,7 +399,7 @@ void TestKeySlotPluginEvents::resetImageTakesTheManifestImages()
     // Only the current state's own file goes.
     QVERIFY(QFileInfo::exists(images + "ONE.png"));
     QVERIFY(!QFileInfo::exists(images + "TWO.png"));
-    const QJsonArray saved = savedAction(m_page, "-1,-1").value("States").toArray();
+    const QJsonArray saved = savedAction(m_setup.page, "-1,-1").value("States").toArray();
     QCOMPARE(saved, (QJsonArray{QJsonObject{{"Image", "Images/state0"}, {"Title", "a"}},
                                 QJsonObject{{"Image", "Images/state1"}, {"Title", "b"}},
                                 QJsonObject{{"Image", ""}}}));
@@ -445,19 +416,13 @@ void TestKeySlotPluginEvents::sendToDeviceReachesAnOpenKeypad()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
     QProcess keypad;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    keypad.setProcessEnvironment(environment);
-    keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                 {"--headless", "--model", kModel, "--serial", kSerial});
     auto stop = qScopeGuard([&] {
-        m_device.reset();
+        m_setup.device.reset();
         keypad.terminate();
         if (!keypad.waitForFinished(kWait))
             keypad.kill();
     });
-    QVERIFY(keypad.waitForStarted(kWait));
+    QVERIFY(KeypadControl::start(keypad, runtime.path(), kModel, kSerial, kWait));
     const QString socket = runtime.path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock";
     QLocalSocket control;
     QVERIFY(KeypadControl::connect(control, socket + ".ctl", kWait));
@@ -468,9 +433,9 @@ void TestKeySlotPluginEvents::sendToDeviceReachesAnOpenKeypad()
     int packetSize = 0;
     int packetSizePlusOne = 0;
     QVERIFY(Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne));
-    m_device->setPacketSize(packetSize);
-    QSignalSpy started(m_device.get(), &OVDevice::sigWriteThreadHasStarted);
-    m_device->openHidDevice(kVid, kPid, QString(), -1, -1);
+    m_setup.device->setPacketSize(packetSize);
+    QSignalSpy started(m_setup.device.get(), &OVDevice::sigWriteThreadHasStarted);
+    m_setup.device->openHidDevice(kVid, kPid, QString(), -1, -1);
     QVERIFY(started.wait(kWait));
 
     slot->sendToDevice(QStringLiteral("on"));

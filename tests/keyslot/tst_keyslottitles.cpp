@@ -68,10 +68,9 @@ private:
     // A slot on the page holding an unsaved action with these states.
     std::unique_ptr<OVActionCanvasLabel> slotWith(const QJsonArray &actionStates,
                                                   const QString &uuid = "com.example.action");
-    bool saved() const { return !savedAction(m_page).isEmpty(); }
+    bool saved() const { return !savedAction(m_setup.page).isEmpty(); }
 
-    Page m_page;
-    std::unique_ptr<OVDevice> m_device;
+    Setup m_setup;
 };
 
 void TestKeySlotTitles::initTestCase()
@@ -81,28 +80,19 @@ void TestKeySlotTitles::initTestCase()
 
 void TestKeySlotTitles::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
-    m_page = makePage();
-    QVERIFY(!m_page.page.profileName.isEmpty());
-    m_device = std::make_unique<OVDevice>(nullptr, nullptr);
-    m_device->setCurrentDeviceUUID(kModel);
+    QVERIFY(m_setup.begin());
 }
 
 void TestKeySlotTitles::cleanup()
 {
-    m_device.reset();
     OVPluginServer::release();
-    OVProfileManager::release();
-    TestSupport::clearDataFolder();
+    m_setup.end();
 }
 
 std::unique_ptr<OVActionCanvasLabel> TestKeySlotTitles::slotWith(const QJsonArray &actionStates,
                                                                  const QString &uuid)
 {
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_device.get(), nullptr);
-    slot->setLocation(kLocation);
-    showPage(*slot, m_page);
+    auto slot = m_setup.placedSlot();
     ActionData action = pluginAction(uuid, kActionId);
     action.States = actionStates;
     slot->setActionData(action);
@@ -177,7 +167,7 @@ void TestKeySlotTitles::fontSizeBounds()
     QCOMPARE(saved(), stored);
     QCOMPARE(slot->getTitleFontSize(1), stored ? size : 10);
     if (stored)
-        QVERIFY(savedAction(m_page).value("States").toArray().at(1).toObject()
+        QVERIFY(savedAction(m_setup.page).value("States").toArray().at(1).toObject()
                     .value("FontSize").isDouble());
 }
 
@@ -212,7 +202,7 @@ void TestKeySlotTitles::fontStyleIsComposed()
     else
         slot->setTitleItalicState(value);
 
-    const QJsonArray savedStates = savedAction(m_page).value("States").toArray();
+    const QJsonArray savedStates = savedAction(m_setup.page).value("States").toArray();
     QCOMPARE(valuesOf(savedStates, "FontStyle"), (QStringList{expected, expected}));
     QCOMPARE(slot->getTitleBoldState(1), expected.contains("Bold"));
     QCOMPARE(slot->getTitleItalicState(1), expected.contains("Italic"));
@@ -268,7 +258,7 @@ void TestKeySlotTitles::showTitleFromTheHideBox()
     slot->setShowTitleState(Qt::CheckState(box));
 
     QCOMPARE(slot->getShowTitleState(0), shown);
-    QCOMPARE(savedAction(m_page).value("States").toArray().at(1).toObject().value("ShowTitle"),
+    QCOMPARE(savedAction(m_setup.page).value("States").toArray().at(1).toObject().value("ShowTitle"),
              QJsonValue(shown));
 }
 
@@ -282,9 +272,7 @@ void TestKeySlotTitles::emptyFamilyIsIgnored()
 
 void TestKeySlotTitles::titleNeedsUserTitleEnabled()
 {
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_device.get(), nullptr);
-    slot->setLocation(kLocation);
-    showPage(*slot, m_page);
+    auto slot = m_setup.placedSlot();
     ActionData action = pluginAction("com.example.action", kActionId);
     action.UserTitleEnabled = false;
     slot->setActionData(action); // no plugin manifest decides otherwise
@@ -304,7 +292,7 @@ void TestKeySlotTitles::titleOfASelectedItem()
 
     slot->setTitle("Typed");
 
-    const QJsonObject savedItem = savedAction(m_page).value("Actions").toArray().at(0).toObject();
+    const QJsonObject savedItem = savedAction(m_setup.page).value("Actions").toArray().at(0).toObject();
     QCOMPARE(valuesOf(savedItem.value("States").toArray(), "Title"),
              (QStringList{"Typed", "Typed"}));
     QCOMPARE(valuesOf(slot->getActionData().States, "Title"), (QStringList{"own", "own"}));
@@ -323,10 +311,10 @@ void TestKeySlotTitles::attributesStayOnTheSlotsOwnStates()
 
     QCOMPARE(valuesOf(slot->getActionData().States, "TitleColor"),
              (QStringList{"#0000ff", "#0000ff"}));
-    QCOMPARE(savedAction(m_page).value("Actions").toArray().at(0).toObject().value("States")
+    QCOMPARE(savedAction(m_setup.page).value("Actions").toArray().at(0).toObject().value("States")
                  .toArray(),
              itemStates);
-    QCOMPARE(valuesOf(savedAction(m_page).value("States").toArray(), "TitleColor"),
+    QCOMPARE(valuesOf(savedAction(m_setup.page).value("States").toArray(), "TitleColor"),
              (QStringList{"#0000ff", "#0000ff"}));
     QCOMPARE(slot->getTitleColor(0), QColor(Qt::blue));
 }
@@ -342,7 +330,7 @@ void TestKeySlotTitles::profileUUIDSavedOnlyWhenItChanges()
     QVERIFY(!saved());
 
     slot->setActionProfileUUID("B.ovProfile");
-    QCOMPARE(savedAction(m_page).value("Settings").toObject().value("ProfileUUID").toString(),
+    QCOMPARE(savedAction(m_setup.page).value("Settings").toObject().value("ProfileUUID").toString(),
              QString("B.ovProfile"));
     QCOMPARE(slot->getActionProfileUUID(), QString("B.ovProfile"));
 }

@@ -62,12 +62,11 @@ private slots:
 private:
     std::unique_ptr<OVActionCanvasLabel> slotWithImages(const QStringList &images,
                                                         const QJsonObject &settings = {});
-    QString imagesFolder() const { return m_page.page.profilePath + "/Images"; }
+    QString imagesFolder() const { return m_setup.page.page.profilePath + "/Images"; }
     QString image(const QString &name) const { return imagesFolder() + "/" + name; }
     QStringList savedImages() const;
 
-    Page m_page;
-    std::unique_ptr<OVDevice> m_device;
+    Setup m_setup;
 };
 
 void TestStateImagePaths::initTestCase()
@@ -77,28 +76,19 @@ void TestStateImagePaths::initTestCase()
 
 void TestStateImagePaths::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
-    m_page = makePage();
-    QVERIFY(!m_page.page.profileName.isEmpty());
-    m_device = std::make_unique<OVDevice>(nullptr, nullptr);
-    m_device->setCurrentDeviceUUID(kModel);
+    QVERIFY(m_setup.begin());
 }
 
 void TestStateImagePaths::cleanup()
 {
-    m_device.reset();
     OVPluginServer::release();
-    OVProfileManager::release();
-    TestSupport::clearDataFolder();
+    m_setup.end();
 }
 
 std::unique_ptr<OVActionCanvasLabel>
 TestStateImagePaths::slotWithImages(const QStringList &images, const QJsonObject &settings)
 {
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_device.get(), nullptr);
-    slot->setLocation(kLocation);
-    showPage(*slot, m_page);
+    auto slot = m_setup.placedSlot();
     ActionData action = pluginAction("com.example.action", kActionId);
     action.States = QJsonArray();
     for (const QString &name : images)
@@ -111,7 +101,7 @@ TestStateImagePaths::slotWithImages(const QStringList &images, const QJsonObject
 QStringList TestStateImagePaths::savedImages() const
 {
     QStringList names;
-    for (const QJsonValue &state : savedAction(m_page).value("States").toArray())
+    for (const QJsonValue &state : savedAction(m_setup.page).value("States").toArray())
         names.append(state.toObject().value("Image").toString());
     return names;
 }
@@ -254,7 +244,7 @@ void TestStateImagePaths::setImageOutsideTheStatesSavesNothing()
 
     slot->setImage("new.png");
 
-    QVERIFY(savedAction(m_page).isEmpty());
+    QVERIFY(savedAction(m_setup.page).isEmpty());
     QVERIFY(QFileInfo::exists(image("KEEP.png")));
 }
 
@@ -262,7 +252,7 @@ void TestStateImagePaths::setImageOutsideTheStatesSavesNothing()
 
 void TestStateImagePaths::legacyImageMoves()
 {
-    const QString legacy = m_page.page.profilePath + "/2,1/CustomImages/state0.png";
+    const QString legacy = m_setup.page.page.profilePath + "/2,1/CustomImages/state0.png";
     QVERIFY(TestSupport::writeBytes(legacy, "legacy image"));
     auto slot = slotWithImages({"state0.png"});
 
@@ -279,14 +269,14 @@ void TestStateImagePaths::legacyImageMoves()
 
 void TestStateImagePaths::legacyNameIsExact()
 {
-    const QString legacy = m_page.page.profilePath + "/2,1/CustomImages/State0.png";
+    const QString legacy = m_setup.page.page.profilePath + "/2,1/CustomImages/State0.png";
     QVERIFY(TestSupport::writeBytes(legacy, "legacy image"));
     auto slot = slotWithImages({"State0.png"});
 
     QCOMPARE(slot->getCustomImagesAbsolutePath("State0.png"), image("State0.png"));
 
     QVERIFY(QFileInfo::exists(legacy));
-    QVERIFY(savedAction(m_page).isEmpty());
+    QVERIFY(savedAction(m_setup.page).isEmpty());
     QVERIFY(QFileInfo(imagesFolder()).isDir());
 }
 
@@ -297,7 +287,7 @@ void TestStateImagePaths::legacyLinkIsNotFollowed()
     QTemporaryDir outside;
     const QString secret = outside.filePath("secret.png");
     QVERIFY(TestSupport::writeBytes(secret, "secret"));
-    const QString legacy = m_page.page.profilePath + "/2,1/CustomImages/state0.png";
+    const QString legacy = m_setup.page.page.profilePath + "/2,1/CustomImages/state0.png";
     QVERIFY(QDir().mkpath(QFileInfo(legacy).path()));
     QVERIFY(QFile::link(secret, legacy));
     auto slot = slotWithImages({"state0.png"});
@@ -330,7 +320,7 @@ void TestStateImagePaths::customImagePaths()
 
     QCOMPARE(path, namesFile ? image(name) : QString());
     QVERIFY(QFileInfo(imagesFolder()).isDir());
-    QVERIFY(savedAction(m_page).isEmpty());
+    QVERIFY(savedAction(m_setup.page).isEmpty());
 
     // Without a page there is no folder to make.
     OVActionCanvasLabel detached(nullptr, nullptr);

@@ -1,9 +1,12 @@
 #include "keyslotfixture.h"
 
+#include <QDir>
 #include <QJsonArray>
 
 #include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
 #include "ovprofilemanager.h"
+#include "utilities.h"
 #include "testsupport.h"
 
 namespace KeySlotFixture {
@@ -16,6 +19,32 @@ Page makePage()
         page.page = OVProfileManager::instance()->createPageProfile(kModel,
                                                                     page.main.profileName);
     return page;
+}
+
+bool Setup::begin()
+{
+    TestSupport::clearDataFolder();
+    if (!QDir().mkpath(Utilities::getAppDataLocation()))
+        return false;
+    page = makePage();
+    device = std::make_unique<OVDevice>(nullptr, nullptr);
+    device->setCurrentDeviceUUID(kModel);
+    return !page.page.profileName.isEmpty();
+}
+
+void Setup::end()
+{
+    device.reset();
+    OVProfileManager::release();
+    TestSupport::clearDataFolder();
+}
+
+std::unique_ptr<OVActionCanvasLabel> Setup::placedSlot(int location) const
+{
+    auto slot = std::make_unique<OVActionCanvasLabel>(device.get(), nullptr);
+    slot->setLocation(location);
+    showPage(*slot, page);
+    return slot;
 }
 
 void showPage(OVActionCanvasLabel &slot, const Page &page)

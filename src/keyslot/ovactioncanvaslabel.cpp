@@ -66,9 +66,18 @@ QString OVActionCanvasLabel::getCurrentDeviceUUID() const
     return m_device ? m_device->getCurrentDeviceUUID() : QString();
 }
 
-void OVActionCanvasLabel::setCurrentProfileName(const QString &name) { m_currentProfileName = name; }
+void OVActionCanvasLabel::setCurrentProfileName(const QString &name)
+{
+    m_currentProfileName = name;
+}
+
 QString OVActionCanvasLabel::getCurrentProfileName() const { return m_currentProfileName; }
-void OVActionCanvasLabel::setCurrentProfilePath(const QString &path) { m_currentProfilePath = path; }
+
+void OVActionCanvasLabel::setCurrentProfilePath(const QString &path)
+{
+    m_currentProfilePath = path;
+}
+
 QString OVActionCanvasLabel::getCurrentProfilePath() const { return m_currentProfilePath; }
 
 void OVActionCanvasLabel::setCurrentMainProfileName(const QString &name)

@@ -11,7 +11,7 @@ bool hasSeparator(const QString &name)
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
 }
 
-// True when `path` is `folder` itself or lies below it; both cleaned.
+// True when `path` lies below `folder`; both cleaned.
 bool liesWithin(const QString &folder, const QString &path)
 {
     return path.startsWith(folder + QLatin1Char('/'));
@@ -36,7 +36,8 @@ OVStateImagePath::Kind OVStateImagePath::kindOf(const QString &name)
         return name == QLatin1String("..") || name == QLatin1String(".") ? Kind::NoFile
                                                                          : Kind::FileName;
     const QString cleaned = QDir::cleanPath(name);
-    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+    if (cleaned == QLatin1String(".") || cleaned == QLatin1String("..")
+        || cleaned.startsWith(QLatin1String("../")))
         return Kind::NoFile;
     return Kind::RelativePath;
 }
@@ -79,9 +80,9 @@ bool OVStateImagePath::isRegularFileIn(const QString &pageProfilePath, const QSt
     const QString pageFolder = QFileInfo(pageProfilePath).canonicalFilePath();
     if (pageFolder.isEmpty() || kindOf(name) != Kind::FileName)
         return false;
-    const QFileInfo info(pageProfilePath + QLatin1Char('/') + subfolder + QLatin1Char('/') + name);
-    return !info.isSymLink() && info.isFile()
-        && info.canonicalFilePath() == pageFolder + QLatin1Char('/') + subfolder + QLatin1Char('/') + name;
+    const QString relative = QLatin1Char('/') + subfolder + QLatin1Char('/') + name;
+    const QFileInfo info(pageProfilePath + relative);
+    return !info.isSymLink() && info.isFile() && info.canonicalFilePath() == pageFolder + relative;
 }
 
 bool OVStateImagePath::removePageImage(const QString &pageProfilePath, const QString &name)

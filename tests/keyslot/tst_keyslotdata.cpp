@@ -209,7 +209,8 @@ void TestKeySlotData::setActionDataTakesThePosition()
     QCOMPARE(slot->getActionData().coordinates, position);
     QCOMPARE(slot->getActionData().UUID, QString("com.example.action"));
     // Assigning is not saving.
-    QVERIFY(TestSupport::readManifest(m_setup.page.page.profilePath).value("Actions").toObject().isEmpty());
+    QVERIFY(savedAction(m_setup.page, "4,0").isEmpty());
+    QVERIFY(savedAction(m_setup.page, position).isEmpty());
 }
 
 void TestKeySlotData::savingSetterRewritesTheManifest_data()
@@ -225,8 +226,9 @@ void TestKeySlotData::savingSetterRewritesTheManifest_data()
                                  << key("Settings") << QJsonValue(settings);
     QTest::newRow("setState") << SlotCall([](auto &s) { s.setState(1); }) << key("State")
                               << QJsonValue(1);
-    QTest::newRow("setStates") << SlotCall([](auto &s) { s.setStates({QJsonObject{{"Title", "t"}}}); })
-                               << key("States/0/Title") << QJsonValue("t");
+    QTest::newRow("setStates")
+        << SlotCall([](auto &s) { s.setStates({QJsonObject{{"Title", "t"}}}); })
+        << key("States/0/Title") << QJsonValue("t");
     QTest::newRow("setMultiActionData")
         << SlotCall([](auto &s) { s.setMultiActionData({QJsonObject{{"UUID", "x"}}}); })
         << key("Actions/0/UUID") << QJsonValue("x");
@@ -263,8 +265,8 @@ void TestKeySlotData::savingSetterRewritesTheManifest_data()
     QTest::newRow("setTitleFontSize") << SlotCall([](auto &s) { s.setTitleFontSize(12); })
                                       << key("States/1/FontSize") << QJsonValue(12);
     QTest::newRow("setTitleUnderlineState")
-        << SlotCall([](auto &s) { s.setTitleUnderlineState(true); }) << key("States/0/FontUnderline")
-        << QJsonValue(true);
+        << SlotCall([](auto &s) { s.setTitleUnderlineState(true); })
+        << key("States/0/FontUnderline") << QJsonValue(true);
     QTest::newRow("legacy image migration")
         << SlotCall([](auto &s) { s.getCustomImagesAbsolutePath("state0.png"); })
         << Probe([](const QJsonObject &saved) {

@@ -258,8 +258,8 @@ void TestKeySlotTitles::showTitleFromTheHideBox()
     slot->setShowTitleState(Qt::CheckState(box));
 
     QCOMPARE(slot->getShowTitleState(0), shown);
-    QCOMPARE(savedAction(m_setup.page).value("States").toArray().at(1).toObject().value("ShowTitle"),
-             QJsonValue(shown));
+    const QJsonArray savedStates = savedAction(m_setup.page).value("States").toArray();
+    QCOMPARE(savedStates.at(1).toObject().value("ShowTitle"), QJsonValue(shown));
 }
 
 void TestKeySlotTitles::emptyFamilyIsIgnored()
@@ -292,7 +292,8 @@ void TestKeySlotTitles::titleOfASelectedItem()
 
     slot->setTitle("Typed");
 
-    const QJsonObject savedItem = savedAction(m_setup.page).value("Actions").toArray().at(0).toObject();
+    const QJsonObject savedItem =
+        savedAction(m_setup.page).value("Actions").toArray().at(0).toObject();
     QCOMPARE(valuesOf(savedItem.value("States").toArray(), "Title"),
              (QStringList{"Typed", "Typed"}));
     QCOMPARE(valuesOf(slot->getActionData().States, "Title"), (QStringList{"own", "own"}));

@@ -276,7 +276,7 @@ void TestKeySlotPluginEvents::itemSendsItsOwnRecord()
         QJsonObject{{"UUID", kPlain}, {"ActionID", "a"}},
         QJsonObject{{"UUID", kPlain}, {"ActionID", "b"}},
         QJsonObject{{"UUID", kAction}, {"ActionID", itemId}, {"Settings", itemSettings},
-                    {"State", 1}}};
+                    {"State", 1}, {"States", QJsonArray{QJsonObject{{"Title", "item"}}}}}};
     slot->setActionData(routine);
     received();
     slot->currentMultiActionItemIndex = 2;
@@ -298,6 +298,11 @@ void TestKeySlotPluginEvents::itemSendsItsOwnRecord()
     keyDownPayload.insert("controller", "Keypad");
     QCOMPARE(messages.at(1).toObject().value("payload").toObject(), keyDownPayload);
     QCOMPARE(messages.at(1).toObject().value("context").toString(), QString(itemId).remove('-'));
+
+    // A title typed for an item is the item's alone; its plugin is not told.
+    slot->setTitle("typed");
+    QCOMPARE(received(), QJsonArray());
+    QCOMPARE(slot->getTitle(0), QString("typed"));
 }
 
 void TestKeySlotPluginEvents::titleParametersAreThoseOfStateZero()

@@ -18,7 +18,6 @@
 #include <QLocalSocket>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRectF>
 #include <QSet>
 #include <QSignalSpy>
@@ -259,13 +258,7 @@ void TestDeviceLinkE2E::cleanup()
 bool TestDeviceLinkE2E::startKeypad()
 {
     m_keypad = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
-    m_keypad->setProcessEnvironment(environment);
-    m_keypad->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_keypad->start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                    {"--headless", "--model", kModel, "--serial", kSerial});
-    if (!m_keypad->waitForStarted(kWaitMs))
+    if (!KeypadControl::start(*m_keypad, m_runtime.path(), kModel, kSerial, kWaitMs))
         return false;
     // The control socket is made last: once it answers, the keypad is ready.
     m_control = std::make_unique<QLocalSocket>();

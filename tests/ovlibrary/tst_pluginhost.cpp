@@ -2,7 +2,6 @@
 // testplugin/main.cpp for what it answers) started from plugin folders made
 // in a temporary directory, and raw WebSocket clients for what a plugin
 // author could get wrong.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -171,16 +170,7 @@ QString TestPluginHost::makePlugin(const QString &root, const QString &name, con
 
 bool TestPluginHost::waitForRegistration(const QString &folder)
 {
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        const PluginCodeInfo code = m_manager->getPluginCode(QString(), folder);
-        for (const QList<QVariant> &arguments : std::as_const(*m_registered)) {
-            if (!code.uuid.isEmpty() && arguments.at(0).toString() == code.uuid && code.socket)
-                return true;
-        }
-        m_registered->wait(100);
-    }
-    return false;
+    return waitForPluginRegistration(m_manager, *m_registered, folder, kWait);
 }
 
 void TestPluginHost::init()

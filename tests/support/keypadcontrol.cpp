@@ -1,9 +1,23 @@
 #include "keypadcontrol.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 #include <QTest>
 
 namespace KeypadControl {
+
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
+           const QString &serial, int waitMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtimeDir);
+    keypad.setProcessEnvironment(environment);
+    keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
+                 {"--headless", "--model", model, "--serial", serial});
+    return keypad.waitForStarted(waitMs);
+}
 
 bool connect(QLocalSocket &control, const QString &path, int waitMs)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalSocket>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,10 @@
 // line, one reply line each.
 namespace KeypadControl {
 
+// Starts the VirtualKeypad program next to the test, headless, with its
+// sockets in `runtimeDir`; true once it runs.
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
+           const QString &serial, int waitMs);
 // Connects to the control socket; the keypad makes it last, so once it
 // answers the keypad is ready.
 bool connect(QLocalSocket &control, const QString &path, int waitMs);

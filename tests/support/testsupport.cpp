@@ -1,19 +1,37 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QVariant>
 #include <csignal>
 
+#include "ovpluginmanager.h"
 #include "qtsqlite.h"
 #include "utilities.h"
 
 namespace TestSupport {
+
+bool waitForPluginRegistration(OVPluginManager *manager, QSignalSpy &registered,
+                               const QString &folder, int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const PluginCodeInfo code = manager->getPluginCode(QString(), folder);
+        for (const QList<QVariant> &arguments : std::as_const(registered)) {
+            if (!code.uuid.isEmpty() && arguments.at(0).toString() == code.uuid && code.socket)
+                return true;
+        }
+        registered.wait(100);
+    }
+    return false;
+}
 
 bool initTestHome()
 {

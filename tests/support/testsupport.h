@@ -10,6 +10,9 @@
 
 #include <sys/resource.h>
 
+class OVPluginManager;
+class QSignalSpy;
+
 // Fixture code the test programs share: the private data folder, files and
 // manifests, zip archives, the settings database and log capture.
 namespace TestSupport {
@@ -53,6 +56,11 @@ QStringList tableNames();
 // The first column of every row of `table`.
 QStringList rows(const QString &table);
 bool insertRows(const QString &table, const QStringList &values);
+
+// Waits until the plugin in `folder` has registered with the server and is
+// connected; `registered` spies on OVPluginServer::sigRegisterPlugin.
+bool waitForPluginRegistration(OVPluginManager *manager, QSignalSpy &registered,
+                               const QString &folder, int waitMs);
 
 // A process that has ended is gone or a zombie waiting for its parent.
 bool isAlive(qint64 pid);

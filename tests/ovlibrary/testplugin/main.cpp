@@ -14,9 +14,13 @@
 //     {"command": "send", "message": m} sends m as it is;
 //     {"command": "last", "event": e} sends logMessage with the last message
 //     of event e it received, as compact JSON ("{}" when none);
+//     {"command": "received"} sends logMessage with {"received": every
+//     message other than sendToPlugin since the last such command, in order}
+//     as compact JSON;
 //   - ends when the server closes the connection.
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -53,6 +57,8 @@ private:
         const QString context = message.value("context").toString();
         const QJsonObject payload = message.value("payload").toObject();
         m_last.insert(event, message);
+        if (event != QLatin1String("sendToPlugin"))
+            m_received.append(message);
         if (event == QLatin1String("willAppear")) {
             m_appeared.insert(context, QJsonObject{{"action", message.value("action")},
                                                    {"device", message.value("device")},
@@ -71,6 +77,8 @@ private:
                 send(payload.value("message").toObject());
             else if (command == QLatin1String("last"))
                 sendLast(payload.value("event").toString());
+            else if (command == QLatin1String("received"))
+                sendReceived();
         }
     }
 
@@ -79,6 +87,15 @@ private:
         const QByteArray last = QJsonDocument(m_last.value(event)).toJson(QJsonDocument::Compact);
         send({{"event", "logMessage"},
               {"payload", QJsonObject{{"message", QString::fromUtf8(last)}}}});
+    }
+
+    void sendReceived()
+    {
+        const QByteArray received =
+            QJsonDocument(QJsonObject{{"received", m_received}}).toJson(QJsonDocument::Compact);
+        m_received = QJsonArray();
+        send({{"event", "logMessage"},
+              {"payload", QJsonObject{{"message", QString::fromUtf8(received)}}}});
     }
 
     void answerKeyDown(const QJsonObject &message, const QString &context,
@@ -116,6 +133,7 @@ private:
     QHash<QString, QJsonObject> m_appeared;
     QHash<QString, int> m_presses;
     QHash<QString, QJsonObject> m_last;
+    QJsonArray m_received;
 };
 
 QString argument(const QStringList &arguments, const QString &name)

@@ -1,0 +1,372 @@
+#include "ovactioncanvaslabel.h"
+
+#include <QFileInfo>
+#include <QJsonValue>
+#include <QPoint>
+
+#include "ovdevice.h"
+#include "ovpluginmanager.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
+
+namespace {
+
+// The one state of an empty slot.
+QJsonObject defaultState()
+{
+    return QJsonObject{
+        {"Image", ""},
+        {"MultiActionImage", ""},
+        {"Name", ""},
+        {"Title", ""},
+        {"ShowTitle", true},
+        {"TitleColor", "#ffffff"},
+        {"TitleAlignment", "bottom"},
+        {"FontFamily", Utilities::getSoftwareDefaultFontFamily()},
+        {"FontStyle", "Regular"},
+        {"FontSize", 8},
+        {"FontUnderline", false},
+    };
+}
+
+bool manifestFlag(const QJsonObject &entry, const QString &key, bool missing)
+{
+    return entry.contains(key) ? entry.value(key).toBool() : missing;
+}
+
+} // namespace
+
+OVActionCanvasLabel::OVActionCanvasLabel(OVDevice *device, QWidget *parent)
+    : QLabel(parent), m_device(device)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setScaledContents(true);
+    setAlignment(Qt::AlignCenter);
+    setAcceptDrops(true);
+    setFrameShape(QFrame::Box);
+    changeStyles(false);
+    m_clickedStyle = false;
+    resetActionData();
+    connect(this, &OVActionCanvasLabel::sigDeleteThisAction, this,
+            &OVActionCanvasLabel::requestDeleteAction);
+}
+
+OVActionCanvasLabel::~OVActionCanvasLabel()
+{
+    // A running multi-action must not outlive the slot it writes into.
+    stopPerformMultiAction();
+}
+
+// ---- Plain members ----
+
+void OVActionCanvasLabel::setCurrentDevice(OVDevice *device) { m_device = device; }
+
+QString OVActionCanvasLabel::getCurrentDeviceUUID() const
+{
+    return m_device ? m_device->getCurrentDeviceUUID() : QString();
+}
+
+void OVActionCanvasLabel::setCurrentProfileName(const QString &name)
+{
+    m_currentProfileName = name;
+}
+
+QString OVActionCanvasLabel::getCurrentProfileName() const { return m_currentProfileName; }
+
+void OVActionCanvasLabel::setCurrentProfilePath(const QString &path)
+{
+    m_currentProfilePath = path;
+}
+
+QString OVActionCanvasLabel::getCurrentProfilePath() const { return m_currentProfilePath; }
+
+void OVActionCanvasLabel::setCurrentMainProfileName(const QString &name)
+{
+    m_currentMainProfileName = name;
+}
+
+QString OVActionCanvasLabel::getCurrentMainProfileName() const { return m_currentMainProfileName; }
+
+void OVActionCanvasLabel::setCurrentMainProfilePath(const QString &path)
+{
+    m_currentMainProfilePath = path;
+}
+
+QString OVActionCanvasLabel::getCurrentMainProfilePath() const { return m_currentMainProfilePath; }
+
+void OVActionCanvasLabel::setController(const QString &kind)
+{
+    m_controller = kind;
+    changeStyles(false);
+}
+
+QString OVActionCanvasLabel::getController() const { return m_controller; }
+void OVActionCanvasLabel::setLocation(int location) { m_location = location; }
+int OVActionCanvasLabel::getLocation() const { return m_location; }
+void OVActionCanvasLabel::setColumn(int column) { m_column = column; }
+int OVActionCanvasLabel::getColumn() const { return m_column; }
+void OVActionCanvasLabel::setRow(int row) { m_row = row; }
+int OVActionCanvasLabel::getRow() const { return m_row; }
+void OVActionCanvasLabel::setPluginFilePath(const QString &path) { m_pluginFilePath = path; }
+QString OVActionCanvasLabel::getPluginFilePath() const { return m_pluginFilePath; }
+
+void OVActionCanvasLabel::setPropertyInspectorContext(const QString &context)
+{
+    m_propertyInspectorContext = context;
+}
+
+QString OVActionCanvasLabel::getPropertyInspectorContext() const
+{
+    return m_propertyInspectorContext;
+}
+
+void OVActionCanvasLabel::setTarget(int target) { m_target = target; }
+int OVActionCanvasLabel::getTarget() const { return m_target; }
+void OVActionCanvasLabel::setTmpDisplayString(const QString &text) { m_tmpDisplayString = text; }
+QString OVActionCanvasLabel::getTmpDisplayString() const { return m_tmpDisplayString; }
+
+void OVActionCanvasLabel::setTmpDisplayImageData(const QByteArray &data)
+{
+    m_tmpDisplayImageData = data;
+}
+
+QByteArray OVActionCanvasLabel::getTmpDisplayImageData() const { return m_tmpDisplayImageData; }
+
+void OVActionCanvasLabel::setFileInformation(const FileInformation &information)
+{
+    m_fileInformation = information;
+}
+
+void OVActionCanvasLabel::setSendImageState(SendImageState state) { m_sendImageState = state; }
+
+// ---- The action ----
+
+ActionData OVActionCanvasLabel::emptyAction(int column, int row)
+{
+    ActionData action(column, row);
+    action.States = QJsonArray{defaultState()};
+    return action;
+}
+
+QString OVActionCanvasLabel::deviceModel() const { return getCurrentDeviceUUID(); }
+
+OVPluginManager *OVActionCanvasLabel::pluginManager()
+{
+    // Asking must not start a plugin manager where the program has none.
+    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
+}
+
+void OVActionCanvasLabel::setActionData(const ActionData &action)
+{
+    stopPerformMultiAction();
+    m_action = action;
+    if (m_location == kDetachedLocation)
+        return;
+
+    const QString model = deviceModel();
+    const QPoint position = Utilities::getCoordinatesByLocation(model, m_location);
+    m_column = position.x();
+    m_row = position.y();
+    m_action.coordinates = QStringLiteral("%1,%2").arg(m_column).arg(m_row);
+
+    OVPluginManager *plugins = pluginManager();
+    m_pluginFilePath = plugins ? plugins->findPluginPathByUUID(m_action.UUID) : QString();
+    // An installed plugin's manifest, not the stored profile, decides these.
+    if (!m_action.UUID.isEmpty() && !m_pluginFilePath.isEmpty()
+        && QFileInfo(m_pluginFilePath).isDir()) {
+        const QJsonObject entry = plugins->findActionDataFromPluginByUUID(m_action.UUID);
+        m_action.SupportedInMultiActions = manifestFlag(entry, "SupportedInMultiActions", true);
+        m_action.DisableCaching = manifestFlag(entry, "DisableCaching", false);
+        m_action.VisibleInActionsList = manifestFlag(entry, "VisibleInActionsList", true);
+        m_action.UserTitleEnabled = manifestFlag(entry, "UserTitleEnabled", true);
+    }
+    if (m_location == -1)
+        return;
+
+    updateThisPixmap();
+    tryToStartMotionGraphMovie();
+    if (!m_action.UUID.isEmpty() && !OVPluginManager::isPluginRemoved(model, m_action.UUID)) {
+        emit sigWillAppearForPrivatePluginAction(getActionUUID(), getContext(), getSettings());
+        willAppear();
+        titleParametersDidChange();
+    }
+}
+
+void OVActionCanvasLabel::resetActionData()
+{
+    if (m_controller == QLatin1String("btn"))
+        return;
+    currentMultiActionItemIndex = -1;
+    stopPerformMultiAction();
+    m_propertyInspectorContext.clear();
+    m_tmpDisplayString.clear();
+    m_tmpDisplayImageData.clear();
+    m_target = 0;
+
+    const QPoint position = Utilities::getCoordinatesByLocation(deviceModel(), m_location);
+    m_column = position.x();
+    m_row = position.y();
+    m_action = emptyAction(m_column, m_row);
+    m_pluginFilePath.clear();
+    m_fileInformation = FileInformation();
+
+    updateThisPixmap();
+    tryToStartMotionGraphMovie();
+}
+
+ActionData OVActionCanvasLabel::getActionData() const { return m_action; }
+bool OVActionCanvasLabel::haveAction() const { return !m_action.UUID.isEmpty(); }
+bool OVActionCanvasLabel::isInMultiAction() const { return !m_action.Actions.isEmpty(); }
+
+bool OVActionCanvasLabel::isSupportGetWebIcon() const
+{
+    return haveAction() && !isMultiActionUUID(m_action.UUID);
+}
+
+// ---- Saving ----
+
+void OVActionCanvasLabel::saveAction()
+{
+    OVProfileManager::instance()->onInsertAction(m_currentProfileName, m_currentProfilePath,
+                                                 m_action);
+}
+
+// ---- The current record ----
+
+QJsonObject OVActionCanvasLabel::currentItem() const
+{
+    return getMultiActionItemData(currentMultiActionItemIndex);
+}
+
+QString OVActionCanvasLabel::getActionID() const
+{
+    return standsForItem() ? currentItem().value("ActionID").toString() : m_action.ActionID;
+}
+
+void OVActionCanvasLabel::setActionID(const QString &actionId)
+{
+    if (!standsForItem()) {
+        m_action.ActionID = actionId;
+        saveAction();
+        return;
+    }
+    QJsonObject item = currentItem();
+    item.insert("ActionID", actionId);
+    setMultiActionItemData(item, currentMultiActionItemIndex);
+}
+
+QJsonObject OVActionCanvasLabel::getSettings() const
+{
+    return standsForItem() ? getMultiActionItemSettingsData(currentMultiActionItemIndex)
+                           : m_action.Settings;
+}
+
+void OVActionCanvasLabel::setSettings(const QJsonObject &settings)
+{
+    if (standsForItem()) {
+        setMultiActionItemSettingsData(settings, currentMultiActionItemIndex);
+        return;
+    }
+    m_action.Settings = settings;
+    saveAction();
+}
+
+int OVActionCanvasLabel::getState() const
+{
+    return standsForItem() ? currentItem().value("State").toInt() : m_action.State;
+}
+
+void OVActionCanvasLabel::setState(int state)
+{
+    if (!standsForItem()) {
+        m_action.State = state;
+        saveAction();
+        return;
+    }
+    QJsonObject item = currentItem();
+    item.insert("State", state);
+    setMultiActionItemData(item, currentMultiActionItemIndex);
+}
+
+QJsonArray OVActionCanvasLabel::getStates() const
+{
+    return standsForItem() ? currentItem().value("States").toArray() : m_action.States;
+}
+
+void OVActionCanvasLabel::setStates(const QJsonArray &states)
+{
+    if (!standsForItem()) {
+        m_action.States = states;
+        saveAction();
+        return;
+    }
+    QJsonObject item = currentItem();
+    item.insert("States", states);
+    setMultiActionItemData(item, currentMultiActionItemIndex);
+}
+
+QJsonObject OVActionCanvasLabel::recordState(int stateIndex) const
+{
+    return getStates().at(stateIndex).toObject();
+}
+
+QJsonObject OVActionCanvasLabel::ownState(int stateIndex) const
+{
+    return m_action.States.at(stateIndex).toObject();
+}
+
+QString OVActionCanvasLabel::getImage(int stateIndex) const
+{
+    return recordState(stateIndex).value("Image").toString();
+}
+
+// ---- Multi-action items ----
+
+QJsonArray OVActionCanvasLabel::getMultiActionData() const { return m_action.Actions; }
+
+void OVActionCanvasLabel::setMultiActionData(const QJsonArray &items)
+{
+    m_action.Actions = items;
+    saveAction();
+}
+
+QJsonObject OVActionCanvasLabel::getMultiActionItemData(int n) const
+{
+    return m_action.Actions.at(n).toObject();
+}
+
+void OVActionCanvasLabel::setMultiActionItemData(const QJsonObject &item, int n)
+{
+    // No item has a negative index; such a call changes nothing.
+    if (n < 0)
+        return;
+    if (n < m_action.Actions.size())
+        m_action.Actions.replace(n, item);
+    else
+        m_action.Actions.append(item);
+    saveAction();
+}
+
+QJsonObject OVActionCanvasLabel::getMultiActionItemSettingsData(int n) const
+{
+    return getMultiActionItemData(n).value("Settings").toObject();
+}
+
+void OVActionCanvasLabel::setMultiActionItemSettingsData(const QJsonObject &settings, int n)
+{
+    QJsonObject item = getMultiActionItemData(n);
+    item.insert("Settings", settings);
+    setMultiActionItemData(item, n);
+}
+
+QJsonObject OVActionCanvasLabel::getMultiActionItemDelaysData(int n) const
+{
+    return getMultiActionItemData(n).value("MultiActionDelays").toObject();
+}
+
+void OVActionCanvasLabel::setMultiActionItemDelaysData(const QJsonObject &delays, int n)
+{
+    QJsonObject item = getMultiActionItemData(n);
+    item.insert("MultiActionDelays", delays);
+    setMultiActionItemData(item, n);
+}

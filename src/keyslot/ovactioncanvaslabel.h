@@ -1,0 +1,308 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QString>
+#include <QWaitCondition>
+
+#include "ovdatatypes.h"
+
+class OVDevice;
+class OVPluginManager;
+class QDragEnterEvent;
+class QDropEvent;
+class QEnterEvent;
+class QEvent;
+class QKeyEvent;
+class QMimeData;
+class QMouseEvent;
+class QMovie;
+class QThread;
+
+// One slot of a device page: an LCD key, a knob, an information cell, a
+// secondary-screen region or a fixed button. It holds the slot's action and
+// is the only way the rest of the program reads or changes it; every change
+// is saved at once into the shown page's manifest.
+//
+// The slot stands either for its own action or, while the property
+// inspector edits one item of its multi-action, for that item (the current
+// record): most record accessors read and write the item then.
+//
+// The implementation is split by topic over ovactioncanvaslabel*.cpp files.
+class OVActionCanvasLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    enum SendImageState { SendImageDisabled = 0, SendImageEnabled = 1 };
+    enum KnobActionType { KnobPress = 0, KnobRotateClockwise = 1, KnobRotateCounterClockwise = 2 };
+
+    // Location of a detached slot that only composes key images.
+    static constexpr int kDetachedLocation = -10086;
+
+    OVActionCanvasLabel(OVDevice *device, QWidget *parent);
+    ~OVActionCanvasLabel() override;
+
+    // -1: the slot stands for its own action; n >= 0: for item n of its
+    // multi-action. The property inspector writes it directly.
+    int currentMultiActionItemIndex = -1;
+
+    // ---- Plain members: nothing here saves, redraws or sends (ovactioncanvaslabel.cpp) ----
+    void setCurrentDevice(OVDevice *device);
+    QString getCurrentDeviceUUID() const;
+    void setCurrentProfileName(const QString &name);
+    QString getCurrentProfileName() const;
+    void setCurrentProfilePath(const QString &path);
+    QString getCurrentProfilePath() const;
+    void setCurrentMainProfileName(const QString &name);
+    QString getCurrentMainProfileName() const;
+    void setCurrentMainProfilePath(const QString &path);
+    QString getCurrentMainProfilePath() const;
+    void setController(const QString &kind);
+    QString getController() const;
+    // Column and row follow on the next setActionData or resetActionData.
+    void setLocation(int location);
+    int getLocation() const;
+    void setColumn(int column);
+    int getColumn() const;
+    void setRow(int row);
+    int getRow() const;
+    void setPluginFilePath(const QString &path);
+    QString getPluginFilePath() const;
+    void setPropertyInspectorContext(const QString &context);
+    QString getPropertyInspectorContext() const;
+    void setTarget(int target);
+    int getTarget() const;
+    void setTmpDisplayString(const QString &text);
+    QString getTmpDisplayString() const;
+    void setTmpDisplayImageData(const QByteArray &data);
+    QByteArray getTmpDisplayImageData() const;
+    void setFileInformation(const FileInformation &information);
+    void setSendImageState(SendImageState state);
+
+    // ---- The action (ovactioncanvaslabel.cpp) ----
+    // Takes the action without saving; see the .cpp for what it derives.
+    void setActionData(const ActionData &action);
+    // Empties the slot (a "btn" slot stays as it is); nothing is saved.
+    void resetActionData();
+    ActionData getActionData() const;
+    bool haveAction() const;
+    bool isInMultiAction() const;
+    bool isSupportGetWebIcon() const;
+
+    // ---- The current record; setters save (ovactioncanvaslabel.cpp) ----
+    QString getActionID() const;
+    void setActionID(const QString &actionId);
+    QJsonObject getSettings() const;
+    void setSettings(const QJsonObject &settings);
+    int getState() const;
+    void setState(int state);
+    QJsonArray getStates() const;
+    void setStates(const QJsonArray &states);
+    QString getImage(int stateIndex) const;
+
+    // ---- Multi-action items, whatever the item index; setters save ----
+    QJsonArray getMultiActionData() const;
+    void setMultiActionData(const QJsonArray &items);
+    QJsonObject getMultiActionItemData(int n) const;
+    // Past the last item the item is appended.
+    void setMultiActionItemData(const QJsonObject &item, int n);
+    QJsonObject getMultiActionItemSettingsData(int n) const;
+    void setMultiActionItemSettingsData(const QJsonObject &settings, int n);
+    QJsonObject getMultiActionItemDelaysData(int n) const;
+    void setMultiActionItemDelaysData(const QJsonObject &delays, int n);
+
+    // ---- State images and their files (ovactioncanvaslabel_images.cpp) ----
+    // Names are resolved by OVStateImagePath; only regular files in the
+    // page's "Images" folder are ever deleted.
+    void setImage(const QString &imageName);
+    void resetImage();
+    bool canResetImage() const;
+    void tryToRemoveOldImage();
+    // The file of a custom image in the page's "Images" folder (made when
+    // missing); empty for a name that is no plain file name. The legacy
+    // "state0.png" is moved there first.
+    QString getCustomImagesAbsolutePath(const QString &imageName);
+
+    // ---- Titles and fonts per state (ovactioncanvaslabel_titles.cpp) ----
+    QString getName(int stateIndex) const;
+    QString getTitle(int stateIndex) const;
+    bool getShowTitleState(int stateIndex) const;
+    QColor getTitleColor(int stateIndex) const;
+    QString getTitleAlignment(int stateIndex) const;
+    QString getTitleFontFramily(int stateIndex) const;
+    bool getTitleBoldState(int stateIndex) const;
+    bool getTitleItalicState(int stateIndex) const;
+    int getTitleFontSize(int stateIndex) const;
+    bool getTitleUnderlineState(int stateIndex) const;
+
+    void setTitle(const QString &title);
+    void setShowTitleState(bool shown);
+    void setShowTitleState(const Qt::CheckState &hideBox);
+    void setTitleColor(const QColor &colour);
+    void setTitleAlignment(int flags);
+    void setTitleAlignment(const QString &alignment);
+    void setTitleFontFramily(const QString &family);
+    void setTitleBoldState(bool bold);
+    void setTitleItalicState(bool italic);
+    void setTitleFontSize(int size);
+    void setTitleUnderlineState(bool underline);
+
+    bool userTitleEnabled() const;
+    bool disableCaching() const;
+    int getMultimediaActionIndex() const;
+    int getDeviceBrightnessActionIndex() const;
+    QString getActionProfileUUID() const;
+    void setActionProfileUUID(const QString &profile);
+
+    // ---- Plugin events (ovactioncanvaslabel_plugin.cpp) ----
+    QString getActionUUID() const;
+    // Creates and saves a missing ActionID first, so a context stays stable.
+    QString getContext();
+    void keyDown();
+    void keyUp();
+    void dialDown();
+    void dialUp();
+    void dialRotate(int ticks, bool pressed);
+    void willAppear();
+    void willDisappear();
+    void titleParametersDidChange();
+    void propertyInspectorDidAppear();
+    void propertyInspectorDidDisappear();
+    void sendToPlugin(const QString &payload);
+    void sendToPropertyInspector(const QString &payload);
+    // To the slot's device while it is open; otherwise nothing.
+    void sendToDevice(const QString &command);
+    void sendToDevice(const QList<unsigned char> &command);
+
+    // ---- Preview, animation and sending (ovactioncanvaslabel_output.cpp) ----
+    void updateThisPixmap();
+    void sendThisPixmap();
+    void tryToStartMotionGraphMovie();
+    void tryToStopMotionGraphMovie();
+
+    // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
+    void stopPerformMultiAction();
+
+    // ---- Styles (ovactioncanvaslabel_editing.cpp) ----
+    void changeStyles(bool clicked);
+
+signals:
+    void sigDeleteThisAction();
+    void sigStartAudioPlay(OVActionCanvasLabel *slot, int itemIndex);
+    void sigAdjustAudioPlayVolume(OVActionCanvasLabel *slot, const QString &actionId,
+                                  double volume);
+    void sigStopAudioPlay(const QString &actionId);
+    void sigSendYouTubeChatMessage(const QString &message);
+    void sigGetYouTubeViewersCounts();
+    void sigShowSelectActionTipsWidget();
+    void sigShowAddActionTipsWidget();
+    void sigShowActionPropertyInspectorWidget(OVActionCanvasLabel *slot);
+    void doubleClickedFolderAction(const ActionData &action);
+    void doubleClickedReturnAction(const ActionData &action);
+    void sigSwitchProfile(const QString &deviceModel, const QString &profile);
+    void sigPreviousPage();
+    void sigNextPage();
+    void sigGotoPage(int page);
+    void doubleClickedMultiAction();
+    void tryToUpdateChoosingLabelPixmap();
+    void sigUpdateDeviceBrightnessDisplay();
+    void sigPrintLog(const QString &line);
+    void sigWillAppearForPrivatePluginAction(const QString &actionUuid, const QString &context,
+                                             const QJsonObject &settings);
+    void sigWillDisappearForPrivatePluginAction(const QString &actionUuid,
+                                                const QString &context);
+    void sigKeyDownForPrivatePluginAction(const QString &actionUuid, const QJsonObject &settings,
+                                          bool flag);
+    // Declared for the panels that connect it; a release sends keyUp instead.
+    void sigKeyUpForPrivatePluginAction(const QString &actionUuid, const QJsonObject &settings,
+                                        bool flag);
+    void sigSendImageData(const QString &actionId, int location, int column, int row,
+                          const QByteArray &image);
+
+public slots:
+    // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
+    void showMenu();
+    void copyAction();
+    void pasteAction();
+    void requestDeleteAction();
+    void deleteAction();
+    void onCopyPasteTextData(const QString &text, bool sendEnter);
+    void onSendString(const QString &text, bool sendEnter);
+
+protected:
+    // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // The current record's item: item n, or {} past the last one.
+    QJsonObject currentItem() const;
+    bool standsForItem() const { return currentMultiActionItemIndex >= 0; }
+    // Writes the slot's whole action into the shown page's manifest.
+    void saveAction();
+    // Writes `key` = `value` into every state of the slot's own States, then
+    // tells the plugin and saves.
+    void setStatesValue(const QString &key, const QJsonValue &value);
+    // The state the slot's own action or the current item shows, as
+    // setImage picks it: "State" of the settings when present.
+    int imageStateIndex(const QJsonObject &settings, int state) const;
+    // The current record's state object at `stateIndex`; {} outside.
+    QJsonObject recordState(int stateIndex) const;
+    // The slot's own state object at `stateIndex`; {} outside.
+    QJsonObject ownState(int stateIndex) const;
+    QString composedFontStyle(bool bold, bool italic) const;
+    // Moves <page>/<column,row>/CustomImages/state0.png into the page's
+    // Images folder under `newName`.
+    void migrateLegacyCustomImage(const QString &newName);
+    QString deviceModel() const;
+    // The plugin manager when the program has one; null otherwise.
+    static OVPluginManager *pluginManager();
+    static ActionData emptyAction(int column, int row);
+
+    QThread *m_workerThread = nullptr;
+    bool m_running = false;
+    QMutex m_workerMutex;
+    QWaitCondition m_delayCondition;
+    OVDevice *m_device = nullptr;
+    QString m_currentProfileName;
+    QString m_currentProfilePath;
+    QString m_currentMainProfileName;
+    QString m_currentMainProfilePath;
+    QString m_controller = QStringLiteral("Keypad");
+    SendImageState m_sendImageState = SendImageEnabled;
+    QString m_propertyInspectorContext;
+    QString m_pluginFilePath;
+    int m_location = 0;
+    int m_column = -1;
+    int m_row = -1;
+    ActionData m_action;
+    QMimeData *m_dragMimeData = nullptr;
+    bool m_dragging = false;
+    QPoint m_pressPosition;
+    bool m_leftButtonDown = false;
+    bool m_rightButtonDown = false;
+    bool m_doubleClicked = false;
+    bool m_clickedStyle = false;
+    bool m_keyDown = false;
+    FileInformation m_fileInformation;
+    QString m_tmpDisplayString;
+    QByteArray m_tmpDisplayImageData;
+    QImage m_motionGraphFrame;
+    int m_target = 0;
+    QMovie *m_movie = nullptr;
+};

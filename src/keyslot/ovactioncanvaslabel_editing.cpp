@@ -1,0 +1,44 @@
+// Styles, mouse, keyboard, drag and drop, menu and clipboard of a slot. Not
+// built yet: the events keep the label's own handling.
+#include "ovactioncanvaslabel.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void OVActionCanvasLabel::changeStyles(bool clicked) { m_clickedStyle = clicked; }
+
+void OVActionCanvasLabel::showMenu() {}
+void OVActionCanvasLabel::copyAction() {}
+void OVActionCanvasLabel::pasteAction() {}
+void OVActionCanvasLabel::requestDeleteAction() {}
+void OVActionCanvasLabel::deleteAction() {}
+void OVActionCanvasLabel::onCopyPasteTextData(const QString &, bool) {}
+void OVActionCanvasLabel::onSendString(const QString &, bool) {}
+
+void OVActionCanvasLabel::mousePressEvent(QMouseEvent *event) { QLabel::mousePressEvent(event); }
+
+void OVActionCanvasLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+}
+
+void OVActionCanvasLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void OVActionCanvasLabel::mouseMoveEvent(QMouseEvent *event) { QLabel::mouseMoveEvent(event); }
+void OVActionCanvasLabel::keyPressEvent(QKeyEvent *event) { QLabel::keyPressEvent(event); }
+void OVActionCanvasLabel::enterEvent(QEnterEvent *event) { QLabel::enterEvent(event); }
+void OVActionCanvasLabel::leaveEvent(QEvent *event) { QLabel::leaveEvent(event); }
+
+void OVActionCanvasLabel::dragEnterEvent(QDragEnterEvent *event)
+{
+    QLabel::dragEnterEvent(event);
+}
+
+void OVActionCanvasLabel::dropEvent(QDropEvent *event) { QLabel::dropEvent(event); }

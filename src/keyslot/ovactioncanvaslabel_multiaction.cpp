@@ -1,0 +1,5 @@
+// Multi-action execution on a worker thread. Not built yet: no multi-action
+// runs, so there is nothing to stop.
+#include "ovactioncanvaslabel.h"
+
+void OVActionCanvasLabel::stopPerformMultiAction() {}

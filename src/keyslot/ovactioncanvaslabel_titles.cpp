@@ -1,0 +1,200 @@
+// Titles and fonts per state, and the few per-action values their editor
+// reads. Every attribute but the title lives on the slot's own states, also
+// while a multi-action item is selected.
+#include "ovactioncanvaslabel.h"
+
+#include "utilities.h"
+
+namespace {
+
+constexpr int kDefaultFontSize = 8;
+constexpr int kMinFontSize = 6;
+constexpr int kMaxFontSize = 42;
+
+} // namespace
+
+QString OVActionCanvasLabel::getName(int stateIndex) const
+{
+    return recordState(stateIndex).value("Name").toString();
+}
+
+QString OVActionCanvasLabel::getTitle(int stateIndex) const
+{
+    return recordState(stateIndex).value("Title").toString();
+}
+
+bool OVActionCanvasLabel::getShowTitleState(int stateIndex) const
+{
+    const QJsonObject state = ownState(stateIndex);
+    return state.contains("ShowTitle") ? state.value("ShowTitle").toBool() : true;
+}
+
+QColor OVActionCanvasLabel::getTitleColor(int stateIndex) const
+{
+    const QColor colour(ownState(stateIndex).value("TitleColor").toString());
+    return colour.isValid() ? colour : QColor(Qt::white);
+}
+
+QString OVActionCanvasLabel::getTitleAlignment(int stateIndex) const
+{
+    const QString alignment = ownState(stateIndex).value("TitleAlignment").toString();
+    return alignment.isEmpty() ? QStringLiteral("bottom") : alignment;
+}
+
+QString OVActionCanvasLabel::getTitleFontFramily(int stateIndex) const
+{
+    const QString family = ownState(stateIndex).value("FontFamily").toString();
+    return family.isEmpty() ? Utilities::getSoftwareDefaultFontFamily() : family;
+}
+
+bool OVActionCanvasLabel::getTitleBoldState(int stateIndex) const
+{
+    return ownState(stateIndex).value("FontStyle").toString().contains(QLatin1String("Bold"));
+}
+
+bool OVActionCanvasLabel::getTitleItalicState(int stateIndex) const
+{
+    return ownState(stateIndex).value("FontStyle").toString().contains(QLatin1String("Italic"));
+}
+
+int OVActionCanvasLabel::getTitleFontSize(int stateIndex) const
+{
+    // Written as a number here, as decimal text by the profile store.
+    const QJsonValue value = ownState(stateIndex).value("FontSize");
+    int size = 0;
+    if (value.isDouble())
+        size = int(value.toDouble());
+    else if (value.isString())
+        size = value.toString().toInt();
+    return size == 0 ? kDefaultFontSize : size;
+}
+
+bool OVActionCanvasLabel::getTitleUnderlineState(int stateIndex) const
+{
+    return ownState(stateIndex).value("FontUnderline").toBool();
+}
+
+void OVActionCanvasLabel::setStatesValue(const QString &key, const QJsonValue &value)
+{
+    for (qsizetype i = 0; i < m_action.States.size(); ++i) {
+        QJsonObject state = m_action.States.at(i).toObject();
+        state.insert(key, value);
+        m_action.States.replace(i, state);
+    }
+    titleParametersDidChange();
+    saveAction();
+}
+
+void OVActionCanvasLabel::setTitle(const QString &title)
+{
+    if (!m_action.UserTitleEnabled)
+        return;
+    if (!standsForItem()) {
+        setStatesValue("Title", title);
+        return;
+    }
+    QJsonObject item = currentItem();
+    QJsonArray states = item.value("States").toArray();
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        QJsonObject state = states.at(i).toObject();
+        state.insert("Title", title);
+        states.replace(i, state);
+    }
+    item.insert("States", states);
+    setMultiActionItemData(item, currentMultiActionItemIndex);
+}
+
+void OVActionCanvasLabel::setShowTitleState(bool shown) { setStatesValue("ShowTitle", shown); }
+
+void OVActionCanvasLabel::setShowTitleState(const Qt::CheckState &hideBox)
+{
+    setStatesValue("ShowTitle", hideBox != Qt::Checked);
+}
+
+void OVActionCanvasLabel::setTitleColor(const QColor &colour)
+{
+    setStatesValue("TitleColor", colour.name());
+}
+
+void OVActionCanvasLabel::setTitleAlignment(int flags)
+{
+    constexpr int top = Qt::AlignHCenter | Qt::AlignTop;       // 36
+    constexpr int bottom = Qt::AlignHCenter | Qt::AlignBottom; // 68
+    QString alignment = QStringLiteral("middle");
+    if (flags == top)
+        alignment = QStringLiteral("top");
+    else if (flags == bottom)
+        alignment = QStringLiteral("bottom");
+    setStatesValue("TitleAlignment", alignment);
+}
+
+void OVActionCanvasLabel::setTitleAlignment(const QString &alignment)
+{
+    if (alignment != QLatin1String("top") && alignment != QLatin1String("middle")
+        && alignment != QLatin1String("bottom"))
+        return;
+    setStatesValue("TitleAlignment", alignment);
+}
+
+void OVActionCanvasLabel::setTitleFontFramily(const QString &family)
+{
+    if (!family.isEmpty())
+        setStatesValue("FontFamily", family);
+}
+
+QString OVActionCanvasLabel::composedFontStyle(bool bold, bool italic) const
+{
+    if (bold && italic)
+        return QStringLiteral("Bold Italic");
+    if (bold)
+        return QStringLiteral("Bold");
+    return italic ? QStringLiteral("Italic") : QString();
+}
+
+void OVActionCanvasLabel::setTitleBoldState(bool bold)
+{
+    setStatesValue("FontStyle", composedFontStyle(bold, getTitleItalicState(0)));
+}
+
+void OVActionCanvasLabel::setTitleItalicState(bool italic)
+{
+    setStatesValue("FontStyle", composedFontStyle(getTitleBoldState(0), italic));
+}
+
+void OVActionCanvasLabel::setTitleFontSize(int size)
+{
+    if (size >= kMinFontSize && size <= kMaxFontSize)
+        setStatesValue("FontSize", size);
+}
+
+void OVActionCanvasLabel::setTitleUnderlineState(bool underline)
+{
+    setStatesValue("FontUnderline", underline);
+}
+
+bool OVActionCanvasLabel::userTitleEnabled() const { return m_action.UserTitleEnabled; }
+bool OVActionCanvasLabel::disableCaching() const { return m_action.DisableCaching; }
+
+int OVActionCanvasLabel::getMultimediaActionIndex() const
+{
+    return getSettings().value("actionIdx").toInt();
+}
+
+int OVActionCanvasLabel::getDeviceBrightnessActionIndex() const
+{
+    return getSettings().value("actionIdx").toInt();
+}
+
+QString OVActionCanvasLabel::getActionProfileUUID() const
+{
+    return m_action.Settings.value("ProfileUUID").toString();
+}
+
+void OVActionCanvasLabel::setActionProfileUUID(const QString &profile)
+{
+    QJsonObject settings = getSettings();
+    if (settings.value("ProfileUUID").toString() == profile)
+        return;
+    settings.insert("ProfileUUID", profile);
+    setSettings(settings);
+}

@@ -1,0 +1,75 @@
+#include "keyslotfixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
+#include "testsupport.h"
+
+namespace KeySlotFixture {
+
+Page makePage()
+{
+    Page page;
+    page.main = OVProfileManager::instance()->createProfile(kModel, QString());
+    if (!page.main.profileName.isEmpty())
+        page.page = OVProfileManager::instance()->createPageProfile(kModel,
+                                                                    page.main.profileName);
+    return page;
+}
+
+bool Setup::begin()
+{
+    TestSupport::clearDataFolder();
+    if (!QDir().mkpath(Utilities::getAppDataLocation()))
+        return false;
+    page = makePage();
+    device = std::make_unique<OVDevice>(nullptr, nullptr);
+    device->setCurrentDeviceUUID(kModel);
+    return !page.page.profileName.isEmpty();
+}
+
+void Setup::end()
+{
+    device.reset();
+    OVProfileManager::release();
+    TestSupport::clearDataFolder();
+}
+
+std::unique_ptr<OVActionCanvasLabel> Setup::placedSlot(int location) const
+{
+    auto slot = std::make_unique<OVActionCanvasLabel>(device.get(), nullptr);
+    slot->setLocation(location);
+    showPage(*slot, page);
+    return slot;
+}
+
+void showPage(OVActionCanvasLabel &slot, const Page &page)
+{
+    slot.setCurrentMainProfileName(page.main.profileName);
+    slot.setCurrentMainProfilePath(page.main.profilePath);
+    slot.setCurrentProfileName(page.page.profileName);
+    slot.setCurrentProfilePath(page.page.profilePath);
+}
+
+QJsonObject savedAction(const Page &page, const QString &position)
+{
+    return TestSupport::readManifest(page.page.profilePath)
+        .value("Actions").toObject().value(position).toObject();
+}
+
+ActionData pluginAction(const QString &uuid, const QString &actionId)
+{
+    ActionData action;
+    action.UUID = uuid;
+    action.ActionID = actionId;
+    action.Name = QStringLiteral("Test action");
+    action.States = QJsonArray{QJsonObject{{"Image", ""}, {"Title", "zero"}},
+                               QJsonObject{{"Image", ""}, {"Title", "one"}}};
+    return action;
+}
+
+} // namespace KeySlotFixture

@@ -3,6 +3,9 @@
 // while a multi-action item is selected.
 #include "ovactioncanvaslabel.h"
 
+#include <cmath>
+#include <limits>
+
 #include "utilities.h"
 
 namespace {
@@ -62,7 +65,8 @@ int OVActionCanvasLabel::getTitleFontSize(int stateIndex) const
     // Written as a number here, as decimal text by the profile store.
     const QJsonValue value = ownState(stateIndex).value("FontSize");
     int size = 0;
-    if (value.isDouble())
+    // A number too large for an int counts as no size, not as garbage.
+    if (value.isDouble() && std::abs(value.toDouble()) <= std::numeric_limits<int>::max())
         size = int(value.toDouble());
     else if (value.isString())
         size = value.toString().toInt();

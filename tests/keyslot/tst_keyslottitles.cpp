@@ -115,6 +115,8 @@ void TestKeySlotTitles::gettersFallBack_data()
                                           << "#ffffff" << "bottom" << true << true;
     QTest::newRow("size zero") << QJsonObject{{"FontSize", 0}} << 0 << 8 << "#ffffff" << "bottom"
                                << true << true;
+    QTest::newRow("size past any int") << QJsonObject{{"FontSize", 1e12}} << 0 << 8 << "#ffffff"
+                                       << "bottom" << true << true;
     QTest::newRow("state past the end") << QJsonObject{{"FontSize", 20}} << 5 << 8 << "#ffffff"
                                         << "bottom" << true << true;
     QTest::newRow("no colour") << QJsonObject{{"TitleColor", "not a colour"}} << 0 << 8

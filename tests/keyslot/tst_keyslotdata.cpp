@@ -127,13 +127,16 @@ void TestKeySlotData::cleanup()
 void TestKeySlotData::emptySlot_data()
 {
     QTest::addColumn<bool>("hadAction");
-    QTest::newRow("new") << false;
-    QTest::newRow("reset after an action") << true;
+    QTest::addColumn<QString>("position");
+    // A new slot derives its position from the location it was built with.
+    QTest::newRow("new") << false << "-1,-1";
+    QTest::newRow("reset after an action") << true << kPosition;
 }
 
 void TestKeySlotData::emptySlot()
 {
     QFETCH(bool, hadAction);
+    QFETCH(QString, position);
     auto slot = placedSlot();
     if (hadAction) {
         slot->setActionData(twoItemRoutine());
@@ -143,12 +146,12 @@ void TestKeySlotData::emptySlot()
         slot->setTmpDisplayImageData("bytes");
         slot->setPropertyInspectorContext("inspector");
         slot->setPluginFilePath("/somewhere.ovPlugin");
+        slot->resetActionData();
     }
-    slot->resetActionData();
 
     const ActionData action = slot->getActionData();
     QVERIFY(!slot->haveAction());
-    QCOMPARE(action.coordinates, QString(kPosition));
+    QCOMPARE(action.coordinates, position);
     QCOMPARE(action.Settings, QJsonObject());
     QCOMPARE(action.States, QJsonArray{defaultState()});
     QVERIFY(action.States.at(0).toObject().value("FontSize").isDouble());

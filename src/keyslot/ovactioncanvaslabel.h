@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QWaitCondition>
@@ -161,6 +162,61 @@ public:
     int getDeviceBrightnessActionIndex() const;
     QString getActionProfileUUID() const;
     void setActionProfileUUID(const QString &profile);
+
+    // ---- Hotkey settings (ovactioncanvaslabel_hotkeys.cpp) ----
+    // Entries live in "Hotkeys" when "Coalesce" is true, else the settings
+    // object is the only entry. Lookups read the current record's settings.
+    using DeviceKeys = QList<QPair<unsigned char, bool>>;
+    bool getHotkeyActionModifierKey(const QString &name, int index) const;
+    int getHotkeyActionCode(const QString &name, int index) const;
+    static bool getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
+                                                          const QString &name, int index);
+    static int getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
+                                                  const QString &name, int index);
+    // Held modifiers first, the main key last.
+    QList<unsigned short> getHotkeyActionValues(int index) const;
+    static QList<unsigned short> getHotkeyActionValues(const QString &identifier,
+                                                       const QJsonObject &settings, int index);
+    QString getHotkeyActionDisplayString(int index) const;
+    // Resets entry `index` (a knob) or all three entries (any other kind); saves.
+    void resetHotkeyActionSettings(int index);
+    // What the keypad's keyboard-down and keyboard-up commands take.
+    static DeviceKeys getHotkeyDeviceKeys(const QList<unsigned short> &values);
+    static DeviceKeys getHotkeyReleaseKeys(const DeviceKeys &deviceKeys);
+
+    // ---- Settings of the built-in actions (ovactioncanvaslabel_settings.cpp) ----
+    // Each reads the current record's settings; a missing key or one of
+    // another JSON type reads as the default.
+    bool getWebActionIsOpenInBrowser() const;
+    QString getWebActionUrl() const;
+    QString getOpenActionUrl() const;
+    QString getTextActionText() const;
+    bool getTextActionIsSendingEnter() const;
+    bool getTextActionUseCopyAndPaste() const;
+    int getMouseEventActionEventIndex() const;
+    int getMouseEventActionButtonIndex() const;
+    int getMouseEventActionXCoordinate() const;
+    int getMouseEventActionYCoordinate() const;
+    int getMouseEventActionAmountOfWheelMovement() const;
+    int getSoundboardActionType() const;
+    QString getSoundboardActionOutputType() const;
+    QString getSoundboardActionFileUrl() const;
+    int getSoundboardActionVolume() const;
+    int getvMixShortcutActionIndex() const;
+    QString getYouTubeChatMessage() const;
+    QString getNetworkIPAddress() const;
+    QString getNetworkPort() const;
+    QString getNetworkPacket() const;
+    // The slot's own "PageIndex", never an item's: 1 when absent.
+    int getPageIndex() const;
+    void setPageIndex(int page);
+    // Shown on a YouTube viewer key only; "0" for an empty count.
+    void setYouTubeViewersCounts(const QString &count);
+    static FileInformation getFileInformation(const QString &path);
+    // <page>/<column>,<row>/CustomImages/<name>, the legacy per-key folder.
+    QString getOldCustomImagesAbsolutePath(const QString &name) const;
+    // Deletes the legacy folder's files and the custom image of each state.
+    void removeCustomImages();
 
     // ---- Plugin events (ovactioncanvaslabel_plugin.cpp) ----
     QString getActionUUID() const;

@@ -1,0 +1,173 @@
+// Hotkey settings: lookups, key values, display text, device key lists and
+// the reset of an entry.
+#include "ovactioncanvaslabel.h"
+
+#include <QStringList>
+
+#include "hotkeykeyvaluehandler.h"
+
+namespace {
+
+struct Modifier
+{
+    const char *field;
+    const char *symbol; // for the key values
+    const char *label;  // for the display text
+};
+
+// Key-value order: Shift before Option.
+constexpr Modifier kValueOrder[] = {
+    {"KeyCmd", "⌘", "L⌘"},    {"RKeyCmd", "R⌘", "R⌘"},       {"KeyCtrl", "⌃", "L⌃"},
+    {"RKeyCtrl", "R⌃", "R⌃"}, {"KeyShift", "⇧", "L⇧"},       {"RKeyShift", "R⇧", "R⇧"},
+    {"KeyOption", "⌥", "L⌥"}, {"RKeyOption", "R⌥", "R⌥"},
+};
+
+// Display order: Option before Shift.
+constexpr Modifier kDisplayOrder[] = {
+    kValueOrder[0], kValueOrder[1], kValueOrder[2], kValueOrder[3],
+    kValueOrder[6], kValueOrder[7], kValueOrder[4], kValueOrder[5],
+};
+
+// Presets whose key values stand in the "_Mac" fields.
+const QStringList kMacFieldPrefixes{QStringLiteral("com.nevric.orvane.hotkey"),
+                                    QStringLiteral("com.talvex.orvane.knob.hotkey"),
+                                    QStringLiteral("com.nevric.orvane.super.hotkey")};
+
+bool usesMacFields(const QString &identifier)
+{
+    for (const QString &prefix : kMacFieldPrefixes) {
+        if (identifier.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// The field `name` of entry `index`; undefined when there is none.
+QJsonValue entryField(const QJsonObject &settings, const QString &name, int index)
+{
+    if (!settings.value("Coalesce").toBool(false))
+        return settings.value(name);
+    const QJsonArray entries = settings.value("Hotkeys").toArray();
+    if (index < 0 || index >= entries.size())
+        return QJsonValue(QJsonValue::Undefined);
+    return entries.at(index).toObject().value(name);
+}
+
+QJsonObject defaultEntry()
+{
+    QJsonObject entry{{"KeyModifiers", 65536},
+                      {"NativeCode", -1},
+                      {"QTKeyCode", -1},
+                      {"VKeyCode", -1}};
+    for (const Modifier &modifier : kValueOrder)
+        entry.insert(QString::fromUtf8(modifier.field), false);
+    return entry;
+}
+
+} // namespace
+
+bool OVActionCanvasLabel::getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
+                                                                   const QString &name, int index)
+{
+    return entryField(settings, name, index).toBool(false);
+}
+
+int OVActionCanvasLabel::getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
+                                                           const QString &name, int index)
+{
+    return entryField(settings, name, index).toInt(-1);
+}
+
+bool OVActionCanvasLabel::getHotkeyActionModifierKey(const QString &name, int index) const
+{
+    return getMultiactionItemHotkeyActionModifierKey(getSettings(), name, index);
+}
+
+int OVActionCanvasLabel::getHotkeyActionCode(const QString &name, int index) const
+{
+    return getMultiactionItemHotkeyActionCode(getSettings(), name, index);
+}
+
+QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(int index) const
+{
+    // The record's own identifier goes with the record's settings.
+    return getHotkeyActionValues(getActionUUID(), getSettings(), index);
+}
+
+QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(const QString &identifier,
+                                                                 const QJsonObject &settings,
+                                                                 int index)
+{
+    const QString suffix = usesMacFields(identifier) ? QStringLiteral("_Mac") : QString();
+    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
+    QList<unsigned short> values;
+    for (const Modifier &modifier : kValueOrder) {
+        if (getMultiactionItemHotkeyActionModifierKey(
+                settings, QString::fromUtf8(modifier.field) + suffix, index))
+            values.append(keys->getValue_Show(QString::fromUtf8(modifier.symbol)));
+    }
+    const int code = getMultiactionItemHotkeyActionCode(settings, "VKeyCode" + suffix, index);
+    // Key values are 16-bit; anything outside is no key rather than a wrapped one.
+    if (code >= 0 && code <= 0xFFFF)
+        values.append(static_cast<unsigned short>(code));
+    return values;
+}
+
+QString OVActionCanvasLabel::getHotkeyActionDisplayString(int index) const
+{
+    QString text;
+    for (const Modifier &modifier : kDisplayOrder) {
+        if (getHotkeyActionModifierKey(QString::fromUtf8(modifier.field), index))
+            text += QString::fromUtf8(modifier.label);
+    }
+    const int code = getHotkeyActionCode("VKeyCode", index);
+    if (code >= 0 && code <= 0xFFFF)
+        text += HotkeyKeyValueHandler::instance()->getKey_Show(static_cast<unsigned short>(code));
+    return text;
+}
+
+void OVActionCanvasLabel::resetHotkeyActionSettings(int index)
+{
+    QJsonObject settings = getSettings();
+    settings.insert("Coalesce", true);
+    QJsonArray entries{defaultEntry(), defaultEntry(), defaultEntry()};
+    if (m_controller == QLatin1String("Knob")) {
+        const QJsonArray existing = settings.value("Hotkeys").toArray();
+        for (qsizetype i = 0; i < qMin<qsizetype>(3, existing.size()); ++i)
+            entries.replace(i, existing.at(i));
+        if (index >= 0 && index <= 2)
+            entries.replace(index, defaultEntry());
+    }
+    settings.insert("Hotkeys", entries);
+    setSettings(settings);
+}
+
+OVActionCanvasLabel::DeviceKeys
+OVActionCanvasLabel::getHotkeyDeviceKeys(const QList<unsigned short> &values)
+{
+    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
+    DeviceKeys deviceKeys;
+    unsigned char held = 0;
+    for (unsigned short value : values) {
+        if (keys->isModifiers(value)) {
+            held = static_cast<unsigned char>(held + keys->mapToHardwareModifiersKey(value));
+            deviceKeys.append({held, true});
+        } else {
+            deviceKeys.append({keys->mapToHardwareKey(value), false});
+        }
+    }
+    return deviceKeys;
+}
+
+OVActionCanvasLabel::DeviceKeys
+OVActionCanvasLabel::getHotkeyReleaseKeys(const DeviceKeys &deviceKeys)
+{
+    if (deviceKeys.isEmpty())
+        return {};
+    // The modifiers let go from the last pressed back, then the main key.
+    DeviceKeys release;
+    for (qsizetype i = deviceKeys.size() - 2; i >= 0; --i)
+        release.append(deviceKeys.at(i));
+    release.append(deviceKeys.last());
+    return release;
+}

@@ -1,0 +1,359 @@
+// Settings of the built-in actions on a real page: the accessors and their
+// defaults, the page index, the viewer count, file information and the
+// removal of an action's custom images.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "keyslotfixture.h"
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "ovpluginserver.h"
+#include "testsupport.h"
+
+using namespace KeySlotFixture;
+
+namespace {
+
+using Getter = std::function<QVariant(const OVActionCanvasLabel &)>;
+
+struct Accessor
+{
+    const char *name;
+    Getter get;
+    const char *key;
+    QVariant absent;
+    QJsonValue set;
+    QJsonValue otherType;
+};
+
+#define ACCESSOR(method) #method, [](const OVActionCanvasLabel &s) { return QVariant(s.method()); }
+
+QList<Accessor> accessors()
+{
+    return {
+        {ACCESSOR(getWebActionIsOpenInBrowser), "openInBrowser", true, false, "false"},
+        {ACCESSOR(getWebActionUrl), "path", QString(), "https://example.org", 5},
+        {ACCESSOR(getOpenActionUrl), "path", QString(), "/tmp/file.txt", true},
+        {ACCESSOR(getTextActionText), "pastedText", QString(), "hello", 1},
+        {ACCESSOR(getTextActionIsSendingEnter), "isSendingEnter", false, true, 1},
+        {ACCESSOR(getTextActionUseCopyAndPaste), "useCopyAndPaste", false, true, "true"},
+        {ACCESSOR(getMouseEventActionEventIndex), "mouseEventIndex", -1, 2, "2"},
+        {ACCESSOR(getMouseEventActionButtonIndex), "mouseButtonIndex", -1, 0, true},
+        {ACCESSOR(getMouseEventActionXCoordinate), "xCoordinate", -1, 640, "640"},
+        {ACCESSOR(getMouseEventActionYCoordinate), "yCoordinate", -1, 0, QJsonArray()},
+        {ACCESSOR(getMouseEventActionAmountOfWheelMovement), "amountOfWheelMovement", 0, -3,
+         "3"},
+        {ACCESSOR(getSoundboardActionType), "actionType", 0, 3, "3"},
+        {ACCESSOR(getSoundboardActionOutputType), "outputType", QString(), "ci_null", 2},
+        {ACCESSOR(getSoundboardActionFileUrl), "path", QString(), "/tmp/a.wav", false},
+        {ACCESSOR(getSoundboardActionVolume), "volume", 50, 0, 2.5},
+        {ACCESSOR(getvMixShortcutActionIndex), "shortcutIdx", 0, 7, "7"},
+        {ACCESSOR(getYouTubeChatMessage), "chatmessage", QString(), "hi all", QJsonObject()},
+        {ACCESSOR(getNetworkIPAddress), "networkIP", QString(), "127.0.0.1", 127},
+        {ACCESSOR(getNetworkPort), "networkPort", QString(), "9000", 9000},
+        {ACCESSOR(getNetworkPacket), "networkPacket", QString(), "ping", QJsonValue()},
+    };
+}
+
+#undef ACCESSOR
+
+const QString kYouTubeViewers = QStringLiteral("com.nevric.orvane.youtube.viewers");
+const QString kPageGoto = QStringLiteral("com.nevric.orvane.page.goto");
+
+ActionData actionWith(const QString &uuid, const QJsonObject &settings)
+{
+    ActionData action = pluginAction(uuid, "action-id");
+    action.Settings = settings;
+    return action;
+}
+
+bool makeFile(const QString &path)
+{
+    return TestSupport::writeBytes(path, "picture");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Getter)
+
+class TestKeySlotSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void accessor_data();
+    void accessor();
+    void accessorsReadTheEditedItem();
+    void pageIndex_data();
+    void pageIndex();
+    void setPageIndexWritesTheSlotsOwnSettings();
+    void youTubeViewersCount_data();
+    void youTubeViewersCount();
+    void fileInformation();
+    void oldCustomImagesFolder();
+    void removeCustomImages();
+    void removeCustomImagesWithoutFolders();
+
+private:
+    std::unique_ptr<OVActionCanvasLabel> slotWith(const QString &uuid,
+                                                  const QJsonObject &settings) const;
+
+    Setup m_setup;
+};
+
+void TestKeySlotSettings::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+}
+
+void TestKeySlotSettings::init()
+{
+    QVERIFY(m_setup.begin());
+}
+
+void TestKeySlotSettings::cleanup()
+{
+    OVPluginServer::release();
+    m_setup.end();
+}
+
+std::unique_ptr<OVActionCanvasLabel> TestKeySlotSettings::slotWith(const QString &uuid,
+                                                                   const QJsonObject &settings) const
+{
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(actionWith(uuid, settings));
+    return slot;
+}
+
+void TestKeySlotSettings::accessor_data()
+{
+    QTest::addColumn<Getter>("get");
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QVariant>("expected");
+    for (const Accessor &a : accessors()) {
+        const QString key = QString::fromLatin1(a.key);
+        QTest::addRow("%s absent", a.name) << a.get << QJsonObject() << a.absent;
+        QTest::addRow("%s set", a.name) << a.get << QJsonObject{{key, a.set}}
+                                        << a.set.toVariant();
+        QTest::addRow("%s of another type", a.name) << a.get << QJsonObject{{key, a.otherType}}
+                                                    << a.absent;
+    }
+}
+
+void TestKeySlotSettings::accessor()
+{
+    QFETCH(Getter, get);
+    QFETCH(QJsonObject, settings);
+    QFETCH(QVariant, expected);
+    auto slot = slotWith("com.example.action", QJsonObject());
+    slot->setSettings(settings);
+    const QVariant actual = get(*slot);
+    QVariant wanted = expected;
+    QVERIFY(wanted.convert(actual.metaType()));
+    QCOMPARE(actual, wanted);
+}
+
+void TestKeySlotSettings::accessorsReadTheEditedItem()
+{
+    ActionData routine = actionWith("com.nevric.orvane.multiactions.routine",
+                                    {{"pastedText", "own"}, {"PageIndex", 4}});
+    routine.Actions = QJsonArray{
+        QJsonObject{{"UUID", "com.nevric.orvane.system.text"}},
+        QJsonObject{{"UUID", "com.nevric.orvane.system.text"},
+                    {"Settings", QJsonObject{{"pastedText", "item two"}, {"PageIndex", 9}}}}};
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(routine);
+
+    slot->currentMultiActionItemIndex = 1;
+    QCOMPARE(slot->getTextActionText(), QString("item two"));
+    QCOMPARE(slot->getPageIndex(), 4);
+    slot->currentMultiActionItemIndex = 0;
+    QVERIFY(slot->getTextActionText().isEmpty());
+    QCOMPARE(slot->getMouseEventActionEventIndex(), -1);
+    slot->currentMultiActionItemIndex = 5;
+    QCOMPARE(slot->getWebActionIsOpenInBrowser(), true);
+    slot->currentMultiActionItemIndex = -1;
+    QCOMPARE(slot->getTextActionText(), QString("own"));
+}
+
+void TestKeySlotSettings::pageIndex_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("absent") << QJsonObject() << 1;
+    QTest::newRow("a number") << QJsonObject{{"PageIndex", 3}} << 3;
+    QTest::newRow("a text") << QJsonObject{{"PageIndex", "3"}} << 0;
+    QTest::newRow("null") << QJsonObject{{"PageIndex", QJsonValue()}} << 0;
+}
+
+void TestKeySlotSettings::pageIndex()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(int, expected);
+    auto slot = slotWith(kPageGoto, settings);
+    QCOMPARE(slot->getPageIndex(), expected);
+}
+
+void TestKeySlotSettings::setPageIndexWritesTheSlotsOwnSettings()
+{
+    ActionData action = actionWith(kPageGoto, {{"Other", "stays"}});
+    action.Actions = QJsonArray{QJsonObject{{"UUID", "x"}, {"Settings", QJsonObject{{"a", 1}}}}};
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(action);
+    slot->currentMultiActionItemIndex = 0;
+
+    slot->setPageIndex(5);
+
+    const QJsonObject saved = savedAction(m_setup.page);
+    QCOMPARE(saved.value("Settings").toObject(),
+             (QJsonObject{{"Other", "stays"}, {"PageIndex", 5}}));
+    QCOMPARE(slot->getMultiActionItemSettingsData(0), (QJsonObject{{"a", 1}}));
+    QCOMPARE(slot->getPageIndex(), 5);
+}
+
+void TestKeySlotSettings::youTubeViewersCount_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty count") << kYouTubeViewers << "" << "0";
+    QTest::newRow("a count") << kYouTubeViewers << "1234" << "1234";
+    QTest::newRow("another key") << "com.nevric.orvane.youtube.chatmessage" << "" << "";
+    QTest::newRow("an empty key") << "" << "12" << "";
+}
+
+void TestKeySlotSettings::youTubeViewersCount()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QString, count);
+    QFETCH(QString, shown);
+    auto slot = slotWith(uuid, QJsonObject());
+    QSignalSpy refreshed(slot.get(), &OVActionCanvasLabel::tryToUpdateChoosingLabelPixmap);
+
+    slot->setYouTubeViewersCounts(count);
+
+    QCOMPARE(slot->getTmpDisplayString(), shown);
+    QCOMPARE(refreshed.count(), shown.isEmpty() ? 0 : 1);
+}
+
+void TestKeySlotSettings::fileInformation()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QVERIFY(makeFile(folder + "/notes.txt"));
+    QVERIFY(TestSupport::writeBytes(folder + "/bin/tool.sh", "#!/bin/sh\n", true));
+    QVERIFY(QFile::link(folder + "/bin/tool.sh", folder + "/tool-link"));
+    QVERIFY(QDir().mkpath(folder + "/docs.d"));
+
+    // A plain document keeps the given path, even one that is not canonical.
+    const QString document = folder + "/./notes.txt";
+    FileInformation info = OVActionCanvasLabel::getFileInformation(document);
+    QCOMPARE(info.baseName, QString("notes"));
+    QCOMPARE(info.fileName, QString("notes.txt"));
+    QCOMPARE(info.filePath, document);
+    QCOMPARE(info.originalFilePath, document);
+    QCOMPARE(info.canonicalFilePath, document);
+    QCOMPARE(QDir(info.path).canonicalPath(), folder);
+    QVERIFY(info.icon.isNull());
+
+    // A link names its target.
+    info = OVActionCanvasLabel::getFileInformation(folder + "/tool-link");
+    QCOMPARE(info.baseName, QString("tool-link"));
+    QCOMPARE(info.fileName, QString("tool.sh"));
+    QCOMPARE(info.originalFilePath, folder + "/tool-link");
+    QCOMPARE(info.canonicalFilePath, folder + "/bin/tool.sh");
+
+    // A program reached by a roundabout path gets its canonical one.
+    info = OVActionCanvasLabel::getFileInformation(folder + "/bin/../bin/tool.sh");
+    QCOMPARE(info.canonicalFilePath, folder + "/bin/tool.sh");
+    QCOMPARE(info.filePath, folder + "/bin/../bin/tool.sh");
+
+    // A folder is no program, whatever its permission bits.
+    info = OVActionCanvasLabel::getFileInformation(folder + "/./docs.d");
+    QCOMPARE(info.canonicalFilePath, folder + "/./docs.d");
+    QVERIFY(info.icon.isNull());
+
+    info = OVActionCanvasLabel::getFileInformation(folder + "/missing.wav");
+    QCOMPARE(info.fileName, QString("missing.wav"));
+    QCOMPARE(info.canonicalFilePath, folder + "/missing.wav");
+}
+
+void TestKeySlotSettings::oldCustomImagesFolder()
+{
+    auto slot = slotWith("com.example.action", QJsonObject());
+    const QString page = m_setup.page.page.profilePath;
+    QCOMPARE(slot->getOldCustomImagesAbsolutePath(QString()),
+             QDir::toNativeSeparators(page + "/" + kPosition + "/CustomImages/"));
+    QCOMPARE(slot->getOldCustomImagesAbsolutePath("state0.png"),
+             QDir::toNativeSeparators(page + "/" + kPosition + "/CustomImages/state0.png"));
+}
+
+void TestKeySlotSettings::removeCustomImages()
+{
+    const QString page = m_setup.page.page.profilePath;
+    const QString legacy = page + "/" + kPosition + "/CustomImages";
+    QTemporaryDir outside;
+    QTemporaryDir plugin;
+    QVERIFY(outside.isValid() && plugin.isValid());
+    for (const char *name : {"state0.png", "state1.jpg", ".hidden"})
+        QVERIFY(makeFile(legacy + "/" + QString::fromLatin1(name)));
+    QVERIFY(makeFile(legacy + "/sub/kept.png"));
+    QVERIFY(makeFile(outside.path() + "/target.png"));
+    QVERIFY(QFile::link(outside.path() + "/target.png", legacy + "/linked.png"));
+    QVERIFY(makeFile(page + "/Images/custom.png"));
+    QVERIFY(makeFile(page + "/Images/another-key.png"));
+    QVERIFY(makeFile(plugin.path() + "/icons/plugin.png"));
+
+    ActionData action = pluginAction("com.example.action", "action-id");
+    action.States = QJsonArray{QJsonObject{{"Image", "custom.png"}},
+                               QJsonObject{{"Image", "icons/plugin.png"}},
+                               QJsonObject{{"Image", "data:image/png;base64,AAAA"}},
+                               QJsonObject{{"Image", "../Images/another-key.png"}},
+                               QJsonObject{{"Image", ""}}};
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(action);
+    slot->setPluginFilePath(plugin.path());
+
+    slot->removeCustomImages();
+
+    QVERIFY(QDir(legacy).exists());
+    QCOMPARE(QDir(legacy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"linked.png", "sub"}));
+    QVERIFY(QFile::exists(legacy + "/sub/kept.png"));
+    QVERIFY(QFile::exists(outside.path() + "/target.png"));
+    QVERIFY(!QFile::exists(page + "/Images/custom.png"));
+    QVERIFY(QFile::exists(page + "/Images/another-key.png"));
+    QVERIFY(QFile::exists(plugin.path() + "/icons/plugin.png"));
+    // The action itself is untouched.
+    QCOMPARE(slot->getActionData().States, action.States);
+}
+
+void TestKeySlotSettings::removeCustomImagesWithoutFolders()
+{
+    auto slot = slotWith("com.example.action", QJsonObject());
+    slot->removeCustomImages();
+    const QString page = m_setup.page.page.profilePath;
+    QVERIFY(!QDir(page + "/" + kPosition).exists());
+
+    OVActionCanvasLabel detached(nullptr, nullptr);
+    detached.setActionData(pluginAction("com.example.action", "action-id"));
+    detached.removeCustomImages();
+}
+
+QTEST_MAIN(TestKeySlotSettings)
+#include "tst_keyslotsettings.moc"

@@ -128,7 +128,7 @@ QJsonObject preset(const QStringList &held, int keyValue)
 }
 
 namespace Key {
-constexpr int D = 2, H = 4, P = 35, N = 45, Period = 47, V = 9, Escape = 53, F5 = 96;
+constexpr int D = 2, H = 4, P = 35, Period = 47, V = 9, Escape = 53, F5 = 96;
 constexpr int Left = 123, Right = 124, VolumeUp = 72, VolumeDown = 73, Mute = 74;
 } // namespace Key
 
@@ -250,13 +250,15 @@ Plugin hotkeyPlugin()
     return plugin;
 }
 
+// One action of a table: identifier ending, name, tooltip and glyph.
+struct Row
+{
+    QString id, name, tooltip, glyph;
+};
+
 Plugin systemControlPlugin()
 {
-    struct Control
-    {
-        QString id, name, tooltip, glyph;
-    };
-    const QList<Control> controls{
+    const QList<Row> controls{
         {"dispatchcenter", "Window Overview", "Show every open window", "@stack"},
         {"focusonsearch", "Search", "Open the search", "@search"},
         {"siri", "Voice Assistant", "Start the voice assistant", "@mic"},
@@ -282,7 +284,7 @@ Plugin systemControlPlugin()
         {"mute", "Mute", "Mute the sound", "@mute"},
     };
     Plugin plugin{"touchbar", "System Controls", "System Controls", "Controls of the computer", {}, {}};
-    for (const Control &c : controls) {
+    for (const Row &c : controls) {
         const QString picture = image("btn_control_" + c.id);
         plugin.actions << action("touchbar." + c.id, c.name, c.tooltip, picture);
         plugin.artwork << Artwork{picture, kControl, c.glyph};
@@ -313,17 +315,13 @@ Plugin multiActionPlugin()
 Plugin obsPlugin()
 {
     Plugin plugin{"obsstudio", "OBS Studio", "OBS Studio", "Control OBS Studio", {}, {}};
-    struct Toggle
-    {
-        QString id, name, tooltip, glyph;
-    };
-    const QList<Toggle> toggles{
+    const QList<Row> toggles{
         {"record", "Record", "Start or stop recording", "@record"},
         {"stream", "Stream", "Start or stop streaming", "((o))"},
         {"virtualcamera", "Virtual Camera", "Start or stop the virtual camera", "CAM"},
         {"studiomode", "Studio Mode", "Turn studio mode on or off", "S|P"},
     };
-    for (const Toggle &t : toggles) {
+    for (const Row &t : toggles) {
         const QString on = image("btn_obs_" + t.id + "_on");
         const QString off = image("btn_obs_" + t.id + "_off");
         plugin.actions << action("obsstudio." + t.id, t.name, t.tooltip, on)

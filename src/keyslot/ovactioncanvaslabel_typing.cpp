@@ -5,8 +5,18 @@
 #include "winclipboard.h"
 
 namespace {
+
 constexpr int kReturnKey = 36;
+
+void pasteAndReturn(const WinClipboard &clipboard, bool sendEnter)
+{
+    SimulatedKeyboardEvent keyboard;
+    keyboard.implementSimulateKeyboardInput(clipboard.getPasteCommand(), true);
+    if (sendEnter)
+        keyboard.sendKey(kReturnKey, true);
 }
+
+} // namespace
 
 void OVActionCanvasLabel::onSendString(const QString &text, bool sendEnter)
 {
@@ -16,13 +26,17 @@ void OVActionCanvasLabel::onSendString(const QString &text, bool sendEnter)
         keyboard.sendKey(kReturnKey, true);
 }
 
+// A failed copy pastes nothing: the clipboard still holds something else.
 void OVActionCanvasLabel::onCopyPasteTextData(const QString &text, bool sendEnter)
 {
     WinClipboard clipboard;
-    if (!clipboard.copy(text))
-        return; // pasting now would insert whatever the clipboard held before
-    SimulatedKeyboardEvent keyboard;
-    keyboard.implementSimulateKeyboardInput(clipboard.getPasteCommand(), true);
-    if (sendEnter)
-        keyboard.sendKey(kReturnKey, true);
+    if (clipboard.copy(text))
+        pasteAndReturn(clipboard, sendEnter);
+}
+
+void OVActionCanvasLabel::onCopyPasteSecretData(const QString &text, bool sendEnter)
+{
+    WinClipboard clipboard;
+    if (clipboard.copySecret(text))
+        pasteAndReturn(clipboard, sendEnter);
 }

@@ -86,33 +86,39 @@ void TestKeySlotTypingOnX11::initTestCase()
 
 void TestKeySlotTypingOnX11::textArrives_data()
 {
-    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("sendEnter");
-    QTest::newRow("paste with Return") << true << "x" << true;
-    QTest::newRow("paste without Return") << true << QString::fromUtf8("pasted \u00e9\u4e2d") << false;
-    QTest::newRow("typed with Return") << false << "typed 1" << true;
-    QTest::newRow("typed without Return") << false << "typed 2" << false;
+    QTest::newRow("paste with Return") << "paste" << "x" << true;
+    QTest::newRow("paste without Return") << "paste" << QString::fromUtf8("pasted \u00e9\u4e2d") << false;
+    QTest::newRow("secret paste with Return") << "secret" << "pw" << true;
+    QTest::newRow("typed with Return") << "type" << "typed 1" << true;
+    QTest::newRow("typed without Return") << "type" << "typed 2" << false;
 }
 
 void TestKeySlotTypingOnX11::textArrives()
 {
-    QFETCH(bool, paste);
+    QFETCH(QString, way);
     QFETCH(QString, text);
     QFETCH(bool, sendEnter);
     m_edit.clear();
     QGuiApplication::clipboard()->setText("before");
     QSignalSpy returned(&m_edit, &QLineEdit::returnPressed);
     OVActionCanvasLabel slot(nullptr, nullptr);
-    if (paste)
+    if (way == "paste")
         slot.onCopyPasteTextData(text, sendEnter);
+    else if (way == "secret")
+        slot.onCopyPasteSecretData(text, sendEnter);
     else
         slot.onSendString(text, sendEnter);
     // Keys arrive in order: once the marker is there, a Return would be too.
     SimulatedKeyboardEvent().sendString("|");
     QTRY_COMPARE_WITH_TIMEOUT(m_edit.text(), text + "|", 5000);
     QCOMPARE(returned.size(), sendEnter ? 1 : 0);
-    QCOMPARE(QGuiApplication::clipboard()->text(), paste ? text : QStringLiteral("before"));
+    if (way == "paste")
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    else // a password does not stay on the clipboard
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("before"), 5000);
 }
 
 int main(int argc, char **argv)

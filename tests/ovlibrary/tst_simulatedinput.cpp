@@ -4,10 +4,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
@@ -63,6 +65,7 @@ private slots:
     void keyNames_data();
     void keyNames();
     void clipboardHoldsTheCopiedText();
+    void secretLeavesTheClipboardAsItWas();
     void inputReachesAWindowOnX11();
 };
 
@@ -126,6 +129,40 @@ void TestSimulatedInput::clipboardHoldsTheCopiedText()
 
     clipboard.clearClipboard();
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+void TestSimulatedInput::secretLeavesTheClipboardAsItWas()
+{
+    QClipboard *system = QGuiApplication::clipboard();
+    WinClipboard clipboard;
+    auto *before = new QMimeData;
+    before->setText("before");
+    before->setData("application/x-orvane-test", "kept");
+    system->setMimeData(before);
+    QVERIFY(clipboard.copySecret("pw", 20));
+    QCOMPARE(system->text(), QStringLiteral("pw"));
+    QCOMPARE(system->mimeData()->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(system->text(), QStringLiteral("before"), 5000);
+    QCOMPARE(system->mimeData()->data("application/x-orvane-test"), QByteArray("kept"));
+
+    // A second secret before the first is restored brings back the clipboard
+    // from before both, never the first secret.
+    QVERIFY(clipboard.copySecret("first", 20));
+    QVERIFY(clipboard.copySecret("second", 40));
+    QTRY_COMPARE_WITH_TIMEOUT(system->text(), QStringLiteral("before"), 5000);
+
+    // Copied over meanwhile: the user's copy stays.
+    QVERIFY(clipboard.copySecret("pw", 20));
+    system->setText("user");
+    bool later = false;
+    QTimer::singleShot(60, this, [&later] { later = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(later, 5000);
+    QCOMPARE(system->text(), QStringLiteral("user"));
+
+    // An empty clipboard is empty again.
+    system->clear();
+    QVERIFY(clipboard.copySecret("pw", 20));
+    QTRY_VERIFY_WITH_TIMEOUT(system->text().isEmpty(), 5000);
 }
 
 void TestSimulatedInput::inputReachesAWindowOnX11()

@@ -83,6 +83,8 @@ bool OVXTestConnection::typeCharacter(char32_t character)
             code = 0; // only on a level that needs more than Shift
     }
     if (code == 0)
+        code = m_bound.value(keysym, 0);
+    if (code == 0)
         code = bindToSpareKeycode(keysym);
     if (code == 0)
         return false;
@@ -140,6 +142,8 @@ unsigned char OVXTestConnection::bindToSpareKeycode(unsigned long keysym)
     XSync(display, False);
     g_boundSpares.removeAll(spare);
     g_boundSpares.append(spare);
+    m_bound.removeIf([spare](const auto &binding) { return binding.value() == spare; });
+    m_bound.insert(keysym, spare);
     return spare;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QtGlobal>
 
 // A private X11 connection that injects key, button and pointer events with
@@ -32,4 +33,7 @@ private:
     void keycode(unsigned char code, bool down);
 
     void *m_display;
+    // Bindings made through this connection: Xlib's own key map of the
+    // connection does not learn them, as it reads no events.
+    QHash<unsigned long, unsigned char> m_bound;
 };

@@ -95,6 +95,10 @@ void SimulatedKeyboardEvent::sendKey(int code, bool)
         qInfo() << "Media key" << code << "is not sent: no media key service";
         return;
     }
+    if (code < 0 || code > 0xFFFF) {
+        qWarning() << "Key value" << code << "is out of range";
+        return;
+    }
     implementSimulateKeyboardInput(QList<unsigned short>{static_cast<unsigned short>(code)}, true);
 }
 

@@ -81,6 +81,8 @@ void TestSimulatedInput::withoutX11EveryOperationIsALoggedNoOp()
     keyboard.sendKey(36, true);
     QTest::ignoreMessage(QtInfoMsg, "Media key 179 is not sent: no media key service");
     keyboard.sendKey(179, false);
+    QTest::ignoreMessage(QtWarningMsg, "Key value 65572 is out of range");
+    keyboard.sendKey(0x10000 + 36, true);
     QTest::ignoreMessage(QtInfoMsg, "Pointer simulation is unsupported on this platform");
     mouse.simulateMouseClick(0, 10, 10, false);
     QTest::ignoreMessage(QtInfoMsg, "Pointer simulation is unsupported on this platform");
@@ -240,6 +242,7 @@ void TestSimulatedInputOnX11::textIsTyped_data()
     QTest::newRow("plain") << "Hello, World 42";
     QTest::newRow("shifted symbols") << "A~!@#$%^&*()_+{}|:\"<>?";
     QTest::newRow("missing from the layout") << QString::fromUtf8("\u00e9\u00df\u20ac\u4e2d\u6587");
+    QTest::newRow("repeated, missing from the layout") << QString::fromUtf8("\u00e0\u00e8\u00e0\u00e8\u00e0");
     QTest::newRow("beyond 16 bits") << QString::fromUtf8("\U0001F600");
 }
 

@@ -43,16 +43,11 @@ void TestKeySlotTyping::withoutX11OnlyTheClipboardChanges()
 
 void TestKeySlotTyping::typingReachesAWindowOnX11()
 {
-    XvfbServer xvfb;
-    QString error;
-    bool missing = false;
-    if (!xvfb.start(&error, &missing)) {
-        if (missing)
-            QSKIP("Xvfb is not installed");
-        QFAIL(qPrintable(error));
-    }
     QByteArray output;
-    QVERIFY2(xvfb.runThisProgram(kX11CheckVariable, &output), output.constData());
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
+        QSKIP("Xvfb is not installed");
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
 }
 
 // Runs on Xvfb with platform "xcb"; the slot types into a line edit that has
@@ -111,10 +106,16 @@ void TestKeySlotTypingOnX11::textArrives()
         slot.onCopyPasteSecretData(text, sendEnter);
     else
         slot.onSendString(text, sendEnter);
-    // Keys arrive in order: once the marker is there, a Return would be too.
-    SimulatedKeyboardEvent().sendString("|");
-    QTRY_COMPARE_WITH_TIMEOUT(m_edit.text(), text + "|", 5000);
-    QCOMPARE(returned.size(), sendEnter ? 1 : 0);
+    // Keys arrive in order: the text is whole once Return is there, and a
+    // Return would be there once a marker typed afterwards is.
+    if (sendEnter) {
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 5000);
+        QCOMPARE(m_edit.text(), text);
+    } else {
+        SimulatedKeyboardEvent().sendString("|");
+        QTRY_COMPARE_WITH_TIMEOUT(m_edit.text(), text + "|", 5000);
+        QCOMPARE(returned.size(), 0);
+    }
     if (way == "paste")
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     else // a password does not stay on the clipboard

@@ -129,16 +129,11 @@ void TestMonitorDisplayFrontApplicationTool::releaseAllowsAFreshInstance()
 // set, where TestFrontApplicationOnX11 does the real check.
 void TestMonitorDisplayFrontApplicationTool::frontApplicationIsReportedOnX11()
 {
-    XvfbServer xvfb;
-    QString error;
-    bool missing = false;
-    if (!xvfb.start(&error, &missing)) {
-        if (missing)
-            QSKIP("Xvfb is not installed");
-        QFAIL(qPrintable(error));
-    }
     QByteArray output;
-    QVERIFY2(xvfb.runThisProgram(kX11CheckVariable, &output), output.constData());
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
+        QSKIP("Xvfb is not installed");
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
 }
 
 // Runs on Xvfb with platform "xcb": plays the window manager by setting the

@@ -169,16 +169,11 @@ void TestSimulatedInput::secretLeavesTheClipboardAsItWas()
 
 void TestSimulatedInput::inputReachesAWindowOnX11()
 {
-    XvfbServer xvfb;
-    QString error;
-    bool missing = false;
-    if (!xvfb.start(&error, &missing)) {
-        if (missing)
-            QSKIP("Xvfb is not installed");
-        QFAIL(qPrintable(error));
-    }
     QByteArray output;
-    QVERIFY2(xvfb.runThisProgram(kX11CheckVariable, &output), output.constData());
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
+        QSKIP("Xvfb is not installed");
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
 }
 
 // Runs on Xvfb with platform "xcb": a window with a line edit and a recorder

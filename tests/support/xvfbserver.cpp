@@ -67,3 +67,15 @@ bool XvfbServer::runThisProgram(const char *marker, QByteArray *output, int time
     *output = check.readAll();
     return finished && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
 }
+
+XvfbServer::Outcome XvfbServer::runThisProgramOnNewServer(const char *marker, QByteArray *output)
+{
+    XvfbServer xvfb;
+    QString error;
+    bool missing = false;
+    if (!xvfb.start(&error, &missing)) {
+        *output = error.toLocal8Bit();
+        return missing ? Outcome::Missing : Outcome::Failed;
+    }
+    return xvfb.runThisProgram(marker, output) ? Outcome::Passed : Outcome::Failed;
+}

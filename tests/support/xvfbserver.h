@@ -26,6 +26,11 @@ public:
     // output lands in `output`.
     bool runThisProgram(const char *marker, QByteArray *output, int timeoutMs = 60000) const;
 
+    enum class Outcome { Passed, Failed, Missing };
+    // Starts a server and runs this program on it as above; `output` holds
+    // its output or why the server did not start.
+    static Outcome runThisProgramOnNewServer(const char *marker, QByteArray *output);
+
 private:
     QProcess m_process;
     QString m_display;

@@ -62,7 +62,11 @@ OVXTestConnection::~OVXTestConnection()
 
 bool OVXTestConnection::key(unsigned long keysym, bool down)
 {
-    const unsigned char code = keycodeOf(keysym);
+    unsigned char code = keycodeOf(keysym);
+    if (code == 0)
+        code = m_bound.value(keysym, 0);
+    if (code == 0 && down)
+        code = bindToSpareKeycode(keysym);
     if (code == 0)
         return false;
     keycode(code, down);

@@ -14,8 +14,9 @@ public:
     static OVXTestConnection *open();
     ~OVXTestConnection();
 
-    // A keysym's key goes down (true) or up (false); false when the current
-    // layout has no key for it at all.
+    // A keysym's key goes down (true) or up (false). A key the layout lacks
+    // is bound to a spare key code first (it then types, but never acts as a
+    // modifier); false when there is none.
     bool key(unsigned long keysym, bool down);
     // Types one character: Shift is held when the layout puts it on the
     // second level, and a character the layout lacks is bound to a spare

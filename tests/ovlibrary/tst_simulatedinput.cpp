@@ -269,6 +269,8 @@ void TestSimulatedInputOnX11::keysAreHeldTogether_data()
                                    << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left);
     QTest::newRow("Option and F5") << QStringList{"Option", "F5"} << QList<unsigned short>{}
                                    << QKeyCombination(Qt::AltModifier, Qt::Key_F5);
+    QTest::newRow("F20, missing from the layout") << QStringList{"Control", "F20"} << QList<unsigned short>{}
+                                                  << QKeyCombination(Qt::ControlModifier, Qt::Key_F20);
     QTest::newRow("Command") << QStringList{"Command", "C"} << QList<unsigned short>{}
                              << QKeyCombination(Qt::MetaModifier, Qt::Key_C);
     QTest::newRow("unknown name skipped") << QStringList{"Bogus", "Esc"} << QList<unsigned short>{}

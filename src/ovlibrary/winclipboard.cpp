@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -20,11 +21,12 @@ const QString kSecretHint = QStringLiteral("x-kde-passwordManagerHint");
 // or too large to keep.
 QMimeData *snapshot(const QMimeData *current)
 {
-    if (!current || current->formats().isEmpty())
+    const QStringList formats = current ? current->formats() : QStringList();
+    if (formats.isEmpty())
         return nullptr;
     auto copy = std::make_unique<QMimeData>();
     qsizetype total = 0;
-    for (const QString &format : current->formats()) {
+    for (const QString &format : formats) {
         const QByteArray data = current->data(format);
         total += data.size();
         if (total > kMaxSavedBytes) {

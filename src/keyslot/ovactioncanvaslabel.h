@@ -290,7 +290,10 @@ public slots:
     void pasteAction();
     void requestDeleteAction();
     void deleteAction();
+    // ---- Typing (ovactioncanvaslabel_typing.cpp) ----
     void onCopyPasteTextData(const QString &text, bool sendEnter);
+    // A paste of a password: the previous clipboard comes back afterwards.
+    void onCopyPasteSecretData(const QString &text, bool sendEnter);
     void onSendString(const QString &text, bool sendEnter);
 
 protected:

@@ -16,8 +16,6 @@ void OVActionCanvasLabel::copyAction() {}
 void OVActionCanvasLabel::pasteAction() {}
 void OVActionCanvasLabel::requestDeleteAction() {}
 void OVActionCanvasLabel::deleteAction() {}
-void OVActionCanvasLabel::onCopyPasteTextData(const QString &, bool) {}
-void OVActionCanvasLabel::onSendString(const QString &, bool) {}
 
 void OVActionCanvasLabel::mousePressEvent(QMouseEvent *event) { QLabel::mousePressEvent(event); }
 

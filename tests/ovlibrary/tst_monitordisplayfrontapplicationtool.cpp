@@ -1,11 +1,9 @@
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +12,7 @@
 #include <unistd.h>
 
 #include "monitordisplayfrontapplicationtool.h"
+#include "xvfbserver.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.
 #include <X11/Xatom.h>
@@ -130,45 +129,11 @@ void TestMonitorDisplayFrontApplicationTool::releaseAllowsAFreshInstance()
 // set, where TestFrontApplicationOnX11 does the real check.
 void TestMonitorDisplayFrontApplicationTool::frontApplicationIsReportedOnX11()
 {
-    const QString xvfbProgram = QStandardPaths::findExecutable("Xvfb");
-    if (xvfbProgram.isEmpty())
+    QByteArray output;
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
         QSKIP("Xvfb is not installed");
-
-    QProcess xvfb;
-    // -displayfd picks a free display and writes its number once it accepts clients.
-    xvfb.start(xvfbProgram, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    QVERIFY2(xvfb.waitForStarted(5000), qPrintable(xvfb.errorString()));
-    auto stopXvfb = qScopeGuard([&xvfb] {
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(5000))
-            xvfb.kill();
-        xvfb.waitForFinished(5000);
-    });
-    QByteArray displayNumber;
-    const QDeadlineTimer deadline(10000);
-    while (!displayNumber.contains('\n') && !deadline.hasExpired()) {
-        if (xvfb.waitForReadyRead(int(deadline.remainingTime())))
-            displayNumber += xvfb.readAllStandardOutput();
-        else if (xvfb.state() != QProcess::Running)
-            break;
-    }
-    QVERIFY2(displayNumber.contains('\n'), xvfb.readAllStandardError().constData());
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", ":" + QString::fromLatin1(displayNumber.trimmed()));
-    environment.insert(kX11CheckVariable, "1");
-    QProcess check;
-    check.setProcessEnvironment(environment);
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(check.waitForStarted(5000));
-    const bool finished = check.waitForFinished(60000);
-    if (!finished)
-        check.kill();
-    const QByteArray output = check.readAll();
-    QVERIFY2(finished && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0,
-             output.constData());
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
 }
 
 // Runs on Xvfb with platform "xcb": plays the window manager by setting the

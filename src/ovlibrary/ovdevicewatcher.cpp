@@ -162,7 +162,7 @@ void OVDeviceWatcher::lookAgainEverywhere()
 {
     std::lock_guard locker(watchersMutex);
     for (OVDeviceWatcher *watcher : watchers()) {
-        QMetaObject::invokeMethod(watcher, &OVDeviceWatcher::lookAgain, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(watcher, &OVDeviceWatcher::lookAgainAfterLinkLoss, Qt::QueuedConnection);
     }
 }
 
@@ -186,6 +186,12 @@ void OVDeviceWatcher::lookAgain()
     rescanSocketFolder();
 }
 
+void OVDeviceWatcher::lookAgainAfterLinkLoss()
+{
+    m_expectingLoss = true;
+    lookAgain();
+}
+
 void OVDeviceWatcher::rescanSocketFolder()
 {
     // A removed folder takes its watch along; it comes back empty.
@@ -197,8 +203,10 @@ void OVDeviceWatcher::rescanSocketFolder()
     DeviceId id;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (now.value(it.key()) != it.value()
-            && OVDeviceProtocol::parseVirtualKeypadSocketName(it.key(), &id.vid, &id.pid, &id.serial))
+            && OVDeviceProtocol::parseVirtualKeypadSocketName(it.key(), &id.vid, &id.pid, &id.serial)) {
+            m_expectingLoss = false;
             emit sigDeviceRemoved(id.vid, id.pid, id.serial);
+        }
     }
     QStringList arrived;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
@@ -215,7 +223,11 @@ void OVDeviceWatcher::rescanSocketFolder()
 
 void OVDeviceWatcher::scheduleLookAgain()
 {
-    if (m_looksLeft <= 0 || keypadSocketFileCount() <= m_sockets.size())
+    if (m_looksLeft <= 0) {
+        m_expectingLoss = false;
+        return;
+    }
+    if (!m_expectingLoss && keypadSocketFileCount() <= m_sockets.size())
         return;
     --m_looksLeft;
     m_lookAgainTimer->start();

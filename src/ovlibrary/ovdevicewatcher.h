@@ -52,6 +52,7 @@ private:
     // After a change: rescans, and keeps looking for a while at sockets
     // nobody listens on yet.
     void lookAgain();
+    void lookAgainAfterLinkLoss();
     void rescanSocketFolder();
     void scheduleLookAgain();
 
@@ -71,4 +72,7 @@ private:
     // at again a few times, after short pauses.
     QTimer *m_lookAgainTimer = nullptr;
     int m_looksLeft = 0;
+    // A link died: its keypad's listening socket may outlive the link for
+    // a moment, and nothing in the folder changes when it goes.
+    bool m_expectingLoss = false;
 };

@@ -243,7 +243,7 @@ void TestBuiltInPlugins::noOtherIdentifierIsDeclared()
             QVERIFY2(expected.contains(value.toObject().value("UUID").toString()),
                      qPrintable(value.toObject().value("UUID").toString()));
     }
-    // vMix's own plugin declares its action; a built-in one would win over it.
+    // That action belongs to its own plugin; a built-in declaration would win over it.
     QVERIFY(OVPluginManager::instance()->findPluginPathByUUID("com.vmix.shortcuts.shortcut")
                 .isEmpty());
 }

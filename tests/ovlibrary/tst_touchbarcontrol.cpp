@@ -1,0 +1,214 @@
+// The system controls against real peers on the private session bus: a
+// small media player and a screen saver service made here, each recording
+// the calls it gets. Without a bus, display or sound server every control
+// is a logged no-op that answers at once (checked in a child process).
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+
+#include "ovmediakeys.h"
+#include "touchbarcontrol.h"
+
+namespace {
+
+const QString kPlayerService = QStringLiteral("org.mpris.MediaPlayer2.ovtest");
+const QString kChildMarker = QStringLiteral("OV_TOUCHBAR_CHILD");
+
+// Records each call it receives as "Method" or "Method(argument)".
+class FakeMediaPlayer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+
+public:
+    QStringList calls;
+
+public slots:
+    void PlayPause() { calls << QStringLiteral("PlayPause"); }
+    void Next() { calls << QStringLiteral("Next"); }
+    void Previous() { calls << QStringLiteral("Previous"); }
+    void Stop() { calls << QStringLiteral("Stop"); }
+    void Seek(qlonglong offset) { calls << QStringLiteral("Seek(%1)").arg(offset); }
+};
+
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+public:
+    QStringList calls;
+
+public slots:
+    void Lock() { calls << QStringLiteral("Lock"); }
+    bool SetActive(bool active)
+    {
+        calls << QStringLiteral("SetActive(%1)").arg(active ? "true" : "false");
+        return true;
+    }
+};
+
+// A peer on its own connection, so it has a bus name of its own.
+struct BusPeer
+{
+    BusPeer(const QString &connection, const QString &service, const QString &path, QObject *object)
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection)),
+          name(connection), service(service)
+    {
+        registered = bus.isConnected() && bus.registerService(service)
+                     && bus.registerObject(path, object, QDBusConnection::ExportAllSlots);
+    }
+    ~BusPeer()
+    {
+        bus.unregisterService(service);
+        QDBusConnection::disconnectFromBus(name);
+    }
+    QDBusConnection bus;
+    QString name;
+    QString service;
+    bool registered = false;
+};
+
+bool settled(const QFuture<bool> &future)
+{
+    return future.isFinished();
+}
+
+} // namespace
+
+class TestTouchBarControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mediaControlsReachThePlayer_data();
+    void mediaControlsReachThePlayer();
+    void screenSaverControls();
+    void noPlayerIsANoOp();
+    void macOnlyControlsAreNoOps();
+    void noServicesDegradeWithoutWaiting();
+    void degradedChild();
+};
+
+using Control = std::function<QFuture<bool>()>;
+Q_DECLARE_METATYPE(Control)
+
+void TestTouchBarControl::mediaControlsReachThePlayer_data()
+{
+    QTest::addColumn<Control>("control");
+    QTest::addColumn<QString>("call");
+    auto touch = [](QFuture<bool> (TouchBarControl::*op)()) -> Control {
+        return [op] { return (TouchBarControl().*op)(); };
+    };
+    auto key = [](int code) -> Control { return [code] { return OVMediaKeys::dispatch(code); }; };
+    QTest::newRow("playpause") << touch(&TouchBarControl::playpause) << "PlayPause";
+    QTest::newRow("nextTrack") << touch(&TouchBarControl::nextTrack) << "Next";
+    QTest::newRow("previousTrack") << touch(&TouchBarControl::previousTrack) << "Previous";
+    QTest::newRow("fastForward") << touch(&TouchBarControl::fastForward) << "Seek(10000000)";
+    QTest::newRow("fastRewind") << touch(&TouchBarControl::fastRewind) << "Seek(-10000000)";
+    QTest::newRow("key 176") << key(176) << "Next";
+    QTest::newRow("key 177") << key(177) << "Previous";
+    QTest::newRow("key 178") << key(178) << "Stop";
+    QTest::newRow("key 179") << key(179) << "PlayPause";
+}
+
+void TestTouchBarControl::mediaControlsReachThePlayer()
+{
+    QFETCH(Control, control);
+    QFETCH(QString, call);
+    FakeMediaPlayer player;
+    BusPeer peer(QStringLiteral("ovtest-player"), kPlayerService,
+                 QStringLiteral("/org/mpris/MediaPlayer2"), &player);
+    QVERIFY2(peer.registered, "the test player could not join the session bus");
+
+    const QFuture<bool> future = control();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(future), 5000);
+    QVERIFY(future.result());
+    QCOMPARE(player.calls, QStringList{call});
+}
+
+void TestTouchBarControl::screenSaverControls()
+{
+    FakeScreenSaver saver;
+    BusPeer peer(QStringLiteral("ovtest-saver"), QStringLiteral("org.freedesktop.ScreenSaver"),
+                 QStringLiteral("/org/freedesktop/ScreenSaver"), &saver);
+    QVERIFY2(peer.registered, "the test screen saver could not join the session bus");
+
+    const QFuture<bool> lock = TouchBarControl().screenLock();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(lock), 5000);
+    const QFuture<bool> activate = TouchBarControl().desktopSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(activate), 5000);
+    QVERIFY(lock.result() && activate.result());
+    QCOMPARE(saver.calls, (QStringList{"Lock", "SetActive(true)"}));
+}
+
+void TestTouchBarControl::noPlayerIsANoOp()
+{
+    QTest::ignoreMessage(QtInfoMsg, "No media player on the session bus: PlayPause skipped");
+    const QFuture<bool> future = TouchBarControl().playpause();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(future), 5000);
+    QVERIFY(!future.result());
+    QVERIFY(!OVMediaKeys::send(36));
+}
+
+void TestTouchBarControl::macOnlyControlsAreNoOps()
+{
+    QTest::ignoreMessage(QtInfoMsg, "The voice assistant is unsupported on this platform");
+    QTest::ignoreMessage(QtInfoMsg, "The application launcher is unsupported on this platform");
+    QTest::ignoreMessage(QtInfoMsg, "Dictation is unsupported on this platform");
+    TouchBarControl control;
+    for (const QFuture<bool> &f : {control.siri(), control.launchpad(), control.dictation()}) {
+        QVERIFY(f.isFinished());
+        QVERIFY(!f.result());
+    }
+}
+
+// Runs degradedChild in a process with no bus, display or sound server.
+void TestTouchBarControl::noServicesDegradeWithoutWaiting()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/ovtest"));
+    env.insert(kChildMarker, QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("degradedChild")});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains("No session bus: media player PlayPause skipped"), qPrintable(output));
+    QVERIFY2(output.contains("Sound server unavailable: sound output control skipped"),
+             qPrintable(output));
+    QVERIFY2(output.contains("No X display: show desktop skipped"), qPrintable(output));
+}
+
+void TestTouchBarControl::degradedChild()
+{
+    if (qEnvironmentVariableIsEmpty(qPrintable(kChildMarker)))
+        QSKIP("runs only in the child process of noServicesDegradeWithoutWaiting");
+    QElapsedTimer clock;
+    clock.start();
+    TouchBarControl control;
+    const QList<QFuture<bool>> futures{control.playpause(), control.screenLock(),
+                                       control.mute(), control.volumeUp(),
+                                       control.showDesktop(), OVMediaKeys::dispatch(176)};
+    // The calls only start the work: the caller's thread is free at once.
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    for (const QFuture<bool> &f : futures) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 10000);
+        QVERIFY(!f.result());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTouchBarControl)
+#include "tst_touchbarcontrol.moc"

@@ -7,20 +7,18 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
 
+#include "childtestrun.h"
 #include "ovmediakeys.h"
 #include "touchbarcontrol.h"
 
 namespace {
 
 const QString kPlayerService = QStringLiteral("org.mpris.MediaPlayer2.ovtest");
-const QString kChildMarker = QStringLiteral("OV_TOUCHBAR_CHILD");
 
 // Records each call it receives as "Method" or "Method(argument)".
 class FakeMediaPlayer : public QObject
@@ -174,18 +172,10 @@ void TestTouchBarControl::macOnlyControlsAreNoOps()
 // Runs degradedChild in a process with no bus, display or sound server.
 void TestTouchBarControl::noServicesDegradeWithoutWaiting()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/ovtest"));
-    env.insert(kChildMarker, QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("degradedChild")});
-    QVERIFY(child.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    QString output;
+    const int exitCode = ChildTestRun::run(QStringLiteral("degradedChild"),
+                                           ChildTestRun::withoutServices(), &output);
+    QVERIFY2(exitCode == 0, qPrintable(output));
     QVERIFY2(output.contains("No session bus: media player PlayPause skipped"), qPrintable(output));
     QVERIFY2(output.contains("Sound server unavailable: sound output control skipped"),
              qPrintable(output));
@@ -194,7 +184,7 @@ void TestTouchBarControl::noServicesDegradeWithoutWaiting()
 
 void TestTouchBarControl::degradedChild()
 {
-    if (qEnvironmentVariableIsEmpty(qPrintable(kChildMarker)))
+    if (!ChildTestRun::isChild())
         QSKIP("runs only in the child process of noServicesDegradeWithoutWaiting");
     QElapsedTimer clock;
     clock.start();

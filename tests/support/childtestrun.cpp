@@ -1,0 +1,41 @@
+#include "childtestrun.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace {
+constexpr auto kMarker = "OV_CHILD_TEST_RUN";
+}
+
+namespace ChildTestRun {
+
+int run(const QString &testFunction, QProcessEnvironment environment, QString *output)
+{
+    environment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    const bool finished = child.waitForFinished(60000);
+    if (!finished)
+        child.kill();
+    *output = QString::fromLocal8Bit(child.readAll());
+    return finished && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+bool isChild()
+{
+    return !qEnvironmentVariableIsEmpty(kMarker);
+}
+
+QProcessEnvironment withoutServices()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/ov-test"));
+    return env;
+}
+
+} // namespace ChildTestRun

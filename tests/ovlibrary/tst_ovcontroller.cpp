@@ -143,7 +143,8 @@ void TestOVController::noKeychainReportsFailure()
     QString output;
     const int exitCode = ChildTestRun::run(QStringLiteral("noKeychainChild"),
                                            ChildTestRun::withoutServices(), &output);
-    QVERIFY2(exitCode == 0, qPrintable(output));
+    QVERIFY2(exitCode == 0 && ChildTestRun::passed(output, "noKeychainChild"),
+             qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("secret-in-child")), qPrintable(output));
 }
 

@@ -175,7 +175,8 @@ void TestTouchBarControl::noServicesDegradeWithoutWaiting()
     QString output;
     const int exitCode = ChildTestRun::run(QStringLiteral("degradedChild"),
                                            ChildTestRun::withoutServices(), &output);
-    QVERIFY2(exitCode == 0, qPrintable(output));
+    QVERIFY2(exitCode == 0 && ChildTestRun::passed(output, "degradedChild"),
+             qPrintable(output));
     QVERIFY2(output.contains("No session bus: media player PlayPause skipped"), qPrintable(output));
     QVERIFY2(output.contains("Sound server unavailable: sound output control skipped"),
              qPrintable(output));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 constexpr auto kMarker = "OV_CHILD_TEST_RUN";
@@ -26,6 +27,12 @@ int run(const QString &testFunction, QProcessEnvironment environment, QString *o
 bool isChild()
 {
     return !qEnvironmentVariableIsEmpty(kMarker);
+}
+
+bool passed(const QString &output, const char *testFunction)
+{
+    return output.contains(QRegularExpression(QStringLiteral("PASS   : \\w+::%1\\(\\)")
+                                                  .arg(QLatin1String(testFunction))));
 }
 
 QProcessEnvironment withoutServices()

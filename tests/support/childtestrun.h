@@ -11,6 +11,8 @@ namespace ChildTestRun {
 
 int run(const QString &testFunction, QProcessEnvironment environment, QString *output);
 bool isChild();
+// Whether the child's output reports `testFunction` as passed (not skipped).
+bool passed(const QString &output, const char *testFunction);
 // The environment without a session bus, an X display or a sound server.
 QProcessEnvironment withoutServices();
 

@@ -8,6 +8,9 @@
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -15,6 +18,12 @@
 #include "childtestrun.h"
 #include "ovmediakeys.h"
 #include "touchbarcontrol.h"
+
+// Last: Xlib's macros clash with Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef Status
 
 namespace {
 
@@ -75,6 +84,48 @@ struct BusPeer
     bool registered = false;
 };
 
+// A private Xvfb; display() is empty when it did not come up.
+struct PrivateXvfb
+{
+    PrivateXvfb()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return;
+        // -displayfd writes the display number once clients are accepted.
+        process.start(program, {"-displayfd", "1", "-nolisten", "tcp"});
+        QByteArray number;
+        while (!number.contains('\n') && process.waitForReadyRead(10000))
+            number += process.readAllStandardOutput();
+        if (number.contains('\n'))
+            name = ":" + number.trimmed();
+    }
+    ~PrivateXvfb()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    QProcess process;
+    QByteArray name;
+};
+
+// The desktop toggle the window manager was asked for: 1 show, 0 hide, -1
+// none. Plays the window manager on the root window. The sender synced
+// before its future finished, so one round trip here brings the request.
+long requestedDesktopToggle(Display *display)
+{
+    const Atom atom = XInternAtom(display, "_NET_SHOWING_DESKTOP", False);
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == atom)
+            return event.xclient.data.l[0];
+    }
+    return -1;
+}
+
 bool settled(const QFuture<bool> &future)
 {
     return future.isFinished();
@@ -90,6 +141,7 @@ private slots:
     void mediaControlsReachThePlayer_data();
     void mediaControlsReachThePlayer();
     void screenSaverControls();
+    void showDesktopAsksTheWindowManager();
     void noPlayerIsANoOp();
     void macOnlyControlsAreNoOps();
     void noServicesDegradeWithoutWaiting();
@@ -146,6 +198,36 @@ void TestTouchBarControl::screenSaverControls()
     QTRY_VERIFY_WITH_TIMEOUT(settled(activate), 5000);
     QVERIFY(lock.result() && activate.result());
     QCOMPARE(saver.calls, (QStringList{"Lock", "SetActive(true)"}));
+}
+
+void TestTouchBarControl::showDesktopAsksTheWindowManager()
+{
+    PrivateXvfb xvfb;
+    if (xvfb.name.isEmpty())
+        QSKIP("Xvfb did not start");
+    const QByteArray previous = qgetenv("DISPLAY");
+    qputenv("DISPLAY", xvfb.name);
+    auto restore = qScopeGuard([&] { qputenv("DISPLAY", previous); });
+    Display *display = XOpenDisplay(xvfb.name.constData());
+    QVERIFY(display);
+    auto close = qScopeGuard([display] { XCloseDisplay(display); });
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+
+    const QFuture<bool> show = TouchBarControl().showDesktop();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(show), 5000);
+    QVERIFY(show.result());
+    QCOMPARE(requestedDesktopToggle(display), 1L);
+    // Once the desktop shows, the same control asks to hide it again.
+    const Atom atom = XInternAtom(display, "_NET_SHOWING_DESKTOP", False);
+    const long showing = 1;
+    XChangeProperty(display, root, atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&showing), 1);
+    XSync(display, False);
+    const QFuture<bool> hide = TouchBarControl().showDesktop();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(hide), 5000);
+    QCOMPARE(requestedDesktopToggle(display), 0L);
 }
 
 void TestTouchBarControl::noPlayerIsANoOp()

@@ -6,8 +6,7 @@
 #include <functional>
 
 // The system keychain entries of the program, all under one service name.
-// Every job runs asynchronously on the thread that owns the controller (the
-// GUI thread); answers come back through the callbacks, never through logs,
+// Use it from the GUI thread only: every job runs asynchronously there; answers come back through the callbacks, never through logs,
 // and no stored text is ever logged.
 class OVController : public QObject
 {

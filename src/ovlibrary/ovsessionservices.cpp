@@ -27,10 +27,17 @@ void settle(const Promise &promise, bool result)
     promise->finish();
 }
 
-// Sends `message` and hands the reply to `done` on the application's thread.
-void send(const QDBusMessage &message, std::function<void(const QDBusMessage &)> done)
+QDBusConnection connection(QDBusConnection::BusType bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus == QDBusConnection::SystemBus ? QDBusConnection::systemBus()
+                                             : QDBusConnection::sessionBus();
+}
+
+// Sends `message` and hands the reply to `done` on the application's thread.
+void send(const QDBusMessage &message, std::function<void(const QDBusMessage &)> done,
+          QDBusConnection::BusType type = QDBusConnection::SessionBus)
+{
+    QDBusConnection bus = connection(type);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kCallTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [done](QDBusPendingCallWatcher *w) {
@@ -48,12 +55,15 @@ bool succeeded(const QDBusMessage &reply, const QString &what)
 }
 
 // Runs `start` on the application's thread with a fresh promise, unless
-// there is no session bus.
-QFuture<bool> onBus(const QString &what, std::function<void(Promise)> start)
+// there is no such bus.
+QFuture<bool> onBus(const QString &what, std::function<void(Promise)> start,
+                    QDBusConnection::BusType bus = QDBusConnection::SessionBus)
 {
     auto *app = QCoreApplication::instance();
-    if (!app || !QDBusConnection::sessionBus().isConnected()) {
-        qInfo().noquote() << "No session bus:" << what << "skipped";
+    if (!app || !connection(bus).isConnected()) {
+        qInfo().noquote() << (bus == QDBusConnection::SystemBus ? "No system bus:"
+                                                                 : "No session bus:")
+                          << what << "skipped";
         return finished(false);
     }
     auto promise = std::make_shared<QPromise<bool>>();
@@ -111,19 +121,25 @@ QFuture<bool> callMediaPlayer(const QString &method, const QVariantList &args)
     });
 }
 
-QFuture<bool> callScreenSaver(const QString &method, const QVariantList &args)
+QFuture<bool> callService(QDBusConnection::BusType bus, const QString &service,
+                          const QString &path, const QString &interface, const QString &method,
+                          const QVariantList &args)
 {
-    const QString what = QStringLiteral("Screen saver ") + method;
-    return onBus(what, [method, args, what](Promise promise) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.ScreenSaver"), method);
+    const QString what = interface + QLatin1Char('.') + method;
+    return onBus(what, [=](Promise promise) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
         call.setArguments(args);
         send(call, [promise, what](const QDBusMessage &reply) {
             settle(promise, succeeded(reply, what));
-        });
-    });
+        }, bus);
+    }, bus);
+}
+
+QFuture<bool> callScreenSaver(const QString &method, const QVariantList &args)
+{
+    const QString name = QStringLiteral("org.freedesktop.ScreenSaver");
+    return callService(QDBusConnection::SessionBus, name, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                       name, method, args);
 }
 
 QFuture<bool> unsupported(const char *control)

@@ -69,9 +69,18 @@ QFuture<bool> TouchBarControl::screenshot() { return unsupported("The screenshot
 QFuture<bool> TouchBarControl::dictation() { return unsupported("Dictation"); }
 QFuture<bool> TouchBarControl::inputMethod() { return unsupported("The input method switch"); }
 QFuture<bool> TouchBarControl::launchpad() { return unsupported("The application launcher"); }
-QFuture<bool> TouchBarControl::sleep() { return unsupported("Sleep"); }
 QFuture<bool> TouchBarControl::increaseScreenBrightness() { return unsupported("Screen brightness"); }
 QFuture<bool> TouchBarControl::decreaseScreenBrightness() { return unsupported("Screen brightness"); }
+
+// Through the login manager, which asks for authorisation where it must.
+QFuture<bool> TouchBarControl::sleep()
+{
+    const QString login = QStringLiteral("org.freedesktop.login1");
+    return OVSessionServices::callService(QDBusConnection::SystemBus, login,
+                                          QStringLiteral("/org/freedesktop/login1"),
+                                          login + QStringLiteral(".Manager"),
+                                          QStringLiteral("Suspend"), {true});
+}
 
 QFuture<bool> TouchBarControl::showDesktop()
 {

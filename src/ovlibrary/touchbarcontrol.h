@@ -5,9 +5,9 @@
 
 // The system controls of the touch-bar actions. Track and play controls go
 // to a media player over MPRIS, volume to the sound server, screen lock and
-// the screen saver to the desktop's ScreenSaver service, show desktop to the
-// window manager (EWMH); the others have no counterpart here and are logged
-// no-ops. Nothing waits: each future tells whether the control took effect,
+// the screen saver to the desktop's ScreenSaver service, sleep to the login
+// manager, show desktop to the window manager (EWMH); the others have no
+// counterpart here and are logged no-ops. Nothing waits: each future tells whether the control took effect,
 // and the object may be destroyed right after the call.
 class TouchBarControl : public QObject
 {

@@ -46,6 +46,21 @@ public slots:
     void Seek(qlonglong offset) { calls << QStringLiteral("Seek(%1)").arg(offset); }
 };
 
+class FakeLoginManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    QStringList calls;
+
+public slots:
+    void Suspend(bool interactive)
+    {
+        calls << QStringLiteral("Suspend(%1)").arg(interactive ? "true" : "false");
+    }
+};
+
 class FakeScreenSaver : public QObject
 {
     Q_OBJECT
@@ -66,8 +81,9 @@ public slots:
 // A peer on its own connection, so it has a bus name of its own.
 struct BusPeer
 {
-    BusPeer(const QString &connection, const QString &service, const QString &path, QObject *object)
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection)),
+    BusPeer(const QString &connection, const QString &service, const QString &path,
+            QObject *object, QDBusConnection::BusType type = QDBusConnection::SessionBus)
+        : bus(QDBusConnection::connectToBus(type, connection)),
           name(connection), service(service)
     {
         registered = bus.isConnected() && bus.registerService(service)
@@ -141,6 +157,7 @@ private slots:
     void mediaControlsReachThePlayer_data();
     void mediaControlsReachThePlayer();
     void screenSaverControls();
+    void sleepAsksTheLoginManager();
     void showDesktopAsksTheWindowManager();
     void noPlayerIsANoOp();
     void macOnlyControlsAreNoOps();
@@ -198,6 +215,23 @@ void TestTouchBarControl::screenSaverControls()
     QTRY_VERIFY_WITH_TIMEOUT(settled(activate), 5000);
     QVERIFY(lock.result() && activate.result());
     QCOMPARE(saver.calls, (QStringList{"Lock", "SetActive(true)"}));
+}
+
+void TestTouchBarControl::sleepAsksTheLoginManager()
+{
+    // Never against a real login manager: only where the headless
+    // environment points the system bus at its private session bus.
+    if (qgetenv("DBUS_SYSTEM_BUS_ADDRESS") != qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the system bus of scripts/headless-env.sh");
+    FakeLoginManager manager;
+    BusPeer peer(QStringLiteral("ovtest-login"), QStringLiteral("org.freedesktop.login1"),
+                 QStringLiteral("/org/freedesktop/login1"), &manager,
+                 QDBusConnection::SystemBus);
+    QVERIFY2(peer.registered, "the test login manager could not join the bus");
+    const QFuture<bool> future = TouchBarControl().sleep();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(future), 5000);
+    QVERIFY(future.result());
+    QCOMPARE(manager.calls, QStringList{"Suspend(true)"});
 }
 
 void TestTouchBarControl::showDesktopAsksTheWindowManager()
@@ -263,6 +297,8 @@ void TestTouchBarControl::noServicesDegradeWithoutWaiting()
     QVERIFY2(output.contains("Sound server unavailable: sound output control skipped"),
              qPrintable(output));
     QVERIFY2(output.contains("No X display: show desktop skipped"), qPrintable(output));
+    QVERIFY2(output.contains("No system bus: org.freedesktop.login1.Manager.Suspend skipped"),
+             qPrintable(output));
 }
 
 void TestTouchBarControl::degradedChild()
@@ -274,7 +310,8 @@ void TestTouchBarControl::degradedChild()
     TouchBarControl control;
     const QList<QFuture<bool>> futures{control.playpause(), control.screenLock(),
                                        control.mute(), control.volumeUp(),
-                                       control.showDesktop(), OVMediaKeys::dispatch(176)};
+                                       control.showDesktop(), control.sleep(),
+                                       OVMediaKeys::dispatch(176)};
     // The calls only start the work: the caller's thread is free at once.
     QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     for (const QFuture<bool> &f : futures) {

@@ -6,15 +6,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 
 #include <memory>
 
-#include <qt6keychain/keychain.h>
-
 #include "childtestrun.h"
+#include "keychainentry.h"
 #include "keyslotfixture.h"
 #include "ovactioncanvaslabel.h"
 #include "ovcontroller.h"
@@ -35,18 +33,6 @@ QStringList g_log;
 void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_log << message;
-}
-
-QString keychainText(const QString &key)
-{
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(OVController::kService));
-    job.setAutoDelete(false);
-    job.setKey(key);
-    QSignalSpy finished(&job, &QKeychain::Job::finished);
-    job.start();
-    if (!finished.wait(10000))
-        return QStringLiteral("<no answer>");
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
 
 // Whether any file of the test's home holds `text`.
@@ -157,15 +143,8 @@ void TestKeySlotPasswords::cleanup()
 
 void TestKeySlotPasswords::cleanupTestCase()
 {
-    const QString service = QString::fromLatin1(OVController::kService);
-    for (const char *key : {"pw-own", "pw-item", "legacy-own", "legacy-item"}) {
-        QKeychain::DeletePasswordJob job(service);
-        job.setAutoDelete(false);
-        job.setKey(QString::fromLatin1(key));
-        QSignalSpy finished(&job, &QKeychain::Job::finished);
-        job.start();
-        finished.wait(5000);
-    }
+    for (const char *key : {"legacy-own", "legacy-item"})
+        KeychainEntry::remove(QString::fromLatin1(key));
 }
 
 void TestKeySlotPasswords::records_data()
@@ -194,7 +173,7 @@ void TestKeySlotPasswords::setPasswordKeepsItInTheKeychain()
 
     const QString actionId = savedActionId(m_setup.page, itemIndex);
     QVERIFY(!actionId.isEmpty());
-    QCOMPARE(keychainText(actionId), kSecret);
+    QCOMPARE(KeychainEntry::read(actionId), kSecret);
     QCOMPARE(savedSettings(m_setup.page, itemIndex).value("pastedText"), QJsonValue(QString()));
     QCOMPARE(savedSettings(m_setup.page, itemIndex).value("isSendingEnter"), QJsonValue(true));
     QVERIFY(!filesHold(kSecret));
@@ -221,7 +200,7 @@ void TestKeySlotPasswords::legacyTextMovesOnFirstRead()
     QCOMPARE(first->text, kSecret);
     QTRY_COMPARE_WITH_TIMEOUT(savedSettings(m_setup.page, itemIndex).value("pastedText"),
                               QJsonValue(QString()), 10000);
-    QCOMPARE(keychainText(actionId), kSecret);
+    QCOMPARE(KeychainEntry::read(actionId), kSecret);
     QVERIFY(!filesHold(kSecret));
 
     auto second = readPassword(*slot, itemIndex);

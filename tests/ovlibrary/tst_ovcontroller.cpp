@@ -2,15 +2,13 @@
 // environment: what it writes, the keychain's own read job finds; a
 // missing entry reads empty; without a keychain every job reports failure.
 #include <QObject>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 
 #include <memory>
 
-#include <qt6keychain/keychain.h>
-
 #include "childtestrun.h"
+#include "keychainentry.h"
 #include "ovcontroller.h"
 
 namespace {
@@ -56,19 +54,6 @@ std::shared_ptr<Answer> remove(const QString &key)
     return answer;
 }
 
-// Reads the entry the way other parts of the program do: a plain job.
-QString readDirectly(const QString &key)
-{
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(OVController::kService));
-    job.setAutoDelete(false);
-    job.setKey(key);
-    QSignalSpy finished(&job, &QKeychain::Job::finished);
-    job.start();
-    if (!finished.wait(10000) || job.error() != QKeychain::NoError)
-        return QStringLiteral("<unreadable>");
-    return job.textData();
-}
-
 QString uniqueKey()
 {
     return QStringLiteral("ovtest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -95,7 +80,7 @@ void TestOVController::writeReadOverwriteDelete()
     auto written = write(key, QStringLiteral("{\"a\":1}"));
     QTRY_VERIFY_WITH_TIMEOUT(written->done, 10000);
     QVERIFY2(written->ok, qPrintable(written->error));
-    QCOMPARE(readDirectly(key), QStringLiteral("{\"a\":1}"));
+    QCOMPARE(KeychainEntry::read(key), QStringLiteral("{\"a\":1}"));
 
     auto overwritten = write(key, QStringLiteral("ü 2"));
     QTRY_VERIFY_WITH_TIMEOUT(overwritten->done, 10000);

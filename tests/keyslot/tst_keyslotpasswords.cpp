@@ -231,10 +231,7 @@ void TestKeySlotPasswords::otherActionsAreLeftAlone()
 void TestKeySlotPasswords::failedKeychainKeepsTheLegacyText()
 {
     QString output;
-    const int exitCode = ChildTestRun::run(QStringLiteral("failedKeychainChild"),
-                                           ChildTestRun::withoutServices(), &output);
-    QVERIFY2(exitCode == 0 && ChildTestRun::passed(output, "failedKeychainChild"),
-             qPrintable(output));
+    QVERIFY2(ChildTestRun::passesWithoutServices("failedKeychainChild", &output), qPrintable(output));
     QVERIFY2(!output.contains(kSecret), "the password reached the log");
 }
 

@@ -126,10 +126,7 @@ void TestOVController::goneContextIsNotCalled()
 void TestOVController::noKeychainReportsFailure()
 {
     QString output;
-    const int exitCode = ChildTestRun::run(QStringLiteral("noKeychainChild"),
-                                           ChildTestRun::withoutServices(), &output);
-    QVERIFY2(exitCode == 0 && ChildTestRun::passed(output, "noKeychainChild"),
-             qPrintable(output));
+    QVERIFY2(ChildTestRun::passesWithoutServices("noKeychainChild", &output), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("secret-in-child")), qPrintable(output));
 }
 

@@ -289,10 +289,7 @@ void TestTouchBarControl::macOnlyControlsAreNoOps()
 void TestTouchBarControl::noServicesDegradeWithoutWaiting()
 {
     QString output;
-    const int exitCode = ChildTestRun::run(QStringLiteral("degradedChild"),
-                                           ChildTestRun::withoutServices(), &output);
-    QVERIFY2(exitCode == 0 && ChildTestRun::passed(output, "degradedChild"),
-             qPrintable(output));
+    QVERIFY2(ChildTestRun::passesWithoutServices("degradedChild", &output), qPrintable(output));
     QVERIFY2(output.contains("No session bus: media player PlayPause skipped"), qPrintable(output));
     QVERIFY2(output.contains("Sound server unavailable: sound output control skipped"),
              qPrintable(output));

@@ -35,6 +35,12 @@ bool passed(const QString &output, const char *testFunction)
                                                   .arg(QLatin1String(testFunction))));
 }
 
+bool passesWithoutServices(const char *testFunction, QString *output)
+{
+    return run(QLatin1String(testFunction), withoutServices(), output) == 0
+           && passed(*output, testFunction);
+}
+
 QProcessEnvironment withoutServices()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

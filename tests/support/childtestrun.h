@@ -10,6 +10,8 @@
 namespace ChildTestRun {
 
 int run(const QString &testFunction, QProcessEnvironment environment, QString *output);
+// Runs `testFunction` without services (below); true when it passed.
+bool passesWithoutServices(const char *testFunction, QString *output);
 bool isChild();
 // Whether the child's output reports `testFunction` as passed (not skipped).
 bool passed(const QString &output, const char *testFunction);

@@ -214,7 +214,8 @@ public:
     // legacy "pastedText" (then moved as movePasswordToKeychain does). Empty
     // when none is stored or the keychain fails. A record that is no
     // password action answers its "pastedText". `done` may run before the
-    // call returns (a text at hand) or later (a keychain read).
+    // call returns (a text at hand) or later (a keychain read); never after
+    // the slot is gone.
     void readPasswordText(int itemIndex, std::function<void(const QString &text)> done);
     // Moves a legacy non-empty "pastedText" of a password record into the
     // keychain and blanks it once the keychain has it; true when a move

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <functional>
+
 #include "ovdatatypes.h"
 
 class OVDevice;
@@ -250,6 +252,32 @@ public:
     // ---- Styles (ovactioncanvaslabel_editing.cpp) ----
     void changeStyles(bool clicked);
 
+    // ---- Passwords (ovactioncanvaslabel_passwords.cpp) ----
+    // A password action keeps its text in the system keychain under its
+    // ActionID (an item's under the item's ActionID); its "pastedText" stays
+    // empty, so manifests, exports and copies never carry it. `itemIndex` is
+    // -1 for the slot's own action, else the multi-action item; pass
+    // currentMultiActionItemIndex for the current record. GUI thread only;
+    // the text is never logged.
+    static bool isPasswordAction(const QString &actionUuid);
+    // Stores `text` for the record (an ActionID is made and saved when
+    // missing) and saves "pastedText" empty. `done` (optional) tells whether
+    // the keychain took it; on failure nothing is kept in clear. A record
+    // that is no password action is left alone (done(false)).
+    void setPasswordText(int itemIndex, const QString &text,
+                         std::function<void(bool ok)> done = {});
+    // Answers the text to type when the record runs: from the keychain, or a
+    // legacy "pastedText" (then moved as movePasswordToKeychain does). Empty
+    // when none is stored or the keychain fails. A record that is no
+    // password action answers its "pastedText". `done` may run before the
+    // call returns (a text at hand) or later (a keychain read); never after
+    // the slot is gone.
+    void readPasswordText(int itemIndex, std::function<void(const QString &text)> done);
+    // Moves a legacy non-empty "pastedText" of a password record into the
+    // keychain and blanks it once the keychain has it; true when a move
+    // started.
+    bool movePasswordToKeychain(int itemIndex);
+
 signals:
     void sigDeleteThisAction();
     void sigStartAudioPlay(OVActionCanvasLabel *slot, int itemIndex);
@@ -332,6 +360,10 @@ private:
     // The plugin manager when the program has one; null otherwise.
     static OVPluginManager *pluginManager();
     static ActionData emptyAction(int column, int row);
+    // Password records (ovactioncanvaslabel_passwords.cpp).
+    QJsonObject passwordRecord(int itemIndex) const;
+    QString passwordKey(int itemIndex);
+    void storeRecordSettings(int itemIndex, const QJsonObject &settings);
 
     QThread *m_workerThread = nullptr;
     bool m_running = false;

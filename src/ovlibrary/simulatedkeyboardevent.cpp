@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "hotkeykeyvaluehandler.h"
+#include "ovmediakeys.h"
 #include "ovxtestconnection.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.
@@ -88,8 +89,9 @@ int SimulatedKeyboardEvent::keyValueOfName(const QString &name)
 
 void SimulatedKeyboardEvent::sendKey(int code, bool)
 {
+    // Media keys go to the sound server and the media player, not to X.
     if (isMediaCode(code)) {
-        qInfo() << "Media key" << code << "is not sent: no media key service";
+        OVMediaKeys::send(code);
         return;
     }
     if (code < 0 || code > 0xFFFF) {

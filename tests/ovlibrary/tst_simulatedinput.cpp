@@ -79,8 +79,6 @@ void TestSimulatedInput::withoutX11EveryOperationIsALoggedNoOp()
     keyboard.sendString("secret");
     QTest::ignoreMessage(QtInfoMsg, "Key simulation is unsupported on this platform");
     keyboard.sendKey(36, true);
-    QTest::ignoreMessage(QtInfoMsg, "Media key 179 is not sent: no media key service");
-    keyboard.sendKey(179, false);
     QTest::ignoreMessage(QtWarningMsg, "Key value 65572 is out of range");
     keyboard.sendKey(0x10000 + 36, true);
     QTest::ignoreMessage(QtInfoMsg, "Pointer simulation is unsupported on this platform");

@@ -1,0 +1,120 @@
+// Passwords of the password actions live in the system keychain, never in
+// the page manifest.
+#include "ovactioncanvaslabel.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include "ovcontroller.h"
+#include "ovprofilemanager.h"
+
+namespace {
+
+const QString kText = QStringLiteral("pastedText");
+
+OVController *keychain()
+{
+    return OVController::instance(nullptr, nullptr);
+}
+
+} // namespace
+
+bool OVActionCanvasLabel::isPasswordAction(const QString &actionUuid)
+{
+    return actionUuid == QLatin1String("com.nevric.orvane.system.password")
+           || actionUuid == QLatin1String("com.nevric.orvane.hardware.system.password");
+}
+
+// The record as one object: "UUID", "ActionID" and "Settings".
+QJsonObject OVActionCanvasLabel::passwordRecord(int itemIndex) const
+{
+    if (itemIndex >= 0)
+        return getMultiActionItemData(itemIndex);
+    return QJsonObject{{"UUID", m_action.UUID},
+                       {"ActionID", m_action.ActionID},
+                       {"Settings", m_action.Settings}};
+}
+
+// The record's ActionID, made and saved when it has none.
+QString OVActionCanvasLabel::passwordKey(int itemIndex)
+{
+    QString key = passwordRecord(itemIndex).value("ActionID").toString();
+    if (!key.isEmpty())
+        return key;
+    key = OVProfileManager::instance()->getTheUniqueActionID();
+    if (itemIndex < 0) {
+        m_action.ActionID = key;
+        saveAction();
+    } else {
+        QJsonObject item = getMultiActionItemData(itemIndex);
+        item.insert("ActionID", key);
+        setMultiActionItemData(item, itemIndex);
+    }
+    return key;
+}
+
+void OVActionCanvasLabel::storeRecordSettings(int itemIndex, const QJsonObject &settings)
+{
+    if (itemIndex >= 0)
+        return setMultiActionItemSettingsData(settings, itemIndex);
+    m_action.Settings = settings;
+    saveAction();
+}
+
+void OVActionCanvasLabel::setPasswordText(int itemIndex, const QString &text,
+                                          std::function<void(bool ok)> done)
+{
+    if (!isPasswordAction(passwordRecord(itemIndex).value("UUID").toString())) {
+        if (done)
+            done(false);
+        return;
+    }
+    const QString key = passwordKey(itemIndex);
+    QJsonObject settings = passwordRecord(itemIndex).value("Settings").toObject();
+    settings.insert(kText, QString());
+    storeRecordSettings(itemIndex, settings);
+    keychain()->writeKey(key, text, this, [done](bool ok, const QString &) {
+        if (done)
+            done(ok);
+    });
+}
+
+void OVActionCanvasLabel::readPasswordText(int itemIndex,
+                                           std::function<void(const QString &text)> done)
+{
+    const QJsonObject record = passwordRecord(itemIndex);
+    const QString stored = record.value("Settings").toObject().value(kText).toString();
+    if (!isPasswordAction(record.value("UUID").toString()) || !stored.isEmpty()) {
+        movePasswordToKeychain(itemIndex);
+        return done(stored);
+    }
+    const QString key = record.value("ActionID").toString();
+    if (key.isEmpty())
+        return done(QString());
+    keychain()->readKey(key, this, [done](bool ok, const QString &text, const QString &error) {
+        if (!ok)
+            qWarning().noquote() << QStringLiteral("Read key failed: %1").arg(error);
+        done(ok ? text : QString());
+    });
+}
+
+bool OVActionCanvasLabel::movePasswordToKeychain(int itemIndex)
+{
+    const QJsonObject record = passwordRecord(itemIndex);
+    const QString legacy = record.value("Settings").toObject().value(kText).toString();
+    if (!isPasswordAction(record.value("UUID").toString()) || legacy.isEmpty())
+        return false;
+    const QString key = passwordKey(itemIndex);
+    // Blank only when the keychain has the text and the record is still the
+    // one that held it; otherwise the legacy value stays where it is.
+    keychain()->writeKey(key, legacy, this, [this, itemIndex, key, legacy](bool ok, const QString &) {
+        const QJsonObject now = passwordRecord(itemIndex);
+        QJsonObject settings = now.value("Settings").toObject();
+        if (!ok || now.value("ActionID").toString() != key
+            || settings.value(kText).toString() != legacy)
+            return;
+        settings.insert(kText, QString());
+        storeRecordSettings(itemIndex, settings);
+    });
+    return true;
+}

@@ -1,0 +1,78 @@
+#include "ovcontroller.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+// Runs `callback` unless a context was given and has gone.
+template <typename Callback>
+auto guarded(QObject *context, Callback callback)
+{
+    const bool hasContext = context != nullptr;
+    return [hasContext, guard = QPointer<QObject>(context), callback](auto &&...args) {
+        if (callback && (!hasContext || guard))
+            callback(std::forward<decltype(args)>(args)...);
+    };
+}
+
+} // namespace
+
+OVController::OVController(QObject *parent) : QObject(parent) {}
+
+OVController *OVController::instance(QObject *languageUtilities, QObject *parent)
+{
+    Q_UNUSED(languageUtilities);
+    static QPointer<OVController> controller;
+    if (!controller)
+        controller = new OVController(parent ? parent : QCoreApplication::instance());
+    return controller;
+}
+
+void OVController::writeKey(const QString &key, const QString &text, QObject *context, Done done)
+{
+    auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService), this);
+    job->setKey(key);
+    job->setTextData(text);
+    connect(job, &QKeychain::Job::finished, this,
+            [key, call = guarded(context, done)](QKeychain::Job *finished) {
+                const bool ok = finished->error() == QKeychain::NoError;
+                if (!ok)
+                    qWarning().noquote() << "Write key failed:" << key << finished->errorString();
+                call(ok, ok ? QString() : finished->errorString());
+            });
+    job->start();
+}
+
+void OVController::readKey(const QString &key, QObject *context, ReadDone done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService), this);
+    job->setKey(key);
+    connect(job, &QKeychain::Job::finished, this,
+            [call = guarded(context, done)](QKeychain::Job *finished) {
+                auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
+                if (read->error() == QKeychain::EntryNotFound)
+                    return call(true, QString(), QString());
+                const bool ok = read->error() == QKeychain::NoError;
+                call(ok, ok ? read->textData() : QString(), ok ? QString() : read->errorString());
+            });
+    job->start();
+}
+
+void OVController::deleteKey(const QString &key, QObject *context, Done done)
+{
+    auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService), this);
+    job->setKey(key);
+    connect(job, &QKeychain::Job::finished, this,
+            [key, call = guarded(context, done)](QKeychain::Job *finished) {
+                const bool ok = finished->error() == QKeychain::NoError
+                                || finished->error() == QKeychain::EntryNotFound;
+                if (!ok)
+                    qWarning().noquote() << "Delete key failed:" << key << finished->errorString();
+                call(ok, ok ? QString() : finished->errorString());
+            });
+    job->start();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// Runs one test function of the running test program in a child process
+// with `environment` plus the marker variable set; the function checks
+// isChildTestRun() and skips otherwise. Returns the exit code (-1 when it
+// did not finish in time) and puts the merged output into `output`.
+namespace ChildTestRun {
+
+int run(const QString &testFunction, QProcessEnvironment environment, QString *output);
+// Runs `testFunction` without services (below); true when it passed.
+bool passesWithoutServices(const char *testFunction, QString *output);
+bool isChild();
+// Whether the child's output reports `testFunction` as passed (not skipped).
+bool passed(const QString &output, const char *testFunction);
+// The environment without a session bus, an X display or a sound server.
+QProcessEnvironment withoutServices();
+
+} // namespace ChildTestRun

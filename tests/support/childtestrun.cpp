@@ -44,8 +44,11 @@ bool passesWithoutServices(const char *testFunction, QString *output)
 QProcessEnvironment withoutServices()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"));
+    // Unset, the buses fall back to the machine's own: the child would then
+    // reach the real login manager (and suspend) or the user's session.
+    const QString nowhere = QStringLiteral("unix:path=/nonexistent/ov-test-bus");
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
     env.remove(QStringLiteral("DISPLAY"));
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/ov-test"));
     return env;

@@ -60,7 +60,7 @@ bool toggleShowDesktop()
 
 TouchBarControl::TouchBarControl(QObject *parent) : QObject(parent) {}
 
-QFuture<bool> TouchBarControl::dispatchCenter() { return unsupported("Mission control"); }
+QFuture<bool> TouchBarControl::dispatchCenter() { return unsupported("The window overview"); }
 QFuture<bool> TouchBarControl::focusOnSearch() { return unsupported("Search focus"); }
 QFuture<bool> TouchBarControl::siri() { return unsupported("The voice assistant"); }
 QFuture<bool> TouchBarControl::notificationCenter() { return unsupported("The notification centre"); }

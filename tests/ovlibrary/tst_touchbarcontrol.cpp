@@ -8,9 +8,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +17,7 @@
 #include "ovmediakeys.h"
 #include "simulatedkeyboardevent.h"
 #include "touchbarcontrol.h"
+#include "xvfbserver.h"
 
 // Last: Xlib's macros clash with Qt's headers.
 #include <X11/Xatom.h>
@@ -99,32 +98,6 @@ struct BusPeer
     QString name;
     QString service;
     bool registered = false;
-};
-
-// A private Xvfb; display() is empty when it did not come up.
-struct PrivateXvfb
-{
-    PrivateXvfb()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return;
-        // -displayfd writes the display number once clients are accepted.
-        process.start(program, {"-displayfd", "1", "-nolisten", "tcp"});
-        QByteArray number;
-        while (!number.contains('\n') && process.waitForReadyRead(10000))
-            number += process.readAllStandardOutput();
-        if (number.contains('\n'))
-            name = ":" + number.trimmed();
-    }
-    ~PrivateXvfb()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QProcess process;
-    QByteArray name;
 };
 
 // The desktop toggle the window manager was asked for: 1 show, 0 hide, -1
@@ -243,13 +216,19 @@ void TestTouchBarControl::sleepAsksTheLoginManager()
 
 void TestTouchBarControl::showDesktopAsksTheWindowManager()
 {
-    PrivateXvfb xvfb;
-    if (xvfb.name.isEmpty())
-        QSKIP("Xvfb did not start");
+    XvfbServer xvfb;
+    QString error;
+    bool missing = false;
+    if (!xvfb.start(&error, &missing)) {
+        if (missing)
+            QSKIP("Xvfb is not installed");
+        QFAIL(qPrintable(error));
+    }
+    const QByteArray name = xvfb.display().toLocal8Bit();
     const QByteArray previous = qgetenv("DISPLAY");
-    qputenv("DISPLAY", xvfb.name);
+    qputenv("DISPLAY", name);
     auto restore = qScopeGuard([&] { qputenv("DISPLAY", previous); });
-    Display *display = XOpenDisplay(xvfb.name.constData());
+    Display *display = XOpenDisplay(name.constData());
     QVERIFY(display);
     auto close = qScopeGuard([display] { XCloseDisplay(display); });
     const Window root = DefaultRootWindow(display);

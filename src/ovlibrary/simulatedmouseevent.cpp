@@ -57,7 +57,8 @@ void SimulatedMouseEvent::simulateMouseWheelMovement(int direction, int amount)
     }
     const bool vertical = direction == 2;
     const unsigned int notch = vertical ? (amount > 0 ? 4 : 5) : (amount > 0 ? 7 : 6);
-    const int notches = qMin(qAbs(amount), kMaxWheelNotches);
+    // Bounded before taking the magnitude: the magnitude of INT_MIN overflows.
+    const int notches = qAbs(qBound(-kMaxWheelNotches, amount, kMaxWheelNotches));
     for (int i = 0; i < notches; ++i) {
         m_x11->button(notch, true);
         m_x11->button(notch, false);

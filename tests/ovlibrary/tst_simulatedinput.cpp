@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <limits>
 #include <QWidget>
 
 #include "simulatedkeyboardevent.h"
@@ -349,6 +351,8 @@ void TestSimulatedInputOnX11::wheelTurns_data()
     QTest::newRow("down") << 2 << -1 << QPoint(0, -120);
     QTest::newRow("right") << 3 << 1 << QPoint(-120, 0);
     QTest::newRow("left") << 3 << -3 << QPoint(360, 0);
+    // At most 100 notches a call, whatever the amount.
+    QTest::newRow("most negative") << 2 << std::numeric_limits<int>::min() << QPoint(0, -12000);
 }
 
 void TestSimulatedInputOnX11::wheelTurns()

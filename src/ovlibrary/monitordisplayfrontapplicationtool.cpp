@@ -11,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ovx11property.h"
+
 namespace {
 
 QPointer<MonitorDisplayFrontApplicationTool> s_instance;
@@ -35,24 +37,6 @@ void installErrorHandler()
         return;
     installed = true;
     s_previousErrorHandler = XSetErrorHandler(ignoreWatchErrors);
-}
-
-// Reads a single 32-bit item (a window or a cardinal) of a window property.
-bool readSingleItem(Display *display, Window window, Atom property, Atom type, unsigned long &value)
-{
-    Atom actualType = 0;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long bytesAfter = 0;
-    unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType,
-                                          &actualFormat, &count, &bytesAfter, &data);
-    const bool ok = status == Success && data && actualType == type && actualFormat == 32 && count == 1;
-    if (ok)
-        value = reinterpret_cast<unsigned long *>(data)[0]; // format 32 items are longs in Xlib
-    if (data)
-        XFree(data);
-    return ok;
 }
 
 QString executableOfProcess(unsigned long pid)
@@ -84,9 +68,9 @@ struct MonitorDisplayFrontApplicationTool::X11Watch
     {
         unsigned long window = 0;
         unsigned long pid = 0;
-        if (!readSingleItem(display, root, activeWindow, XA_WINDOW, window) || window == 0)
+        if (!readSingleX11Item(display, root, activeWindow, XA_WINDOW, window) || window == 0)
             return {};
-        if (!readSingleItem(display, window, windowPid, XA_CARDINAL, pid))
+        if (!readSingleX11Item(display, window, windowPid, XA_CARDINAL, pid))
             return {};
         return executableOfProcess(pid);
     }

@@ -10,6 +10,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ovx11property.h"
+
 using OVSessionServices::callMediaPlayer;
 using OVSessionServices::callScreenSaver;
 using OVSessionServices::unsupported;
@@ -19,18 +21,8 @@ namespace {
 // Whether the window manager shows the desktop now (_NET_SHOWING_DESKTOP).
 bool showingDesktop(Display *display, Window root, Atom atom)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(display, root, atom, 0, 1, False, XA_CARDINAL, &type,
-                                          &format, &count, &remaining, &data);
-    const bool showing = status == Success && data && count == 1 && format == 32
-                         && *reinterpret_cast<long *>(data) != 0;
-    if (data)
-        XFree(data);
-    return showing;
+    unsigned long showing = 0;
+    return readSingleX11Item(display, root, atom, XA_CARDINAL, showing) && showing != 0;
 }
 
 // Asks the window manager to toggle the desktop, the way pagers do.

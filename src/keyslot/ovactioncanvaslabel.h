@@ -249,8 +249,15 @@ public:
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     void stopPerformMultiAction();
 
-    // ---- Styles (ovactioncanvaslabel_editing.cpp) ----
-    void changeStyles(bool clicked);
+    // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
+    // Sets the look of the slot's kind; the selected flag stays as it is.
+    void changeStyles(bool selected);
+    void changeToClickStyles();
+    // The only way a slot loses its selection.
+    void changeToReleaseStyles();
+    bool isOnClickStyles() const;
+    // While held, the sender shows the key's pressed look.
+    void onKeyDown(bool down);
 
     // ---- Passwords (ovactioncanvaslabel_passwords.cpp) ----
     // A password action keeps its text in the system keychain under its

@@ -1,15 +1,11 @@
-// Styles, mouse, keyboard, drag and drop, menu and clipboard of a slot. Not
+// Mouse, keyboard, drag and drop, menu and clipboard of a slot. Not
 // built yet: the events keep the label's own handling.
 #include "ovactioncanvaslabel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEnterEvent>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-void OVActionCanvasLabel::changeStyles(bool clicked) { m_clickedStyle = clicked; }
 
 void OVActionCanvasLabel::showMenu() {}
 void OVActionCanvasLabel::copyAction() {}
@@ -31,8 +27,6 @@ void OVActionCanvasLabel::mouseDoubleClickEvent(QMouseEvent *event)
 
 void OVActionCanvasLabel::mouseMoveEvent(QMouseEvent *event) { QLabel::mouseMoveEvent(event); }
 void OVActionCanvasLabel::keyPressEvent(QKeyEvent *event) { QLabel::keyPressEvent(event); }
-void OVActionCanvasLabel::enterEvent(QEnterEvent *event) { QLabel::enterEvent(event); }
-void OVActionCanvasLabel::leaveEvent(QEvent *event) { QLabel::leaveEvent(event); }
 
 void OVActionCanvasLabel::dragEnterEvent(QDragEnterEvent *event)
 {

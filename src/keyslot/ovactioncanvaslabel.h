@@ -280,6 +280,10 @@ public:
     void sendThisPixmap();
     void tryToStartMotionGraphMovie();
     void tryToStopMotionGraphMovie();
+    // Clears the key (a secondary-screen region is sent again instead).
+    void clearThisPixmap();
+    // Swaps the plugin-set title, image and target of two slots.
+    void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     void stopPerformMultiAction();
@@ -412,6 +416,8 @@ private:
     QString builtInPicture(const QString &uuid) const;
     bool itemPluginUnavailable(const QString &pluginFolder) const;
     QImage loadItemImage(const QJsonObject &item, const QString &folder);
+    // Output helpers (ovactioncanvaslabel_output.cpp).
+    void onMotionGraphFrame(int frame);
     ImageStruct recordOf(QImage image);
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -419,8 +420,10 @@ private:
     // Output helpers (ovactioncanvaslabel_output.cpp).
     void onMotionGraphFrame(int frame);
     ImageStruct recordOf(QImage image);
+    QByteArray encodedAnimationFrame(const QString &model, QImage &image);
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;
+    QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
     QThread *m_workerThread = nullptr;
     bool m_running = false;

@@ -1,6 +1,7 @@
 // Key image composition: where the slot image comes from, how it is sized
 // for the device, the title over it, the pressed look and the device records.
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
@@ -30,6 +31,8 @@ constexpr int kAnimationFrameBudget = 3000;
 // Pictures come from plugins and imported profiles: refuse absurd sizes
 // before they are decoded.
 constexpr int kMaxImageSide = 4096;
+// Encoded frames kept per running animation (about 3 KB each).
+constexpr int kMaxCachedFrames = 512;
 
 // A 256 x 256 transparent PNG with a white question mark.
 const char kPluginRemovedPng[] =
@@ -519,10 +522,32 @@ ImageStruct OVActionCanvasLabel::recordOf(QImage image)
         record.type = ImageStruct::RegionImage;
         record.rect = m_tmpBackgroundRect;
     }
-    const int budget = m_motionGraphFrame.isNull() ? kKeyImageBudget : kAnimationFrameBudget;
-    record.data = Utilities::getImageByteArrayData(model, image, budget);
+    record.data = m_motionGraphFrame.isNull()
+        ? Utilities::getImageByteArrayData(model, image, kKeyImageBudget)
+        : encodedAnimationFrame(model, image);
     record.location = m_location;
     return record;
+}
+
+QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QImage &image)
+{
+    // A looping animation composes the same pictures again and again; the
+    // budget search costs up to a dozen JPEG encodes per frame, so each
+    // distinct picture is encoded once per model and turn.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(model.toUtf8());
+    hash.addData(QByteArray::number(Utilities::getRotationAngle()));
+    hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height())
+                 + ':' + QByteArray::number(int(image.format())));
+    hash.addData(QByteArrayView(image.constBits(), image.sizeInBytes()));
+    const QByteArray key = hash.result();
+    const auto cached = m_frameEncodeCache.constFind(key);
+    if (cached != m_frameEncodeCache.constEnd())
+        return cached.value();
+    const QByteArray bytes = Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget);
+    if (m_frameEncodeCache.size() < kMaxCachedFrames)
+        m_frameEncodeCache.insert(key, bytes);
+    return bytes;
 }
 
 ImageStruct OVActionCanvasLabel::getThisImageDataStruct()

@@ -114,4 +114,5 @@ void OVActionCanvasLabel::tryToStopMotionGraphMovie()
         m_movie = nullptr;
     }
     m_motionGraphFrame = QImage();
+    m_frameEncodeCache.clear();
 }

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QMovie>
+#include <QSet>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -65,6 +67,77 @@ QStringList codes(const QStringList &log)
     return names;
 }
 
+// LZW codes of 3 bits, least significant bit first.
+class CodeWriter
+{
+public:
+    void put(int code)
+    {
+        m_bits |= quint32(code) << m_count;
+        m_count += 3;
+        while (m_count >= 8) {
+            m_bytes.append(char(m_bits & 0xff));
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+    QByteArray finish()
+    {
+        if (m_count > 0)
+            m_bytes.append(char(m_bits & 0xff));
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+    quint32 m_bits = 0;
+    int m_count = 0;
+};
+
+void putShort(QByteArray &out, int value)
+{
+    out.append(char(value & 0xff));
+    out.append(char((value >> 8) & 0xff));
+}
+
+// A looping GIF of `frames` w x h frames in four colours, a diagonal pattern
+// shifted per frame. A clear code every two pixels keeps codes at 3 bits.
+QByteArray animatedGif(int w, int h, int frames)
+{
+    QByteArray out("GIF89a");
+    putShort(out, w);
+    putShort(out, h);
+    out.append(char(0xf1)).append(char(0)).append(char(0)); // 4-colour global table
+    for (const QColor &c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue),
+                            QColor(Qt::yellow)})
+        out.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+    out.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int f = 0; f < frames; ++f) {
+        out.append("\x21\xf9\x04\x00\x02\x00\x00\x00", 8); // 20 ms
+        out.append(char(0x2c));
+        putShort(out, 0);
+        putShort(out, 0);
+        putShort(out, w);
+        putShort(out, h);
+        out.append(char(0)).append(char(2));
+        CodeWriter codes;
+        for (int i = 0; i < w * h; ++i) {
+            if (i % 2 == 0)
+                codes.put(4);
+            codes.put(((i % w) / 4 + (i / w) / 4 + f) % 4);
+        }
+        codes.put(5);
+        const QByteArray data = codes.finish();
+        for (int at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            out.append(char(block.size())).append(block);
+        }
+        out.append(char(0));
+    }
+    out.append(char(0x3b));
+    return out;
+}
+
 } // namespace
 
 class TestKeyImageOutput : public QObject
@@ -82,6 +155,9 @@ private slots:
     void closedDeviceStillMirrors();
     void disabledSendDoesNothing();
     void undecodableImageSendsNothing();
+    void animationSendsFramesWithinTheFrameBudget();
+    void animatedNamesThatNeverAnimate_data();
+    void animatedNamesThatNeverAnimate();
 
 private:
     // Starts a keypad of the fixture's model and opens the device on it.
@@ -244,6 +320,58 @@ void TestKeyImageOutput::undecodableImageSendsNothing()
 
     QCOMPARE(mirror.count(), 0);
     QVERIFY(slot->pixmap().isNull());
+}
+
+void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
+{
+    const QString images = m_setup.page.page.profilePath + "/Images/";
+    QVERIFY(TestSupport::writeBytes(images + "anim.gif", animatedGif(100, 100, 3)));
+    QVERIFY(QMovie(images + "anim.gif").isValid());
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->setActionData(actionWithImage("anim.gif"));
+    const QImage preview = slot->pixmap().toImage();
+    QTRY_VERIFY_WITH_TIMEOUT(mirror.count() >= 6, kWait); // two loops
+    QCOMPARE(slot->pixmap().toImage(), preview); // the preview stays still
+    QSet<QByteArray> distinct;
+    for (const QList<QVariant> &copy : mirror) {
+        const QByteArray jpeg =
+            QByteArray::fromBase64(copy.at(4).toByteArray().mid(kMirrorPrefix.size()));
+        QVERIFY2(jpeg.size() <= 3000, qPrintable(QString::number(jpeg.size())));
+        distinct.insert(jpeg);
+    }
+    QCOMPARE(distinct.size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        codes(KeypadControl::commandLog(m_control, kWait)).count("KEY_IMAGE") >= 6, kWait);
+
+    // A still picture ends the animation and the frame budget.
+    slot->setActionData(redAction());
+    QVERIFY(slot->getTmpMotionGraphImage().isNull());
+    QVERIFY(slot->findChild<QMovie *>() == nullptr);
+    mirror.clear();
+    slot->sendThisPixmap();
+    QCOMPARE(mirror.count(), 1);
+}
+
+void TestKeyImageOutput::animatedNamesThatNeverAnimate_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("upper-case ending") << "anim.GIF";
+    QTest::newRow("data URI") << QString("data:image/gif;base64,")
+            + QString::fromLatin1(animatedGif(8, 8, 2).toBase64());
+}
+
+void TestKeyImageOutput::animatedNamesThatNeverAnimate()
+{
+    QFETCH(QString, image);
+    QVERIFY(TestSupport::writeBytes(m_setup.page.page.profilePath + "/Images/anim.GIF",
+                                    animatedGif(8, 8, 2)));
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(actionWithImage(image));
+    QVERIFY(slot->findChild<QMovie *>() == nullptr);
+    QVERIFY(!slot->pixmap().isNull()); // shown still
 }
 
 QTEST_MAIN(TestKeyImageOutput)

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "gifwriter.h"
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "ovactioncanvaslabel.h"
@@ -65,77 +66,6 @@ QStringList codes(const QStringList &log)
     for (const QString &line : log)
         names.append(line.section(QLatin1Char(' '), 0, 0));
     return names;
-}
-
-// LZW codes of 3 bits, least significant bit first.
-class CodeWriter
-{
-public:
-    void put(int code)
-    {
-        m_bits |= quint32(code) << m_count;
-        m_count += 3;
-        while (m_count >= 8) {
-            m_bytes.append(char(m_bits & 0xff));
-            m_bits >>= 8;
-            m_count -= 8;
-        }
-    }
-    QByteArray finish()
-    {
-        if (m_count > 0)
-            m_bytes.append(char(m_bits & 0xff));
-        return m_bytes;
-    }
-
-private:
-    QByteArray m_bytes;
-    quint32 m_bits = 0;
-    int m_count = 0;
-};
-
-void putShort(QByteArray &out, int value)
-{
-    out.append(char(value & 0xff));
-    out.append(char((value >> 8) & 0xff));
-}
-
-// A looping GIF of `frames` w x h frames in four colours, a diagonal pattern
-// shifted per frame. A clear code every two pixels keeps codes at 3 bits.
-QByteArray animatedGif(int w, int h, int frames)
-{
-    QByteArray out("GIF89a");
-    putShort(out, w);
-    putShort(out, h);
-    out.append(char(0xf1)).append(char(0)).append(char(0)); // 4-colour global table
-    for (const QColor &c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue),
-                            QColor(Qt::yellow)})
-        out.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
-    out.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    for (int f = 0; f < frames; ++f) {
-        out.append("\x21\xf9\x04\x00\x02\x00\x00\x00", 8); // 20 ms
-        out.append(char(0x2c));
-        putShort(out, 0);
-        putShort(out, 0);
-        putShort(out, w);
-        putShort(out, h);
-        out.append(char(0)).append(char(2));
-        CodeWriter codes;
-        for (int i = 0; i < w * h; ++i) {
-            if (i % 2 == 0)
-                codes.put(4);
-            codes.put(((i % w) / 4 + (i / w) / 4 + f) % 4);
-        }
-        codes.put(5);
-        const QByteArray data = codes.finish();
-        for (int at = 0; at < data.size(); at += 255) {
-            const QByteArray block = data.mid(at, 255);
-            out.append(char(block.size())).append(block);
-        }
-        out.append(char(0));
-    }
-    out.append(char(0x3b));
-    return out;
 }
 
 } // namespace
@@ -325,7 +255,7 @@ void TestKeyImageOutput::undecodableImageSendsNothing()
 void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
 {
     const QString images = m_setup.page.page.profilePath + "/Images/";
-    QVERIFY(TestSupport::writeBytes(images + "anim.gif", animatedGif(100, 100, 3)));
+    QVERIFY(TestSupport::writeBytes(images + "anim.gif", GifWriter::animatedGif(100, 100, 3)));
     QVERIFY(QMovie(images + "anim.gif").isValid());
     QVERIFY(openKeypad());
     auto slot = m_setup.placedSlot();
@@ -360,14 +290,14 @@ void TestKeyImageOutput::animatedNamesThatNeverAnimate_data()
     QTest::addColumn<QString>("image");
     QTest::newRow("upper-case ending") << "anim.GIF";
     QTest::newRow("data URI") << QString("data:image/gif;base64,")
-            + QString::fromLatin1(animatedGif(8, 8, 2).toBase64());
+            + QString::fromLatin1(GifWriter::animatedGif(8, 8, 2).toBase64());
 }
 
 void TestKeyImageOutput::animatedNamesThatNeverAnimate()
 {
     QFETCH(QString, image);
     QVERIFY(TestSupport::writeBytes(m_setup.page.page.profilePath + "/Images/anim.GIF",
-                                    animatedGif(8, 8, 2)));
+                                    GifWriter::animatedGif(8, 8, 2)));
     auto slot = m_setup.placedSlot();
     slot->setActionData(actionWithImage(image));
     QVERIFY(slot->findChild<QMovie *>() == nullptr);

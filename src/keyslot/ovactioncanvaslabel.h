@@ -415,6 +415,8 @@ private:
     QImage loadRepairedFromManifest(const QJsonArray &manifestStates, int state);
     QString pageIndicatorText() const;
     QString builtInPicture(const QString &uuid) const;
+    int shownStateIndex();
+    QString stateImageOrBuiltIn(int state) const;
     bool itemPluginUnavailable(const QString &pluginFolder) const;
     QImage loadItemImage(const QJsonObject &item, const QString &folder);
     // Output helpers (ovactioncanvaslabel_output.cpp).

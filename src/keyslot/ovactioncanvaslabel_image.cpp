@@ -285,16 +285,24 @@ QImage OVActionCanvasLabel::getThisImage(bool forDevice)
     return image;
 }
 
+int OVActionCanvasLabel::shownStateIndex()
+{
+    // An index past the states is a stale one: start over at the first.
+    if (getState() > getStates().size())
+        setState(0);
+    return getState();
+}
+
+QString OVActionCanvasLabel::stateImageOrBuiltIn(int state) const
+{
+    const QString path = getImage(state);
+    return path.isEmpty() ? builtInPicture(getActionUUID()) : path;
+}
+
 QImage OVActionCanvasLabel::loadStateImage()
 {
-    int state = getState();
-    if (state > getStates().size()) {
-        setState(0);
-        state = 0;
-    }
-    QString path = getImage(state);
-    if (path.isEmpty())
-        path = builtInPicture(getActionUUID());
+    const int state = shownStateIndex();
+    const QString path = stateImageOrBuiltIn(state);
     if (OVStateImagePath::isDataUri(path))
         return decodeBytes(Utilities::getImageFromDataURIScheme(path));
     return loadFromFiles(path, state);

@@ -68,14 +68,8 @@ void OVActionCanvasLabel::exchangeTmpDisplayData(OVActionCanvasLabel *first,
 void OVActionCanvasLabel::tryToStartMotionGraphMovie()
 {
     tryToStopMotionGraphMovie();
-    int state = getState();
-    if (state > getStates().size()) {
-        setState(0);
-        state = 0;
-    }
-    QString path = getImage(state);
-    if (path.isEmpty())
-        path = builtInPicture(getActionUUID());
+    const int state = shownStateIndex();
+    QString path = stateImageOrBuiltIn(state);
     if (path.isEmpty() && pluginManager()) {
         const QJsonArray manifestStates = pluginManager()
                                               ->findActionDataFromPluginByUUID(getActionUUID())

@@ -112,6 +112,7 @@ private slots:
     void recordsStayWithinTheKeyBudget();
     void secondaryScreenRecordKind_data();
     void secondaryScreenRecordKind();
+    void noLoadableImageGivesMagenta_data();
     void noLoadableImageGivesMagenta();
     void manifestImageWithoutExtensionIsFound();
     void removedPluginGivesTheQuestionMark();
@@ -275,10 +276,27 @@ void TestKeyImageComposition::secondaryScreenRecordKind()
     QCOMPARE(record.rect, kind == ImageStruct::RegionImage ? region : QRect());
 }
 
+void TestKeyImageComposition::noLoadableImageGivesMagenta_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the page's "pic.png"; empty: no file
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not an image") << QByteArray("not an image at all");
+    QByteArray huge;
+    QBuffer buffer(&huge);
+    buffer.open(QIODevice::WriteOnly);
+    solid(5000, 2, Qt::blue).save(&buffer, "PNG");
+    QTest::newRow("huge") << huge;
+}
+
 void TestKeyImageComposition::noLoadableImageGivesMagenta()
 {
-    // Neither the page, the plugin folder nor a manifest knows the picture.
-    auto slot = slotOn(kModel, "Keypad", kLocation, actionOf(kPlain, titledState("gone.png", "")));
+    QFETCH(QByteArray, content);
+    if (!content.isEmpty()) {
+        QVERIFY(TestSupport::writeBytes(m_setup.page.page.profilePath + "/Images/pic.png",
+                                        content));
+    }
+    // Neither the page, the plugin folder nor a manifest gives a picture.
+    auto slot = slotOn(kModel, "Keypad", kLocation, actionOf(kPlain, titledState("pic.png", "")));
     const QImage image = slot->getThisImage(true);
     QVERIFY(!image.isNull());
     for (const QPoint &p : {QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2),

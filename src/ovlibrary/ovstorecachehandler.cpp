@@ -12,12 +12,6 @@ namespace {
 // The store's list is small; anything far larger is not ours.
 constexpr qint64 kMaxCacheBytes = 4 * 1024 * 1024;
 
-QString &overriddenPath()
-{
-    static QString path;
-    return path;
-}
-
 QJsonObject readCache()
 {
     QFile file(OVStoreCacheHandler::cacheFilePath());
@@ -30,15 +24,8 @@ QJsonObject readCache()
 
 QString OVStoreCacheHandler::cacheFilePath()
 {
-    if (!overriddenPath().isEmpty())
-        return overriddenPath();
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                            + "/storecache/StoreCache.json");
-}
-
-void OVStoreCacheHandler::setCacheFilePath(const QString &path)
-{
-    overriddenPath() = path;
 }
 
 QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &pluginName)

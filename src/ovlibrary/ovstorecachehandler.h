@@ -13,7 +13,6 @@ public:
     // The device models the store offers the plugin (folder name, e.g.
     // "com.example.tool.ovPlugin") for; empty when it lists none.
     static QStringList getDeviceArrayByPluginName(const QString &pluginName);
-    // The cache file; defaults to the application data folder's.
+    // <application data folder>/storecache/StoreCache.json.
     static QString cacheFilePath();
-    static void setCacheFilePath(const QString &path);
 };

@@ -2,14 +2,18 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
 #include <QMutex>
+#include <QPainterPath>
 #include <QPair>
+#include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWaitCondition>
 
@@ -20,6 +24,8 @@
 class OVDevice;
 class OVPluginManager;
 class QDragEnterEvent;
+class QFont;
+struct ImageStruct;
 class QDropEvent;
 class QEnterEvent;
 class QEvent;
@@ -240,11 +246,45 @@ public:
     void sendToDevice(const QString &command);
     void sendToDevice(const QList<unsigned char> &command);
 
+    // ---- Key image composition (ovactioncanvaslabel_image.cpp) ----
+    // `forDevice`: a held animation frame counts and the large knob is
+    // 140 x 140. A slot without a loadable image gives the default image
+    // when it has an action; undecodable image data gives a null image.
+    QImage getThisImage(bool forDevice);
+    QPixmap getThisPixmap();
+    // Records for the device queue; without data when the image is null.
+    ImageStruct getThisImageDataStruct();
+    ImageStruct getThisScaledImageDataStruct();
+    QImage getTmpDisplayImage(const QByteArray &data);
+    QImage getTmpDisplayImage(const QImage &image);
+    QPixmap getTmpDisplayPixmap(const QByteArray &data);
+    QPixmap getPluginRemovedPixmap();
+    QString getMultimediaActionImage(int actionIdx) const;
+    QString getDeviceBrightnessActionImage(int actionIdx) const;
+    void drawTextToImage(QImage &image, bool outlined);
+    void drawTextToPixmap(QPixmap &pixmap, bool outlined);
+    QPainterPath addPathText(const QRect &rect, const QFont &font, const QString &text,
+                             const QString &alignment) const;
+    static void addRoundedCorners(QPixmap &pixmap, double rx, double ry);
+    QPixmap getMultiActionItemPixmap(int n);
+    // Held in memory only; the image is kept as PNG bytes.
+    void setTmpBackgroundImage(const QImage &image);
+    void setTmpBackgroundImageRect(const QRect &rect);
+    QRect getTmpBackgroundImageRect() const;
+    QImage getTmpMotionGraphImage() const;
+    // The plugin-removed picture at full size, and the built-in default.
+    static QImage pluginRemovedImage();
+    static QImage defaultActionImage();
+
     // ---- Preview, animation and sending (ovactioncanvaslabel_output.cpp) ----
     void updateThisPixmap();
     void sendThisPixmap();
     void tryToStartMotionGraphMovie();
     void tryToStopMotionGraphMovie();
+    // Clears the key (a secondary-screen region is sent again instead).
+    void clearThisPixmap();
+    // Swaps the plugin-set title, image and target of two slots.
+    void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     void stopPerformMultiAction();
@@ -371,6 +411,28 @@ private:
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);
     void storeRecordSettings(int itemIndex, const QJsonObject &settings);
+
+    // Composition helpers (ovactioncanvaslabel_image.cpp).
+    bool isLargeKnob() const;
+    QSize deviceImageSize() const;
+    QString titleText() const;
+    void drawTitle(QPaintDevice &target, bool outlined);
+    QImage loadStateImage();
+    QImage loadFromFiles(QString path, int state);
+    QImage loadRepairedFromManifest(const QJsonArray &manifestStates, int state);
+    QString pageIndicatorText() const;
+    QString builtInPicture(const QString &uuid) const;
+    int shownStateIndex();
+    QString stateImageOrBuiltIn(int state) const;
+    bool itemPluginUnavailable(const QString &pluginFolder) const;
+    QImage loadItemImage(const QJsonObject &item, const QString &folder);
+    // Output helpers (ovactioncanvaslabel_output.cpp).
+    void onMotionGraphFrame(int frame);
+    ImageStruct recordOf(QImage image);
+    QByteArray encodedAnimationFrame(const QString &model, QImage &image);
+    QByteArray m_tmpBackgroundImage;
+    QRect m_tmpBackgroundRect;
+    QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
     QThread *m_workerThread = nullptr;
     bool m_running = false;

@@ -1,8 +1,112 @@
-// Preview, animation and sending of the slot image. The composition and the
-// device upload are not built yet; callers already go through these.
-#include "ovactioncanvaslabel.h"
+// Preview, animation and sending of the slot image.
+#include <QMovie>
+#include <QMutex>
+#include <QMutexLocker>
 
-void OVActionCanvasLabel::updateThisPixmap() {}
-void OVActionCanvasLabel::sendThisPixmap() {}
-void OVActionCanvasLabel::tryToStartMotionGraphMovie() {}
-void OVActionCanvasLabel::tryToStopMotionGraphMovie() {}
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "ovpluginmanager.h"
+#include "ovstateimagepath.h"
+
+namespace {
+
+// Serialises single-key sends with the key swap; not recursive, so nothing
+// called under it may send again.
+QMutex s_sendMutex;
+
+} // namespace
+
+void OVActionCanvasLabel::updateThisPixmap()
+{
+    QPixmap pixmap = QPixmap::fromImage(getThisImage(false));
+    const int w = pixmap.width();
+    const int radius = m_controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
+    addRoundedCorners(pixmap, radius, radius);
+    if (m_controller != QLatin1String("btn"))
+        setPixmap(pixmap);
+}
+
+void OVActionCanvasLabel::sendThisPixmap()
+{
+    QMutexLocker locker(&s_sendMutex);
+    if (m_sendImageState != SendImageEnabled)
+        return;
+    const ImageStruct record = m_keyDown ? getThisScaledImageDataStruct() : getThisImageDataStruct();
+    if (record.data.isEmpty())
+        return;
+    if (m_device && m_device->isHidDeviceOpen()) {
+        QList<ImageStruct> records{record};
+        if (m_controller != QLatin1String("SecondaryScreen"))
+            records.append(m_device->getFinishCommand());
+        m_device->appendSendData(records, false);
+    }
+    emit sigSendImageData(getActionID(), m_location, m_column, m_row,
+                          QByteArrayLiteral("data:image/jpg;base64,") + record.data.toBase64());
+}
+
+void OVActionCanvasLabel::clearThisPixmap()
+{
+    if (m_controller == QLatin1String("SecondaryScreen")) {
+        sendThisPixmap();
+        return;
+    }
+    if (m_device && m_device->isHidDeviceOpen())
+        m_device->addClearCommand(static_cast<unsigned char>(m_location));
+    emit sigSendImageData(getActionID(), m_location, m_column, m_row, QByteArray());
+}
+
+void OVActionCanvasLabel::exchangeTmpDisplayData(OVActionCanvasLabel *first,
+                                                 OVActionCanvasLabel *second)
+{
+    if (!first || !second)
+        return;
+    std::swap(first->m_tmpDisplayString, second->m_tmpDisplayString);
+    std::swap(first->m_tmpDisplayImageData, second->m_tmpDisplayImageData);
+    std::swap(first->m_target, second->m_target);
+}
+
+void OVActionCanvasLabel::tryToStartMotionGraphMovie()
+{
+    tryToStopMotionGraphMovie();
+    const int state = shownStateIndex();
+    QString path = stateImageOrBuiltIn(state);
+    if (path.isEmpty() && pluginManager()) {
+        const QJsonArray manifestStates = pluginManager()
+                                              ->findActionDataFromPluginByUUID(getActionUUID())
+                                              .value("States")
+                                              .toArray();
+        if (state >= 0 && state < manifestStates.size())
+            path = manifestStates.at(state).toObject().value("Image").toString();
+    }
+    // Only lower-case endings animate; data URIs never do.
+    const bool animated = !OVStateImagePath::isDataUri(path)
+        && (path.endsWith(QLatin1String(".gif")) || path.endsWith(QLatin1String(".webp")));
+    if (!animated)
+        return;
+    const QString file = getCustomImagesAbsolutePath(path);
+    if (file.isEmpty())
+        return;
+    m_movie = new QMovie(file, QByteArray(), this);
+    connect(m_movie, &QMovie::frameChanged, this, &OVActionCanvasLabel::onMotionGraphFrame);
+    m_movie->start();
+}
+
+void OVActionCanvasLabel::onMotionGraphFrame(int)
+{
+    if (!m_movie)
+        return;
+    m_motionGraphFrame = m_movie->currentImage();
+    if (m_device && m_device->isHidDeviceOpen())
+        sendThisPixmap();
+}
+
+void OVActionCanvasLabel::tryToStopMotionGraphMovie()
+{
+    if (m_movie) {
+        m_movie->stop();
+        delete m_movie;
+        m_movie = nullptr;
+    }
+    m_motionGraphFrame = QImage();
+    m_frameEncodeCache.clear();
+}

@@ -254,9 +254,10 @@ void TestStateImagePaths::legacyImageMoves()
 {
     const QString legacy = m_setup.page.page.profilePath + "/2,1/CustomImages/state0.png";
     QVERIFY(TestSupport::writeBytes(legacy, "legacy image"));
+    // Showing the slot composes its image, which moves the legacy file.
     auto slot = slotWithImages({"state0.png"});
 
-    const QString path = slot->getCustomImagesAbsolutePath("state0.png");
+    const QString path = slot->getCustomImagesAbsolutePath(slot->getImage(0));
 
     const QString name = QFileInfo(path).fileName();
     QVERIFY2(QRegularExpression("^[A-Z0-9]{27}\\.png$").match(name).hasMatch(), qPrintable(name));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the plugin store last told us, as kept in
+// <data folder>/storecache/StoreCache.json (docs/store-cache.md).
+// Reads the file afresh on every call; a missing, oversized or malformed
+// file answers as an empty cache.
+class OVStoreCacheHandler
+{
+public:
+    // The device models the store offers the plugin (folder name, e.g.
+    // "com.example.tool.ovPlugin") for; empty when it lists none.
+    static QStringList getDeviceArrayByPluginName(const QString &pluginName);
+    // <application data folder>/storecache/StoreCache.json.
+    static QString cacheFilePath();
+};

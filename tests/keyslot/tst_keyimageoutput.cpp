@@ -1,0 +1,308 @@
+// Sending a key image: through the real device link to a headless virtual
+// keypad (its command log and the bytes it holds), the mirror copy, and
+// what a closed device, a disabled send or a cleared key do.
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QMovie>
+#include <QSet>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "gifwriter.h"
+#include "keypadcontrol.h"
+#include "keyslotfixture.h"
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "utilities.h"
+#include "testsupport.h"
+
+using namespace KeySlotFixture;
+
+namespace {
+
+constexpr int kWait = 10000;
+constexpr int kVid = 0x0100;
+constexpr int kPid = 0x1000;
+const QString kSerial = QStringLiteral("OUTPUT01");
+const QByteArray kMirrorPrefix("data:image/jpg;base64,");
+
+QString dataUri(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+ActionData actionWithImage(const QString &image)
+{
+    ActionData action = pluginAction(QStringLiteral("com.example.output.plain"));
+    const QJsonObject state{{"Image", image}, {"Title", ""}};
+    action.States = QJsonArray{state, state};
+    return action;
+}
+
+ActionData redAction()
+{
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    return actionWithImage(dataUri(red));
+}
+
+// The codes of the keypad's log, without their arguments.
+QStringList codes(const QStringList &log)
+{
+    QStringList names;
+    for (const QString &line : log)
+        names.append(line.section(QLatin1Char(' '), 0, 0));
+    return names;
+}
+
+} // namespace
+
+class TestKeyImageOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendReachesTheKeypad();
+    void secondaryScreenSendsNoFinish();
+    void clearReachesTheKeypad();
+    void closedDeviceStillMirrors();
+    void disabledSendDoesNothing();
+    void undecodableImageSendsNothing();
+    void animationSendsFramesWithinTheFrameBudget();
+    void animatedNamesThatNeverAnimate_data();
+    void animatedNamesThatNeverAnimate();
+
+private:
+    // Starts a keypad of the fixture's model and opens the device on it.
+    bool openKeypad();
+
+    Setup m_setup;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QByteArray m_savedRuntime;
+    std::unique_ptr<QProcess> m_keypad;
+    QLocalSocket m_control;
+};
+
+void TestKeyImageOutput::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+}
+
+void TestKeyImageOutput::init()
+{
+    QVERIFY(m_setup.begin());
+}
+
+void TestKeyImageOutput::cleanup()
+{
+    m_setup.end();
+    m_control.abort();
+    if (m_keypad) {
+        m_keypad->terminate();
+        if (!m_keypad->waitForFinished(kWait))
+            m_keypad->kill();
+        m_keypad.reset();
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    }
+    m_runtime.reset();
+}
+
+bool TestKeyImageOutput::openKeypad()
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid())
+        return false;
+    // The keypad and this process must agree on the socket folder.
+    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_keypad = std::make_unique<QProcess>();
+    if (!KeypadControl::start(*m_keypad, m_runtime->path(), kModel, kSerial, kWait))
+        return false;
+    const QString socket =
+        m_runtime->path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock.ctl";
+    if (!KeypadControl::connect(m_control, socket, kWait))
+        return false;
+    QString model = kModel;
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    if (!Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
+        return false;
+    m_setup.device->setPacketSize(packetSize);
+    QSignalSpy started(m_setup.device.get(), &OVDevice::sigWriteThreadHasStarted);
+    m_setup.device->openHidDevice(kVid, kPid, QString(), -1, -1);
+    return started.wait(kWait) && m_setup.device->isHidDeviceOpen();
+}
+
+void TestKeyImageOutput::sendReachesTheKeypad()
+{
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(redAction());
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->sendThisPixmap();
+
+    QCOMPARE(mirror.count(), 1);
+    const QByteArray uri = mirror.at(0).at(4).toByteArray();
+    QVERIFY(uri.startsWith(kMirrorPrefix));
+    const QByteArray jpeg = QByteArray::fromBase64(uri.mid(kMirrorPrefix.size()));
+    QVERIFY(!QImage::fromData(jpeg, "JPG").isNull());
+    QCOMPARE(mirror.at(0).at(1).toInt(), kLocation);
+
+    const auto log = [&] { return KeypadControl::commandLog(m_control, kWait); };
+    QTRY_VERIFY_WITH_TIMEOUT(codes(log()).contains("FINISH"), kWait);
+    const QStringList lines = log();
+    const int image = int(codes(lines).indexOf("KEY_IMAGE"));
+    QVERIFY2(image >= 0, qPrintable(lines.join('|')));
+    QCOMPARE(codes(lines).mid(image), (QStringList{"KEY_IMAGE", "FINISH"}));
+    const QString held = KeypadControl::command(m_control, QStringLiteral("image %1").arg(kLocation),
+                                                kWait);
+    QCOMPARE(QByteArray::fromBase64(held.toLatin1()), jpeg);
+}
+
+void TestKeyImageOutput::secondaryScreenSendsNoFinish()
+{
+    QVERIFY(openKeypad());
+    auto region = m_setup.placedSlot(1);
+    region->setController("SecondaryScreen");
+    region->setActionData(redAction());
+    auto key = m_setup.placedSlot();
+    key->setActionData(redAction());
+
+    region->sendThisPixmap();
+    key->sendThisPixmap();
+
+    const auto log = [&] { return codes(KeypadControl::commandLog(m_control, kWait)); };
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("FINISH"), kWait);
+    const QStringList lines = log();
+    const int first = int(lines.indexOf("KEY_IMAGE"));
+    QVERIFY(first >= 0);
+    QCOMPARE(lines.mid(first), (QStringList{"KEY_IMAGE", "KEY_IMAGE", "FINISH"}));
+}
+
+void TestKeyImageOutput::clearReachesTheKeypad()
+{
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(redAction());
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->clearThisPixmap();
+
+    QCOMPARE(mirror.count(), 1);
+    QVERIFY(mirror.at(0).at(4).toByteArray().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        codes(KeypadControl::commandLog(m_control, kWait)).contains("CLEAR_KEY"), kWait);
+}
+
+void TestKeyImageOutput::closedDeviceStillMirrors()
+{
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(redAction());
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->sendThisPixmap();
+    slot->clearThisPixmap();
+
+    QCOMPARE(mirror.count(), 2);
+    QVERIFY(mirror.at(0).at(4).toByteArray().startsWith(kMirrorPrefix));
+    QVERIFY(mirror.at(1).at(4).toByteArray().isEmpty());
+}
+
+void TestKeyImageOutput::disabledSendDoesNothing()
+{
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(redAction());
+    slot->setSendImageState(OVActionCanvasLabel::SendImageDisabled);
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+    QSignalSpy log(slot.get(), &OVActionCanvasLabel::sigPrintLog);
+
+    slot->sendThisPixmap();
+
+    QCOMPARE(mirror.count(), 0);
+    QCOMPARE(log.count(), 0);
+}
+
+void TestKeyImageOutput::undecodableImageSendsNothing()
+{
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(actionWithImage("data:image/png;base64,bm90IGFuIGltYWdl"));
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->sendThisPixmap();
+
+    QCOMPARE(mirror.count(), 0);
+    QVERIFY(slot->pixmap().isNull());
+}
+
+void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
+{
+    const QString images = m_setup.page.page.profilePath + "/Images/";
+    QVERIFY(TestSupport::writeBytes(images + "anim.gif", GifWriter::animatedGif(100, 100, 3)));
+    QVERIFY(QMovie(images + "anim.gif").isValid());
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->setActionData(actionWithImage("anim.gif"));
+    const QImage preview = slot->pixmap().toImage();
+    QTRY_VERIFY_WITH_TIMEOUT(mirror.count() >= 6, kWait); // two loops
+    QCOMPARE(slot->pixmap().toImage(), preview); // the preview stays still
+    QSet<QByteArray> distinct;
+    for (const QList<QVariant> &copy : mirror) {
+        const QByteArray jpeg =
+            QByteArray::fromBase64(copy.at(4).toByteArray().mid(kMirrorPrefix.size()));
+        QVERIFY2(jpeg.size() <= 3000, qPrintable(QString::number(jpeg.size())));
+        distinct.insert(jpeg);
+    }
+    QCOMPARE(distinct.size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        codes(KeypadControl::commandLog(m_control, kWait)).count("KEY_IMAGE") >= 6, kWait);
+
+    // A still picture ends the animation and the frame budget.
+    slot->setActionData(redAction());
+    QVERIFY(slot->getTmpMotionGraphImage().isNull());
+    QVERIFY(slot->findChild<QMovie *>() == nullptr);
+    mirror.clear();
+    slot->sendThisPixmap();
+    QCOMPARE(mirror.count(), 1);
+}
+
+void TestKeyImageOutput::animatedNamesThatNeverAnimate_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("upper-case ending") << "anim.GIF";
+    QTest::newRow("data URI") << QString("data:image/gif;base64,")
+            + QString::fromLatin1(GifWriter::animatedGif(8, 8, 2).toBase64());
+}
+
+void TestKeyImageOutput::animatedNamesThatNeverAnimate()
+{
+    QFETCH(QString, image);
+    QVERIFY(TestSupport::writeBytes(m_setup.page.page.profilePath + "/Images/anim.GIF",
+                                    GifWriter::animatedGif(8, 8, 2)));
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(actionWithImage(image));
+    QVERIFY(slot->findChild<QMovie *>() == nullptr);
+    QVERIFY(!slot->pixmap().isNull()); // shown still
+}
+
+QTEST_MAIN(TestKeyImageOutput)
+#include "tst_keyimageoutput.moc"

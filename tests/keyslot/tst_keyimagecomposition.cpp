@@ -125,6 +125,8 @@ private slots:
     void outlineIsTheInverseColour();
     void multiActionItemIconsAreRounded_data();
     void multiActionItemIconsAreRounded();
+    void previewIsRounded_data();
+    void previewIsRounded();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> slotOn(const QString &model, const QString &kind,
@@ -471,6 +473,29 @@ void TestKeyImageComposition::multiActionItemIconsAreRounded()
     // (w/10, w/10) lies inside a corner of radius 2w/9 but outside a circle.
     const int probe = width / 10;
     QCOMPARE(icon.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
+}
+
+void TestKeyImageComposition::previewIsRounded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("key") << "Keypad";
+    QTest::newRow("knob") << "Knob";
+}
+
+// The on-screen preview: a key has rounded corners of 2w/9, a knob is round.
+void TestKeyImageComposition::previewIsRounded()
+{
+    QFETCH(QString, kind);
+    auto slot = slotOn(kModel, kind, kLocation,
+                       actionOf(kPlain, titledState(dataUri(solid(96, 96, Qt::green)), "")));
+    slot->updateThisPixmap();
+    const QImage preview = slot->pixmap().toImage();
+    QVERIFY(!preview.isNull());
+    const int w = preview.width();
+    QCOMPARE(preview.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(preview.pixelColor(w / 2, w / 2).alpha(), 255);
+    const int probe = w / 10;
+    QCOMPARE(preview.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
 }
 
 QTEST_MAIN(TestKeyImageComposition)

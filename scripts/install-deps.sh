@@ -11,6 +11,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring xvfb xauth fonts-wqy-microhei fonts-dejavu-core
   libxtst-dev libudev-dev libhidapi-dev libpulse-dev libx11-dev
   libsqlite3-dev libbenchmark-dev
+  qt6-image-formats-plugins webp
 )
 
 missing=()

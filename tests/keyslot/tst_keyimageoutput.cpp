@@ -4,14 +4,17 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QMovie>
-#include <QSet>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +31,26 @@
 using namespace KeySlotFixture;
 
 namespace {
+
+// The GIF's frames as an animated WebP, written by libwebp's img2webp.
+bool writeAnimatedWebP(const QString &gifPath, const QString &webpPath)
+{
+    if (QStandardPaths::findExecutable("img2webp").isEmpty()
+        || !QImageReader::supportedImageFormats().contains("webp"))
+        return false;
+    QMovie movie(gifPath);
+    QStringList arguments{"-loop", "0", "-lossless"};
+    for (int frame = 0; frame < movie.frameCount(); ++frame) {
+        const QString png = gifPath + QString::number(frame) + ".png";
+        if (!movie.jumpToFrame(frame) || !movie.currentImage().save(png))
+            return false;
+        arguments << "-d" << "20" << png;
+    }
+    arguments << "-o" << webpPath;
+    QProcess tool;
+    tool.start("img2webp", arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
 
 constexpr int kWait = 10000;
 constexpr int kVid = 0x0100;
@@ -85,6 +108,7 @@ private slots:
     void closedDeviceStillMirrors();
     void disabledSendDoesNothing();
     void undecodableImageSendsNothing();
+    void animationSendsFramesWithinTheFrameBudget_data();
     void animationSendsFramesWithinTheFrameBudget();
     void animatedNamesThatNeverAnimate_data();
     void animatedNamesThatNeverAnimate();
@@ -252,16 +276,26 @@ void TestKeyImageOutput::undecodableImageSendsNothing()
     QVERIFY(slot->pixmap().isNull());
 }
 
+void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("GIF") << "anim.gif";
+    QTest::newRow("WebP") << "anim.webp";
+}
+
 void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
 {
+    QFETCH(QString, name);
     const QString images = m_setup.page.page.profilePath + "/Images/";
     QVERIFY(TestSupport::writeBytes(images + "anim.gif", GifWriter::animatedGif(100, 100, 3)));
-    QVERIFY(QMovie(images + "anim.gif").isValid());
+    if (name.endsWith(".webp") && !writeAnimatedWebP(images + "anim.gif", images + name))
+        QSKIP("img2webp or Qt's WebP reader is not installed");
+    QVERIFY(QMovie(images + name).isValid());
     QVERIFY(openKeypad());
     auto slot = m_setup.placedSlot();
     QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
 
-    slot->setActionData(actionWithImage("anim.gif"));
+    slot->setActionData(actionWithImage(name));
     const QImage preview = slot->pixmap().toImage();
     QTRY_VERIFY_WITH_TIMEOUT(mirror.count() >= 6, kWait); // two loops
     QCOMPARE(slot->pixmap().toImage(), preview); // the preview stays still

@@ -82,6 +82,20 @@ ActionData redAction()
     return actionWithImage(dataUri(red));
 }
 
+// A detailed PNG: its key image needs more than the 3000 bytes of a frame.
+ActionData detailedAction()
+{
+    QImage noise(100, 100, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    return actionWithImage(dataUri(noise));
+}
+
 // The codes of the keypad's log, without their arguments.
 QStringList codes(const QStringList &log)
 {
@@ -311,12 +325,15 @@ void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
         codes(KeypadControl::commandLog(m_control, kWait)).count("KEY_IMAGE") >= 6, kWait);
 
     // A still picture ends the animation and the frame budget.
-    slot->setActionData(redAction());
+    slot->setActionData(detailedAction());
     QVERIFY(slot->getTmpMotionGraphImage().isNull());
     QVERIFY(slot->findChild<QMovie *>() == nullptr);
     mirror.clear();
     slot->sendThisPixmap();
     QCOMPARE(mirror.count(), 1);
+    const int stillSize =
+        QByteArray::fromBase64(mirror.first().at(4).toByteArray().mid(kMirrorPrefix.size())).size();
+    QVERIFY2(stillSize > 3000 && stillSize <= 9000, qPrintable(QString::number(stillSize)));
 }
 
 void TestKeyImageOutput::animatedNamesThatNeverAnimate_data()

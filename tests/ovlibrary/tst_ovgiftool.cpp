@@ -1,0 +1,95 @@
+// Decoding animated images off the GUI thread: frames, interval, bounds,
+// delivery on the owner's thread, abandoned and destroyed decodes.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "gifwriter.h"
+#include "ovgiftool.h"
+
+class TestOVGIFTool : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+private slots:
+    void decodesFramesOnWorkerAndDeliversOnOwnerThread()
+    {
+        const QString path = writeFile("five.gif", GifWriter::animatedGif(8, 6, 5, 3));
+        OVGIFTool tool;
+        QThread *emittedOn = nullptr;
+        connect(&tool, &OVGIFTool::sigGifDecodeFinished, this,
+                [&emittedOn] { emittedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        QSignalSpy spy(&tool, &OVGIFTool::sigGifDecodeFinished);
+        tool.getWorkThreadDecodeGif(path, false);
+        QVERIFY(spy.isEmpty());
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(emittedOn, QThread::currentThread());
+        const GifInfo info = spy.at(0).at(0).value<GifInfo>();
+        QCOMPARE(info.frames.size(), 5);
+        QCOMPARE(info.interval, 30);
+        QCOMPARE(info.size, QSize(8, 6));
+        QCOMPARE(info.frames.first().size(), QSize(8, 6));
+        QVERIFY(info.error.isEmpty());
+    }
+
+    void boundsUntrustedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("too many frames")
+            << GifWriter::animatedGif(2, 2, OVGIFTool::kMaxFrames + 5) << OVGIFTool::kMaxFrames;
+        QTest::newRow("too wide") << GifWriter::animatedGif(OVGIFTool::kMaxSide + 1, 1, 2) << 0;
+        QTest::newRow("not an image") << QByteArray("GIF89a nonsense") << 0;
+    }
+
+    void boundsUntrustedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, frames);
+        const GifInfo info = OVGIFTool::decodeGif(writeFile("bounded.gif", bytes));
+        QCOMPARE(info.frames.size(), frames);
+        QVERIFY(!info.error.isEmpty());
+    }
+
+    void onlyTheLatestDecodeIsDelivered()
+    {
+        const QString first = writeFile("first.gif", GifWriter::animatedGif(64, 64, 40));
+        const QString second = writeFile("second.gif", GifWriter::animatedGif(4, 4, 2));
+        OVGIFTool tool;
+        QSignalSpy spy(&tool, &OVGIFTool::sigGifDecodeFinished);
+        tool.getWorkThreadDecodeGif(first, false);
+        tool.getWorkThreadDecodeGif(second, false);
+        QVERIFY(spy.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<GifInfo>().path, second);
+    }
+
+    void destroyingTheToolMidDecodeIsSafe()
+    {
+        const QString path = writeFile("big.gif", GifWriter::animatedGif(200, 200, 60));
+        auto *tool = new OVGIFTool;
+        QSignalSpy spy(tool, &OVGIFTool::sigGifDecodeFinished);
+        tool->getWorkThreadDecodeGif(path, false);
+        delete tool;
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestOVGIFTool)
+#include "tst_ovgiftool.moc"

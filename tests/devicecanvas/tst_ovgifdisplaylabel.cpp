@@ -1,6 +1,5 @@
 // The animated-image label: which sources it takes, when its frame timer
 // runs, and how the frames cycle.
-#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -11,6 +10,7 @@
 #include "gifwriter.h"
 #include "ovgifdisplaylabel.h"
 #include "ovgiftool.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -19,6 +19,15 @@ QImage solid(QColor colour)
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+GifInfo redFrames(int interval, int frames)
+{
+    GifInfo info;
+    info.interval = interval;
+    for (int i = 0; i < frames; ++i)
+        info.frames.append(solid(Qt::red));
+    return info;
 }
 
 QColor shownColour(const QLabel &label)
@@ -38,10 +47,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return QString();
-        return path;
+        return TestSupport::writeBytes(path, bytes) ? path : QString();
     }
 
 private slots:
@@ -97,10 +103,7 @@ private slots:
     {
         QFETCH(int, interval);
         QFETCH(int, frames);
-        GifInfo info;
-        info.interval = interval;
-        for (int i = 0; i < frames; ++i)
-            info.frames.append(solid(Qt::red));
+        const GifInfo info = redFrames(interval, frames);
         OVGifDisplayLabel label;
         label.setPixmap(QPixmap::fromImage(solid(Qt::magenta)));
         emit label.findChild<OVGIFTool *>()->sigGifDecodeFinished(info);
@@ -123,10 +126,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(int, frames);
         QFETCH(bool, plays);
-        GifInfo info;
-        info.interval = interval;
-        for (int i = 0; i < frames; ++i)
-            info.frames.append(solid(Qt::red));
+        const GifInfo info = redFrames(interval, frames);
         OVGifDisplayLabel label;
         label.setGifInfo(info);
         QVERIFY(!label.isPlaying());

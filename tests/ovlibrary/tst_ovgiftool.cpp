@@ -1,6 +1,5 @@
 // Decoding animated images off the GUI thread: frames, interval, bounds,
 // delivery on the owner's thread, abandoned and destroyed decodes.
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +7,7 @@
 
 #include "gifwriter.h"
 #include "ovgiftool.h"
+#include "testsupport.h"
 
 class TestOVGIFTool : public QObject
 {
@@ -19,10 +19,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return QString();
-        return path;
+        return TestSupport::writeBytes(path, bytes) ? path : QString();
     }
 
 private slots:

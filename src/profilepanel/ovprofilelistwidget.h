@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+// The profile list; every item carries its display name in Qt::UserRole + 2.
+class OVProfileListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int DisplayNameRole = Qt::UserRole + 2;
+
+    explicit OVProfileListWidget(QWidget *parent = nullptr);
+    ~OVProfileListWidget() override;
+    // The list constructed last, or null once it is gone.
+    static OVProfileListWidget *GetInstance();
+
+    // Appends the display name of every item, in row order.
+    void traverseItems(QStringList &names) const;
+
+signals:
+    void sigProfileNameChanged(QListWidgetItem *item, const QString &name);
+
+private:
+    static OVProfileListWidget *instance;
+};

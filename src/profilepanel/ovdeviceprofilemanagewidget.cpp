@@ -6,11 +6,9 @@
 #include "ovradiobutton.h"
 #include "utilities.h"
 
-OVDeviceProfileManageWidget *OVDeviceProfileManageWidget::instance = nullptr;
-
-OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent) : QWidget(parent)
+OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent)
+    : QWidget(parent), OVRegisteredInstance<OVDeviceProfileManageWidget>(this)
 {
-    instance = this;
     profileListWidget = new QWidget(this);
     profileListLayout = new QVBoxLayout(profileListWidget);
     profileListLayout->setContentsMargins(6, 0, 0, 0);
@@ -18,17 +16,6 @@ OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent) : QWid
     profileListLayout->setSpacing(0);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(profileListWidget);
-}
-
-OVDeviceProfileManageWidget::~OVDeviceProfileManageWidget()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-OVDeviceProfileManageWidget *OVDeviceProfileManageWidget::GetInstance()
-{
-    return instance;
 }
 
 QList<OVRadioButton *> OVDeviceProfileManageWidget::profileButtons() const

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include "ovregisteredinstance.h"
 #include "ovlibrarytypes.h"
 
 class OVRadioButton;
@@ -10,14 +11,13 @@ class QVBoxLayout;
 
 // The device and profile panel. Others emit its profile signals on it; the
 // main window connects them to the profile operations of the current device.
-class OVDeviceProfileManageWidget : public QWidget
+class OVDeviceProfileManageWidget : public QWidget, private OVRegisteredInstance<OVDeviceProfileManageWidget>
 {
     Q_OBJECT
 public:
     explicit OVDeviceProfileManageWidget(QWidget *parent = nullptr);
-    ~OVDeviceProfileManageWidget() override;
     // The panel constructed last, or null once it is gone.
-    static OVDeviceProfileManageWidget *GetInstance();
+    static OVDeviceProfileManageWidget *GetInstance() { return registered(); }
 
     // Profile buttons in display order.
     QList<OVRadioButton *> profileButtons() const;
@@ -43,6 +43,4 @@ private:
     QVBoxLayout *profileListLayout = nullptr;
     QHash<OVRadioButton *, ProfileInformation> profileButtonInformation;
     OVRadioButton *currentClickedButton = nullptr;
-
-    static OVDeviceProfileManageWidget *instance;
 };

@@ -4,28 +4,15 @@
 
 #include "ovprofilelistwidget.h"
 
-OVProfileEditor *OVProfileEditor::instance = nullptr;
-
-OVProfileEditor::OVProfileEditor(QWidget *parent) : QWidget(parent)
+OVProfileEditor::OVProfileEditor(QWidget *parent)
+    : QWidget(parent), OVRegisteredInstance<OVProfileEditor>(this)
 {
-    instance = this;
     m_list = new OVProfileListWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     connect(m_list, &OVProfileListWidget::sigProfileNameChanged, this,
             &OVProfileEditor::onProfileNameChanged);
-}
-
-OVProfileEditor::~OVProfileEditor()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-OVProfileEditor *OVProfileEditor::getInstance()
-{
-    return instance;
 }
 
 ProfileInformation OVProfileEditor::profileInformation(QListWidgetItem *item) const

@@ -3,20 +3,20 @@
 #include <QHash>
 #include <QWidget>
 
+#include "ovregisteredinstance.h"
 #include "ovlibrarytypes.h"
 
 class OVProfileListWidget;
 class QListWidgetItem;
 
 // The profile list editor: the profile list and the record of each item.
-class OVProfileEditor : public QWidget
+class OVProfileEditor : public QWidget, private OVRegisteredInstance<OVProfileEditor>
 {
     Q_OBJECT
 public:
     explicit OVProfileEditor(QWidget *parent = nullptr);
-    ~OVProfileEditor() override;
     // The editor constructed last, or null once it is gone.
-    static OVProfileEditor *getInstance();
+    static OVProfileEditor *getInstance() { return registered(); }
 
     OVProfileListWidget *profileList() const { return m_list; }
     // The record of an item; an empty one for an unknown item.
@@ -35,6 +35,4 @@ public slots:
 private:
     OVProfileListWidget *m_list = nullptr;
     QHash<QListWidgetItem *, ProfileInformation> m_profiles;
-
-    static OVProfileEditor *instance;
 };

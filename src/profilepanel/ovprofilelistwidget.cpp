@@ -1,21 +1,8 @@
 #include "ovprofilelistwidget.h"
 
-OVProfileListWidget *OVProfileListWidget::instance = nullptr;
-
-OVProfileListWidget::OVProfileListWidget(QWidget *parent) : QListWidget(parent)
+OVProfileListWidget::OVProfileListWidget(QWidget *parent)
+    : QListWidget(parent), OVRegisteredInstance<OVProfileListWidget>(this)
 {
-    instance = this;
-}
-
-OVProfileListWidget::~OVProfileListWidget()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-OVProfileListWidget *OVProfileListWidget::GetInstance()
-{
-    return instance;
 }
 
 void OVProfileListWidget::traverseItems(QStringList &names) const

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-class OVDevice;
+#include "ovdeviceuploadwindow.h"
 
 // The animated-image upload window.
-class OVGifDisplayUpdateWindow : public QWidget
+class OVGifDisplayUpdateWindow : public OVDeviceUploadWindow
 {
     Q_OBJECT
 public:
-    explicit OVGifDisplayUpdateWindow(QWidget *parent = nullptr);
-    void setCurrentDevice(OVDevice *device);
-    OVDevice *currentDevice() const;
-
-private:
-    QPointer<OVDevice> m_device;
+    using OVDeviceUploadWindow::OVDeviceUploadWindow;
 };

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-class OVDevice;
+#include "ovdeviceuploadwindow.h"
 
 // The screensaver upload window.
-class OVScreensaverUpdateWindow : public QWidget
+class OVScreensaverUpdateWindow : public OVDeviceUploadWindow
 {
     Q_OBJECT
 public:
-    explicit OVScreensaverUpdateWindow(QWidget *parent = nullptr);
-    void setCurrentDevice(OVDevice *device);
-    OVDevice *currentDevice() const;
-
-private:
-    QPointer<OVDevice> m_device;
+    using OVDeviceUploadWindow::OVDeviceUploadWindow;
 };

@@ -2,22 +2,9 @@
 
 #include "ovprofileeditor.h"
 
-OVSetting *OVSetting::instance = nullptr;
-
-OVSetting::OVSetting(QWidget *parent) : QWidget(parent)
+OVSetting::OVSetting(QWidget *parent)
+    : QWidget(parent), OVRegisteredInstance<OVSetting>(this)
 {
-    instance = this;
-}
-
-OVSetting::~OVSetting()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-OVSetting *OVSetting::GetInstance()
-{
-    return instance;
 }
 
 void OVSetting::renameProfile(const ProfileInformation &information)

@@ -2,19 +2,19 @@
 
 #include <QWidget>
 
+#include "ovregisteredinstance.h"
 #include "ovlibrarytypes.h"
 
 class OVDevice;
 
 // The settings window.
-class OVSetting : public QWidget
+class OVSetting : public QWidget, private OVRegisteredInstance<OVSetting>
 {
     Q_OBJECT
 public:
     explicit OVSetting(QWidget *parent = nullptr);
-    ~OVSetting() override;
     // The settings window constructed last, or null once it is gone.
-    static OVSetting *GetInstance();
+    static OVSetting *GetInstance() { return registered(); }
 
     // Renames the profile's item in the profile list editor.
     void renameProfile(const ProfileInformation &information);
@@ -22,7 +22,4 @@ public:
 signals:
     void sigUpdateDeviceBrightnessDisplay();
     void sigDisplayAngleChanged(OVDevice *device);
-
-private:
-    static OVSetting *instance;
 };

@@ -54,6 +54,8 @@ private slots:
 
     void sceneGroups();
     void noScenes();
+    void sceneStepping();
+    void addScene();
     void deleteScene();
     void renameScene();
     void rightDoubleClickOpensNoEditor();
@@ -279,6 +281,44 @@ void TestOVPages::noScenes()
     bar.next();
     bar.backWards();
     QVERIFY(OVPages::sceneButtons().isEmpty());
+}
+
+void TestOVPages::sceneStepping()
+{
+    makeScenes(3);
+    const ProfileInformation first = m_editor->profileInformation(m_editor->profileList()->item(0));
+    Utilities::saveDeviceConfig(kSceneModel, first.profileName, first.profilePath);
+    OVPages bar;
+    QCOMPARE(OVPages::currentSceneButton(), OVPages::sceneButtons().at(0));
+    QSignalSpy selected(m_panel.get(), &OVDeviceProfileManageWidget::sigSelectProfile);
+
+    bar.moveupevent(); // at the first scene: no wrap
+    QCOMPARE(selected.size(), 0);
+    bar.movedownevent();
+    bar.movedownevent();
+    bar.movedownevent();
+    QCOMPARE(selected.size(), 2);
+    QCOMPARE(selected.at(1).at(0).value<ProfileInformation>().name, QString("Scene 3"));
+    QCOMPARE(OVPages::currentSceneButton(), OVPages::sceneButtons().at(2));
+}
+
+void TestOVPages::addScene()
+{
+    makeScenes(1);
+    OVPages bar;
+    connect(m_panel.get(), &OVDeviceProfileManageWidget::sigCreateProfile, this, [this] {
+        ProfileInformation information;
+        information.profileName = "added.ovProfile";
+        information.name = "Added";
+        m_editor->appendProfile(information);
+    });
+    bar.showandhideclick();
+    bar.addProfile(); // closed row: nothing
+    QCOMPARE(OVPages::sceneButtons().size(), 1);
+    bar.showandhideclick();
+    bar.addProfile();
+    QCOMPARE(OVPages::sceneButtons().size(), 2);
+    QCOMPARE(OVPages::sceneButtons().at(1)->text(), QString("Added"));
 }
 
 void TestOVPages::deleteScene()

@@ -374,6 +374,10 @@ void TestOVPages::renameScene()
     QPointer<CustomButton> old = button;
     QTRY_VERIFY(old.isNull());
     QCOMPARE(OVPages::sceneButtons().at(0)->text(), QString("Studio"));
+
+    QSignalSpy editorRenamed(m_editor.get(), &OVProfileEditor::sigRenameProfile);
+    emit OVProfileListWidget::GetInstance()->sigProfileNameChanged(nullptr, "lost");
+    QCOMPARE(editorRenamed.size(), 0);
 }
 
 void TestOVPages::rightDoubleClickOpensNoEditor()

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QListWidgetItem;
+class QVBoxLayout;
+
+// A scene button of the "L6202L" page bar; a left double click renames its
+// scene in place.
+class CustomButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QListWidgetItem *item = nullptr;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// The page bar below a device view's keys: six page buttons for the pages of
+// the current main profile and, for the "L6202L", a row of scene buttons.
+class OVPages : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OVPages(QWidget *parent = nullptr);
+    ~OVPages() override;
+    // The page bar constructed last, or null once it is gone.
+    static OVPages *GetInstance();
+
+    void setCurrentDeviceUUID(const QString &uuid) { m_deviceUUID = uuid; }
+    QString getCurrentDeviceUUID() const { return m_deviceUUID; }
+    void setCurrentDeviceSerialNumber(const QString &serial) { m_serialNumber = serial; }
+    void setCurrentProfileName(const QString &name) { m_profileName = name; }
+    QString getCurrentProfileName() const { return m_profileName; }
+    void setCurrentProfilePath(const QString &path) { m_profilePath = path; }
+    QString getCurrentProfilePath() const { return m_profilePath; }
+    void setCurrentMainProfileName(const QString &name) { m_mainProfileName = name; }
+    QString getCurrentMainProfileName() const { return m_mainProfileName; }
+    void setCurrentMainProfilePath(const QString &path) { m_mainProfilePath = path; }
+    QString getCurrentMainProfilePath() const { return m_mainProfilePath; }
+    QString getCurrentPageID() const { return m_currentPage; }
+    QList<QPushButton *> pageButtons() const { return m_pageButtons; }
+
+    void initPageWidget();
+    QJsonObject getPages();
+    void updatePages(const QJsonObject &pages);
+
+    void previousPage();
+    void nextPage();
+    void gotoPage(int number);
+    void moverightevent();
+    void moveleftevent();
+
+    void changedCurrentPageButtonStyle();
+    void setClickStyle(QPushButton *button);
+    void setReleaseStyle(QPushButton *button);
+
+    // Scene row of the "L6202L" form.
+    void UpdateChangJing();
+    void onClickProfileItem(bool checked);
+    void moveupevent();
+    void movedownevent();
+    void next();
+    void backWards();
+    void showandhideclick();
+    void addProfile();
+    void delProfile();
+    bool isSceneRowOpen() const { return m_sceneRowOpen; }
+    static QList<CustomButton *> sceneButtons();
+    static QPushButton *currentSceneButton();
+
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+signals:
+    void sigPageChanged(const QString &pageId);
+
+public slots:
+    void onPageClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static bool isSceneForm();
+    void buildPlainForm();
+    void buildSceneForm();
+    QHBoxLayout *buildPageRow(const QSize &buttonSize, const QString &buttonStyle);
+    bool resolveMainProfile(QString &name, QString &path);
+    int currentPageIndex() const;
+    void clickPage(int index);
+    void showSceneGroup(int step);
+
+    bool m_sceneRowOpen = true;
+    int m_sceneGroup = 0;
+    QString m_deviceUUID;
+    QString m_serialNumber;
+    QString m_profileName;
+    QString m_profilePath;
+    QString m_mainProfileName;
+    QString m_mainProfilePath;
+    QString m_currentPage;
+    QList<QPushButton *> m_pageButtons;
+    QHBoxLayout *m_pageLayout = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QPushButton *m_toggle = nullptr;
+
+    static OVPages *ovpage;
+};

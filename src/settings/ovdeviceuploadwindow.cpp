@@ -1,0 +1,15 @@
+#include "ovdeviceuploadwindow.h"
+
+#include "ovdevice.h"
+
+OVDeviceUploadWindow::OVDeviceUploadWindow(QWidget *parent) : QWidget(parent) {}
+
+void OVDeviceUploadWindow::setCurrentDevice(OVDevice *device)
+{
+    m_device = device;
+}
+
+OVDevice *OVDeviceUploadWindow::currentDevice() const
+{
+    return m_device;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ovdeviceuploadwindow.h"
+
+// The animated-image upload window.
+class OVGifDisplayUpdateWindow : public OVDeviceUploadWindow
+{
+    Q_OBJECT
+public:
+    using OVDeviceUploadWindow::OVDeviceUploadWindow;
+};

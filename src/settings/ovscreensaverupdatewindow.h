@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ovdeviceuploadwindow.h"
+
+// The screensaver upload window.
+class OVScreensaverUpdateWindow : public OVDeviceUploadWindow
+{
+    Q_OBJECT
+public:
+    using OVDeviceUploadWindow::OVDeviceUploadWindow;
+};

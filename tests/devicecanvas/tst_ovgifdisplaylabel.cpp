@@ -46,8 +46,7 @@ private:
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(name);
-        return TestSupport::writeBytes(path, bytes) ? path : QString();
+        return TestSupport::writeFileIn(m_dir, name, bytes);
     }
 
 private slots:

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <csignal>
 
@@ -68,6 +69,12 @@ bool writeBytes(const QString &path, const QByteArray &content, bool executable)
     if (executable)
         return file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
     return true;
+}
+
+QString writeFileIn(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
+{
+    const QString path = folder.filePath(name);
+    return writeBytes(path, content) ? path : QString();
 }
 
 QJsonObject readObject(const QString &path)

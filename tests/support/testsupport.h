@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QTemporaryDir;
+
 #include <sys/resource.h>
 
 class OVPluginManager;
@@ -29,6 +31,8 @@ QByteArray readBytes(const QString &path);
 // Writes `content` over `path`, making its folder first; true when all of it
 // was written.
 bool writeBytes(const QString &path, const QByteArray &content, bool executable = false);
+// Writes `name` in `folder`; its path, or empty when writing failed.
+QString writeFileIn(const QTemporaryDir &folder, const QString &name, const QByteArray &content);
 QJsonObject readObject(const QString &path);
 // The manifest.json of a profile folder.
 QJsonObject readManifest(const QString &folder);

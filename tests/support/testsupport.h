@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-class QTemporaryDir;
-
 #include <sys/resource.h>
+
+class QTemporaryDir;
 
 class OVPluginManager;
 class QSignalSpy;

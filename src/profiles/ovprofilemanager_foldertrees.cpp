@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QLatin1String>
 #include <QList>
 #include <QPair>
@@ -281,6 +282,7 @@ private:
     // Old child name to new: a child opened by several keys, or by a key
     // below it, is renamed once and every key follows it.
     QHash<QString, QString> m_newNames;
+    QSet<QString> m_madeNames;
     QList<QPair<QString, QString>> m_oldKeys;
     TreeUndo m_undo;
 };
@@ -292,8 +294,7 @@ bool ImportedTreeRename::mayRename(const QString &oldChild, int depth) const
         return false;
     }
     // A folder this rename writes into is no old child.
-    const QList<QString> madeNames = m_newNames.values();
-    return !madeNames.contains(oldChild);
+    return !m_madeNames.contains(oldChild);
 }
 
 bool ImportedTreeRename::rename(const QString &oldChild, const QString &newChild, int depth,
@@ -320,6 +321,7 @@ bool ImportedTreeRename::rename(const QString &oldChild, const QString &newChild
         m_undo.topFolderExisted = newFolderExisted;
     }
     m_newNames.insert(oldChild, newChild);
+    m_madeNames.insert(newChild);
     if (!Utilities::copyDirectoryFiles(oldFolder, newFolder, true))
         return false;
     m_oldKeys.append(qMakePair(oldChild, oldFolder));

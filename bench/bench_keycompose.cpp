@@ -13,14 +13,13 @@
 #include <QLinearGradient>
 #include <QMovie>
 #include <QPainter>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "benchhome.h"
 #include "dataformatconversion.h"
 #include "gifwriter.h"
 #include "ovactioncanvaslabel.h"
@@ -161,14 +160,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A throw-away home: profiles and settings never touch the user's.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
+    BenchHome home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
     QApplication app(argc, argv);
 
     QDir().mkpath(Utilities::getAppDataLocation());

@@ -5,7 +5,6 @@
 #include <QtGlobal>
 #include <QColor>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,14 +12,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "benchhome.h"
 #include "dataformatconversion.h"
 #include "utilities.h"
 
@@ -139,12 +137,8 @@ int main(int argc, char **argv)
     // Text needs a GUI application; nothing is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A throw-away home so the rotation setting is the default, never the user's.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    // The rotation setting is the default, never the user's.
+    BenchHome home;
     QGuiApplication app(argc, argv);
 
     // The search must give exactly the plain encode at its final quality.

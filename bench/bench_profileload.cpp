@@ -15,15 +15,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
+#include "benchhome.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
 
@@ -276,12 +275,8 @@ BENCHMARK(BM_PlainManifestParse)->Apply(treeSizes)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    // A throw-away home: the tree is built there, never among the user's profiles.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName("Nevric");
-    QCoreApplication::setApplicationName("Orvane");
+    // The tree is built in the throw-away home, never among the user's profiles.
+    BenchHome home;
     QCoreApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);

@@ -343,8 +343,9 @@ quint64 socketFileInode(const QString &path)
 }
 
 // Sockets of the virtual keypads, in name order; none when the folder is
-// not safe to trust.
-QList<SocketEntry> listVirtualKeypads()
+// not safe to trust. Without `listeningOnly` also the files that killed
+// keypads left behind.
+QList<SocketEntry> listVirtualKeypads(bool listeningOnly = true)
 {
     QList<SocketEntry> entries;
     if (!OVDeviceProtocol::ensureVirtualKeypadFolder())
@@ -352,7 +353,7 @@ QList<SocketEntry> listVirtualKeypads()
     const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
     const QStringList names = folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     QHash<QString, quint64> listening;
-    const bool knowsListening = listeningSockets(&listening);
+    const bool knowsListening = listeningOnly && listeningSockets(&listening);
     for (const QString &name : names) {
         SocketEntry entry;
         entry.path = folder.filePath(name);
@@ -510,4 +511,9 @@ QHash<QString, quint64> OVDeviceTransport::virtualKeypadSockets()
     for (const SocketEntry &entry : listVirtualKeypads())
         sockets.insert(entry.path.section(QLatin1Char('/'), -1), entry.inode);
     return sockets;
+}
+
+int OVDeviceTransport::virtualKeypadSocketFileCount()
+{
+    return int(listVirtualKeypads(false).size());
 }

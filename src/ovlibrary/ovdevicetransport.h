@@ -47,4 +47,6 @@ public:
     // inode of its listening socket: a keypad started again under the same
     // name has another. Empty when their folder cannot be trusted.
     static QHash<QString, quint64> virtualKeypadSockets();
+    // Socket files named like virtual keypads, listened on or not.
+    static int virtualKeypadSocketFileCount();
 };

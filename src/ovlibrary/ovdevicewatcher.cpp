@@ -3,8 +3,6 @@
 #include "ovdeviceprotocol.h"
 #include "ovdevicetransport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QSet>
@@ -15,8 +13,6 @@
 #include <libudev.h>
 
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,20 +25,6 @@ QSet<OVDeviceWatcher *> &watchers()
 {
     static QSet<OVDeviceWatcher *> all;
     return all;
-}
-
-// Sockets in the folder named like keypads, listened on or not.
-int keypadSocketFileCount()
-{
-    int count = 0;
-    const QDir folder(OVDeviceProtocol::virtualKeypadFolder());
-    for (const QString &name : folder.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat info = {};
-        if (OVDeviceProtocol::parseVirtualKeypadSocketName(name, nullptr, nullptr, nullptr)
-            && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
-            ++count;
-    }
-    return count;
 }
 
 // The hid parent of a hidraw node carries HID_ID "bus:vendor:product" in
@@ -227,7 +209,7 @@ void OVDeviceWatcher::scheduleLookAgain()
         m_expectingLoss = false;
         return;
     }
-    if (!m_expectingLoss && keypadSocketFileCount() <= m_sockets.size())
+    if (!m_expectingLoss && OVDeviceTransport::virtualKeypadSocketFileCount() <= m_sockets.size())
         return;
     --m_looksLeft;
     m_lookAgainTimer->start();

@@ -68,8 +68,6 @@ unsigned long keysymOfValue(int value)
     return NoSymbol;
 }
 
-bool isMediaCode(int code) { return code >= 173 && code <= 179; }
-
 } // namespace
 
 SimulatedKeyboardEvent::SimulatedKeyboardEvent(QObject *parent)
@@ -90,10 +88,8 @@ int SimulatedKeyboardEvent::keyValueOfName(const QString &name)
 void SimulatedKeyboardEvent::sendKey(int code, bool)
 {
     // Media keys go to the sound server and the media player, not to X.
-    if (isMediaCode(code)) {
-        OVMediaKeys::send(code);
+    if (OVMediaKeys::send(code))
         return;
-    }
     if (code < 0 || code > 0xFFFF) {
         qWarning() << "Key value" << code << "is out of range";
         return;

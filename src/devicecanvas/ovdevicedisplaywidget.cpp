@@ -1,0 +1,104 @@
+#include "ovdevicedisplaywidget.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include "languageutilities.h"
+#include "ovactioncanvaslabel.h"
+#include "ovcoreconfiguration.h"
+#include "ovdevice.h"
+#include "ovgifdisplayupdatewindow.h"
+#include "ovscreensaverupdatewindow.h"
+
+OVDeviceDisplayWidget::OVDeviceDisplayWidget(const QString &deviceModel,
+                                             const QString &serialNumber, QWidget *parent)
+    : QWidget(parent), m_deviceModel(deviceModel), m_serialNumber(serialNumber)
+{
+    m_device = new OVDevice(LanguageUtilities::instance(nullptr), this);
+    m_device->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
+    m_device->setCurrentDeviceUUID(deviceModel);
+
+    connect(m_device, &OVDevice::sigPrintLog, this, &OVDeviceDisplayWidget::sigPrintLog);
+    connect(m_device, &OVDevice::sigSoftwareNotification, this,
+            &OVDeviceDisplayWidget::sigSoftwareNotification);
+    connect(m_device, &OVDevice::sigWriteThreadHasStarted, this,
+            [this] { emit sigWriteThreadHasStarted(m_device); });
+    connect(m_device, &OVDevice::sigClosedHidDeviceConnection, this,
+            [this](const QString &) { emit sigClosedHidDeviceConnection(m_device); });
+    connect(m_device, &OVDevice::sigRefreshDisplay, this, &OVDeviceDisplayWidget::refreshDisplay);
+    connect(m_device, &OVDevice::sigHandleKeyEvents, this,
+            [this](int code, int state) { emit sigHandleKeyEvents(m_device, code, state); });
+
+    setStyleSheet(QStringLiteral("QWidget { background-color: rgb(45, 45, 45); }"));
+    installEventFilter(this);
+}
+
+OVDeviceDisplayWidget::~OVDeviceDisplayWidget()
+{
+    // The upload windows are top-level windows without a parent.
+    if (m_screensaverWindow) {
+        m_screensaverWindow->close();
+        m_screensaverWindow->deleteLater();
+        m_screensaverWindow = nullptr;
+    }
+    if (m_animatedImageWindow) {
+        m_animatedImageWindow->close();
+        m_animatedImageWindow->deleteLater();
+        m_animatedImageWindow = nullptr;
+    }
+}
+
+OVDevice *OVDeviceDisplayWidget::openDevice(int vid, int pid, const QString &serialNumber,
+                                            int first, int second)
+{
+    m_device->openHidDevice(vid, pid, serialNumber, first, second);
+    m_device->isHidDeviceOpen();
+    return m_device;
+}
+
+bool OVDeviceDisplayWidget::closeDevice()
+{
+    m_device->sendDisconnectCommand();
+    m_device->closeHidDevice();
+    return !m_device->isHidDeviceOpen();
+}
+
+void OVDeviceDisplayWidget::setSwitchLeftRightWidgetHidden(bool hidden)
+{
+    if (m_directionArea)
+        m_directionArea->setHidden(hidden);
+}
+
+bool OVDeviceDisplayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    bool resetSelection = false;
+    if (watched == this) {
+        resetSelection = type == QEvent::MouseButtonPress;
+    } else if (m_slots.contains(qobject_cast<OVActionCanvasLabel *>(watched))) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        resetSelection = type == QEvent::Drop
+            || (type == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)
+            || (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton);
+    }
+    if (resetSelection)
+        resetActionCanvasLabelClickState();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool OVDeviceDisplayWidget::isModeKeypad(const QString &deviceModel)
+{
+    static const QStringList models{QStringLiteral("Orvane[Q09K]"), QStringLiteral("UW-482"),
+                                    QStringLiteral("Orvane[Q57K]"), QStringLiteral("Q29")};
+    return models.contains(deviceModel);
+}
+
+QString OVDeviceDisplayWidget::coreConfigurationPicture(const QString &fileName)
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/../Resources/CoreConfiguration/")
+                                    + fileName);
+}

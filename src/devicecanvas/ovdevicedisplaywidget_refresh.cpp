@@ -1,0 +1,254 @@
+// Sending whole pages, the display modes of the mode keypads and the mirror
+// client of the device view.
+#include "ovdevicedisplaywidget.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "ovradiobutton.h"
+
+namespace {
+
+// One for all views, apart from the single-key sender's: whole pages of two
+// views never interleave, a page and a single key may.
+QMutex s_refreshMutex;
+
+constexpr unsigned char kScreensaverModeCode = 49;
+constexpr unsigned char kKeypadModeCode = 50;
+constexpr unsigned char kAnimatedImageModeCode = 51;
+
+const QByteArray kImageUriPrefix = QByteArrayLiteral("data:image/jpg;base64,");
+
+} // namespace
+
+bool OVDeviceDisplayWidget::alwaysFinishes() const
+{
+    static const QStringList models{
+        "Orvane[Q51V2]", "ZenloPro", "LF-730", "KivoDeviceVision02", "TamblinDidaVur", "UQ6",
+        "HB47", "JRMQ51-ARA", "JRMQ51_D", "Hesk-YV2", "ZenloProKB", "Z-618", "Hesk-YV4",
+        "Hesk-YV7", "Orvane[Q09K]", "UW-482", "Orvane[Q57K]", "Q29"};
+    return models.contains(m_deviceModel);
+}
+
+void OVDeviceDisplayWidget::refreshDisplay()
+{
+    QMutexLocker locker(&s_refreshMutex);
+    if (m_keypadModeButton) {
+        if (!m_keypadModeButton->isChecked()) {
+            // The switch to keypad mode refreshes again, so it runs unlocked.
+            m_sendModeCommand = true;
+            locker.unlock();
+            m_keypadModeButton->setChecked(true);
+            return;
+        }
+        if (m_displayMode != DisplayModeKeypad) {
+            m_device->addModeChangedCommand(kKeypadModeCode);
+            m_displayMode = DisplayModeKeypad;
+        }
+        m_canSend = true;
+    }
+    qInfo() << Q_FUNC_INFO;
+    emit sigPrintLog(QStringLiteral("refreshDisplay"));
+    if (m_device->isHidDeviceOpen() || m_tcpClient)
+        sendPage();
+}
+
+void OVDeviceDisplayWidget::sendPage()
+{
+    m_device->addClearAllCommand();
+    clearAllDisplay();
+    bool imageQueued = false;
+    const QList<OVActionCanvasLabel *> slotsToSend = m_slots;
+    for (OVActionCanvasLabel *slot : slotsToSend) {
+        if (!slot->haveAction())
+            continue;
+        const ImageStruct record = slot->getThisImageDataStruct();
+        if (record.data.isEmpty())
+            continue;
+        m_device->appendSendData(record, false);
+        onSetImage(slot->getActionID(), slot->getLocation(), slot->getColumn(), slot->getRow(),
+                   kImageUriPrefix + record.data.toBase64());
+        imageQueued = true;
+    }
+    if (alwaysFinishes() || imageQueued)
+        m_device->addFinishCommand();
+}
+
+void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool refresh)
+{
+    if (m_keypadArea) {
+        m_keypadArea->show();
+        m_screensaverArea->hide();
+        m_animatedImageArea->hide();
+    }
+    const QList<ActionData> actions = ProfileDataToActionDataList(pageData);
+    const int brightness = m_device->getCurrentBrightness();
+    const QList<OVActionCanvasLabel *> slotsToLoad = m_slots;
+    for (OVActionCanvasLabel *slot : slotsToLoad) {
+        slot->resetActionData();
+        const QString position = slot->getActionData().coordinates;
+        for (const ActionData &action : actions) {
+            if (action.coordinates != QLatin1String("-1,-1") && action.coordinates == position) {
+                slot->setActionData(action);
+                break;
+            }
+        }
+        emit sigUpdateActionStatus(slot);
+        showBrightness(slot, brightness);
+    }
+    if (!refresh || !m_keypadModeButton)
+        return;
+    if (m_keypadModeButton->isChecked()) {
+        refreshDisplay();
+    } else {
+        m_sendModeCommand = true;
+        m_keypadModeButton->setChecked(true);
+    }
+}
+
+void OVDeviceDisplayWidget::showBrightness(OVActionCanvasLabel *slot, int brightness)
+{
+    if (slot->getController() == QLatin1String("Knob")
+        && slot->getActionUUID() == QLatin1String("com.nevric.orvane.device.brightness"))
+        slot->setTmpDisplayString(QStringLiteral("%1%").arg(brightness));
+}
+
+void OVDeviceDisplayWidget::changeMode(int code)
+{
+    OVRadioButton *button = nullptr;
+    if (code == kScreensaverModeCode)
+        button = m_screensaverModeButton;
+    else if (code == kKeypadModeCode)
+        button = m_keypadModeButton;
+    else if (code == kAnimatedImageModeCode)
+        button = m_animatedImageModeButton;
+    // A button already checked switches nothing, and the next switch the
+    // user makes must still reach the device.
+    if (!button || button->isChecked())
+        return;
+    m_sendModeCommand = false;
+    button->setChecked(true);
+}
+
+void OVDeviceDisplayWidget::onModeChanged(bool checked)
+{
+    QMutexLocker locker(&m_modeMutex);
+    if (!checked)
+        return;
+    const QObject *button = sender();
+    if (button == m_screensaverModeButton && m_displayMode != DisplayModeScreensaver)
+        switchToOtherMode(kScreensaverModeCode, DisplayModeScreensaver, m_screensaverArea,
+                          m_animatedImageArea);
+    else if (button == m_animatedImageModeButton && m_displayMode != DisplayModeAnimatedImage)
+        switchToOtherMode(kAnimatedImageModeCode, DisplayModeAnimatedImage, m_animatedImageArea,
+                          m_screensaverArea);
+    else if (button == m_keypadModeButton && m_displayMode != DisplayModeKeypad)
+        switchToKeypadMode();
+}
+
+void OVDeviceDisplayWidget::switchToOtherMode(int modeCode, int mode, QWidget *shown,
+                                              QWidget *hidden)
+{
+    resetActionCanvasLabelClickState();
+    m_canSend = false;
+    emit sigStopAudioPlay();
+    m_device->cancelUpload();
+    if (m_sendModeCommand)
+        m_device->addModeChangedCommand(static_cast<unsigned char>(modeCode));
+    else
+        m_sendModeCommand = true;
+    m_displayMode = mode;
+    if (shown->size() != m_keypadArea->size())
+        shown->setFixedSize(m_keypadArea->size());
+    m_keypadArea->hide();
+    hidden->hide();
+    shown->show();
+}
+
+void OVDeviceDisplayWidget::switchToKeypadMode()
+{
+    m_device->clearAllData();
+    const bool commandSent = m_sendModeCommand;
+    if (commandSent)
+        m_device->addModeChangedCommand(kKeypadModeCode);
+    else
+        m_sendModeCommand = true;
+    m_displayMode = DisplayModeKeypad;
+    m_canSend = true;
+    m_screensaverArea->hide();
+    m_animatedImageArea->hide();
+    m_keypadArea->show();
+    if (m_keypadModeButton->isChecked()) {
+        // A switch the device reported still sends the command, once.
+        if (!commandSent)
+            m_device->addModeChangedCommand(kKeypadModeCode);
+        m_canSend = true;
+        refreshDisplay();
+    } else {
+        m_sendModeCommand = true;
+        m_keypadModeButton->setChecked(true);
+    }
+}
+
+bool OVDeviceDisplayWidget::canSendData() const
+{
+    return m_displayMode == DisplayModeKeypad && m_canSend;
+}
+
+void OVDeviceDisplayWidget::resetActionCanvasLabelClickState()
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (slot->isOnClickStyles()) {
+            slot->changeToReleaseStyles();
+            emit slot->sigShowSelectActionTipsWidget();
+            return;
+        }
+    }
+}
+
+// ---- Mirror client ----
+
+QByteArray OVDeviceDisplayWidget::compactDocument(const QJsonObject &document)
+{
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+void OVDeviceDisplayWidget::sendDataToTcpClient(const QByteArray &bytes)
+{
+    if (!m_tcpClient)
+        return;
+    m_tcpClient->write(bytes + '\n');
+    m_tcpClient->flush();
+}
+
+void OVDeviceDisplayWidget::onTcpClientConnected(QTcpSocket *client, const QString &,
+                                                 const QString &, const QString &)
+{
+    m_tcpClient = client;
+    sendDataToTcpClient(compactDocument(QJsonObject{{"event", "passHello"}}));
+    refreshDisplay();
+}
+
+void OVDeviceDisplayWidget::onTcpClientDisconnected()
+{
+    m_tcpClient = nullptr;
+}
+
+void OVDeviceDisplayWidget::clearAllDisplay()
+{
+    sendDataToTcpClient(compactDocument(QJsonObject{{"event", "clearAllDisplay"}}));
+}
+
+void OVDeviceDisplayWidget::onSetImage(const QString &context, int location, int, int,
+                                       const QByteArray &image)
+{
+    if (!m_tcpClient)
+        return;
+    const QJsonObject payload{{"actionLocation", location}, {"image", QString::fromUtf8(image)}};
+    sendDataToTcpClient(compactDocument(
+        QJsonObject{{"context", context}, {"event", "setImage"}, {"payload", payload}}));
+}

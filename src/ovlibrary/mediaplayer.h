@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QMediaPlayer>
+#include <QObject>
+#include <QString>
+
+class QAudioOutput;
+
+// Plays one sound file for a soundboard action. sigStartPlaying and
+// sigStopPlaying carry the action id the player was given; a playback that
+// ends by itself or through stop() reports sigStopPlaying.
+class MediaPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
+
+    QString getActionID() const { return m_actionID; }
+    void setActionID(const QString &actionID) { m_actionID = actionID; }
+    // An overlapping player keeps playing under a newer one of the same action.
+    void setOverlap(bool overlap) { m_overlap = overlap; }
+    bool isOverlap() const { return m_overlap; }
+    void setLoops(QMediaPlayer::Loops loops);
+    // The file that is already set stays as it is, playing or not.
+    void setSource(const QString &path);
+    QString source() const { return m_sourcePath; }
+    // 0 silent .. 1 full.
+    void setVolume(float volume);
+    float volume() const;
+    // A null device plays on the system's default output.
+    void setAudioDevice(const QAudioDevice &device);
+    QAudioDevice audioDevice() const;
+    void setAudioActionType(int &type) { m_actionType = type; }
+    int audioActionType() const { return m_actionType; }
+    // QMediaPlayer::PlaybackState: 0 stopped, 1 playing, 2 paused.
+    int currentPlaybackState() const;
+
+    void play();
+    // From the beginning, whether playing or not.
+    void replay();
+    void stop();
+
+    // Whether the file holds a video stream; false for a file that does not
+    // load within a few seconds.
+    bool hasVideoData(const QString &path);
+
+signals:
+    void sigStartPlaying(const QString &actionID);
+    void sigStopPlaying(const QString &actionID);
+
+private:
+    void onPlaybackStateChanged(QMediaPlayer::PlaybackState state);
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_output;
+    QString m_actionID;
+    QString m_sourcePath;
+    bool m_overlap = false;
+    int m_actionType = 0;
+};

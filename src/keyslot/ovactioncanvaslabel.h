@@ -287,6 +287,7 @@ public:
     void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
+    void startPerformMultiAction();
     void stopPerformMultiAction();
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----

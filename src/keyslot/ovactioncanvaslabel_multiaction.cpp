@@ -2,4 +2,6 @@
 // runs, so there is nothing to stop.
 #include "ovactioncanvaslabel.h"
 
+void OVActionCanvasLabel::startPerformMultiAction() {}
+
 void OVActionCanvasLabel::stopPerformMultiAction() {}

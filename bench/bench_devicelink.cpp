@@ -304,14 +304,6 @@ bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
     return true;
 }
 
-QString row(const QString &name, const Summary &summary, bool withP99)
-{
-    QString line = QStringLiteral("%1 %2").arg(name, -50).arg(summary.median, 10, 'f', 1);
-    if (withP99)
-        line += QStringLiteral(" %1").arg(summary.p99, 10, 'f', 1);
-    return line + '\n';
-}
-
 } // namespace
 
 int main(int argc, char *argv[])

@@ -33,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QString>
@@ -47,11 +48,11 @@
 
 #include "benchhome.h"
 #include "benchkeypad.h"
-#include "dataformatconversion.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovprofilemanager.h"
+#include "plainjpeg.h"
 #include "utilities.h"
 
 namespace {
@@ -152,7 +153,8 @@ bool fillPage(OVDeviceDisplayWidget &view)
     const ProfileData main = store->createProfile(kModel, QString());
     const ProfileData page = store->createPageProfile(kModel, main.profileName);
     const QList<OVActionCanvasLabel *> keySlots = view.getActionCanvasLabelList();
-    if (page.profilePath.isEmpty() || !writePictures(page.profilePath + "/Images", int(keySlots.size())))
+    if (page.profilePath.isEmpty()
+        || !writePictures(page.profilePath + "/Images", int(keySlots.size())))
         return false;
     for (int key = 0; key < keySlots.size(); ++key) {
         OVActionCanvasLabel *slot = keySlots.at(key);
@@ -163,20 +165,6 @@ bool fillPage(OVDeviceDisplayWidget &view)
         slot->setActionData(titledAction(key));
     }
     return true;
-}
-
-QByteArray plainJpeg(const QImage &image, int quality)
-{
-    return DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false, 0, true, true);
-}
-
-int fittingQuality(const QImage &image, int budget)
-{
-    for (int quality = 100; quality >= 0; quality -= 4) {
-        if (plainJpeg(image, quality).size() <= budget)
-            return quality;
-    }
-    return -1;
 }
 
 struct Key
@@ -225,9 +213,9 @@ bool Bench::collectKeys(OVDeviceDisplayWidget &view)
         Key key;
         key.location = slot->getLocation();
         key.composed = slot->getThisImage(true);
-        key.quality = fittingQuality(key.composed, kByteBudget);
+        key.quality = PlainJpeg::fittingQuality(key.composed, kByteBudget);
         key.bytes = slot->getThisImageDataStruct().data;
-        if (key.bytes.isEmpty() || plainJpeg(key.composed, key.quality) != key.bytes)
+        if (key.bytes.isEmpty() || PlainJpeg::encode(key.composed, key.quality) != key.bytes)
             return false;
         m_keys.append(key);
     }
@@ -248,7 +236,10 @@ bool Bench::measureView(OVDeviceDisplayWidget &view, int samples, std::vector<qi
     EventWait wait;
     int started = 0;
     int fences = 0;
-    QObject::connect(device, &OVDevice::sigWriteThreadHasStarted, device, [&] { ++started; wait.wake(); });
+    QObject::connect(device, &OVDevice::sigWriteThreadHasStarted, device, [&] {
+        ++started;
+        wait.wake();
+    });
     QObject::connect(device, &OVDevice::sigLogoUploaded, device, [&] { ++fences; wait.wake(); });
     // Set here as well, so the figure does not hang on openDevice doing it.
     device->setPacketSize(m_reportSize);
@@ -282,7 +273,7 @@ qint64 Bench::encodeAll() const
 {
     qint64 bytes = 0;
     for (const Key &key : m_keys)
-        bytes += plainJpeg(key.composed, key.quality).size();
+        bytes += PlainJpeg::encode(key.composed, key.quality).size();
     return bytes;
 }
 
@@ -290,7 +281,8 @@ bool Bench::measureFloor(int samples, std::vector<qint64> &encodes, std::vector<
                          std::vector<qint64> &total)
 {
     RawSocket host;
-    if (!host.connectTo(m_keypad.socketPath()) || !m_keypad.waitForStatus(QStringLiteral("connected")))
+    if (!host.connectTo(m_keypad.socketPath())
+        || !m_keypad.waitForStatus(QStringLiteral("connected")))
         return false;
     const QList<QByteArray> messages = pageMessages(page(), m_reportSize);
     qint64 expectedBytes = 0;
@@ -339,14 +331,6 @@ void Bench::measureComposeOnly(OVDeviceDisplayWidget &view, int samples, std::ve
     }
 }
 
-QString row(const QString &name, const Summary &summary)
-{
-    return QStringLiteral("%1 %2 %3\n")
-        .arg(name, -52)
-        .arg(summary.median, 10, 'f', 1)
-        .arg(summary.p99, 10, 'f', 1);
-}
-
 struct Results
 {
     std::vector<qint64> view, composeOnly, floorEncodes, floorWrites, floor;
@@ -370,14 +354,17 @@ void report(const Bench &bench, int samples, const Results &results)
     output << "page refresh: " << bench.keys().size() << " keys of " << kModel << ", JPEGs of "
            << smallest << ".." << largest << " bytes at quality " << lowest << ".." << highest
            << ", " << samples << " refreshes per case after " << kWarmUp << " warm-up\n";
-    output << QStringLiteral("%1 %2 %3\n").arg("case", -52).arg("median us", 10).arg("p99 us", 10);
-    output << row(QStringLiteral("plain JPEG encodes of the composed keys"),
-                  summarise(results.floorEncodes));
-    output << row(QStringLiteral("bare socket write of the page until shown"),
-                  summarise(results.floorWrites));
-    output << row(QStringLiteral("floor: both, timed together"), floor);
-    output << row(QStringLiteral("slots compose and encode, no device"), summarise(results.composeOnly));
-    output << row(QStringLiteral("refreshDisplay() until the keypad shows the page"), view);
+    output << QStringLiteral("%1 %2 %3\n").arg("case", -50).arg("median us", 10).arg("p99 us", 10);
+    const QList<QPair<QString, Summary>> rows{
+        {QStringLiteral("plain JPEG encodes of the composed keys"),
+         summarise(results.floorEncodes)},
+        {QStringLiteral("bare socket write of the page until shown"),
+         summarise(results.floorWrites)},
+        {QStringLiteral("floor: both, timed together"), floor},
+        {QStringLiteral("slots compose and encode, no device"), summarise(results.composeOnly)},
+        {QStringLiteral("refreshDisplay() until the keypad shows the page"), view}};
+    for (const auto &[name, summary] : rows)
+        output << row(name, summary, true);
     output << QStringLiteral("ratio refresh / floor: median %1, p99 %2\n")
                   .arg(view.median / floor.median, 0, 'f', 2)
                   .arg(view.p99 / floor.p99, 0, 'f', 2);

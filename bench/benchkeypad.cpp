@@ -35,6 +35,14 @@ int optionValue(const QStringList &arguments, const QString &name, int fallback)
     return fallback;
 }
 
+QString row(const QString &name, const Summary &summary, bool withP99)
+{
+    QString line = QStringLiteral("%1 %2").arg(name, -50).arg(summary.median, 10, 'f', 1);
+    if (withP99)
+        line += QStringLiteral(" %1").arg(summary.p99, 10, 'f', 1);
+    return line + '\n';
+}
+
 bool RawSocket::connectTo(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -30,6 +30,9 @@ struct Summary
 // Microseconds.
 Summary summarise(std::vector<qint64> nanoseconds);
 
+// A table row: the name, the median and, with `withP99`, the p99.
+QString row(const QString &name, const Summary &summary, bool withP99);
+
 // The value after `name`, at least 10; `fallback` without one.
 int optionValue(const QStringList &arguments, const QString &name, int fallback);
 

@@ -23,8 +23,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
@@ -32,30 +30,21 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPainter>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRectF>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
-#include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+#include "benchkeypad.h"
 #include "ovdevice.h"
 #include "ovdeviceprotocol.h"
 #include "utilities.h"
@@ -71,24 +60,8 @@ constexpr int kByteBudget = 9000;
 constexpr int kPressLocation = 11; // top left
 constexpr int kPageWarmUp = 20;
 constexpr int kPressWarmUp = 200;
-constexpr int kWaitMs = 5000;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKBENCH1");
-
-struct Summary
-{
-    double median = 0;
-    double p99 = 0;
-};
-
-Summary summarise(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const auto at = [&](double q) {
-        return double(nanoseconds[size_t(q * double(nanoseconds.size() - 1))]) / 1000.0;
-    };
-    return {at(0.5), at(0.99)};
-}
 
 int channel(int value) { return qBound(0, value, 255); }
 
@@ -124,141 +97,11 @@ QImage drawnKey(int location)
     return image;
 }
 
-// Sleeps in an event loop, as the application does, until `done` holds;
-// the signal handlers that change what `done` looks at quit the loop.
-// False after 5 s.
-class EventWait
-{
-public:
-    EventWait()
-    {
-        m_limit.setSingleShot(true);
-        QObject::connect(&m_limit, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-    }
-
-    void wake() { m_loop.quit(); }
-
-    template <typename Predicate>
-    bool until(Predicate done)
-    {
-        QDeadlineTimer deadline(kWaitMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            m_limit.start(int(deadline.remainingTime()));
-            m_loop.exec();
-            m_limit.stop();
-        }
-        return true;
-    }
-
-private:
-    QEventLoop m_loop;
-    QTimer m_limit;
-};
-
-// A blocking Unix stream socket, for the floors and the control channel.
-class RawSocket
-{
-public:
-    ~RawSocket() { close(); }
-
-    bool connectTo(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        if (size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    }
-
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    bool writeAll(const QByteArray &bytes)
-    {
-        const char *data = bytes.constData();
-        size_t left = size_t(bytes.size());
-        while (left > 0) {
-            const ssize_t sent = ::send(m_fd, data, left, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            data += sent;
-            left -= size_t(sent);
-        }
-        return true;
-    }
-
-    // Exactly `count` bytes, within the time limit.
-    bool readExactly(char *into, int count)
-    {
-        QDeadlineTimer deadline(kWaitMs);
-        int got = 0;
-        while (got < count) {
-            pollfd fd = {m_fd, POLLIN, 0};
-            if (::poll(&fd, 1, int(deadline.remainingTime())) <= 0)
-                return false;
-            const ssize_t n = ::recv(m_fd, into + got, size_t(count - got), 0);
-            if (n <= 0)
-                return false;
-            got += int(n);
-        }
-        return true;
-    }
-
-    Message readMessage(int reportSize)
-    {
-        OVDeviceProtocol::Decoder decoder(reportSize);
-        QByteArray report(reportSize, '\0');
-        while (!decoder.hasMessage()) {
-            if (!readExactly(report.data(), reportSize) || !decoder.feed(report))
-                return {};
-        }
-        return decoder.take();
-    }
-
-    QString readLine()
-    {
-        while (!m_lines.contains('\n')) {
-            char buffer[65536];
-            pollfd fd = {m_fd, POLLIN, 0};
-            if (::poll(&fd, 1, kWaitMs) <= 0)
-                return QStringLiteral("<no reply>");
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return QStringLiteral("<closed>");
-            m_lines.append(buffer, n);
-        }
-        const int end = int(m_lines.indexOf('\n'));
-        const QString line = QString::fromUtf8(m_lines.left(end));
-        m_lines.remove(0, end + 1);
-        return line;
-    }
-
-    QString command(const QString &line)
-    {
-        if (!writeAll(line.toUtf8() + '\n'))
-            return QStringLiteral("<closed>");
-        return readLine();
-    }
-
-private:
-    int m_fd = -1;
-    QByteArray m_lines;
-};
-
 class Bench
 {
 public:
     bool startKeypad(const QString &runtime);
-    void stopKeypad();
+    void stopKeypad() { m_keypad.stop(); }
     // With `perReport`, one send() a report as USB must; else one a
     // message, as OVDevice writes to a virtual keypad.
     bool measurePageFloor(int keys, int samples, bool perReport, std::vector<qint64> &out);
@@ -270,13 +113,13 @@ public:
     void makeImages();
 
 private:
-    bool keypadShowsThePage(int keys);
-    bool waitForStatus(const QString &status);
+    bool keypadShowsThePage(int keys) { return m_keypad.shows(page(keys)); }
+    bool waitForStatus(const QString &status) { return m_keypad.waitForStatus(status); }
+    // The first `keys` images at the locations 1, 2, ...
+    QMap<int, QByteArray> page(int keys) const;
     bool pressFloorOnce(RawSocket &host, const QString &command, int state, qint64 *elapsed);
 
-    QProcess m_keypad;
-    QString m_socketPath;
-    RawSocket m_control;
+    BenchKeypad m_keypad;
     QList<QByteArray> m_images;
     int m_reportSize = 512;
 };
@@ -294,82 +137,23 @@ void Bench::makeImages()
 
 bool Bench::startKeypad(const QString &runtime)
 {
-    m_socketPath = QDir(OVDeviceProtocol::virtualKeypadFolder())
-                       .filePath(OVDeviceProtocol::virtualKeypadSocketName(kVid, kPid, kSerial));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    m_keypad.setProcessEnvironment(environment);
-    m_keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_keypad.setStandardOutputFile(QProcess::nullDevice());
-    m_keypad.start(QStringLiteral(OV_VIRTUAL_KEYPAD),
-                   {"--headless", "--model", kModel, "--serial", kSerial});
-    if (!m_keypad.waitForStarted(kWaitMs))
-        return false;
-    // The control socket is made last: once it answers, the keypad is ready.
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        if (m_control.connectTo(m_socketPath + ".ctl"))
-            return true;
-        m_control.close();
-        QThread::msleep(10);
-    }
-    return false;
+    return m_keypad.start(runtime, kModel, kVid, kPid, kSerial);
 }
 
-void Bench::stopKeypad()
+QMap<int, QByteArray> Bench::page(int keys) const
 {
-    m_control.command(QStringLiteral("quit"));
-    m_control.close();
-    m_keypad.waitForFinished(kWaitMs);
-}
-
-bool Bench::waitForStatus(const QString &status)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (m_control.command(QStringLiteral("status")) != status) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-bool Bench::keypadShowsThePage(int keys)
-{
-    QStringList locations;
-    for (int location = 1; location <= keys; ++location)
-        locations.append(QString::number(location));
-    if (m_control.command(QStringLiteral("images")) != locations.join(' '))
-        return false;
-    for (int location = 1; location <= keys; ++location) {
-        const QString reply = m_control.command(QStringLiteral("image %1").arg(location));
-        if (QByteArray::fromBase64(reply.toLatin1()) != m_images.at(location - 1))
-            return false;
-    }
-    return true;
-}
-
-// The page of the first `keys` images and its fence, each message as the
-// reports OVDevice writes for it.
-QList<QByteArray> pageMessages(const QList<QByteArray> &images, int keys, int reportSize)
-{
-    QList<Message> messages{{OVDeviceProtocol::ClearAll, 0, 0, {}}};
+    QMap<int, QByteArray> images;
     for (int i = 0; i < keys; ++i)
-        messages.append({OVDeviceProtocol::KeyImage, quint16(i + 1), 0, images.at(i)});
-    messages.append({OVDeviceProtocol::Finish, 0, 0, {}});
-    messages.append({OVDeviceProtocol::BootLogo, 1, 0, {}});
-    QList<QByteArray> encoded;
-    for (const Message &message : messages)
-        encoded.append(OVDeviceProtocol::encodeReports(message, reportSize));
-    return encoded;
+        images.insert(i + 1, m_images.at(i));
+    return images;
 }
 
 bool Bench::measurePageFloor(int keys, int samples, bool perReport, std::vector<qint64> &out)
 {
     RawSocket host;
-    if (!host.connectTo(m_socketPath) || !waitForStatus(QStringLiteral("connected")))
+    if (!host.connectTo(m_keypad.socketPath()) || !waitForStatus(QStringLiteral("connected")))
         return false;
-    const QList<QByteArray> messages = pageMessages(m_images, keys, m_reportSize);
+    const QList<QByteArray> messages = pageMessages(page(keys), m_reportSize);
     QList<QByteArray> reports;
     for (const QByteArray &message : messages)
         for (qsizetype at = 0; at < message.size(); at += m_reportSize)
@@ -446,18 +230,18 @@ bool Bench::pressFloorOnce(RawSocket &host, const QString &command, int state, q
 {
     QElapsedTimer timer;
     timer.start();
-    if (!m_control.writeAll(command.toUtf8() + '\n'))
+    if (!m_keypad.control().writeAll(command.toUtf8() + '\n'))
         return false;
     const Message event = host.readMessage(m_reportSize);
     *elapsed = timer.nsecsElapsed();
     return event.code == OVDeviceProtocol::KeyEvent && event.argB == state
-           && m_control.readLine() == QLatin1String("ok");
+           && m_keypad.control().readLine() == QLatin1String("ok");
 }
 
 bool Bench::measurePressFloor(int samples, std::vector<qint64> &out)
 {
     RawSocket host;
-    if (!host.connectTo(m_socketPath) || !waitForStatus(QStringLiteral("connected")))
+    if (!host.connectTo(m_keypad.socketPath()) || !waitForStatus(QStringLiteral("connected")))
         return false;
     const QString press = QStringLiteral("press %1").arg(kPressLocation);
     const QString release = QStringLiteral("release %1").arg(kPressLocation);
@@ -499,11 +283,11 @@ bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
     const auto once = [&](const QString &command, int state) {
         const int before = events;
         timer.start();
-        if (!m_control.writeAll(command.toUtf8() + '\n'))
+        if (!m_keypad.control().writeAll(command.toUtf8() + '\n'))
             return false;
         return wait.until([&] { return events > before; }) && lastState == state
                && Utilities::mapToSoftwareLocation(kModel, lastCode) == kPressLocation
-               && m_control.readLine() == QLatin1String("ok");
+               && m_keypad.control().readLine() == QLatin1String("ok");
     };
     const QString press = QStringLiteral("press %1").arg(kPressLocation);
     const QString release = QStringLiteral("release %1").arg(kPressLocation);
@@ -518,22 +302,6 @@ bool Bench::measurePressDevice(int samples, std::vector<qint64> &out)
     }
     device.closeHidDevice();
     return true;
-}
-
-int optionValue(const QStringList &arguments, const QString &name, int fallback)
-{
-    const int at = int(arguments.indexOf(name));
-    if (at > 0 && at + 1 < arguments.size())
-        return qMax(10, arguments.at(at + 1).toInt());
-    return fallback;
-}
-
-QString row(const QString &name, const Summary &summary, bool withP99)
-{
-    QString line = QStringLiteral("%1 %2").arg(name, -50).arg(summary.median, 10, 'f', 1);
-    if (withP99)
-        line += QStringLiteral(" %1").arg(summary.p99, 10, 'f', 1);
-    return line + '\n';
 }
 
 } // namespace

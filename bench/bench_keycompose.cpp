@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "benchhome.h"
-#include "dataformatconversion.h"
 #include "gifwriter.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "ovprofilemanager.h"
+#include "plainjpeg.h"
 #include "utilities.h"
 
 namespace {
@@ -91,17 +91,6 @@ std::unique_ptr<OVActionCanvasLabel> placedSlot(const ProfileData &main, const P
     return slot;
 }
 
-int fittingQuality(const QImage &image, int budget)
-{
-    for (int quality = 100; quality >= 0; quality -= 4) {
-        if (DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false, 0, true, true)
-                .size()
-            <= budget)
-            return quality;
-    }
-    return -1;
-}
-
 void nextFrame()
 {
     if (!g_keys->movie->jumpToNextFrame())
@@ -119,11 +108,10 @@ void BM_ComposeAndEncodeKey(benchmark::State &state)
 void BM_PlainJpegOfComposedKey(benchmark::State &state)
 {
     const QImage image = g_keys->still->getThisImage(true);
-    const int quality = fittingQuality(image, kStillBudget);
+    const int quality = PlainJpeg::fittingQuality(image, kStillBudget);
     state.counters["quality"] = quality;
     for (auto _ : state) {
-        QByteArray bytes = DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false,
-                                                                    0, true, true);
+        QByteArray bytes = PlainJpeg::encode(image, quality);
         benchmark::DoNotOptimize(bytes);
     }
 }

@@ -19,7 +19,7 @@
 #include <cstdio>
 
 #include "benchhome.h"
-#include "dataformatconversion.h"
+#include "plainjpeg.h"
 #include "utilities.h"
 
 namespace {
@@ -93,18 +93,6 @@ QImage benchImage(const benchmark::State &state)
     return state.range(0) == 0 ? keyImage() : photoImage();
 }
 
-// The quality the budget search settles on, by the same sequence.
-int fittingQuality(const QImage &image)
-{
-    for (int quality = 100; quality >= 0; quality -= 4) {
-        if (DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false, 0, true, true)
-                .size()
-            <= kByteBudget)
-            return quality;
-    }
-    return -1;
-}
-
 void BM_BudgetedKeyImage(benchmark::State &state)
 {
     QImage image = benchImage(state);
@@ -117,12 +105,11 @@ void BM_BudgetedKeyImage(benchmark::State &state)
 void BM_PlainJpegAtFittingQuality(benchmark::State &state)
 {
     const QImage image = benchImage(state);
-    const int quality = fittingQuality(image);
+    const int quality = PlainJpeg::fittingQuality(image, kByteBudget);
     state.counters["quality"] = quality;
     state.counters["steps"] = quality < 0 ? 27 : (100 - quality) / 4 + 1;
     for (auto _ : state) {
-        QByteArray bytes = DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false,
-                                                                    0, true, true);
+        QByteArray bytes = PlainJpeg::encode(image, quality);
         benchmark::DoNotOptimize(bytes);
     }
 }
@@ -143,10 +130,9 @@ int main(int argc, char **argv)
 
     // The search must give exactly the plain encode at its final quality.
     for (QImage image : {keyImage(), photoImage()}) {
-        const int quality = fittingQuality(image);
+        const int quality = PlainJpeg::fittingQuality(image, kByteBudget);
         if (Utilities::getImageByteArrayData(kModel, image, kByteBudget)
-            != DataFormatConversion::QImageToQByteArray(image, "JPG", quality, false, 0, true,
-                                                        true)) {
+            != PlainJpeg::encode(image, quality)) {
             std::fprintf(stderr, "budget search and plain encode differ\n");
             return 1;
         }

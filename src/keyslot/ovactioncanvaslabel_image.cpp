@@ -1,11 +1,15 @@
 // Key image composition: where the slot image comes from, how it is sized
 // for the device, the title over it, the pressed look and the device records.
 #include <QBuffer>
+#include <QCache>
+#include <QDateTime>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
 
@@ -33,6 +37,8 @@ constexpr int kAnimationFrameBudget = 3000;
 constexpr int kMaxImageSide = 4096;
 // Encoded frames kept per running animation (about 3 KB each).
 constexpr int kMaxCachedFrames = 512;
+// Decoded pictures kept across compositions, in KiB.
+constexpr int kDecodedCacheKiB = 64 * 1024;
 
 // A 256 x 256 transparent PNG with a white question mark.
 const char kPluginRemovedPng[] =
@@ -122,12 +128,49 @@ QImage decodeBytes(const QByteArray &bytes)
     return readBounded(reader);
 }
 
+// Decoded pictures by file, so a page refresh decodes each picture once
+// while it stays unchanged on disk. Slots compose on more than one thread.
+class DecodedImageCache
+{
+public:
+    QImage load(const QFileInfo &info)
+    {
+        const QString key = info.absoluteFilePath();
+        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        {
+            QMutexLocker locker(&m_mutex);
+            const Entry *entry = m_entries.object(key);
+            if (entry && entry->modified == modified && entry->size == info.size())
+                return entry->image;
+        }
+        QImageReader reader(key);
+        const QImage image = readBounded(reader);
+        QMutexLocker locker(&m_mutex);
+        m_entries.insert(key, new Entry{image, modified, info.size()},
+                         qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+        return image;
+    }
+
+private:
+    struct Entry
+    {
+        QImage image;
+        qint64 modified;
+        qint64 size;
+    };
+    QMutex m_mutex;
+    QCache<QString, Entry> m_entries{kDecodedCacheKiB};
+};
+
 QImage loadFile(const QString &file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty())
         return {};
-    QImageReader reader(file);
-    return readBounded(reader);
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return {};
+    static DecodedImageCache cache;
+    return cache.load(info);
 }
 
 // `file` itself, then `name` with each image extension appended, each

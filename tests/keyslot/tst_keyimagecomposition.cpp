@@ -115,6 +115,7 @@ private slots:
     void noLoadableImageGivesMagenta_data();
     void noLoadableImageGivesMagenta();
     void manifestImageWithoutExtensionIsFound();
+    void replacedPictureIsReadAgain();
     void removedPluginGivesTheQuestionMark();
     void undecodableDataUriGivesNoData();
     void pageTitles_data();
@@ -315,6 +316,24 @@ void TestKeyImageComposition::manifestImageWithoutExtensionIsFound()
     auto slot = slotOn(kModel, "Keypad", kLocation, action);
     const QImage image = slot->getThisImage(true);
     QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 128, 0), 4));
+}
+
+void TestKeyImageComposition::replacedPictureIsReadAgain()
+{
+    const QString file = m_pluginFolder + "/Images/swap.png";
+    QVERIFY(solid(72, 72, QColor(0, 128, 0)).save(file));
+    auto slot = slotOn(kModel, "Keypad", kLocation,
+                       actionOf(kRemovable, titledState("Images/swap.png", "")));
+    const auto centre = [&] {
+        const QImage image = slot->getThisImage(true);
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    QVERIFY(near(centre(), QColor(0, 128, 0), 4));
+    QVERIFY(near(centre(), QColor(0, 128, 0), 4));
+
+    QVERIFY(QFile::remove(file));
+    QVERIFY(solid(60, 60, QColor(200, 0, 0)).save(file));
+    QVERIFY(near(centre(), QColor(200, 0, 0), 4));
 }
 
 void TestKeyImageComposition::removedPluginGivesTheQuestionMark()

@@ -7,16 +7,35 @@
 
 namespace KeypadControl {
 
-bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
-           const QString &serial, int waitMs)
+namespace {
+
+bool startWith(QProcess &keypad, const QString &runtimeDir, const QStringList &arguments,
+               int waitMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeDir);
     keypad.setProcessEnvironment(environment);
     keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                 {"--headless", "--model", model, "--serial", serial});
+                 QStringList{"--headless"} + arguments);
     return keypad.waitForStarted(waitMs);
+}
+
+} // namespace
+
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
+           const QString &serial, int waitMs)
+{
+    return startWith(keypad, runtimeDir, {"--model", model, "--serial", serial}, waitMs);
+}
+
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model, int vid, int pid,
+           const QString &serial, int waitMs)
+{
+    return startWith(keypad, runtimeDir,
+                     {"--model", model, "--vid", QString::number(vid), "--pid",
+                      QString::number(pid), "--serial", serial},
+                     waitMs);
 }
 
 bool connect(QLocalSocket &control, const QString &path, int waitMs)

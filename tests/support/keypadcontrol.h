@@ -13,6 +13,9 @@ namespace KeypadControl {
 // sockets in `runtimeDir`; true once it runs.
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
            const QString &serial, int waitMs);
+// The same for a model that needs its own USB ids (any but the default).
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model, int vid, int pid,
+           const QString &serial, int waitMs);
 // Connects to the control socket; the keypad makes it last, so once it
 // answers the keypad is ready.
 bool connect(QLocalSocket &control, const QString &path, int waitMs);

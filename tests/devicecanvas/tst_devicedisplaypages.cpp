@@ -3,13 +3,11 @@
 // on a page change, folders in and out, names from manifests that would
 // leave the profile, and the plugin notices and profile strings of the slots.
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
@@ -31,6 +29,7 @@
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
 #include "ovradiobutton.h"
+#include "testpluginrun.h"
 #include "testsupport.h"
 #include "utilities.h"
 
@@ -38,7 +37,6 @@ namespace {
 
 const QString kAction = QStringLiteral("com.example.pages.action");
 const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
-const QString kProbeContext = QStringLiteral("ffffffffffffffffffffffffffffffff");
 const QString kPlainModel = QStringLiteral("TamblinDidaVur");
 const QString kModeModel = QStringLiteral("Orvane[Q09K]");
 constexpr int kPlainVid = 0x0100;
@@ -47,19 +45,6 @@ constexpr int kModeVid = 0x5548;
 constexpr int kModePid = 0x6667;
 const QString kSerial = QStringLiteral("PAGES01");
 constexpr int kWait = 10000;
-
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QStringList eventsOf(const QJsonArray &messages)
-{
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
-}
 
 // A plugin key whose states show a small square of `colour`.
 ActionData imageAction(const QString &actionId, Qt::GlobalColor colour = Qt::red)
@@ -86,18 +71,9 @@ ActionData folderKey(const QString &childName)
     return action;
 }
 
-// The codes of the keypad's log, without their arguments.
-QStringList codes(const QStringList &log)
-{
-    QStringList names;
-    for (const QString &line : log) {
-        if (!line.isEmpty())
-            names.append(line.section(QLatin1Char(' '), 0, 0));
-    }
-    return names;
-}
-
 } // namespace
+
+using TestPluginRun::eventsOf;
 
 class TestDeviceDisplayPages : public QObject
 {
@@ -130,7 +106,10 @@ private:
     // The keypad's codes after the first `mark` of them.
     QStringList sentSince(int mark);
     int sentCount() { return int(sent().size()); }
-    QStringList sent() { return codes(KeypadControl::commandLog(m_control, kWait)); }
+    QStringList sent()
+    {
+        return KeypadControl::codes(KeypadControl::commandLog(m_control, kWait));
+    }
 
     OVPages *pages() const { return m_view->getPages(); }
     OVActionCanvasLabel *slotAt(int index) const
@@ -147,9 +126,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_pluginFolder;
-    OVPluginServer *m_server = nullptr;
-    OVPluginManager *m_manager = nullptr;
-    std::unique_ptr<QSignalSpy> m_registered;
 
     std::unique_ptr<OVDeviceDisplayWidget> m_view;
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -163,28 +139,18 @@ void TestDeviceDisplayPages::initTestCase()
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
     QVERIFY2(QFileInfo(QStringLiteral(OV_TEST_PLUGIN)).isExecutable(), OV_TEST_PLUGIN);
     QVERIFY(m_dir.isValid());
-    m_pluginFolder = m_dir.filePath("plugins/pages.ovPlugin");
-    QVERIFY(QDir().mkpath(m_pluginFolder));
-    QVERIFY(QFile::copy(QStringLiteral(OV_TEST_PLUGIN), m_pluginFolder + "/testplugin"));
     const QJsonObject manifest{{"Name", "pages"},
                                {"Version", "1.0"},
                                {"CodePath", "testplugin"},
                                {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}}}}};
-    QVERIFY(TestSupport::writeBytes(m_pluginFolder + "/manifest.json", compact(manifest)));
-
-    m_server = OVPluginServer::instance();
-    m_registered = std::make_unique<QSignalSpy>(m_server, &OVPluginServer::sigRegisterPlugin);
-    m_manager = OVPluginManager::instance();
-    m_manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
-    QCOMPARE(m_manager->loadPlugins(), 1);
-    QVERIFY(TestSupport::waitForPluginRegistration(m_manager, *m_registered, m_pluginFolder,
-                                                   kWait));
+    m_pluginFolder =
+        TestPluginRun::start(m_dir.path(), "pages.ovPlugin", OV_TEST_PLUGIN, manifest, kWait);
+    QVERIFY(!m_pluginFolder.isEmpty());
 }
 
 void TestDeviceDisplayPages::cleanupTestCase()
 {
     OVPluginManager::release();
-    m_registered.reset();
     OVPluginServer::release();
 }
 
@@ -249,21 +215,7 @@ bool TestDeviceDisplayPages::openKeypad(const QString &model, int vid, int pid)
 
 QJsonArray TestDeviceDisplayPages::received()
 {
-    QSignalSpy logs(m_server, &OVPluginServer::sigPrintLog);
-    m_server->sendToPlugin(kAction, kProbeContext, compact({{"command", "received"}}));
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &arguments : std::as_const(logs)) {
-            const QString line = arguments.at(0).toString();
-            const int at = line.indexOf(": {\"received\"");
-            if (at >= 0)
-                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
-                    .object().value("received").toArray();
-        }
-        logs.wait(100);
-    }
-    qWarning("the test plugin did not answer");
-    return QJsonArray{"no answer"};
+    return TestPluginRun::received(kAction, kWait);
 }
 
 QStringList TestDeviceDisplayPages::sentSince(int mark)

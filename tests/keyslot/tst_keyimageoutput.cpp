@@ -29,6 +29,7 @@
 #include "testsupport.h"
 
 using namespace KeySlotFixture;
+using KeypadControl::codes;
 
 namespace {
 
@@ -94,15 +95,6 @@ ActionData detailedAction()
         }
     }
     return actionWithImage(dataUri(noise));
-}
-
-// The codes of the keypad's log, without their arguments.
-QStringList codes(const QStringList &log)
-{
-    QStringList names;
-    for (const QString &line : log)
-        names.append(line.section(QLatin1Char(' '), 0, 0));
-    return names;
 }
 
 } // namespace

@@ -67,4 +67,14 @@ QStringList commandLog(QLocalSocket &control, int waitMs)
     return QString::fromUtf8(QByteArray::fromBase64(command(control, "log", waitMs).toLatin1())).split('\n');
 }
 
+QStringList codes(const QStringList &log)
+{
+    QStringList names;
+    for (const QString &line : log) {
+        if (!line.isEmpty())
+            names.append(line.section(QLatin1Char(' '), 0, 0));
+    }
+    return names;
+}
+
 } // namespace KeypadControl

@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -108,7 +106,7 @@ private:
     int sentCount() { return int(sent().size()); }
     QStringList sent()
     {
-        return KeypadControl::codes(KeypadControl::commandLog(m_control, kWait));
+        return KeypadControl::codes(KeypadControl::commandLog(m_keypad.control, kWait));
     }
 
     OVPages *pages() const { return m_view->getPages(); }
@@ -128,10 +126,7 @@ private:
     QString m_pluginFolder;
 
     std::unique_ptr<OVDeviceDisplayWidget> m_view;
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    QByteArray m_savedRuntime;
-    std::unique_ptr<QProcess> m_keypad;
-    QLocalSocket m_control;
+    KeypadControl::Session m_keypad;
 };
 
 void TestDeviceDisplayPages::initTestCase()
@@ -164,15 +159,7 @@ void TestDeviceDisplayPages::init()
 void TestDeviceDisplayPages::cleanup()
 {
     m_view.reset();
-    m_control.abort();
-    if (m_keypad) {
-        m_keypad->terminate();
-        if (!m_keypad->waitForFinished(kWait))
-            m_keypad->kill();
-        m_keypad.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
-    m_runtime.reset();
+    m_keypad.stop();
     OVProfileManager::release();
     TestSupport::clearDataFolder();
 }
@@ -185,32 +172,11 @@ void TestDeviceDisplayPages::makeView(const QString &model)
 
 bool TestDeviceDisplayPages::openKeypad(const QString &model, int vid, int pid)
 {
-    m_runtime = std::make_unique<QTemporaryDir>();
-    if (!m_runtime->isValid())
-        return false;
-    // The keypad and this process must agree on the socket folder.
-    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
-    m_keypad = std::make_unique<QProcess>();
-    if (!KeypadControl::start(*m_keypad, m_runtime->path(), model, vid, pid, kSerial, kWait))
-        return false;
-    const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
-                               .arg(m_runtime->path())
-                               .arg(vid, 4, 16, QLatin1Char('0'))
-                               .arg(pid, 4, 16, QLatin1Char('0'))
-                               .arg(kSerial);
-    if (!KeypadControl::connect(m_control, socket, kWait))
-        return false;
-    QString packetModel = model;
-    int packetSize = 0;
-    int packetSizePlusOne = 0;
-    if (!Utilities::getDevicePacketSize(packetModel, packetSize, packetSizePlusOne))
-        return false;
-    OVDevice *device = m_view->getCurrentDevice();
-    device->setPacketSize(packetSize);
-    QSignalSpy started(device, &OVDevice::sigWriteThreadHasStarted);
-    m_view->openDevice(vid, pid, kSerial, -1, -1);
-    return started.wait(kWait) && device->isHidDeviceOpen();
+    OVDeviceDisplayWidget *view = m_view.get();
+    return m_keypad.start(model, vid, pid, kSerial, kWait)
+        && KeypadControl::Session::openDevice(
+            view->getCurrentDevice(), model, [=] { view->openDevice(vid, pid, kSerial, -1, -1); },
+            kWait);
 }
 
 QJsonArray TestDeviceDisplayPages::received()

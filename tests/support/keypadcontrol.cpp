@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTest>
+
+#include "ovdevice.h"
+#include "utilities.h"
 
 namespace KeypadControl {
 
@@ -75,6 +80,53 @@ QStringList codes(const QStringList &log)
             names.append(line.section(QLatin1Char(' '), 0, 0));
     }
     return names;
+}
+
+bool Session::start(const QString &model, int vid, int pid, const QString &serial, int waitMs)
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid())
+        return false;
+    // The keypad and this process must agree on the socket folder.
+    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_keypad = std::make_unique<QProcess>();
+    if (!KeypadControl::start(*m_keypad, m_runtime->path(), model, vid, pid, serial, waitMs))
+        return false;
+    const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
+                               .arg(m_runtime->path())
+                               .arg(vid, 4, 16, QLatin1Char('0'))
+                               .arg(pid, 4, 16, QLatin1Char('0'))
+                               .arg(serial);
+    return KeypadControl::connect(control, socket, waitMs);
+}
+
+void Session::stop()
+{
+    control.abort();
+    if (m_keypad) {
+        m_keypad->terminate();
+        if (!m_keypad->waitForFinished(10000))
+            m_keypad->kill();
+        m_keypad.reset();
+    }
+    if (m_runtime) {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        m_runtime.reset();
+    }
+}
+
+bool Session::openDevice(OVDevice *device, QString model, const std::function<void()> &open,
+                         int waitMs)
+{
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    if (!Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
+        return false;
+    device->setPacketSize(packetSize);
+    QSignalSpy started(device, &OVDevice::sigWriteThreadHasStarted);
+    open();
+    return started.wait(waitMs) && device->isHidDeviceOpen();
 }
 
 } // namespace KeypadControl

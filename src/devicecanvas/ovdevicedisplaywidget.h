@@ -108,6 +108,9 @@ public:
                            const QString &mainProfileName, const QString &mainProfilePath);
 
 private:
+    // The log lines every page or folder change starts with; when it goes
+    // ahead, also the old keys' disappear notices, and true.
+    bool beginChange(const char *signature, const QString &logName, bool goesAhead);
     // The page bar's current profile and every slot's profile strings.
     void setShownProfile(const ProfileData &profile);
     void refreshUnlessModeKeypad();

@@ -43,13 +43,9 @@ QString existingChildFolder(const QString &mainPath, const QString &name)
 void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
 {
     QMutexLocker locker(&m_folderMutex);
-    qInfo() << Q_FUNC_INFO;
-    emit sigPrintLog(QStringLiteral("displayChildWidget"));
-    emit sigShowActionCanvasWidget();
-    if (action.UUID != kOpenChildAction || !m_pages)
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayChildWidget"),
+                     action.UUID == kOpenChildAction))
         return;
-    resetActionCanvasLabelClickState();
-    willDisappear();
 
     const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
     const QString mainPath = m_pages->getCurrentMainProfilePath();
@@ -67,13 +63,9 @@ void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
 void OVDeviceDisplayWidget::displayParentWidget(const ActionData &action)
 {
     QMutexLocker locker(&m_folderMutex);
-    qInfo() << Q_FUNC_INFO;
-    emit sigPrintLog(QStringLiteral("displayParentWidget"));
-    emit sigShowActionCanvasWidget();
-    if (action.UUID != kBackToParentAction || !m_pages)
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayParentWidget"),
+                     action.UUID == kBackToParentAction))
         return;
-    resetActionCanvasLabelClickState();
-    willDisappear();
 
     OVProfileManager *store = OVProfileManager::instance();
     ProfileData data = store->getFolderProfileData(m_pages->getCurrentProfileName(),
@@ -114,13 +106,8 @@ void OVDeviceDisplayWidget::gotoPage(int page)
 void OVDeviceDisplayWidget::onPageChanged(const QString &pageName)
 {
     QMutexLocker locker(&m_pageMutex);
-    qInfo() << Q_FUNC_INFO;
-    emit sigPrintLog(QStringLiteral("onPageChanged"));
-    emit sigShowActionCanvasWidget();
-    if (pageName.isEmpty() || !m_pages)
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("onPageChanged"), !pageName.isEmpty()))
         return;
-    resetActionCanvasLabelClickState();
-    willDisappear();
 
     ProfileData data;
     const QString mainName = m_pages->getCurrentMainProfileName();
@@ -163,6 +150,19 @@ void OVDeviceDisplayWidget::initPageWidget()
     m_pages->setCurrentMainProfilePath(path);
     m_pages->initPageWidget();
     m_pages->show();
+}
+
+bool OVDeviceDisplayWidget::beginChange(const char *signature, const QString &logName,
+                                        bool goesAhead)
+{
+    qInfo() << signature;
+    emit sigPrintLog(logName);
+    emit sigShowActionCanvasWidget();
+    if (!goesAhead || !m_pages)
+        return false;
+    resetActionCanvasLabelClickState();
+    willDisappear();
+    return true;
 }
 
 void OVDeviceDisplayWidget::setShownProfile(const ProfileData &profile)

@@ -94,6 +94,29 @@ public:
     // Pictures of the keyboard layout: in the program's Resources folder.
     static QString coreConfigurationPicture(const QString &fileName);
 
+    // ---- Pages, folders and plugin notices (ovdevicedisplaywidget_pages.cpp) ----
+    // Takes the model's saved main profile, else its first, else a new one,
+    // and starts the page bar on it.
+    void initPageWidget();
+    void willAppear(const QList<QString> &actionUuids);
+    void willDisappear();
+    void privatePluginActionWillAppear();
+    void propertyInspectorDidAppear(const QString &context);
+    void propertyInspectorDidDisappear(const QString &context);
+    // Every slot but the "btn" slots.
+    void updateProfileInfo(const QString &profileName, const QString &profilePath,
+                           const QString &mainProfileName, const QString &mainProfilePath);
+
+private:
+    // The log lines every page or folder change starts with; when it goes
+    // ahead, also the old keys' disappear notices, and true.
+    bool beginChange(const char *signature, const QString &logName, bool goesAhead);
+    // The page bar's current profile and every slot's profile strings.
+    void setShownProfile(const ProfileData &profile);
+    void refreshUnlessModeKeypad();
+    static bool takesPartInNotices(OVActionCanvasLabel *slot);
+    OVActionCanvasLabel *slotOfPropertyInspector(const QString &context) const;
+
 signals:
     void sigStopAudioPlay();
     void sigPrintLog(const QString &line);

@@ -1,11 +1,89 @@
-// Pages and folders of the device view.
+// Pages and folders of the device view, and the plugin notices and profile
+// strings of its slots.
 #include "ovdevicedisplaywidget.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
 #include "ovpages.h"
+#include "ovpluginmanager.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
 
-void OVDeviceDisplayWidget::displayParentWidget(const ActionData &) {}
+namespace {
 
-void OVDeviceDisplayWidget::displayChildWidget(const ActionData &) {}
+const QString kOpenChildAction = QStringLiteral("com.nevric.orvane.profile.openchild");
+const QString kBackToParentAction = QStringLiteral("com.nevric.orvane.profile.backtoparent");
+
+// The folder of the page or folder child `name` of the main profile at
+// `mainPath` when it holds a manifest; empty, and logged, otherwise. Names
+// come from manifests, so one that would leave the main profile's "profiles"
+// folder counts as missing.
+QString existingChildFolder(const QString &mainPath, const QString &name)
+{
+    const QString folder = OVProfileManager::childFolderPath(mainPath, name);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()
+        && QFileInfo::exists(folder + QDir::separator() + QStringLiteral("manifest.json")))
+        return folder;
+    const QString shown = folder.isEmpty()
+        ? QDir::toNativeSeparators(mainPath + QStringLiteral("/profiles/") + name)
+        : folder;
+    qCritical().noquote() << "Profile is not exists:" << shown;
+    return QString();
+}
+
+} // namespace
+
+// ---- Folders ----
+
+void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
+{
+    QMutexLocker locker(&m_folderMutex);
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayChildWidget"),
+                     action.UUID == kOpenChildAction))
+        return;
+
+    const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
+    const QString mainPath = m_pages->getCurrentMainProfilePath();
+    if (!child.isEmpty() && !mainPath.isEmpty()) {
+        const QString folder = existingChildFolder(mainPath, child);
+        if (!folder.isEmpty()) {
+            const ProfileData data = OVProfileManager::instance()->getProfileData(child, folder);
+            setShownProfile(data);
+            updateActionData(data, true);
+        }
+    }
+    refreshUnlessModeKeypad();
+}
+
+void OVDeviceDisplayWidget::displayParentWidget(const ActionData &action)
+{
+    QMutexLocker locker(&m_folderMutex);
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayParentWidget"),
+                     action.UUID == kBackToParentAction))
+        return;
+
+    OVProfileManager *store = OVProfileManager::instance();
+    ProfileData data = store->getFolderProfileData(m_pages->getCurrentProfileName(),
+                                                   m_pages->getCurrentMainProfilePath());
+    if (data.profileName.isEmpty()) {
+        // Without a shown profile every later edit of a key would be saved
+        // nowhere; the main page is always there to return to.
+        qWarning().noquote() << "No page holds the folder on show, back to the main page:"
+                             << m_pages->getCurrentProfileName();
+        data = store->getProfileData(m_pages->getCurrentMainProfileName(),
+                                     m_pages->getCurrentMainProfilePath());
+    }
+    setShownProfile(data);
+    updateActionData(data, true);
+    refreshUnlessModeKeypad();
+}
+
+// ---- Pages ----
 
 void OVDeviceDisplayWidget::gotoPreviousPage()
 {
@@ -25,4 +103,157 @@ void OVDeviceDisplayWidget::gotoPage(int page)
         m_pages->gotoPage(page);
 }
 
-void OVDeviceDisplayWidget::onPageChanged(const QString &) {}
+void OVDeviceDisplayWidget::onPageChanged(const QString &pageName)
+{
+    QMutexLocker locker(&m_pageMutex);
+    if (!beginChange(Q_FUNC_INFO, QStringLiteral("onPageChanged"), !pageName.isEmpty()))
+        return;
+
+    ProfileData data;
+    const QString mainName = m_pages->getCurrentMainProfileName();
+    const QString mainPath = m_pages->getCurrentMainProfilePath();
+    OVProfileManager *store = OVProfileManager::instance();
+    if (pageName == mainName) {
+        data = store->getProfileData(mainName, mainPath);
+        setShownProfile(data);
+    } else if (const QString folder = existingChildFolder(mainPath, pageName);
+               !folder.isEmpty()) {
+        data = store->getProfileData(pageName, folder);
+        setShownProfile(data);
+    }
+    // A missing page leaves the slots empty and the shown profile as it was.
+    updateActionData(data, true);
+    refreshUnlessModeKeypad();
+}
+
+void OVDeviceDisplayWidget::initPageWidget()
+{
+    if (!m_pages)
+        return;
+    QString name;
+    QString path;
+    Utilities::getDeviceConfig(m_deviceModel, name, path);
+    if (name.isEmpty() || path.isEmpty()) {
+        OVProfileManager *store = OVProfileManager::instance();
+        const QList<ProfileInformation> profiles = store->getProfileInformationList(m_deviceModel);
+        if (profiles.isEmpty()) {
+            const ProfileData created = store->createProfile(m_deviceModel, m_serialNumber);
+            name = created.profileName;
+            path = created.profilePath;
+        } else {
+            name = profiles.first().profileName;
+            path = profiles.first().profilePath;
+        }
+        Utilities::saveDeviceConfig(m_deviceModel, name, path);
+    }
+    m_pages->setCurrentMainProfileName(name);
+    m_pages->setCurrentMainProfilePath(path);
+    m_pages->initPageWidget();
+    m_pages->show();
+}
+
+bool OVDeviceDisplayWidget::beginChange(const char *signature, const QString &logName,
+                                        bool goesAhead)
+{
+    qInfo() << signature;
+    emit sigPrintLog(logName);
+    emit sigShowActionCanvasWidget();
+    if (!goesAhead || !m_pages)
+        return false;
+    resetActionCanvasLabelClickState();
+    willDisappear();
+    return true;
+}
+
+void OVDeviceDisplayWidget::setShownProfile(const ProfileData &profile)
+{
+    m_pages->setCurrentProfileName(profile.profileName);
+    m_pages->setCurrentProfilePath(profile.profilePath);
+    updateProfileInfo(m_pages->getCurrentProfileName(), m_pages->getCurrentProfilePath(),
+                      m_pages->getCurrentMainProfileName(), m_pages->getCurrentMainProfilePath());
+}
+
+void OVDeviceDisplayWidget::refreshUnlessModeKeypad()
+{
+    // A mode keypad's page went out with updateActionData already.
+    if (isModeKeypad(m_deviceModel))
+        return;
+    m_device->clearAllData();
+    refreshDisplay();
+}
+
+void OVDeviceDisplayWidget::updateProfileInfo(const QString &profileName,
+                                              const QString &profilePath,
+                                              const QString &mainProfileName,
+                                              const QString &mainProfilePath)
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        // A "btn" slot keeps the button profile its layout gave it.
+        if (slot->getController() == QLatin1String("btn"))
+            continue;
+        slot->setCurrentProfileName(profileName);
+        slot->setCurrentProfilePath(profilePath);
+        slot->setCurrentMainProfileName(mainProfileName);
+        slot->setCurrentMainProfilePath(mainProfilePath);
+    }
+}
+
+// ---- Plugin notices ----
+
+bool OVDeviceDisplayWidget::takesPartInNotices(OVActionCanvasLabel *slot)
+{
+    return slot->haveAction()
+        && !OVPluginManager::isPluginRemoved(slot->getCurrentDeviceUUID(), slot->getActionUUID());
+}
+
+void OVDeviceDisplayWidget::willAppear(const QList<QString> &actionUuids)
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (takesPartInNotices(slot) && actionUuids.contains(slot->getActionUUID())) {
+            slot->willAppear();
+            slot->titleParametersDidChange();
+        }
+    }
+}
+
+void OVDeviceDisplayWidget::willDisappear()
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (!takesPartInNotices(slot))
+            continue;
+        emit slot->sigWillDisappearForPrivatePluginAction(slot->getActionUUID(),
+                                                          slot->getContext());
+        slot->willDisappear();
+    }
+}
+
+void OVDeviceDisplayWidget::privatePluginActionWillAppear()
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (takesPartInNotices(slot))
+            emit slot->sigWillAppearForPrivatePluginAction(slot->getActionUUID(),
+                                                           slot->getContext(),
+                                                           slot->getSettings());
+    }
+}
+
+void OVDeviceDisplayWidget::propertyInspectorDidAppear(const QString &context)
+{
+    if (OVActionCanvasLabel *slot = slotOfPropertyInspector(context))
+        slot->propertyInspectorDidAppear();
+}
+
+void OVDeviceDisplayWidget::propertyInspectorDidDisappear(const QString &context)
+{
+    if (OVActionCanvasLabel *slot = slotOfPropertyInspector(context))
+        slot->propertyInspectorDidDisappear();
+}
+
+OVActionCanvasLabel *OVDeviceDisplayWidget::slotOfPropertyInspector(const QString &context) const
+{
+    for (OVActionCanvasLabel *slot : m_slots) {
+        if (slot->haveAction() && slot->getPropertyInspectorContext() == context)
+            return slot;
+    }
+    return nullptr;
+}

@@ -2,12 +2,10 @@
 // keypad (its command log and the bytes it holds), the mirror copy, and
 // what a closed device, a disabled send or a cleared key do.
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QMovie>
 #include <QProcess>
 #include <QScopeGuard>
@@ -15,7 +13,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +26,7 @@
 #include "testsupport.h"
 
 using namespace KeySlotFixture;
+using KeypadControl::codes;
 
 namespace {
 
@@ -96,15 +94,6 @@ ActionData detailedAction()
     return actionWithImage(dataUri(noise));
 }
 
-// The codes of the keypad's log, without their arguments.
-QStringList codes(const QStringList &log)
-{
-    QStringList names;
-    for (const QString &line : log)
-        names.append(line.section(QLatin1Char(' '), 0, 0));
-    return names;
-}
-
 } // namespace
 
 class TestKeyImageOutput : public QObject
@@ -132,10 +121,7 @@ private:
     bool openKeypad();
 
     Setup m_setup;
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    QByteArray m_savedRuntime;
-    std::unique_ptr<QProcess> m_keypad;
-    QLocalSocket m_control;
+    KeypadControl::Session m_keypad;
 };
 
 void TestKeyImageOutput::initTestCase()
@@ -151,41 +137,16 @@ void TestKeyImageOutput::init()
 void TestKeyImageOutput::cleanup()
 {
     m_setup.end();
-    m_control.abort();
-    if (m_keypad) {
-        m_keypad->terminate();
-        if (!m_keypad->waitForFinished(kWait))
-            m_keypad->kill();
-        m_keypad.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
-    m_runtime.reset();
+    m_keypad.stop();
 }
 
 bool TestKeyImageOutput::openKeypad()
 {
-    m_runtime = std::make_unique<QTemporaryDir>();
-    if (!m_runtime->isValid())
-        return false;
-    // The keypad and this process must agree on the socket folder.
-    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
-    m_keypad = std::make_unique<QProcess>();
-    if (!KeypadControl::start(*m_keypad, m_runtime->path(), kModel, kSerial, kWait))
-        return false;
-    const QString socket =
-        m_runtime->path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock.ctl";
-    if (!KeypadControl::connect(m_control, socket, kWait))
-        return false;
-    QString model = kModel;
-    int packetSize = 0;
-    int packetSizePlusOne = 0;
-    if (!Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
-        return false;
-    m_setup.device->setPacketSize(packetSize);
-    QSignalSpy started(m_setup.device.get(), &OVDevice::sigWriteThreadHasStarted);
-    m_setup.device->openHidDevice(kVid, kPid, QString(), -1, -1);
-    return started.wait(kWait) && m_setup.device->isHidDeviceOpen();
+    OVDevice *device = m_setup.device.get();
+    return m_keypad.start(kModel, kVid, kPid, kSerial, kWait)
+        && KeypadControl::Session::openDevice(
+            device, kModel, [device] { device->openHidDevice(kVid, kPid, QString(), -1, -1); },
+            kWait);
 }
 
 void TestKeyImageOutput::sendReachesTheKeypad()
@@ -204,14 +165,14 @@ void TestKeyImageOutput::sendReachesTheKeypad()
     QVERIFY(!QImage::fromData(jpeg, "JPG").isNull());
     QCOMPARE(mirror.at(0).at(1).toInt(), kLocation);
 
-    const auto log = [&] { return KeypadControl::commandLog(m_control, kWait); };
+    const auto log = [&] { return KeypadControl::commandLog(m_keypad.control, kWait); };
     QTRY_VERIFY_WITH_TIMEOUT(codes(log()).contains("FINISH"), kWait);
     const QStringList lines = log();
     const int image = int(codes(lines).indexOf("KEY_IMAGE"));
     QVERIFY2(image >= 0, qPrintable(lines.join('|')));
     QCOMPARE(codes(lines).mid(image), (QStringList{"KEY_IMAGE", "FINISH"}));
-    const QString held = KeypadControl::command(m_control, QStringLiteral("image %1").arg(kLocation),
-                                                kWait);
+    const QString held = KeypadControl::command(
+        m_keypad.control, QStringLiteral("image %1").arg(kLocation), kWait);
     QCOMPARE(QByteArray::fromBase64(held.toLatin1()), jpeg);
 }
 
@@ -227,7 +188,7 @@ void TestKeyImageOutput::secondaryScreenSendsNoFinish()
     region->sendThisPixmap();
     key->sendThisPixmap();
 
-    const auto log = [&] { return codes(KeypadControl::commandLog(m_control, kWait)); };
+    const auto log = [&] { return codes(KeypadControl::commandLog(m_keypad.control, kWait)); };
     QTRY_VERIFY_WITH_TIMEOUT(log().contains("FINISH"), kWait);
     const QStringList lines = log();
     const int first = int(lines.indexOf("KEY_IMAGE"));
@@ -247,7 +208,7 @@ void TestKeyImageOutput::clearReachesTheKeypad()
     QCOMPARE(mirror.count(), 1);
     QVERIFY(mirror.at(0).at(4).toByteArray().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(
-        codes(KeypadControl::commandLog(m_control, kWait)).contains("CLEAR_KEY"), kWait);
+        codes(KeypadControl::commandLog(m_keypad.control, kWait)).contains("CLEAR_KEY"), kWait);
 }
 
 void TestKeyImageOutput::closedDeviceStillMirrors()
@@ -322,7 +283,7 @@ void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
     }
     QCOMPARE(distinct.size(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(
-        codes(KeypadControl::commandLog(m_control, kWait)).count("KEY_IMAGE") >= 6, kWait);
+        codes(KeypadControl::commandLog(m_keypad.control, kWait)).count("KEY_IMAGE") >= 6, kWait);
 
     // A still picture ends the animation and the frame budget.
     slot->setActionData(detailedAction());

@@ -3,7 +3,6 @@
 // plugin folder: which events, in which order, with which values; how the
 // installed plugin's manifest decides the action's flags and default images;
 // and the slot's output to an open device (the virtual keypad).
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +27,11 @@
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
+#include "testpluginrun.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;
+using TestPluginRun::eventsOf;
 
 namespace {
 
@@ -38,7 +39,6 @@ const QString kAction = QStringLiteral("com.example.keyslot.action");
 const QString kPlain = QStringLiteral("com.example.keyslot.plain");
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
 const QString kActionId = QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
-const QString kProbeContext = QStringLiteral("ffffffffffffffffffffffffffffffff");
 constexpr int kWait = 10000;
 constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
@@ -64,14 +64,6 @@ QJsonObject pluginManifest()
                                QJsonObject{{"UUID", kPlain}, {"UserTitleEnabled", false},
                                            {"SupportedInMultiActions", false}}}},
     };
-}
-
-QStringList eventsOf(const QJsonArray &messages)
-{
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
 }
 
 } // namespace
@@ -109,9 +101,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_pluginFolder;
-    OVPluginServer *m_server = nullptr;
-    OVPluginManager *m_manager = nullptr;
-    std::unique_ptr<QSignalSpy> m_registered;
     Setup m_setup;
 };
 
@@ -120,25 +109,14 @@ void TestKeySlotPluginEvents::initTestCase()
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
     QVERIFY2(QFileInfo(QStringLiteral(OV_TEST_PLUGIN)).isExecutable(), OV_TEST_PLUGIN);
     QVERIFY(m_dir.isValid());
-    m_pluginFolder = m_dir.filePath("plugins/keyslot.ovPlugin");
-    QVERIFY(QDir().mkpath(m_pluginFolder));
-    // The code must lie inside the plugin folder.
-    QVERIFY(QFile::copy(QStringLiteral(OV_TEST_PLUGIN), m_pluginFolder + "/testplugin"));
-    QVERIFY(TestSupport::writeBytes(m_pluginFolder + "/manifest.json", compact(pluginManifest())));
-
-    m_server = OVPluginServer::instance();
-    m_registered = std::make_unique<QSignalSpy>(m_server, &OVPluginServer::sigRegisterPlugin);
-    m_manager = OVPluginManager::instance();
-    m_manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
-    QCOMPARE(m_manager->loadPlugins(), 1);
-    QVERIFY(TestSupport::waitForPluginRegistration(m_manager, *m_registered, m_pluginFolder,
-                                                   kWait));
+    m_pluginFolder = TestPluginRun::start(m_dir.path(), "keyslot.ovPlugin", OV_TEST_PLUGIN,
+                                          pluginManifest(), kWait);
+    QVERIFY(!m_pluginFolder.isEmpty());
 }
 
 void TestKeySlotPluginEvents::cleanupTestCase()
 {
     OVPluginManager::release();
-    m_registered.reset();
     OVPluginServer::release();
 }
 
@@ -155,21 +133,7 @@ void TestKeySlotPluginEvents::cleanup()
 
 QJsonArray TestKeySlotPluginEvents::received()
 {
-    QSignalSpy logs(m_server, &OVPluginServer::sigPrintLog);
-    m_server->sendToPlugin(kAction, kProbeContext, compact({{"command", "received"}}));
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &arguments : std::as_const(logs)) {
-            const QString line = arguments.at(0).toString();
-            const int at = line.indexOf(": {\"received\"");
-            if (at >= 0)
-                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
-                    .object().value("received").toArray();
-        }
-        logs.wait(100);
-    }
-    qWarning("the test plugin did not answer");
-    return QJsonArray{"no answer"};
+    return TestPluginRun::received(kAction, kWait);
 }
 
 void TestKeySlotPluginEvents::appearsWhenAssigned()

@@ -2,21 +2,45 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTest>
+
+#include "ovdevice.h"
+#include "utilities.h"
 
 namespace KeypadControl {
 
-bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
-           const QString &serial, int waitMs)
+namespace {
+
+bool startWith(QProcess &keypad, const QString &runtimeDir, const QStringList &arguments,
+               int waitMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeDir);
     keypad.setProcessEnvironment(environment);
     keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                 {"--headless", "--model", model, "--serial", serial});
+                 QStringList{"--headless"} + arguments);
     return keypad.waitForStarted(waitMs);
+}
+
+} // namespace
+
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
+           const QString &serial, int waitMs)
+{
+    return startWith(keypad, runtimeDir, {"--model", model, "--serial", serial}, waitMs);
+}
+
+bool start(QProcess &keypad, const QString &runtimeDir, const QString &model, int vid, int pid,
+           const QString &serial, int waitMs)
+{
+    return startWith(keypad, runtimeDir,
+                     {"--model", model, "--vid", QString::number(vid), "--pid",
+                      QString::number(pid), "--serial", serial},
+                     waitMs);
 }
 
 bool connect(QLocalSocket &control, const QString &path, int waitMs)
@@ -46,6 +70,63 @@ QString command(QLocalSocket &control, const QString &text, int waitMs)
 QStringList commandLog(QLocalSocket &control, int waitMs)
 {
     return QString::fromUtf8(QByteArray::fromBase64(command(control, "log", waitMs).toLatin1())).split('\n');
+}
+
+QStringList codes(const QStringList &log)
+{
+    QStringList names;
+    for (const QString &line : log) {
+        if (!line.isEmpty())
+            names.append(line.section(QLatin1Char(' '), 0, 0));
+    }
+    return names;
+}
+
+bool Session::start(const QString &model, int vid, int pid, const QString &serial, int waitMs)
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid())
+        return false;
+    // The keypad and this process must agree on the socket folder.
+    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_keypad = std::make_unique<QProcess>();
+    if (!KeypadControl::start(*m_keypad, m_runtime->path(), model, vid, pid, serial, waitMs))
+        return false;
+    const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
+                               .arg(m_runtime->path())
+                               .arg(vid, 4, 16, QLatin1Char('0'))
+                               .arg(pid, 4, 16, QLatin1Char('0'))
+                               .arg(serial);
+    return KeypadControl::connect(control, socket, waitMs);
+}
+
+void Session::stop()
+{
+    control.abort();
+    if (m_keypad) {
+        m_keypad->terminate();
+        if (!m_keypad->waitForFinished(10000))
+            m_keypad->kill();
+        m_keypad.reset();
+    }
+    if (m_runtime) {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        m_runtime.reset();
+    }
+}
+
+bool Session::openDevice(OVDevice *device, QString model, const std::function<void()> &open,
+                         int waitMs)
+{
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    if (!Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
+        return false;
+    device->setPacketSize(packetSize);
+    QSignalSpy started(device, &OVDevice::sigWriteThreadHasStarted);
+    open();
+    return started.wait(waitMs) && device->isHidDeviceOpen();
 }
 
 } // namespace KeypadControl

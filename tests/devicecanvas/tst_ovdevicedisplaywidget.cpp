@@ -1,6 +1,7 @@
 // The device view: its slots per model, whole pages sent to a headless
 // virtual keypad and to a mirror client, loading a page into the slots and
 // the selection reset of its event filter.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSize>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>

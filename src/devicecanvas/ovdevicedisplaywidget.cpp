@@ -12,6 +12,7 @@
 #include "ovdevice.h"
 #include "ovgifdisplayupdatewindow.h"
 #include "ovscreensaverupdatewindow.h"
+#include "utilities.h"
 
 OVDeviceDisplayWidget::OVDeviceDisplayWidget(const QString &deviceModel,
                                              const QString &serialNumber, QWidget *parent)
@@ -54,6 +55,12 @@ OVDeviceDisplayWidget::~OVDeviceDisplayWidget()
 OVDevice *OVDeviceDisplayWidget::openDevice(int vid, int pid, const QString &serialNumber,
                                             int first, int second)
 {
+    // The link speaks in reports of the model's size and does not know it.
+    QString model = m_deviceModel;
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    if (Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
+        m_device->setPacketSize(packetSize);
     m_device->openHidDevice(vid, pid, serialNumber, first, second);
     m_device->isHidDeviceOpen();
     return m_device;

@@ -1,0 +1,140 @@
+#include "viewkeypad.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "keypadcontrol.h"
+#include "ovactioncanvaslabel.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovprofilemanager.h"
+#include "testsupport.h"
+
+namespace {
+
+const QString kSerial = QStringLiteral("VIEW01");
+
+} // namespace
+
+ViewKeypad::~ViewKeypad()
+{
+    stop();
+}
+
+bool ViewKeypad::start(const QString &model)
+{
+    m_seen = 0;
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid())
+        return false;
+    // The keypad and this process must agree on the socket folder.
+    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_process = std::make_unique<QProcess>();
+    if (!KeypadControl::start(*m_process, m_runtime->path(), model, kVid, kPid, kSerial, kWait))
+        return false;
+    const QString socket =
+        m_runtime->path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock.ctl";
+    return KeypadControl::connect(m_control, socket, kWait);
+}
+
+bool ViewKeypad::open(OVDeviceDisplayWidget &view)
+{
+    QSignalSpy started(&view, &OVDeviceDisplayWidget::sigWriteThreadHasStarted);
+    view.openDevice(kVid, kPid, QString(), -1, -1);
+    if (!started.wait(kWait) || !view.getCurrentDevice()->isHidDeviceOpen())
+        return false;
+    return !settle(view.getCurrentDevice()).contains(QStringLiteral("<timeout>"));
+}
+
+void ViewKeypad::stop()
+{
+    m_control.abort();
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(kWait))
+        m_process->kill();
+    m_process.reset();
+    qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    m_runtime.reset();
+}
+
+QStringList ViewKeypad::log()
+{
+    QStringList lines;
+    for (const QString &line : KeypadControl::commandLog(m_control, kWait)) {
+        if (!line.isEmpty())
+            lines.append(line.section(QLatin1Char(' '), 0, 2));
+    }
+    return lines;
+}
+
+QStringList ViewKeypad::settle(OVDevice *device)
+{
+    static const QString marker = QStringLiteral("KEYBOARD_UP 0 0");
+    device->addKeyboardUpCommand({});
+    QStringList lines;
+    const bool arrived = QTest::qWaitFor([&] {
+        lines = log().mid(m_seen);
+        return lines.contains(marker);
+    }, kWait);
+    if (!arrived)
+        return lines << QStringLiteral("<timeout>");
+    lines = lines.mid(0, lines.indexOf(marker));
+    m_seen += int(lines.size()) + 1;
+    return lines;
+}
+
+QByteArray ViewKeypad::image(int location)
+{
+    return QByteArray::fromBase64(
+        KeypadControl::command(m_control, QStringLiteral("image %1").arg(location), kWait)
+            .toLatin1());
+}
+
+namespace ViewPages {
+
+QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)
+{
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QJsonObject state{
+        {"Image", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
+        {"Title", ""}};
+    return QJsonObject{{"ActionID", actionId}, {"Name", "View test action"}, {"State", 0},
+                       {"States", QJsonArray{state, state}}, {"UUID", uuid}};
+}
+
+ProfileData page(const QString &model, const QJsonObject &actions)
+{
+    ProfileData profile = OVProfileManager::instance()->createProfile(model, QString());
+    if (profile.profilePath.isEmpty())
+        return profile;
+    QJsonObject manifest = TestSupport::readManifest(profile.profilePath);
+    manifest.insert("Actions", actions);
+    if (!TestSupport::writeManifest(profile.profilePath, manifest))
+        return ProfileData();
+    profile.manifest = QJsonDocument(manifest);
+    return profile;
+}
+
+OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position)
+{
+    for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {
+        if (slot->getActionData().coordinates == position)
+            return slot;
+    }
+    return nullptr;
+}
+
+} // namespace ViewPages

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "ovdatatypes.h"
+
+class OVActionCanvasLabel;
+class OVDevice;
+class OVDeviceDisplayWidget;
+
+// A headless virtual keypad of one model, opened by a device view, and the
+// commands it received, read in steps.
+class ViewKeypad
+{
+public:
+    static constexpr int kWait = 10000;
+    static constexpr int kVid = 0x0100;
+    static constexpr int kPid = 0x1000;
+
+    ~ViewKeypad();
+    // Starts a keypad of `model` with its sockets in a folder of its own.
+    bool start(const QString &model);
+    // Opens the view's device on the keypad; what opening sends is settled.
+    bool open(OVDeviceDisplayWidget &view);
+    void stop();
+    // The commands that arrived since the last call, as "NAME argA argB".
+    // A command the views never send is queued last on `device` and waited
+    // for, so everything queued before it has arrived.
+    QStringList settle(OVDevice *device);
+    // The JPEG the keypad holds at `location`.
+    QByteArray image(int location);
+
+private:
+    QStringList log();
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QByteArray m_savedRuntime;
+    std::unique_ptr<QProcess> m_process;
+    QLocalSocket m_control;
+    int m_seen = 0;
+};
+
+namespace ViewPages {
+
+// A JSON action whose key image is a plain picture of `colour`.
+QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
+                        const QString &uuid = QStringLiteral("com.example.view.plain"));
+// A new main profile of `model` from the profile store, with `actions`
+// (position to action) saved in its manifest.
+ProfileData page(const QString &model, const QJsonObject &actions);
+// The view's slot showing `position`, or null.
+OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position);
+
+} // namespace ViewPages

@@ -47,7 +47,10 @@ void OVDeviceDisplayWidget::refreshDisplay()
         }
         if (m_displayMode != DisplayModeKeypad) {
             m_device->addModeChangedCommand(kKeypadModeCode);
-            m_displayMode = DisplayModeKeypad;
+            // A closed device drops the command: the page the view loads
+            // while it is built must not count as the keypad switched.
+            if (m_device->isHidDeviceOpen())
+                m_displayMode = DisplayModeKeypad;
         }
         m_canSend = true;
     }

@@ -1,9 +1,7 @@
-// Mouse, keyboard, drag and drop, menu and clipboard of a slot. Not
+// Mouse, keyboard, drag start, menu and clipboard of a slot. Not
 // built yet: the events keep the label's own handling.
 #include "ovactioncanvaslabel.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -27,10 +25,3 @@ void OVActionCanvasLabel::mouseDoubleClickEvent(QMouseEvent *event)
 
 void OVActionCanvasLabel::mouseMoveEvent(QMouseEvent *event) { QLabel::mouseMoveEvent(event); }
 void OVActionCanvasLabel::keyPressEvent(QKeyEvent *event) { QLabel::keyPressEvent(event); }
-
-void OVActionCanvasLabel::dragEnterEvent(QDragEnterEvent *event)
-{
-    QLabel::dragEnterEvent(event);
-}
-
-void OVActionCanvasLabel::dropEvent(QDropEvent *event) { QLabel::dropEvent(event); }

@@ -8,14 +8,14 @@
 namespace KeypadControl {
 
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
-           const QString &serial, int waitMs)
+           const QString &serial, int waitMs, const QStringList &extraArguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeDir);
     keypad.setProcessEnvironment(environment);
     keypad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     keypad.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                 {"--headless", "--model", model, "--serial", serial});
+                 QStringList{"--headless", "--model", model, "--serial", serial} + extraArguments);
     return keypad.waitForStarted(waitMs);
 }
 

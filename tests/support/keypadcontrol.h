@@ -10,9 +10,10 @@
 namespace KeypadControl {
 
 // Starts the VirtualKeypad program next to the test, headless, with its
-// sockets in `runtimeDir`; true once it runs.
+// sockets in `runtimeDir`; true once it runs. Models other than the default
+// one need "--vid" and "--pid" among `extraArguments`.
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
-           const QString &serial, int waitMs);
+           const QString &serial, int waitMs, const QStringList &extraArguments = {});
 // Connects to the control socket; the keypad makes it last, so once it
 // answers the keypad is ready.
 bool connect(QLocalSocket &control, const QString &path, int waitMs);

@@ -3,7 +3,6 @@
 // plugin folder: which events, in which order, with which values; how the
 // installed plugin's manifest decides the action's flags and default images;
 // and the slot's output to an open device (the virtual keypad).
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +37,6 @@ const QString kAction = QStringLiteral("com.example.keyslot.action");
 const QString kPlain = QStringLiteral("com.example.keyslot.plain");
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
 const QString kActionId = QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
-const QString kProbeContext = QStringLiteral("ffffffffffffffffffffffffffffffff");
 constexpr int kWait = 10000;
 constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
@@ -155,21 +153,7 @@ void TestKeySlotPluginEvents::cleanup()
 
 QJsonArray TestKeySlotPluginEvents::received()
 {
-    QSignalSpy logs(m_server, &OVPluginServer::sigPrintLog);
-    m_server->sendToPlugin(kAction, kProbeContext, compact({{"command", "received"}}));
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &arguments : std::as_const(logs)) {
-            const QString line = arguments.at(0).toString();
-            const int at = line.indexOf(": {\"received\"");
-            if (at >= 0)
-                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
-                    .object().value("received").toArray();
-        }
-        logs.wait(100);
-    }
-    qWarning("the test plugin did not answer");
-    return QJsonArray{"no answer"};
+    return TestSupport::testPluginReceived(m_server, kAction, kWait);
 }
 
 void TestKeySlotPluginEvents::appearsWhenAssigned()

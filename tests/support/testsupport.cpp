@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "ovpluginmanager.h"
+#include "ovpluginserver.h"
 #include "qtsqlite.h"
 #include "utilities.h"
 
@@ -32,6 +33,29 @@ bool waitForPluginRegistration(OVPluginManager *manager, QSignalSpy &registered,
         registered.wait(100);
     }
     return false;
+}
+
+QJsonArray testPluginReceived(OVPluginServer *server, const QString &action, int waitMs)
+{
+    // The plugin answers a probe to a context no key has with a log line.
+    const QString probeContext = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    QSignalSpy logs(server, &OVPluginServer::sigPrintLog);
+    server->sendToPlugin(action, probeContext,
+                         QJsonDocument(QJsonObject{{"command", "received"}})
+                             .toJson(QJsonDocument::Compact));
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        for (const QList<QVariant> &arguments : std::as_const(logs)) {
+            const QString line = arguments.at(0).toString();
+            const int at = line.indexOf(QLatin1String(": {\"received\""));
+            if (at >= 0)
+                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
+                    .object().value("received").toArray();
+        }
+        logs.wait(100);
+    }
+    qWarning("the test plugin did not answer");
+    return QJsonArray{"no answer"};
 }
 
 bool initTestHome()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -13,6 +14,7 @@
 class QTemporaryDir;
 
 class OVPluginManager;
+class OVPluginServer;
 class QSignalSpy;
 
 // Fixture code the test programs share: the private data folder, files and
@@ -65,6 +67,11 @@ bool insertRows(const QString &table, const QStringList &values);
 // connected; `registered` spies on OVPluginServer::sigRegisterPlugin.
 bool waitForPluginRegistration(OVPluginManager *manager, QSignalSpy &registered,
                                const QString &folder, int waitMs);
+
+// Every message the test plugin (tests/ovlibrary/testplugin) received since
+// it was last asked, asked through `action`, one of its actions; the array
+// ["no answer"] when it does not answer in time.
+QJsonArray testPluginReceived(OVPluginServer *server, const QString &action, int waitMs);
 
 // A process that has ended is gone or a zombie waiting for its parent.
 bool isAlive(qint64 pid);

@@ -56,7 +56,6 @@ public:
     bool onDeviceDisconnected(int vid, int pid, const QString &serialNumber);
     OVDevice *onLampDeviceConnected(int vid, int pid, const QString &serialNumber);
     bool onLampDeviceDisconnected(int vid, int pid, const QString &serialNumber);
-    QList<OVDevice *> lampDevices() const { return m_lampDevices; }
 
     void disableSendImage();
     void enableSendImage();

@@ -145,6 +145,7 @@ private slots:
     void lampAccessoryOpensOnce();
     void closeAllDeviceConnectedClosesEveryDevice();
     void pressOnTheEmptyAreaReleasesTheSelectedKey();
+    void brightnessShowsOnBrightnessKnobsOnly();
     void paintsThePanelOfL6202L_data();
     void paintsThePanelOfL6202L();
     void paintsTheStyleSheetBackgroundOtherwise();
@@ -344,6 +345,37 @@ void TestOVActionCanvasWidget::pressOnTheEmptyAreaReleasesTheSelectedKey()
     QCOMPARE(tips.size(), 1);
     pressOn(&canvas, Qt::LeftButton);
     QCOMPARE(tips.size(), 1); // nothing selected any more
+}
+
+void TestOVActionCanvasWidget::brightnessShowsOnBrightnessKnobsOnly()
+{
+    const QString brightness = QStringLiteral("com.nevric.orvane.device.brightness");
+    OVActionCanvasWidget canvas(nullptr);
+    canvas.onUpdateDeviceBrightnessDisplay(); // no view shown: nothing to do
+    canvas.updateCurrentWidgetDisplay("L6202L", QString(), false);
+    QList<OVActionCanvasLabel *> knobs;
+    OVActionCanvasLabel *key = nullptr;
+    for (OVActionCanvasLabel *slot : canvas.getCurrentDisplayActionCanvasLabel()) {
+        if (slot->getController() == QLatin1String("Knob"))
+            knobs.append(slot);
+        else if (!key && slot->getController() == QLatin1String("Keypad"))
+            key = slot;
+    }
+    QVERIFY(knobs.size() >= 2 && key);
+    ActionData action;
+    action.UUID = brightness;
+    knobs.at(0)->setActionData(action);
+    key->setActionData(action);
+    action.UUID = QStringLiteral("com.example.canvas.knob");
+    knobs.at(1)->setActionData(action);
+    knobs.at(0)->setTmpDisplayString(QString());
+
+    canvas.onUpdateDeviceBrightnessDisplay();
+
+    const int percent = canvas.getCurrentDisplayWidget()->getCurrentDevice()->getCurrentBrightness();
+    QCOMPARE(knobs.at(0)->getTmpDisplayString(), QStringLiteral("%1%").arg(percent));
+    QCOMPARE(knobs.at(1)->getTmpDisplayString(), QString());
+    QCOMPARE(key->getTmpDisplayString(), QString());
 }
 
 void TestOVActionCanvasWidget::paintsThePanelOfL6202L_data()

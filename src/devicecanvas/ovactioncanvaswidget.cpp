@@ -293,16 +293,19 @@ OVDevice *OVActionCanvasWidget::getDevice(const QString &deviceModel,
 
 void OVActionCanvasWidget::disableSendImage()
 {
-    const QList<OVActionCanvasLabel *> all = getAllActionCanvasLabel();
-    for (OVActionCanvasLabel *slot : all)
-        slot->setSendImageState(OVActionCanvasLabel::SendImageDisabled);
+    setSendImageStateOfAll(OVActionCanvasLabel::SendImageDisabled);
 }
 
 void OVActionCanvasWidget::enableSendImage()
 {
+    setSendImageStateOfAll(OVActionCanvasLabel::SendImageEnabled);
+}
+
+void OVActionCanvasWidget::setSendImageStateOfAll(OVActionCanvasLabel::SendImageState state)
+{
     const QList<OVActionCanvasLabel *> all = getAllActionCanvasLabel();
     for (OVActionCanvasLabel *slot : all)
-        slot->setSendImageState(OVActionCanvasLabel::SendImageEnabled);
+        slot->setSendImageState(state);
 }
 
 void OVActionCanvasWidget::resetActionCanvasLabelClickState()

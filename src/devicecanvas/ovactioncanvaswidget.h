@@ -153,6 +153,8 @@ private:
     void connectSlotsOf(OVDeviceDisplayWidget *view);
     OVDeviceDisplayWidget *viewOf(const QString &deviceModel, const QString &serialNumber) const;
     OVDeviceDisplayWidget *viewOf(OVDevice *device) const;
+    OVDevice *lampDeviceOf(int vid, int pid, const QString &serialNumber) const;
+    void setSendImageStateOfAll(OVActionCanvasLabel::SendImageState state);
     OVDeviceDisplayWidget *showOrCreateView(const QString &deviceModel,
                                             const QString &serialNumber);
     void paintL6202LPanel();

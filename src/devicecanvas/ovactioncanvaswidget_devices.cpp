@@ -59,14 +59,21 @@ bool OVActionCanvasWidget::onDeviceDisconnected(int vid, int pid, const QString 
     return view ? view->closeDevice() : false;
 }
 
-OVDevice *OVActionCanvasWidget::onLampDeviceConnected(int vid, int pid,
-                                                      const QString &serialNumber)
+OVDevice *OVActionCanvasWidget::lampDeviceOf(int vid, int pid, const QString &serialNumber) const
 {
-    for (OVDevice *lamp : std::as_const(m_lampDevices)) {
+    for (OVDevice *lamp : m_lampDevices) {
         if (lamp->getVid() == vid && lamp->getPid() == pid
             && lamp->getSerialNumber() == serialNumber)
             return lamp;
     }
+    return nullptr;
+}
+
+OVDevice *OVActionCanvasWidget::onLampDeviceConnected(int vid, int pid,
+                                                      const QString &serialNumber)
+{
+    if (OVDevice *open = lampDeviceOf(vid, pid, serialNumber))
+        return open;
     auto *lamp = new OVDevice(LanguageUtilities::instance(nullptr), this);
     lamp->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
     lamp->setCurrentDeviceUUID(QString());
@@ -80,16 +87,13 @@ OVDevice *OVActionCanvasWidget::onLampDeviceConnected(int vid, int pid,
 
 bool OVActionCanvasWidget::onLampDeviceDisconnected(int vid, int pid, const QString &serialNumber)
 {
-    for (OVDevice *lamp : std::as_const(m_lampDevices)) {
-        if (lamp->getVid() == vid && lamp->getPid() == pid
-            && lamp->getSerialNumber() == serialNumber) {
-            lamp->closeHidDevice();
-            m_lampDevices.removeOne(lamp);
-            lamp->deleteLater();
-            return true;
-        }
-    }
-    return false;
+    OVDevice *lamp = lampDeviceOf(vid, pid, serialNumber);
+    if (!lamp)
+        return false;
+    lamp->closeHidDevice();
+    m_lampDevices.removeOne(lamp);
+    lamp->deleteLater();
+    return true;
 }
 
 void OVActionCanvasWidget::closeAllDeviceConnected()

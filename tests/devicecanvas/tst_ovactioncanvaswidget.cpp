@@ -146,6 +146,7 @@ private slots:
     void closeAllDeviceConnectedClosesEveryDevice();
     void pressOnTheEmptyAreaReleasesTheSelectedKey();
     void brightnessShowsOnBrightnessKnobsOnly();
+    void sendImageIsSwitchedForEveryKeyOfEveryView();
     void paintsThePanelOfL6202L_data();
     void paintsThePanelOfL6202L();
     void paintsTheStyleSheetBackgroundOtherwise();
@@ -376,6 +377,32 @@ void TestOVActionCanvasWidget::brightnessShowsOnBrightnessKnobsOnly()
     QCOMPARE(knobs.at(0)->getTmpDisplayString(), QStringLiteral("%1%").arg(percent));
     QCOMPARE(knobs.at(1)->getTmpDisplayString(), QString());
     QCOMPARE(key->getTmpDisplayString(), QString());
+}
+
+void TestOVActionCanvasWidget::sendImageIsSwitchedForEveryKeyOfEveryView()
+{
+    OVActionCanvasWidget canvas(nullptr);
+    canvas.updateCurrentWidgetDisplay(kModel, QString(), false);
+    OVActionCanvasLabel *hidden = canvas.getCurrentDisplayActionCanvasLabel().first();
+    canvas.updateCurrentWidgetDisplay("L6202L", QString(), false);
+    OVActionCanvasLabel *shown = canvas.getCurrentDisplayActionCanvasLabel().first();
+    ActionData action;
+    action.UUID = QStringLiteral("com.example.canvas.key");
+    for (OVActionCanvasLabel *slot : {hidden, shown})
+        slot->setActionData(action);
+    QSignalSpy hiddenSent(hidden, &OVActionCanvasLabel::sigSendImageData);
+    QSignalSpy shownSent(shown, &OVActionCanvasLabel::sigSendImageData);
+
+    canvas.disableSendImage();
+    hidden->sendThisPixmap();
+    shown->sendThisPixmap();
+    QCOMPARE(hiddenSent.size() + shownSent.size(), 0);
+
+    canvas.enableSendImage();
+    hidden->sendThisPixmap();
+    shown->sendThisPixmap();
+    QCOMPARE(hiddenSent.size(), 1);
+    QCOMPARE(shownSent.size(), 1);
 }
 
 void TestOVActionCanvasWidget::paintsThePanelOfL6202L_data()

@@ -245,6 +245,9 @@ public:
     // To the slot's device while it is open; otherwise nothing.
     void sendToDevice(const QString &command);
     void sendToDevice(const QList<unsigned char> &command);
+    // The slot's plugin went away (`removed`) or came back: with `notify`
+    // the plugin and the panels are told, then the key is redrawn and sent.
+    void thePluginHaveBeenRemoved(bool removed, bool notify);
 
     // ---- Key image composition (ovactioncanvaslabel_image.cpp) ----
     // `forDevice`: a held animation frame counts and the large knob is

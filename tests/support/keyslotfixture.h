@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -42,6 +47,25 @@ struct Setup
     Page page;
     std::unique_ptr<OVDevice> device;
 };
+// A headless virtual keypad of kModel, opened by a device of that model;
+// the keypad stops with the object.
+class Keypad
+{
+public:
+    ~Keypad();
+    // True once `device` has it open.
+    bool open(OVDevice &device, int waitMs);
+    // What the keypad received, one line per message ("BRIGHTNESS 55 0 0").
+    QStringList commandLog(int waitMs);
+
+private:
+    QTemporaryDir m_runtime;
+    QByteArray m_savedRuntime;
+    bool m_runtimeChanged = false;
+    QProcess m_process;
+    QLocalSocket m_control;
+};
+
 // Points the slot at the page, as the device view does when it shows it.
 void showPage(OVActionCanvasLabel &slot, const Page &page);
 // The action saved under `position` in the page's manifest.json on disk.

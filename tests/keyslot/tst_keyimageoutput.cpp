@@ -2,30 +2,24 @@
 // keypad (its command log and the bytes it holds), the mirror copy, and
 // what a closed device, a disabled send or a cleared key do.
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QMovie>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "gifwriter.h"
-#include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
-#include "utilities.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;
@@ -53,9 +47,6 @@ bool writeAnimatedWebP(const QString &gifPath, const QString &webpPath)
 }
 
 constexpr int kWait = 10000;
-constexpr int kVid = 0x0100;
-constexpr int kPid = 0x1000;
-const QString kSerial = QStringLiteral("OUTPUT01");
 const QByteArray kMirrorPrefix("data:image/jpg;base64,");
 
 QString dataUri(const QImage &image)
@@ -132,10 +123,7 @@ private:
     bool openKeypad();
 
     Setup m_setup;
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    QByteArray m_savedRuntime;
-    std::unique_ptr<QProcess> m_keypad;
-    QLocalSocket m_control;
+    std::unique_ptr<Keypad> m_keypad;
 };
 
 void TestKeyImageOutput::initTestCase()
@@ -151,41 +139,13 @@ void TestKeyImageOutput::init()
 void TestKeyImageOutput::cleanup()
 {
     m_setup.end();
-    m_control.abort();
-    if (m_keypad) {
-        m_keypad->terminate();
-        if (!m_keypad->waitForFinished(kWait))
-            m_keypad->kill();
-        m_keypad.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
-    m_runtime.reset();
+    m_keypad.reset();
 }
 
 bool TestKeyImageOutput::openKeypad()
 {
-    m_runtime = std::make_unique<QTemporaryDir>();
-    if (!m_runtime->isValid())
-        return false;
-    // The keypad and this process must agree on the socket folder.
-    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
-    m_keypad = std::make_unique<QProcess>();
-    if (!KeypadControl::start(*m_keypad, m_runtime->path(), kModel, kSerial, kWait))
-        return false;
-    const QString socket =
-        m_runtime->path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock.ctl";
-    if (!KeypadControl::connect(m_control, socket, kWait))
-        return false;
-    QString model = kModel;
-    int packetSize = 0;
-    int packetSizePlusOne = 0;
-    if (!Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne))
-        return false;
-    m_setup.device->setPacketSize(packetSize);
-    QSignalSpy started(m_setup.device.get(), &OVDevice::sigWriteThreadHasStarted);
-    m_setup.device->openHidDevice(kVid, kPid, QString(), -1, -1);
-    return started.wait(kWait) && m_setup.device->isHidDeviceOpen();
+    m_keypad = std::make_unique<Keypad>();
+    return m_keypad->open(*m_setup.device, kWait);
 }
 
 void TestKeyImageOutput::sendReachesTheKeypad()
@@ -204,14 +164,13 @@ void TestKeyImageOutput::sendReachesTheKeypad()
     QVERIFY(!QImage::fromData(jpeg, "JPG").isNull());
     QCOMPARE(mirror.at(0).at(1).toInt(), kLocation);
 
-    const auto log = [&] { return KeypadControl::commandLog(m_control, kWait); };
+    const auto log = [&] { return m_keypad->commandLog(kWait); };
     QTRY_VERIFY_WITH_TIMEOUT(codes(log()).contains("FINISH"), kWait);
     const QStringList lines = log();
     const int image = int(codes(lines).indexOf("KEY_IMAGE"));
     QVERIFY2(image >= 0, qPrintable(lines.join('|')));
     QCOMPARE(codes(lines).mid(image), (QStringList{"KEY_IMAGE", "FINISH"}));
-    const QString held = KeypadControl::command(m_control, QStringLiteral("image %1").arg(kLocation),
-                                                kWait);
+    const QString held = m_keypad->command(QStringLiteral("image %1").arg(kLocation), kWait);
     QCOMPARE(QByteArray::fromBase64(held.toLatin1()), jpeg);
 }
 
@@ -227,7 +186,7 @@ void TestKeyImageOutput::secondaryScreenSendsNoFinish()
     region->sendThisPixmap();
     key->sendThisPixmap();
 
-    const auto log = [&] { return codes(KeypadControl::commandLog(m_control, kWait)); };
+    const auto log = [&] { return codes(m_keypad->commandLog(kWait)); };
     QTRY_VERIFY_WITH_TIMEOUT(log().contains("FINISH"), kWait);
     const QStringList lines = log();
     const int first = int(lines.indexOf("KEY_IMAGE"));
@@ -247,7 +206,7 @@ void TestKeyImageOutput::clearReachesTheKeypad()
     QCOMPARE(mirror.count(), 1);
     QVERIFY(mirror.at(0).at(4).toByteArray().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(
-        codes(KeypadControl::commandLog(m_control, kWait)).contains("CLEAR_KEY"), kWait);
+        codes(m_keypad->commandLog(kWait)).contains("CLEAR_KEY"), kWait);
 }
 
 void TestKeyImageOutput::closedDeviceStillMirrors()
@@ -322,7 +281,7 @@ void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
     }
     QCOMPARE(distinct.size(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(
-        codes(KeypadControl::commandLog(m_control, kWait)).count("KEY_IMAGE") >= 6, kWait);
+        codes(m_keypad->commandLog(kWait)).count("KEY_IMAGE") >= 6, kWait);
 
     // A still picture ends the animation and the frame budget.
     slot->setActionData(detailedAction());

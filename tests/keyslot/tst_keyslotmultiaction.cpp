@@ -115,14 +115,6 @@ int threadCount()
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-QStringList eventsOf(const QJsonArray &messages)
-{
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
-}
-
 } // namespace
 
 class TestKeySlotMultiAction : public QObject
@@ -302,7 +294,7 @@ void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()
     waitForTheEnd(*slot);
 
     const QJsonArray messages = m_plugin.received(kAction, kWait);
-    QCOMPARE(eventsOf(messages), (QStringList{"keyDown", "keyUp", "keyDown", "keyUp"}));
+    QCOMPARE(TestPluginHost::eventsOf(messages), (QStringList{"keyDown", "keyUp", "keyDown", "keyUp"}));
     const QJsonObject coordinates{{"column", 2}, {"row", 1}};
     QJsonObject expected{{"action", kAction},
                          {"context", actionId},

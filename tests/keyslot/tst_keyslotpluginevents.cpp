@@ -3,32 +3,27 @@
 // plugin folder: which events, in which order, with which values; how the
 // installed plugin's manifest decides the action's flags and default images;
 // and the slot's output to an open device (the virtual keypad).
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-#include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "ovpluginmanager.h"
-#include "ovpluginserver.h"
 #include "ovprofilemanager.h"
-#include "utilities.h"
+#include "testpluginhost.h"
 #include "testsupport.h"
+#include "utilities.h"
 
 using namespace KeySlotFixture;
 
@@ -38,11 +33,7 @@ const QString kAction = QStringLiteral("com.example.keyslot.action");
 const QString kPlain = QStringLiteral("com.example.keyslot.plain");
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
 const QString kActionId = QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
-const QString kProbeContext = QStringLiteral("ffffffffffffffffffffffffffffffff");
 constexpr int kWait = 10000;
-constexpr int kVid = 0x0100;
-constexpr int kPid = 0x1000;
-const QString kSerial = QStringLiteral("KEYSLOT01");
 
 QByteArray compact(const QJsonObject &object)
 {
@@ -66,14 +57,6 @@ QJsonObject pluginManifest()
     };
 }
 
-QStringList eventsOf(const QJsonArray &messages)
-{
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
-}
-
 } // namespace
 
 class TestKeySlotPluginEvents : public QObject
@@ -82,7 +65,6 @@ class TestKeySlotPluginEvents : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -105,41 +87,16 @@ private:
         return m_setup.placedSlot(location);
     }
     // Every message the plugin received since the last call, in order.
-    QJsonArray received();
+    QJsonArray received() { return m_plugin.received(kAction, kWait); }
 
-    QTemporaryDir m_dir;
-    QString m_pluginFolder;
-    OVPluginServer *m_server = nullptr;
-    OVPluginManager *m_manager = nullptr;
-    std::unique_ptr<QSignalSpy> m_registered;
+    TestPluginHost m_plugin;
     Setup m_setup;
 };
 
 void TestKeySlotPluginEvents::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    QVERIFY2(QFileInfo(QStringLiteral(OV_TEST_PLUGIN)).isExecutable(), OV_TEST_PLUGIN);
-    QVERIFY(m_dir.isValid());
-    m_pluginFolder = m_dir.filePath("plugins/keyslot.ovPlugin");
-    QVERIFY(QDir().mkpath(m_pluginFolder));
-    // The code must lie inside the plugin folder.
-    QVERIFY(QFile::copy(QStringLiteral(OV_TEST_PLUGIN), m_pluginFolder + "/testplugin"));
-    QVERIFY(TestSupport::writeBytes(m_pluginFolder + "/manifest.json", compact(pluginManifest())));
-
-    m_server = OVPluginServer::instance();
-    m_registered = std::make_unique<QSignalSpy>(m_server, &OVPluginServer::sigRegisterPlugin);
-    m_manager = OVPluginManager::instance();
-    m_manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
-    QCOMPARE(m_manager->loadPlugins(), 1);
-    QVERIFY(TestSupport::waitForPluginRegistration(m_manager, *m_registered, m_pluginFolder,
-                                                   kWait));
-}
-
-void TestKeySlotPluginEvents::cleanupTestCase()
-{
-    OVPluginManager::release();
-    m_registered.reset();
-    OVPluginServer::release();
+    QVERIFY(m_plugin.start(QStringLiteral(OV_TEST_PLUGIN), pluginManifest(), kWait));
 }
 
 void TestKeySlotPluginEvents::init()
@@ -153,25 +110,6 @@ void TestKeySlotPluginEvents::cleanup()
     m_setup.end();
 }
 
-QJsonArray TestKeySlotPluginEvents::received()
-{
-    QSignalSpy logs(m_server, &OVPluginServer::sigPrintLog);
-    m_server->sendToPlugin(kAction, kProbeContext, compact({{"command", "received"}}));
-    QDeadlineTimer deadline(kWait);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &arguments : std::as_const(logs)) {
-            const QString line = arguments.at(0).toString();
-            const int at = line.indexOf(": {\"received\"");
-            if (at >= 0)
-                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
-                    .object().value("received").toArray();
-        }
-        logs.wait(100);
-    }
-    qWarning("the test plugin did not answer");
-    return QJsonArray{"no answer"};
-}
-
 void TestKeySlotPluginEvents::appearsWhenAssigned()
 {
     auto slot = placedSlot();
@@ -183,7 +121,7 @@ void TestKeySlotPluginEvents::appearsWhenAssigned()
     slot->setActionData(action);
 
     const QJsonArray messages = received();
-    QCOMPARE(eventsOf(messages), (QStringList{"willAppear", "titleParametersDidChange"}));
+    QCOMPARE(TestPluginHost::eventsOf(messages), (QStringList{"willAppear", "titleParametersDidChange"}));
     const QString context = QString(kActionId).remove('-');
     const QJsonObject coordinates{{"column", 2}, {"row", 1}};
     QCOMPARE(messages.at(0).toObject(),
@@ -200,7 +138,7 @@ void TestKeySlotPluginEvents::appearsWhenAssigned()
     QCOMPARE(title.value("coordinates").toObject(), coordinates);
     QCOMPARE(privateAppear.size(), 1);
     QCOMPARE(privateAppear.first(), (QVariantList{kAction, context, action.Settings}));
-    QCOMPARE(QDir::cleanPath(slot->getPluginFilePath()), QDir::cleanPath(m_pluginFolder));
+    QCOMPARE(QDir::cleanPath(slot->getPluginFilePath()), QDir::cleanPath(m_plugin.folder()));
 }
 
 void TestKeySlotPluginEvents::manifestDecidesTheFlags()
@@ -232,7 +170,7 @@ void TestKeySlotPluginEvents::silentAtLocationMinusOne()
 
 void TestKeySlotPluginEvents::silentForARemovedPlugin()
 {
-    const QString manifest = m_pluginFolder + "/manifest.json";
+    const QString manifest = m_plugin.folder() + "/manifest.json";
     const QByteArray content = TestSupport::readBytes(manifest);
     auto restore = qScopeGuard([&] { TestSupport::writeBytes(manifest, content); });
     QVERIFY(QFile::remove(manifest));
@@ -285,7 +223,7 @@ void TestKeySlotPluginEvents::itemSendsItsOwnRecord()
     slot->keyDown();
 
     const QJsonArray messages = received();
-    QCOMPARE(eventsOf(messages), (QStringList{"willAppear", "keyDown"}));
+    QCOMPARE(TestPluginHost::eventsOf(messages), (QStringList{"willAppear", "keyDown"}));
     const QJsonObject expectedPayload{{"coordinates", QJsonObject{{"column", 2}, {"row", 1}}},
                                       {"isInMultiAction", true},
                                       {"settings", itemSettings},
@@ -317,7 +255,7 @@ void TestKeySlotPluginEvents::titleParametersAreThoseOfStateZero()
     slot->setTitleFontSize(30); // both notify
 
     const QJsonArray messages = received();
-    QCOMPARE(eventsOf(messages),
+    QCOMPARE(TestPluginHost::eventsOf(messages),
              (QStringList{"titleParametersDidChange", "titleParametersDidChange"}));
     const QJsonObject payload = messages.at(1).toObject().value("payload").toObject();
     QCOMPARE(payload.value("state").toInt(), 1);
@@ -350,7 +288,7 @@ void TestKeySlotPluginEvents::inputAndInspectorEvents()
     slot->willDisappear();
 
     const QJsonArray messages = received();
-    QCOMPARE(eventsOf(messages),
+    QCOMPARE(TestPluginHost::eventsOf(messages),
              (QStringList{"keyUp", "dialDown", "dialRotate", "dialUp", "propertyInspectorDidAppear",
                           "propertyInspectorDidDisappear", "willDisappear"}));
     QCOMPARE(messages.at(1).toObject().value("payload").toObject().value("controller").toString(),
@@ -414,40 +352,18 @@ void TestKeySlotPluginEvents::resetImageTakesTheManifestImages()
 
 void TestKeySlotPluginEvents::sendToDeviceReachesAnOpenKeypad()
 {
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    // The keypad and this process must agree on the socket folder.
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
-    QProcess keypad;
-    auto stop = qScopeGuard([&] {
-        m_setup.device.reset();
-        keypad.terminate();
-        if (!keypad.waitForFinished(kWait))
-            keypad.kill();
-    });
-    QVERIFY(KeypadControl::start(keypad, runtime.path(), kModel, kSerial, kWait));
-    const QString socket = runtime.path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock";
-    QLocalSocket control;
-    QVERIFY(KeypadControl::connect(control, socket + ".ctl", kWait));
-
+    Keypad keypad;
+    // The device lets go of the keypad before the keypad stops.
+    auto closeFirst = qScopeGuard([&] { m_setup.device.reset(); });
     auto slot = placedSlot();
     slot->sendToDevice(QStringLiteral("closed")); // not open yet: nothing, no harm
-    QString model = kModel;
-    int packetSize = 0;
-    int packetSizePlusOne = 0;
-    QVERIFY(Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne));
-    m_setup.device->setPacketSize(packetSize);
-    QSignalSpy started(m_setup.device.get(), &OVDevice::sigWriteThreadHasStarted);
-    m_setup.device->openHidDevice(kVid, kPid, QString(), -1, -1);
-    QVERIFY(started.wait(kWait));
+    QVERIFY(keypad.open(*m_setup.device, kWait));
 
     slot->sendToDevice(QStringLiteral("on"));
     slot->sendToDevice(QList<unsigned char>{1, 255, 0});
 
     auto lampLines = [&] {
-        return KeypadControl::commandLog(control, kWait).filter(QRegularExpression("^LAMP "));
+        return keypad.commandLog(kWait).filter(QRegularExpression("^LAMP "));
     };
     QTRY_COMPARE_WITH_TIMEOUT(lampLines().size(), 2, kWait);
     QVERIFY2(lampLines().at(0).endsWith(" 2"), qPrintable(lampLines().join('|')));

@@ -92,6 +92,11 @@ QStringList Keypad::commandLog(int waitMs)
     return KeypadControl::commandLog(m_control, waitMs);
 }
 
+QString Keypad::command(const QString &text, int waitMs)
+{
+    return KeypadControl::command(m_control, text, waitMs);
+}
+
 void showPage(OVActionCanvasLabel &slot, const Page &page)
 {
     slot.setCurrentMainProfileName(page.main.profileName);

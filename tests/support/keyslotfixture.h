@@ -57,6 +57,8 @@ public:
     bool open(OVDevice &device, int waitMs);
     // What the keypad received, one line per message ("BRIGHTNESS 55 0 0").
     QStringList commandLog(int waitMs);
+    // One control command's reply line.
+    QString command(const QString &text, int waitMs);
 
 private:
     QTemporaryDir m_runtime;

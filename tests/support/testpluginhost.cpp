@@ -68,3 +68,11 @@ QJsonArray TestPluginHost::received(const QString &action, int waitMs)
     qWarning("the test plugin did not answer");
     return QJsonArray{"no answer"};
 }
+
+QStringList TestPluginHost::eventsOf(const QJsonArray &messages)
+{
+    QStringList events;
+    for (const QJsonValue &message : messages)
+        events.append(message.toObject().value("event").toString());
+    return events;
+}

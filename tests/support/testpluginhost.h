@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -25,6 +26,8 @@ public:
     // Every message the plugin received since the last call, in order.
     // `action` is any action of the plugin: the question is routed by it.
     QJsonArray received(const QString &action, int waitMs);
+    // The "event" of each message.
+    static QStringList eventsOf(const QJsonArray &messages);
     QString folder() const { return m_folder; }
     OVPluginServer *server() const { return m_server; }
     OVPluginManager *manager() const { return m_manager; }

@@ -5,6 +5,7 @@
 // plugin's connection is posted to the GUI thread, which owns them.
 #include "ovactioncanvaslabel.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
@@ -176,10 +177,19 @@ private:
     void waitFor(QDeadlineTimer deadline, const std::function<bool()> &ready = {});
     void wait(int ms);
     // Runs `call` on the GUI thread at its next turn; the worker goes on.
+    // Dropped when the slot is gone by then.
     template <typename Call>
     void post(Call &&call)
     {
         QMetaObject::invokeMethod(m_slot, std::forward<Call>(call), Qt::QueuedConnection);
+    }
+    // The same for a call that needs no slot: a release that must reach its
+    // device or plugin even when the slot is destroyed meanwhile.
+    template <typename Call>
+    static void postReleasing(Call &&call)
+    {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, std::forward<Call>(call), Qt::QueuedConnection);
     }
 
     // GUI thread: a plugin item's key events.
@@ -352,7 +362,7 @@ OVMultiActionRun::Closing OVMultiActionRun::pressSuperHotkey(const Item &item)
         *pressedOn = device;
     });
     wait(item.delay1);
-    post([release = OVActionCanvasLabel::getHotkeyReleaseKeys(down), pressedOn] {
+    postReleasing([release = OVActionCanvasLabel::getHotkeyReleaseKeys(down), pressedOn] {
         if (*pressedOn && (*pressedOn)->isHidDeviceOpen())
             (*pressedOn)->addKeyboardUpCommand(release);
     });
@@ -431,7 +441,7 @@ OVMultiActionRun::Closing OVMultiActionRun::pressPluginItem(const Item &item, in
         *sent = sendPluginKeyDown(slot, position, item);
     });
     wait(item.delay1);
-    post([sent] { sendPluginKeyUp(*sent); });
+    postReleasing([sent] { sendPluginKeyUp(*sent); });
     return Closing::B;
 }
 

@@ -135,6 +135,7 @@ private slots:
     void pluginItemsWriteKeyEvents();
     void textStepsPaste_data();
     void textStepsPaste();
+    void deviceItemsReachTheKeypad_data();
     void deviceItemsReachTheKeypad();
 
 private:
@@ -363,8 +364,16 @@ void TestKeySlotMultiAction::textStepsPaste()
     QCOMPARE(copied.mid(0, 1), pasted);
 }
 
+void TestKeySlotMultiAction::deviceItemsReachTheKeypad_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("run stopped") << false;
+    QTest::newRow("slot destroyed") << true;
+}
+
 void TestKeySlotMultiAction::deviceItemsReachTheKeypad()
 {
+    QFETCH(bool, destroyed);
     m_keypad = std::make_unique<Keypad>();
     QVERIFY(m_keypad->open(*m_setup.device, kWait));
     const QJsonObject brightness{{"UUID", "com.nevric.orvane.device.brightness"},
@@ -387,8 +396,11 @@ void TestKeySlotMultiAction::deviceItemsReachTheKeypad()
     QCOMPARE(levels.size(), 2);
     QCOMPARE(levels.at(1).split(' ').at(1).toInt() - levels.at(0).split(' ').at(1).toInt(), 5);
 
-    // A stop lets go of the keys at once, not after the five seconds.
-    slot->stopPerformMultiAction();
+    // The keys are let go at once, not after the five seconds.
+    if (destroyed)
+        slot.reset();
+    else
+        slot->stopPerformMultiAction();
     QTRY_COMPARE_WITH_TIMEOUT(lines("KEYBOARD_UP").size(), 1, int(kPrompt) * 2);
 }
 

@@ -265,9 +265,9 @@ void TestKeySlotMultiAction::slotEndsItsWorker()
     const int threadsBefore = threadCount();
     auto slot = m_setup.placedSlot();
     slot->setActionData(routine({chatItem("first", 5000, 5000), delayItem(5000)}));
-    QSignalSpy first(slot.get(), &OVActionCanvasLabel::sigSendYouTubeChatMessage);
+    ItemLog log(slot.get());
     slot->startPerformMultiAction();
-    QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(log.messages().size(), 1, kWait);
     if (stopFirst)
         slot->stopPerformMultiAction();
     if (restartFirst)

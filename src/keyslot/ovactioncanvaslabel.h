@@ -291,7 +291,7 @@ public:
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     // Runs the items of the slot's Actions on a worker thread of their own,
     // one after the other with their delays; a run already going is stopped
-    // first.
+    // first. A random multi-action runs nothing.
     void startPerformMultiAction();
     // Ends the run: a wait in progress ends at once, the item in progress
     // completes and no later item starts. Waits up to a second for the

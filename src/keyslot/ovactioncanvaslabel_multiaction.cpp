@@ -521,6 +521,9 @@ void OVActionCanvasLabel::multiActionWorker(OVActionCanvasLabel *slot, quint64 r
 
 void OVActionCanvasLabel::startPerformMultiAction()
 {
+    // A random multi-action has no order to run its items in: it stays inert.
+    if (m_action.UUID == builtIn("multiactions.random"))
+        return;
     if (m_workerThread)
         stopPerformMultiAction();
     quint64 run = 0;

@@ -128,7 +128,8 @@ private slots:
 
     void itemsFollowTheirDelays_data();
     void itemsFollowTheirDelays();
-    void emptyListEndsAtOnce();
+    void nothingToRunEndsAtOnce_data();
+    void nothingToRunEndsAtOnce();
     void stopEndsTheWaitAndTheRun();
     void slotEndsItsWorker_data();
     void slotEndsItsWorker();
@@ -216,13 +217,30 @@ void TestKeySlotMultiAction::itemsFollowTheirDelays()
     QVERIFY2(gap >= minimumGap && gap < minimumGap + kPrompt, qPrintable(QString::number(gap)));
 }
 
-void TestKeySlotMultiAction::emptyListEndsAtOnce()
+void TestKeySlotMultiAction::nothingToRunEndsAtOnce_data()
 {
-    auto slot = runningSlot({});
-    waitForTheEnd(*slot);
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QJsonArray>("items");
+    QTest::newRow("no items") << kRoutine << QJsonArray();
+    QTest::newRow("a random multi-action stays inert")
+        << QStringLiteral("com.nevric.orvane.multiactions.random") << QJsonArray{chatItem("x")};
+}
+
+void TestKeySlotMultiAction::nothingToRunEndsAtOnce()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QJsonArray, items);
+    auto slot = m_setup.placedSlot();
+    ActionData action = routine(items);
+    action.UUID = uuid;
+    slot->setActionData(action);
+    ItemLog log(slot.get());
+
+    slot->startPerformMultiAction();
+    QTRY_VERIFY_WITH_TIMEOUT(!slot->isPerformingMultiAction(), int(kPrompt));
+
     // The next press starts a new run.
     slot->setActionData(routine({chatItem("again")}));
-    ItemLog log(slot.get());
     slot->startPerformMultiAction();
     waitForTheEnd(*slot);
     QCOMPARE(log.messages(), QStringList{"again"});

@@ -1,17 +1,18 @@
 // A key's multi-action on its worker thread: the delays between items, a
 // stop or the slot's end in the middle of a wait, the key events written to
-// the real test plugin (testplugin/main.cpp), password steps, and the
+// the real test plugin (testplugin/main.cpp), sound and text steps, and the
 // device items on an open virtual keypad.
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -134,6 +135,7 @@ private slots:
     void slotEndsItsWorker_data();
     void slotEndsItsWorker();
     void pluginItemsWriteKeyEvents();
+    void soundItemsCarryTheirPosition();
     void textStepsPaste_data();
     void textStepsPaste();
     void deviceItemsReachTheKeypad_data();
@@ -152,6 +154,7 @@ private:
 void TestKeySlotMultiAction::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    TestSupport::startMessageLog();
     QVERIFY(m_plugin.start(QStringLiteral(OV_TEST_PLUGIN), pluginManifest(), kWait));
 }
 
@@ -344,6 +347,32 @@ void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()
     slot->startPerformMultiAction();
     waitForTheEnd(*slot);
     QCOMPARE(m_plugin.received(kAction, kWait).at(2).toObject().value("context").toString(), made);
+}
+
+void TestKeySlotMultiAction::soundItemsCarryTheirPosition()
+{
+    QTemporaryDir sounds;
+    const QString sound = TestSupport::writeFileIn(sounds, "ding.wav", "RIFF");
+    QVERIFY(!sound.isEmpty());
+    auto play = [](const QString &path) {
+        return QJsonObject{{"UUID", "com.nevric.orvane.soundboard.playaudio"},
+                           {"Settings", QJsonObject{{"path", path}}},
+                           {"MultiActionDelays", delays(1, 1)}};
+    };
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(routine({play(sounds.filePath("missing.wav")), play(sounds.path()),
+                                 play(sound)}));
+    QSignalSpy started(slot.get(), &OVActionCanvasLabel::sigStartAudioPlay);
+    TestSupport::clearMessageLog();
+
+    slot->startPerformMultiAction();
+    waitForTheEnd(*slot);
+
+    QCOMPARE(TestSupport::loggedCount(QStringLiteral("音频文件不存在")), 1);
+    QCOMPARE(TestSupport::loggedCount(QStringLiteral("无法识别当前音频文件路径！")), 1);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().at(0).value<OVActionCanvasLabel *>(), slot.get());
+    QCOMPARE(started.first().at(1).toInt(), 2);
 }
 
 void TestKeySlotMultiAction::textStepsPaste_data()

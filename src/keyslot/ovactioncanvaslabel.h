@@ -294,8 +294,9 @@ public:
     // first. A random multi-action runs nothing.
     void startPerformMultiAction();
     // Ends the run: a wait in progress ends at once, the item in progress
-    // completes and no later item starts. Waits up to a second for the
-    // worker; the slot's destructor waits until it has ended.
+    // completes without waiting further (a held key is let go) and no later
+    // item starts. Waits up to a second for the worker; the slot's
+    // destructor waits until it has ended.
     void stopPerformMultiAction();
     // The running flag: true from the start of a run until it is stopped or
     // has done its last item.
@@ -451,9 +452,9 @@ private:
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
-    // Multi-action worker (ovactioncanvaslabel_multiaction.cpp). The worker
-    // reaches the slot's data only through calls posted to the GUI thread;
-    // it shares with the slot just these members.
+    // Multi-action worker (ovactioncanvaslabel_multiaction.cpp). Besides
+    // emitting the slot's signals, the worker reaches the slot only through
+    // calls posted to the GUI thread and through these members.
     friend class OVMultiActionRun;
     static void multiActionWorker(OVActionCanvasLabel *slot, quint64 run, const QJsonArray &items);
     // Until every worker of the slot has ended; for the destructor.

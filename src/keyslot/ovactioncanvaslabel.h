@@ -13,10 +13,12 @@
 #include <QPair>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 
 #include "ovdatatypes.h"
@@ -290,8 +292,23 @@ public:
     void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
+    // Runs the items of the slot's Actions on a worker thread of their own,
+    // one after the other with their delays; a run already going is stopped
+    // first. A random multi-action runs nothing.
     void startPerformMultiAction();
+    // Ends the run: a wait in progress ends at once, the item in progress
+    // completes without waiting further (a held key is let go) and no later
+    // item starts. Waits up to a second for the worker; the slot's
+    // destructor waits until it has ended.
     void stopPerformMultiAction();
+    // The running flag: true from the start of a run until it is stopped or
+    // has done its last item.
+    bool isPerformingMultiAction() const;
+    // One "mouse.event" action with these settings, on the calling thread.
+    static void performMouseEvent(const QJsonObject &settings);
+    // The system control of a touch-bar identifier; false for any other
+    // identifier.
+    static bool performTouchBarAction(const QString &identifier);
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -438,10 +455,28 @@ private:
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
-    QThread *m_workerThread = nullptr;
-    bool m_running = false;
+    // Multi-action worker (ovactioncanvaslabel_multiaction.cpp). Besides
+    // emitting the slot's signals, the worker reaches the slot only through
+    // calls posted to the GUI thread and through these members.
+    friend class OVMultiActionRun;
+    static void multiActionWorker(OVActionCanvasLabel *slot, quint64 run, const QJsonArray &items);
+    // Until every worker of the slot has ended; for the destructor.
+    void waitForMultiActionWorkers();
+    // GUI thread only; the thread object deletes itself once it has finished.
+    QPointer<QThread> m_workerThread;
+    // Written under m_workerMutex, read anywhere.
+    std::atomic<bool> m_running{false};
+    // Guards the run number and the live-worker count; the worker's timed
+    // waits release it while they wait on m_delayCondition.
     QMutex m_workerMutex;
     QWaitCondition m_delayCondition;
+    // Every start and stop takes a new number; a worker whose number is no
+    // longer the current one ends at its next step.
+    quint64 m_runNumber = 0;
+    int m_liveWorkers = 0;
+    // Held by a worker for its whole run: a run never overlaps the one
+    // before it.
+    QMutex m_runOrder;
     OVDevice *m_device = nullptr;
     QString m_currentProfileName;
     QString m_currentProfilePath;

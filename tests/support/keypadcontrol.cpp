@@ -3,7 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "ovdevice.h"
+#include "utilities.h"
 
 namespace KeypadControl {
 
@@ -49,3 +55,53 @@ QStringList commandLog(QLocalSocket &control, int waitMs)
 }
 
 } // namespace KeypadControl
+
+RunningKeypad::~RunningKeypad()
+{
+    stop();
+}
+
+bool RunningKeypad::open(OVDevice &device, const QString &model, const QString &serial,
+                         int waitMs)
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid())
+        return false;
+    // The keypad and this process must agree on the socket folder.
+    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    if (!KeypadControl::start(m_keypad, m_runtime->path(), model, serial, waitMs))
+        return false;
+    const QString socket =
+        m_runtime->path() + "/orvane-keypads/0100_1000_" + serial + ".sock.ctl";
+    if (!KeypadControl::connect(m_control, socket, waitMs))
+        return false;
+    QString name = model;
+    int packetSize = 0;
+    int packetSizePlusOne = 0;
+    if (!Utilities::getDevicePacketSize(name, packetSize, packetSizePlusOne))
+        return false;
+    device.setPacketSize(packetSize);
+    QSignalSpy started(&device, &OVDevice::sigWriteThreadHasStarted);
+    device.openHidDevice(0x0100, 0x1000, QString(), -1, -1);
+    return started.wait(waitMs) && device.isHidDeviceOpen();
+}
+
+QStringList RunningKeypad::log(int waitMs)
+{
+    return KeypadControl::commandLog(m_control, waitMs);
+}
+
+void RunningKeypad::stop()
+{
+    m_control.abort();
+    if (m_keypad.state() != QProcess::NotRunning) {
+        m_keypad.terminate();
+        if (!m_keypad.waitForFinished(10000))
+            m_keypad.kill();
+    }
+    if (m_runtime) {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        m_runtime.reset();
+    }
+}

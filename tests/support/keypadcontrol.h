@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The virtual keypad's control socket, as the tests drive it: one command a
 // line, one reply line each.
 namespace KeypadControl {
@@ -22,3 +24,30 @@ QString command(QLocalSocket &control, const QString &text, int waitMs);
 QStringList commandLog(QLocalSocket &control, int waitMs);
 
 } // namespace KeypadControl
+
+class OVDevice;
+class QTemporaryDir;
+
+// A headless virtual keypad in a private runtime folder with a device link
+// opened on it; both are stopped with the object.
+class RunningKeypad
+{
+public:
+    RunningKeypad() = default;
+    ~RunningKeypad();
+    RunningKeypad(const RunningKeypad &) = delete;
+    RunningKeypad &operator=(const RunningKeypad &) = delete;
+
+    // Starts the keypad of `model` and opens `device` (already set to that
+    // model) on it; true once its write thread runs.
+    bool open(OVDevice &device, const QString &model, const QString &serial, int waitMs);
+    // The keypad's command log, one line per message.
+    QStringList log(int waitMs);
+    void stop();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QByteArray m_savedRuntime;
+    QProcess m_keypad;
+    QLocalSocket m_control;
+};

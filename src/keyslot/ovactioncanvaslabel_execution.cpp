@@ -222,7 +222,9 @@ void OVActionCanvasLabel::runPressChain(PressForm form, int keyUpDelayMs)
         return;
     if (m_action.Settings.value("longpress").toBool(false))
         keyUpDelayMs = kLongPressKeyUpDelayMs;
-    QTimer::singleShot(keyUpDelayMs, this, [this] { keyUp(); });
+    // Precise: a coarse timer may fire up to 5 % early and cut a long
+    // press short.
+    QTimer::singleShot(keyUpDelayMs, Qt::PreciseTimer, this, [this] { keyUp(); });
 }
 
 // Folder, profile and page actions, answered by the device view.

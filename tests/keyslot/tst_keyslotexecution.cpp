@@ -155,13 +155,10 @@ private slots:
 private:
     std::unique_ptr<OVActionCanvasLabel> slotWith(const QString &uuid,
                                                   const QJsonObject &settings = {});
-    // Appends what the plugin received to `all`; its message count.
-    qsizetype collect(TestPluginHost::Received &all);
     // Clicks a key of the plugin's action and returns everything the plugin
     // received until that key's key-up: timers due before it have fired.
     TestPluginHost::Received untilMarkerClick();
-    // The keypad's log once a lamp command queued now has arrived.
-    QStringList keypadLogAfterMarker();
+    QStringList keypadLogAfterMarker() { return m_keypad.logAfterMarker(*m_setup.device, kWait); }
 
     TestPluginHost m_plugin;
     Setup m_setup;
@@ -206,41 +203,16 @@ std::unique_ptr<OVActionCanvasLabel> TestKeySlotExecution::slotWith(const QStrin
     return slot;
 }
 
-qsizetype TestKeySlotExecution::collect(TestPluginHost::Received &all)
-{
-    const TestPluginHost::Received more = m_plugin.received(kAction, kWait);
-    for (const QJsonValue &message : more.messages)
-        all.messages.append(message);
-    all.atMs += more.atMs;
-    return all.messages.size();
-}
-
 TestPluginHost::Received TestKeySlotExecution::untilMarkerClick()
 {
     auto marker = m_setup.placedSlot(kMarkerLocation);
     marker->setActionData(pluginAction(kAction, kMarkerId));
     marker->performAction(true, true, 50);
     TestPluginHost::Received all;
-    const auto markerKeyUp = [&] {
-        collect(all);
-        return all.events().endsWith("keyUp")
-               && all.messages.last().toObject().value("context").toString()
-                      == QString(kMarkerId).remove('-');
-    };
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(markerKeyUp(), kWait); }();
+    [&] {
+        QVERIFY(m_plugin.receiveUntil(kAction, QString(kMarkerId).remove('-'), "keyUp", all, kWait));
+    }();
     return all;
-}
-
-QStringList TestKeySlotExecution::keypadLogAfterMarker()
-{
-    m_setup.device->addLampControlCommand(QStringLiteral("marker"), true);
-    QStringList log;
-    const auto arrived = [&] {
-        log = m_keypad.log(kWait);
-        return !log.filter(QRegularExpression("^LAMP ")).isEmpty();
-    };
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(arrived(), kWait); }();
-    return log;
 }
 
 void TestKeySlotExecution::pressAnnouncesTheAction_data()
@@ -344,16 +316,18 @@ void TestKeySlotExecution::pluginClickSendsKeyUpAfterTheDelay()
     slot->performAction(true, true, 50);
 
     TestPluginHost::Received all;
-    QTRY_COMPARE_WITH_TIMEOUT(collect(all), 2, kWait + delayMs);
+    QVERIFY(m_plugin.receiveUntil(kAction, QString(kActionId).remove('-'), "keyUp", all,
+                                  kWait + delayMs));
     QCOMPARE(all.events(), (QStringList{"keyDown", "keyUp"}));
     for (const QJsonValue &message : std::as_const(all.messages)) {
         QCOMPARE(message.toObject().value("context").toString(), QString(kActionId).remove('-'));
         QCOMPARE(message.toObject().value("payload").toObject().value("settings").toObject(),
                  settings);
     }
-    // Long timers may fire up to 5 % early.
+    // Never early: a long press must last past 3 s.
     const qint64 gap = all.atMs.at(1) - all.atMs.at(0);
-    QVERIFY2(gap >= delayMs * 95 / 100 - 5 && gap < delayMs + 1000, qPrintable(QString::number(gap)));
+    qInfo("keyUp came %lld ms after keyDown", gap);
+    QVERIFY2(gap >= delayMs - 10 && gap < delayMs + 1000, qPrintable(QString::number(gap)));
 }
 
 void TestKeySlotExecution::builtInReleaseSendsKeyUp()

@@ -8,56 +8,21 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
 
 #include "ovmediakeys.h"
+#include "soundserver.h"
 #include "volumecontroller.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("ovtest_mic");
 
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), args);
-    const bool done = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// "source" or "sink", as pactl names them.
-struct Device
-{
-    QString kind;
-    QString name;
-
-    int volumePercent() const
-    {
-        const QString text = pactl({QStringLiteral("get-%1-volume").arg(kind), name});
-        return QRegularExpression(QStringLiteral("(\\d+)%")).match(text).captured(1).toInt();
-    }
-    bool muted() const
-    {
-        return pactl({QStringLiteral("get-%1-mute").arg(kind), name}).endsWith("yes");
-    }
-    bool set(int percent, bool mute) const
-    {
-        bool volumeOk = false;
-        bool muteOk = false;
-        pactl({QStringLiteral("set-%1-volume").arg(kind), name, QStringLiteral("%1%").arg(percent)},
-              &volumeOk);
-        pactl({QStringLiteral("set-%1-mute").arg(kind), name, mute ? "1" : "0"}, &muteOk);
-        return volumeOk && muteOk;
-    }
-};
+using SoundServer::Device;
+using SoundServer::pactl;
 
 using Operation = std::function<QFuture<bool>()>;
 

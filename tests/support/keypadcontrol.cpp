@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,18 @@ bool RunningKeypad::open(OVDevice &device, const QString &model, const QString &
 QStringList RunningKeypad::log(int waitMs)
 {
     return KeypadControl::commandLog(m_control, waitMs);
+}
+
+QStringList RunningKeypad::logAfterMarker(OVDevice &device, int waitMs)
+{
+    device.addLampControlCommand(QStringLiteral("marker"), true);
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const QStringList lines = log(int(deadline.remainingTime()));
+        if (!lines.filter(QRegularExpression(QStringLiteral("^LAMP "))).isEmpty())
+            return lines;
+    }
+    return {};
 }
 
 void RunningKeypad::stop()

@@ -43,6 +43,9 @@ public:
     bool open(OVDevice &device, const QString &model, const QString &serial, int waitMs);
     // The keypad's command log, one line per message.
     QStringList log(int waitMs);
+    // The log once a lamp command that `device` queues now has arrived: what
+    // was queued before it has too. Empty when it did not arrive in time.
+    QStringList logAfterMarker(OVDevice &device, int waitMs);
     void stop();
 
 private:

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
@@ -89,6 +90,24 @@ TestPluginHost::Received TestPluginHost::received(const QString &action, int wai
     }
     qWarning("the test plugin did not answer");
     return Received{QJsonArray{"no answer"}, {}};
+}
+
+bool TestPluginHost::receiveUntil(const QString &action, const QString &context,
+                                  const QString &event, Received &all, int waitMs)
+{
+    const auto arrived = [&] {
+        const Received more = received(action, waitMs);
+        all.atMs += more.atMs;
+        bool found = false;
+        for (const QJsonValue &message : more.messages) {
+            all.messages.append(message);
+            found = found
+                    || (message.toObject().value("event").toString() == event
+                        && message.toObject().value("context").toString() == context);
+        }
+        return found;
+    };
+    return QTest::qWaitFor(arrived, waitMs);
 }
 
 bool TestPluginHost::removeManifest()

@@ -38,6 +38,10 @@ public:
     // What the plugin received since the last call, in order. Asked through
     // `action`, one of the plugin's actions.
     Received received(const QString &action, int waitMs);
+    // Appends what the plugin receives to `all` until a message of `event`
+    // for `context` has come; false when none came in time.
+    bool receiveUntil(const QString &action, const QString &context, const QString &event,
+                      Received &all, int waitMs);
 
     // Takes the manifest away (the plugin counts as removed) until restored.
     bool removeManifest();

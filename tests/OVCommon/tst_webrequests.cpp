@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "urlrecorder.h"
 #include "utilities.h"
 
 namespace {
@@ -92,30 +93,6 @@ private:
     }
 
     QTcpServer m_server;
-};
-
-// Called directly on the opening thread.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_urls;
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_urls.append(url);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<QUrl> m_urls;
 };
 
 QMutex g_logMutex;

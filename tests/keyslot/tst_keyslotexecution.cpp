@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -32,6 +31,7 @@
 #include "simulatedmouseevent.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
+#include "urlrecorder.h"
 #include "xvfbserver.h"
 
 using namespace KeySlotFixture;
@@ -52,13 +52,6 @@ constexpr int kWait = 10000;
 
 // Set in the environment of the copy of this binary that runs on Xvfb.
 const char kX11CheckVariable[] = "ORVANE_KEY_SLOT_EXECUTION_X11_CHECK";
-
-ActionData actionOf(const QString &uuid, const QJsonObject &settings)
-{
-    ActionData action = pluginAction(uuid, kActionId);
-    action.Settings = settings;
-    return action;
-}
 
 // Control, Shift and K; and Control and F5, which the keypad cannot type.
 const QJsonObject kCtrlShiftK{{"KeyCtrl", true}, {"KeyShift", true}, {"VKeyCode", 40}};
@@ -98,30 +91,6 @@ public:
 
 private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
-};
-
-// Takes the addresses the desktop would open, from any thread.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_urls;
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_urls.append(url);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<QUrl> m_urls;
 };
 
 } // namespace
@@ -199,7 +168,7 @@ std::unique_ptr<OVActionCanvasLabel> TestKeySlotExecution::slotWith(const QStrin
                                                                      const QJsonObject &settings)
 {
     auto slot = m_setup.placedSlot();
-    slot->setActionData(actionOf(uuid, settings));
+    slot->setActionData(pluginAction(uuid, kActionId, settings));
     return slot;
 }
 
@@ -635,7 +604,7 @@ void TestKeySlotExecutionOnX11::mouseEvents()
     QFETCH(QPoint, wheel);
     QFETCH(QPoint, pointer);
     auto slot = m_setup.placedSlot();
-    slot->setActionData(actionOf("com.nevric.orvane.mouse.event",
+    slot->setActionData(pluginAction("com.nevric.orvane.mouse.event", kActionId,
                                  {{"mouseEventIndex", event}, {"mouseButtonIndex", button},
                                   {"xCoordinate", x}, {"yCoordinate", y},
                                   {"amountOfWheelMovement", 2}}));
@@ -684,7 +653,7 @@ void TestKeySlotExecutionOnX11::hotkeys()
     QFETCH(QString, form);
     QFETCH(QList<QKeyCombination>, keys);
     auto slot = m_setup.placedSlot();
-    slot->setActionData(actionOf(uuid, settings));
+    slot->setActionData(pluginAction(uuid, kActionId, settings));
 
     if (form == "press")
         slot->performActionKeyDown();

@@ -75,10 +75,7 @@ private:
     TestPluginHost m_plugin;
     Setup m_setup;
     RunningKeypad m_keypad;
-    QString m_module;
-    SoundServer::Device m_sink;
-    int m_sinkVolume = 0;
-    bool m_sinkMuted = false;
+    SoundServer::TestDevices m_sound;
 };
 
 void TestKeySlotKnob::initTestCase()
@@ -90,26 +87,13 @@ void TestKeySlotKnob::initTestCase()
         {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}}}}};
     QVERIFY(m_plugin.start(QStringLiteral(OV_TEST_PLUGIN), manifest, kWait));
 
-    bool ok = false;
-    SoundServer::pactl({"info"}, &ok);
-    QVERIFY2(ok, "no sound server: run the tests through scripts/headless-env.sh");
-    m_module = SoundServer::pactl({"load-module", "module-null-source", "source_name=" + kSource},
-                                  &ok);
-    QVERIFY2(ok, "module-null-source did not load");
-    SoundServer::pactl({"set-default-source", kSource}, &ok);
-    QVERIFY(ok);
-    m_sink = SoundServer::Device{"sink", SoundServer::pactl({"get-default-sink"})};
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
+    QString error;
+    QVERIFY2(m_sound.setUp(kSource, &error), qPrintable(error));
 }
 
 void TestKeySlotKnob::cleanupTestCase()
 {
-    // The output is shared with other tests: leave it as it was.
-    if (!m_sink.name.isEmpty())
-        m_sink.set(m_sinkVolume, m_sinkMuted);
-    if (!m_module.isEmpty())
-        SoundServer::pactl({"unload-module", m_module});
+    m_sound.restore();
     m_plugin.stop();
 }
 
@@ -131,11 +115,8 @@ std::unique_ptr<OVActionCanvasLabel> TestKeySlotKnob::knobWith(const QString &uu
 {
     auto slot = m_setup.placedSlot();
     slot->setController(kind);
-    if (!uuid.isEmpty()) {
-        ActionData action = pluginAction(uuid, kActionId);
-        action.Settings = settings;
-        slot->setActionData(action);
-    }
+    if (!uuid.isEmpty())
+        slot->setActionData(pluginAction(uuid, kActionId, settings));
     return slot;
 }
 
@@ -300,7 +281,7 @@ void TestKeySlotKnob::mediaKeys()
     BusPeer peer("ovtest-knob-player", FakeMediaPlayer::serviceName(),
                  FakeMediaPlayer::objectPath(), &player);
     QVERIFY2(peer.registered, "the test player could not join the session bus");
-    QVERIFY(m_sink.set(50, false));
+    QVERIFY(m_sound.sink.set(50, false));
     auto slot = knobWith(kMultimedia, {{"actionIdx", actionIdx}}, kind);
 
     if (kind == "Knob")
@@ -314,8 +295,8 @@ void TestKeySlotKnob::mediaKeys()
     OVMediaKeys::send(178);
     QTRY_VERIFY_WITH_TIMEOUT(player.calls.endsWith("Stop"), kWait);
     QCOMPARE(player.calls.mid(0, player.calls.size() - 1), playerCalls);
-    QCOMPARE(m_sink.volumePercent(), volume);
-    QCOMPARE(m_sink.muted(), muted);
+    QCOMPARE(m_sound.sink.volumePercent(), volume);
+    QCOMPARE(m_sound.sink.muted(), muted);
 }
 
 void TestKeySlotKnob::microphoneKnob_data()
@@ -333,7 +314,7 @@ void TestKeySlotKnob::microphoneKnob()
     QFETCH(int, type);
     QFETCH(int, volume);
     QFETCH(bool, muted);
-    const SoundServer::Device microphone{"source", kSource};
+    const SoundServer::Device &microphone = m_sound.source;
     QVERIFY(microphone.set(50, false));
     auto knob = knobWith("com.nevric.orvane.quickcontrol.microphone");
 

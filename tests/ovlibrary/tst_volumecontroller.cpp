@@ -22,7 +22,6 @@ namespace {
 const QString kSource = QStringLiteral("ovtest_mic");
 
 using SoundServer::Device;
-using SoundServer::pactl;
 
 using Operation = std::function<QFuture<bool>()>;
 
@@ -42,35 +41,18 @@ private slots:
     void stalledServerIsBounded();
 
 private:
-    QString m_module;
-    Device m_sink;
-    int m_sinkVolume = 0;
-    bool m_sinkMuted = false;
+    SoundServer::TestDevices m_devices;
 };
 
 void TestVolumeController::initTestCase()
 {
-    bool ok = false;
-    pactl({QStringLiteral("info")}, &ok);
-    QVERIFY2(ok, "no sound server: run the tests through scripts/headless-env.sh");
-    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-                      QStringLiteral("source_name=") + kSource},
-                     &ok);
-    QVERIFY2(ok, "module-null-source did not load");
-    pactl({QStringLiteral("set-default-source"), kSource}, &ok);
-    QVERIFY(ok);
-    m_sink = Device{QStringLiteral("sink"), pactl({QStringLiteral("get-default-sink")})};
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
+    QString error;
+    QVERIFY2(m_devices.setUp(kSource, &error), qPrintable(error));
 }
 
 void TestVolumeController::cleanupTestCase()
 {
-    // The output is shared with other tests: leave it as it was.
-    if (!m_sink.name.isEmpty())
-        m_sink.set(m_sinkVolume, m_sinkMuted);
-    if (!m_module.isEmpty())
-        pactl({QStringLiteral("unload-module"), m_module});
+    m_devices.restore();
 }
 
 void TestVolumeController::changesTheDefaultDevice_data()
@@ -108,7 +90,7 @@ void TestVolumeController::changesTheDefaultDevice()
     QFETCH(bool, startMuted);
     QFETCH(int, percent);
     QFETCH(bool, muted);
-    const Device device = output ? m_sink : Device{QStringLiteral("source"), kSource};
+    const Device device = output ? m_devices.sink : m_devices.source;
     QVERIFY(device.set(startPercent, startMuted));
 
     const QFuture<bool> future = operation();

@@ -37,4 +37,37 @@ bool Device::set(int percent, bool mute) const
     return volumeOk && muteOk;
 }
 
+bool TestDevices::setUp(const QString &sourceName, QString *error)
+{
+    bool ok = false;
+    pactl({QStringLiteral("info")}, &ok);
+    if (!ok) {
+        *error = QStringLiteral("no sound server: run the tests through scripts/headless-env.sh");
+        return false;
+    }
+    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                      QStringLiteral("source_name=") + sourceName},
+                     &ok);
+    if (ok)
+        pactl({QStringLiteral("set-default-source"), sourceName}, &ok);
+    if (!ok) {
+        *error = QStringLiteral("module-null-source did not load as the default source");
+        return false;
+    }
+    source = Device{QStringLiteral("source"), sourceName};
+    sink = Device{QStringLiteral("sink"), pactl({QStringLiteral("get-default-sink")})};
+    m_sinkVolume = sink.volumePercent();
+    m_sinkMuted = sink.muted();
+    return true;
+}
+
+void TestDevices::restore()
+{
+    if (!sink.name.isEmpty())
+        sink.set(m_sinkVolume, m_sinkMuted);
+    if (!m_module.isEmpty())
+        pactl({QStringLiteral("unload-module"), m_module});
+    m_module.clear();
+}
+
 } // namespace SoundServer

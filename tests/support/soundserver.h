@@ -20,4 +20,24 @@ struct Device
     bool set(int percent, bool mute) const;
 };
 
+// The devices a test changes: a null source made the default microphone,
+// and the default output, whose volume and mute restore() puts back (other
+// tests share it).
+class TestDevices
+{
+public:
+    // False, with the reason in `error`, without a sound server or when the
+    // source could not be made.
+    bool setUp(const QString &sourceName, QString *error);
+    void restore();
+
+    Device sink;
+    Device source;
+
+private:
+    QString m_module;
+    int m_sinkVolume = 0;
+    bool m_sinkMuted = false;
+};
+
 } // namespace SoundServer

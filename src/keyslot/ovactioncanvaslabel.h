@@ -296,8 +296,6 @@ public:
     void performActionKeyUp();
     void performAction(bool press, bool release, int delayMs);
     void performActionKnob(KnobActionType type);
-    // Hotkeys the keypad types itself rather than the computer.
-    static bool isDeviceTypedHotkey(const QString &uuid);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     void startPerformMultiAction();

@@ -67,6 +67,13 @@ bool isSimulatedHotkey(const QString &uuid)
            || uuid.startsWith(kKnobHotkeyPrefix);
 }
 
+// Hotkeys the keypad types itself rather than the computer.
+bool isDeviceTypedHotkey(const QString &uuid)
+{
+    return uuid == QLatin1String("com.nevric.orvane.system.super.hotkey")
+           || uuid.startsWith(QLatin1String("com.nevric.orvane.super.hotkey"));
+}
+
 bool isTextAction(const QString &uuid)
 {
     static const QSet<QString> text{QStringLiteral("com.nevric.orvane.system.text"),
@@ -162,12 +169,6 @@ void simulateKeys(const QList<unsigned short> &keys)
 }
 
 } // namespace
-
-bool OVActionCanvasLabel::isDeviceTypedHotkey(const QString &uuid)
-{
-    return uuid == QLatin1String("com.nevric.orvane.system.super.hotkey")
-           || uuid.startsWith(QLatin1String("com.nevric.orvane.super.hotkey"));
-}
 
 bool OVActionCanvasLabel::mayPerform() const
 {

@@ -291,6 +291,17 @@ public:
     // Swaps the plugin-set title, image and target of two slots.
     void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
+    // ---- Action execution (ovactioncanvaslabel_execution.cpp) ----
+    // A press, a release, a click (a press, then the plugin's key-up after
+    // `delayMs`, or 3015 ms for a "longpress" action) and a knob event. A
+    // removed plugin's action and an empty slot do nothing on the first
+    // three; only a "Knob" slot reacts to the last. Delayed key-ups are
+    // dropped when the slot goes first. GUI thread only.
+    void performActionKeyDown();
+    void performActionKeyUp();
+    void performAction(bool press, bool release, int delayMs);
+    void performActionKnob(KnobActionType type);
+
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
     // Runs the items of the slot's Actions on a worker thread of their own,
     // one after the other with their delays; a run already going is stopped
@@ -432,6 +443,23 @@ private:
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);
     void storeRecordSettings(int itemIndex, const QJsonObject &settings);
+
+    // Execution helpers (ovactioncanvaslabel_execution.cpp).
+    enum class PressForm { Press, Click, ClickWithoutRelease };
+    enum class HotkeyForm { Press, Release, Click };
+    bool mayPerform() const;
+    void runPressChain(PressForm form, int keyUpDelayMs);
+    bool runNavigationAction(const QString &uuid);
+    bool runSystemAction(const QString &uuid, PressForm form);
+    bool runPanelAction(const QString &uuid);
+    void adjustBrightness(int actionIndex);
+    void typeText(const QString &uuid);
+    void runMouseEvent();
+    void playSoundboardAudio(const char *caller);
+    void typeHotkeyOnDevice(int index, HotkeyForm form);
+    void turnMicrophone(KnobActionType type);
+    void turnPages(KnobActionType type);
+    void turnPluginKnob(KnobActionType type);
 
     // Composition helpers (ovactioncanvaslabel_image.cpp).
     bool isLargeKnob() const;

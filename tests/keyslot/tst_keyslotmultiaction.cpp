@@ -22,6 +22,7 @@
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "testpluginhost.h"
+#include "testpluginrun.h"
 #include "testsupport.h"
 #include "utilities.h"
 
@@ -315,8 +316,8 @@ void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()
     auto slot = runningSlot(items);
     waitForTheEnd(*slot);
 
-    const QJsonArray messages = m_plugin.received(kAction, kWait);
-    QCOMPARE(TestPluginHost::eventsOf(messages), (QStringList{"keyDown", "keyUp", "keyDown", "keyUp"}));
+    const QJsonArray messages = m_plugin.received(kAction, kWait).messages;
+    QCOMPARE(TestPluginRun::eventsOf(messages), (QStringList{"keyDown", "keyUp", "keyDown", "keyUp"}));
     const QJsonObject coordinates{{"column", 2}, {"row", 1}};
     QJsonObject expected{{"action", kAction},
                          {"context", actionId},
@@ -346,7 +347,7 @@ void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()
 
     slot->startPerformMultiAction();
     waitForTheEnd(*slot);
-    QCOMPARE(m_plugin.received(kAction, kWait).at(2).toObject().value("context").toString(), made);
+    QCOMPARE(m_plugin.received(kAction, kWait).messages.at(2).toObject().value("context").toString(), made);
 }
 
 void TestKeySlotMultiAction::soundItemsCarryTheirPosition()

@@ -85,11 +85,13 @@ QJsonObject savedAction(const Page &page, const QString &position)
         .value("Actions").toObject().value(position).toObject();
 }
 
-ActionData pluginAction(const QString &uuid, const QString &actionId)
+ActionData pluginAction(const QString &uuid, const QString &actionId,
+                        const QJsonObject &settings)
 {
     ActionData action;
     action.UUID = uuid;
     action.ActionID = actionId;
+    action.Settings = settings;
     action.Name = QStringLiteral("Test action");
     action.States = QJsonArray{QJsonObject{{"Image", ""}, {"Title", "zero"}},
                                QJsonObject{{"Image", ""}, {"Title", "one"}}};

@@ -66,6 +66,7 @@ void showPage(OVActionCanvasLabel &slot, const Page &page);
 // The action saved under `position` in the page's manifest.json on disk.
 QJsonObject savedAction(const Page &page, const QString &position = kPosition);
 // A plugin action of `uuid` with two plain states.
-ActionData pluginAction(const QString &uuid, const QString &actionId = QString());
+ActionData pluginAction(const QString &uuid, const QString &actionId = QString(),
+                        const QJsonObject &settings = {});
 
 } // namespace KeySlotFixture

@@ -181,6 +181,8 @@ void OVActionCanvasWidget::connectSlotsOf(OVDeviceDisplayWidget *view)
                 &OVActionCanvasWidget::adjustAudioPlayVolume);
         connect(slot, &OVActionCanvasLabel::sigStopAudioPlay, this,
                 &OVActionCanvasWidget::stopAudioPlay);
+        connect(slot, &OVActionCanvasLabel::sigUpdateDeviceBrightnessDisplay, this,
+                &OVActionCanvasWidget::onUpdateDeviceBrightnessDisplay);
     }
 }
 

@@ -377,6 +377,11 @@ void TestOVActionCanvasWidget::brightnessShowsOnBrightnessKnobsOnly()
     QCOMPARE(knobs.at(0)->getTmpDisplayString(), QStringLiteral("%1%").arg(percent));
     QCOMPARE(knobs.at(1)->getTmpDisplayString(), QString());
     QCOMPARE(key->getTmpDisplayString(), QString());
+
+    // A press on the knob asks the canvas for the text itself.
+    knobs.at(0)->setTmpDisplayString(QString());
+    knobs.at(0)->performActionKnob(OVActionCanvasLabel::KnobPress);
+    QCOMPARE(knobs.at(0)->getTmpDisplayString(), QStringLiteral("%1%").arg(percent));
 }
 
 void TestOVActionCanvasWidget::sendImageIsSwitchedForEveryKeyOfEveryView()

@@ -297,7 +297,8 @@ void OVActionCanvasLabel::dropFile(QDropEvent *event)
 
     currentMultiActionItemIndex = -1;
     setActionData(record);
-    store->onInsertAction(m_currentProfileName, m_currentProfilePath, record);
+    // The slot's record: setActionData has given it the slot's position.
+    saveAction();
     sendThisPixmap();
     emit sigShowActionPropertyInspectorWidget(this);
     acceptAndSelect(event);

@@ -108,26 +108,10 @@ QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carrie
     return carried;
 }
 
-QJsonObject openActionState(const QString &image, const QString &title)
+// Turns `record` into the open action of `file`; `state` is its one state.
+void makeOpenAction(ActionData &record, const FileInformation &file, QJsonObject state)
 {
-    return QJsonObject{
-        {"Image", image},
-        {"MultiActionImage", ""},
-        {"Name", ""},
-        {"Title", title},
-        {"ShowTitle", true},
-        {"TitleColor", "#ffffff"},
-        {"TitleAlignment", "bottom"},
-        {"FontFamily", Utilities::getSoftwareDefaultFontFamily()},
-        {"FontStyle", "Regular"},
-        {"FontSize", 8},
-        {"FontUnderline", false},
-    };
-}
-
-// Turns `record` into the open action of `file`, showing `image`.
-void makeOpenAction(ActionData &record, const FileInformation &file, const QString &image)
-{
+    state.insert("Title", file.baseName);
     record.UUID = kOpenAction;
     record.Name = QStringLiteral("Open");
     record.Icon = QStringLiteral("Images/launch_white");
@@ -135,7 +119,7 @@ void makeOpenAction(ActionData &record, const FileInformation &file, const QStri
     record.PropertyInspectorPath.clear();
     record.Settings = QJsonObject{{"path", file.canonicalFilePath}};
     record.State = 0;
-    record.States = QJsonArray{openActionState(image, file.baseName)};
+    record.States = QJsonArray{state};
     record.SupportedInMultiActions = true;
     record.DisableCaching = false;
     record.VisibleInActionsList = false;
@@ -293,7 +277,9 @@ void OVActionCanvasLabel::dropFile(QDropEvent *event)
         if (!file.isEmpty() && m_fileInformation.icon.save(file, "PNG", 100))
             image = imageName;
     }
-    makeOpenAction(record, m_fileInformation, image);
+    QJsonObject state = emptyAction(m_column, m_row).States.at(0).toObject();
+    state.insert("Image", image);
+    makeOpenAction(record, m_fileInformation, state);
 
     currentMultiActionItemIndex = -1;
     setActionData(record);

@@ -502,10 +502,21 @@ void TestKeySlotDragDrop::droppedFileBecomesAnOpenAction()
     QCOMPARE(action.Icon, QString("Images/launch_white"));
     QCOMPARE(action.VisibleInActionsList, false);
     QCOMPARE(action.Tooltip, QString("Open an app, file or folder"));
-    const QJsonObject state = saved.value("States").toArray().at(0).toObject();
-    QCOMPARE(state.value("Title").toString(), QFileInfo(path).baseName());
-    QCOMPARE(state.value("FontSize").toInt(), 8);
-    const QString image = state.value("Image").toString();
+    const QJsonArray states = saved.value("States").toArray();
+    QCOMPARE(states.size(), 1);
+    const QString image = states.at(0).toObject().value("Image").toString();
+    QCOMPARE(states.at(0).toObject(),
+             (QJsonObject{{"Image", image},
+                          {"MultiActionImage", ""},
+                          {"Name", ""},
+                          {"Title", QFileInfo(path).baseName()},
+                          {"ShowTitle", true},
+                          {"TitleColor", "#ffffff"},
+                          {"TitleAlignment", "bottom"},
+                          {"FontFamily", Utilities::getSoftwareDefaultFontFamily()},
+                          {"FontStyle", "Regular"},
+                          {"FontSize", 8},
+                          {"FontUnderline", false}}));
     if (hasIcon) {
         QVERIFY(image.endsWith(".png"));
         QVERIFY(!QImage(m_setup.page.page.profilePath + "/Images/" + image).isNull());

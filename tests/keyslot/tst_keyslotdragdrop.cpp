@@ -75,22 +75,19 @@ std::unique_ptr<QMimeData> libraryPayload(const QJsonObject &action)
     return payload;
 }
 
-// What a dragged slot carries; the slot owns it.
-QMimeData *slotPayload(OVActionCanvasLabel *source,
-                       const QString &text = QStringLiteral("ovActionCanvasLabel"))
+// A payload that carries only a text, owned by `owner`.
+QMimeData *textPayload(const QString &text, QObject *owner)
 {
     auto *payload = new QMimeData;
-    payload->setParent(source);
+    payload->setParent(owner);
     payload->setText(text);
     return payload;
 }
 
-QMimeData *filePayload(const QString &url, QObject *owner)
+// What a dragged slot carries: the slot is its parent.
+QMimeData *slotPayload(OVActionCanvasLabel *source)
 {
-    auto *payload = new QMimeData;
-    payload->setParent(owner);
-    payload->setText(url);
-    return payload;
+    return textPayload(QStringLiteral("ovActionCanvasLabel"), source);
 }
 
 bool enter(OVActionCanvasLabel &slot, const QMimeData *payload)
@@ -363,8 +360,8 @@ void TestKeySlotDragDrop::slotDragNeedsASlotOfTheSameKind()
 
     QVERIFY(enter(*target, slotPayload(key.get())));
     QVERIFY(!enter(*target, slotPayload(knob.get())));
-    QVERIFY(!enter(*target, filePayload("ovActionCanvasLabel", &stranger)));
-    QVERIFY(!enter(*target, filePayload(QString(), key.get())));
+    QVERIFY(!enter(*target, textPayload("ovActionCanvasLabel", &stranger)));
+    QVERIFY(!enter(*target, textPayload(QString(), key.get())));
 }
 
 void TestKeySlotDragDrop::droppedBuiltInActionGetsItsSettings_data()
@@ -488,7 +485,7 @@ void TestKeySlotDragDrop::droppedFileBecomesAnOpenAction()
     const bool hasIcon = !OVActionCanvasLabel::getFileInformation(path).icon.isNull();
     auto slot = m_setup.placedSlot();
     QObject owner;
-    QMimeData *payload = filePayload("file://" + path, &owner);
+    QMimeData *payload = textPayload("file://" + path, &owner);
 
     QVERIFY(enter(*slot, payload));
     QVERIFY(drop(*slot, payload));
@@ -549,7 +546,7 @@ void TestKeySlotDragDrop::fileUrlDecoding()
     auto slot = m_setup.placedSlot();
     QObject owner;
 
-    QCOMPARE(enter(*slot, filePayload("file://" + files.path() + "/" + encoded, &owner)),
+    QCOMPARE(enter(*slot, textPayload("file://" + files.path() + "/" + encoded, &owner)),
              accepted);
 }
 
@@ -643,7 +640,7 @@ void TestKeySlotDragDrop::replacingAFolderActionDeletesItsChild()
     QObject owner;
     const auto library = libraryPayload(libraryAction(kHotkey));
     const QMimeData *payload =
-        dropFile ? filePayload("file://" + files.filePath("notes.txt"), &owner) : library.get();
+        dropFile ? textPayload("file://" + files.filePath("notes.txt"), &owner) : library.get();
 
     QVERIFY(enter(*slot, payload));
     QVERIFY(drop(*slot, payload));

@@ -532,4 +532,40 @@ private:
     QImage m_motionGraphFrame;
     int m_target = 0;
     QMovie *m_movie = nullptr;
+
+    // ==== Drag and drop onto the slot (ovactioncanvaslabel_dragdrop.cpp) ====
+    // dragEnterEvent and dropEvent are declared with the other events above.
+public:
+    // Asks whether a drop may replace the slot's action; true to replace.
+    // "Don't ask again" ticked with Replace switches the question off.
+    static bool showQueryReplaceActionDialog();
+    // A sound the soundboard can play: a known audio ending and no video.
+    // Probes the file, which may take a few seconds.
+    static bool isSoundboardFile(const QString &path);
+
+private:
+    // A drag that started on this slot.
+    bool isOwnDrag(const QDropEvent *event) const;
+    bool acceptsLibraryAction(const QMimeData *payload) const;
+    bool acceptsFileUrl(const QString &text);
+    bool acceptsSlot(QMimeData *payload);
+    void dropFile(QDropEvent *event);
+    void dropLibraryAction(QDropEvent *event, const QMimeData *payload);
+    void dropSlot(QDropEvent *event, OVActionCanvasLabel *source);
+    // False when the user kept the action; the drop is then answered.
+    bool retireActionForDrop(QDropEvent *event, bool removeImages);
+    // Gives a dropped folder action a new child profile of the shown page.
+    void createFolderChild(ActionData &action);
+    // Moves the legacy per-key image of `record`'s states into the page's
+    // Images folder; `column`, `row` name the key that held the record.
+    void moveLegacyImages(ActionData &record, int column, int row) const;
+    // Both keys of a swap in one device write and both mirror copies
+    // (ovactioncanvaslabel_output.cpp, under the send mutex).
+    void sendSwappedPixmaps(OVActionCanvasLabel *other);
+    void acceptAndSelect(QDropEvent *event);
+
+    // The payload of the drag last accepted, and whether it was a file.
+    QPointer<QMimeData> m_acceptedPayload;
+    bool m_fileDrag = false;
+    // ==== End of drag and drop ====
 };

@@ -36,6 +36,8 @@ OVTcpServer *OVTcpServer::instance()
 
 OVTcpServer::OVTcpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
+    // Receivers in other threads get the client through queued signals.
+    qRegisterMetaType<QTcpSocket *>();
     connect(m_server, &QTcpServer::newConnection, this, &OVTcpServer::onNewConnection);
 }
 

@@ -129,7 +129,7 @@ void OVActionCanvasWidget::sendSettingsToDevice()
     }
     QList<ImageStruct> records = profileKeyRecords(device, keys, mainPath);
     const QJsonDocument address = OVDeviceAddress::getDeviceAddress();
-    if (!address.isEmpty()) {
+    if (!address.object().isEmpty() || !address.array().isEmpty()) {
         ImageStruct record;
         record.type = ImageStruct::NetworkAddress;
         record.rect = QRect(0, 0, -1, -1);
@@ -162,10 +162,14 @@ void OVActionCanvasWidget::onTcpClientConnected(QTcpSocket *client, const QStrin
     testDeviceList()->request(this, [=](const QList<OVTestDeviceList::Entry> &list) {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
-        if (OVTestDeviceList::contains(list, vid, pid, deviceId))
+        if (OVTestDeviceList::contains(list, vid, pid, deviceId)) {
             admitTcpClient(guarded, vid, pid, deviceId);
-        else
-            guarded->close();
+            return;
+        }
+        emit sigPrintLog(QStringLiteral("Network keypad %1:%2 (%3) is not in the test-device "
+                                        "list: closed")
+                             .arg(vid, pid, deviceId));
+        guarded->close();
     });
 }
 

@@ -97,6 +97,8 @@ QString OVKeypadControlServer::reply(const QString &line)
         return visibleLocationsReply();
     if (command == QLatin1String("log"))
         return QString::fromLatin1(m_keypad->commandLog().join(QLatin1Char('\n')).toUtf8().toBase64());
+    if (command == QLatin1String("profile"))
+        return QString::fromLatin1(m_keypad->storedProfile().toBase64());
     if (command == QLatin1String("brightness"))
         return QString::number(m_keypad->brightness());
     if (command == QLatin1String("mode"))

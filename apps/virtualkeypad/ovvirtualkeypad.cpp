@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -24,6 +25,8 @@ const char kFirmware[] = "virtual-1.0";
 // A keypad that runs for days sees many thousand images; the log keeps the
 // recent ones.
 constexpr int kMaxLogLines = 2000;
+// More keys than any profile with its folders can hold.
+constexpr int kMaxUploadKeys = 4096;
 
 int packetSizeOf(QString model)
 {
@@ -307,6 +310,39 @@ void OVVirtualKeypad::handleImageCommand(const Message &message)
     }
 }
 
+// A stored-profile upload is kept like the hardware keeps it: the keys and
+// the address take effect together with UPLOAD_FINISHED.
+void OVVirtualKeypad::handleUploadCommand(const Message &message)
+{
+    switch (message.code) {
+    case OVDeviceProtocol::ProfileKey: {
+        const quint32 length =
+            message.payload.size() >= 4 ? qFromLittleEndian<quint32>(message.payload.constData()) : 0;
+        if (message.payload.size() < 4 || length > quint32(message.payload.size() - 4)
+            || m_uploadKeys.size() >= kMaxUploadKeys) {
+            qWarning().noquote() << "PROFILE_KEY ignored: bad action length or too many keys";
+            break;
+        }
+        m_uploadKeys.append(QJsonObject{
+            {"Index", message.argA},
+            {"KeyLocation", message.argB},
+            {"Action", QString::fromUtf8(message.payload.mid(4, length))},
+            {"Image", QString::fromLatin1(message.payload.mid(4 + length).toBase64())}});
+        break;
+    }
+    case OVDeviceProtocol::NetworkAddress:
+        m_uploadAddress = QString::fromUtf8(message.payload);
+        break;
+    case OVDeviceProtocol::UploadFinished:
+        m_storedProfile = QJsonDocument(QJsonObject{{"Keys", m_uploadKeys},
+                                                    {"Address", m_uploadAddress}})
+                              .toJson(QJsonDocument::Compact);
+        m_uploadKeys = QJsonArray();
+        m_uploadAddress = QJsonValue();
+        break;
+    }
+}
+
 void OVVirtualKeypad::handleMessage(const Message &message)
 {
     appendLog(message);
@@ -329,6 +365,11 @@ void OVVirtualKeypad::handleMessage(const Message &message)
         }
         m_mode = message.argA;
         emit sigStateChanged();
+        break;
+    case OVDeviceProtocol::ProfileKey:
+    case OVDeviceProtocol::NetworkAddress:
+    case OVDeviceProtocol::UploadFinished:
+        handleUploadCommand(message);
         break;
     case OVDeviceProtocol::Disconnect:
         // The idle screen of a keypad without host is a blank one.

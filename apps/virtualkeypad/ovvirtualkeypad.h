@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,6 +51,9 @@ public:
     QByteArray visibleImage(int location) const { return m_visible.value(location); }
     QList<int> visibleLocations() const;
     QStringList commandLog() const { return m_log; }
+    // The last stored-profile upload that ended with UPLOAD_FINISHED, as
+    // compact JSON; {} before the first.
+    QByteArray storedProfile() const { return m_storedProfile; }
 
     // The key code whose press the host maps to this location; -1 if none.
     int keyCodeForLocation(int location) const;
@@ -69,6 +74,7 @@ private slots:
 private:
     void handleMessage(const OVDeviceProtocol::Message &message);
     void handleImageCommand(const OVDeviceProtocol::Message &message);
+    void handleUploadCommand(const OVDeviceProtocol::Message &message);
     void appendLog(const OVDeviceProtocol::Message &message);
     void send(const OVDeviceProtocol::Message &message);
     void dropHost(const QString &why);
@@ -88,4 +94,7 @@ private:
     int m_brightness = 100;
     int m_mode = 50;
     QStringList m_log;
+    QJsonArray m_uploadKeys;     // PROFILE_KEY records since the last UPLOAD_FINISHED
+    QJsonValue m_uploadAddress;  // the NETWORK_ADDRESS of that upload, or null
+    QByteArray m_storedProfile = "{}";
 };

@@ -13,6 +13,7 @@
 
 class MediaPlayer;
 class OVDeviceDisplayWidget;
+class OVTestDeviceList;
 class QEvent;
 class QPaintEvent;
 class QResizeEvent;
@@ -162,6 +163,15 @@ private:
     bool isRemovedForModel(OVActionCanvasLabel *slot, const QString &pluginName) const;
     // The main player's two connections to the canvas.
     void connectMainPlayer();
+    // ---- Profile upload and network keypads (ovactioncanvaswidget_upload.cpp) ----
+    // Kind-7 records of `keys` and of the keys of their folders, one level deep.
+    QList<ImageStruct> profileKeyRecords(OVDevice *device, const QList<ActionData> &keys,
+                                         const QString &mainProfilePath);
+    ImageStruct profileKeyRecord(OVActionCanvasLabel *composer, const ActionData &key, int index);
+    OVTestDeviceList *testDeviceList();
+    // Gives a listed client to the view of its model, made if need be.
+    void admitTcpClient(QTcpSocket *client, const QString &vid, const QString &pid,
+                        const QString &deviceId);
 
     QWidget *m_parentWidget = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;
@@ -172,4 +182,5 @@ private:
     MediaPlayer *m_mainPlayer = nullptr;
     QList<MediaPlayer *> m_overlappingPlayers;
     QList<OVDevice *> m_lampDevices;
+    OVTestDeviceList *m_testDevices = nullptr;
 };

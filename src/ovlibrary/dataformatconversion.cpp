@@ -25,6 +25,13 @@ QByteArray DataFormatConversion::QImageToQByteArray(const QImage &image, const c
     return bytes;
 }
 
+QByteArray DataFormatConversion::QPixmapToQByteArrayUseQBuffer(const QPixmap &pixmap,
+                                                               const char *format, int quality,
+                                                               bool rotate, double angle)
+{
+    return QImageToQByteArray(pixmap.toImage(), format, quality, rotate, angle, false, false);
+}
+
 QImage DataFormatConversion::turned(const QImage &image, double angle, bool smoothTurn,
                                     bool keepSize)
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 
 // Conversions between images and encoded bytes.
 class DataFormatConversion
@@ -27,6 +28,10 @@ public:
     //    multiple of 90 degrees both sizes are the same.
     static QByteArray QImageToQByteArray(const QImage &image, const char *format, int quality,
                                          bool rotate, double angle, bool flagA, bool flagB);
+    // The same for a pixmap, turned without interpolation and keeping the
+    // turned picture's own size.
+    static QByteArray QPixmapToQByteArrayUseQBuffer(const QPixmap &pixmap, const char *format,
+                                                    int quality, bool rotate, double angle);
 
 private:
     static QImage turned(const QImage &image, double angle, bool smoothTurn, bool keepSize);

@@ -97,6 +97,8 @@ QString OVKeypadControlServer::reply(const QString &line)
         return visibleLocationsReply();
     if (command == QLatin1String("log"))
         return QString::fromLatin1(m_keypad->commandLog().join(QLatin1Char('\n')).toUtf8().toBase64());
+    if (command == QLatin1String("lamp"))
+        return lampReply();
     if (command == QLatin1String("brightness"))
         return QString::number(m_keypad->brightness());
     if (command == QLatin1String("mode"))
@@ -132,6 +134,14 @@ QString OVKeypadControlServer::imageReply(const QString &argument) const
     if (!m_keypad->hasLocation(location, &error))
         return QStringLiteral("error ") + error;
     return QString::fromLatin1(m_keypad->visibleImage(location).toBase64());
+}
+
+QString OVKeypadControlServer::lampReply() const
+{
+    QStringList payloads;
+    for (const QByteArray &payload : m_keypad->lampCommands())
+        payloads.append(QString::fromLatin1(payload.toBase64()));
+    return payloads.join(QLatin1Char(' '));
 }
 
 QString OVKeypadControlServer::visibleLocationsReply() const

@@ -24,6 +24,8 @@ const char kFirmware[] = "virtual-1.0";
 // A keypad that runs for days sees many thousand images; the log keeps the
 // recent ones.
 constexpr int kMaxLogLines = 2000;
+// Lamp commands kept for the control socket.
+constexpr int kMaxLampCommands = 100;
 
 int packetSizeOf(QString model)
 {
@@ -329,6 +331,11 @@ void OVVirtualKeypad::handleMessage(const Message &message)
         }
         m_mode = message.argA;
         emit sigStateChanged();
+        break;
+    case OVDeviceProtocol::Lamp:
+        m_lampCommands.append(message.payload);
+        if (m_lampCommands.size() > kMaxLampCommands)
+            m_lampCommands.removeFirst();
         break;
     case OVDeviceProtocol::Disconnect:
         // The idle screen of a keypad without host is a blank one.

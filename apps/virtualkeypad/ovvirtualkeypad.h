@@ -49,6 +49,8 @@ public:
     QByteArray visibleImage(int location) const { return m_visible.value(location); }
     QList<int> visibleLocations() const;
     QStringList commandLog() const { return m_log; }
+    // The payloads of the LAMP messages received, oldest first.
+    QList<QByteArray> lampCommands() const { return m_lampCommands; }
 
     // The key code whose press the host maps to this location; -1 if none.
     int keyCodeForLocation(int location) const;
@@ -88,4 +90,5 @@ private:
     int m_brightness = 100;
     int m_mode = 50;
     QStringList m_log;
+    QList<QByteArray> m_lampCommands;
 };

@@ -98,6 +98,16 @@ QByteArray ViewKeypad::image(int location)
             .toLatin1());
 }
 
+QList<QByteArray> ViewKeypad::lampCommands()
+{
+    return KeypadControl::lampCommands(m_control, kWait);
+}
+
+QString ViewKeypad::runtimeDir() const
+{
+    return m_runtime ? m_runtime->path() : QString();
+}
+
 namespace ViewPages {
 
 QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)

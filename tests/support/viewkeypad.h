@@ -37,6 +37,10 @@ public:
     QStringList settle(OVDevice *device);
     // The JPEG the keypad holds at `location`.
     QByteArray image(int location);
+    // The payloads of the LAMP messages the keypad received, oldest first.
+    QList<QByteArray> lampCommands();
+    // The runtime folder the keypad's sockets are in.
+    QString runtimeDir() const;
 
 private:
     QStringList log();

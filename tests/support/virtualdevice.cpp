@@ -50,9 +50,5 @@ QStringList VirtualDevice::messages(const QRegularExpression &names)
 
 QList<QByteArray> VirtualDevice::lampCommands()
 {
-    QList<QByteArray> payloads;
-    const QStringList words = command("lamp").split(' ', Qt::SkipEmptyParts);
-    for (const QString &word : words)
-        payloads.append(QByteArray::fromBase64(word.toLatin1()));
-    return payloads;
+    return KeypadControl::lampCommands(m_control, kWait);
 }

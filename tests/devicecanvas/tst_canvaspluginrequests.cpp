@@ -137,6 +137,9 @@ private slots:
     void lampRequestsReachTheirDevices_data();
     void lampRequestsReachTheirDevices();
     void requestsDuringAModalLoopAreAnswered();
+    void pluginDataReachesOnlyTheSelectedKeysInspector_data();
+    void pluginDataReachesOnlyTheSelectedKeysInspector();
+    void privateActionsReappear();
 
 private:
     // A view of `model` on an open virtual keypad, showing the plugin's key
@@ -740,6 +743,55 @@ void TestCanvasPluginRequests::requestsDuringAModalLoopAreAnswered()
                          {"payload", QJsonObject{{"title", "after"}}}},
                         &OVPluginServer::sigSetTitle));
     QCOMPARE(key()->getTmpDisplayString(), QStringLiteral("after"));
+}
+
+void TestCanvasPluginRequests::pluginDataReachesOnlyTheSelectedKeysInspector_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("selected key") << true;
+    QTest::newRow("key not selected") << false;
+}
+
+void TestCanvasPluginRequests::pluginDataReachesOnlyTheSelectedKeysInspector()
+{
+    QFETCH(bool, selected);
+    QVERIFY(showKeys());
+    auto inspector = openInspector(key());
+    QVERIFY(inspector);
+    if (selected)
+        key()->changeToClickStyles();
+    const QJsonObject data{{"count", 5}};
+
+    QVERIFY(pluginSends({{"event", "sendToPropertyInspector"},
+                         {"action", kAction},
+                         {"context", kContext},
+                         {"payload", data}},
+                        &OVPluginServer::sigSendToPropertyInspector));
+    // A request the inspector is answered to, after the one under test.
+    inspector->send({{"event", "getSettings"}, {"context", inspector->socket.objectName()}});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!inspector->messagesOf("didReceiveSettings").mid(1).isEmpty(), kWait);
+    const QList<QJsonObject> delivered = inspector->messagesOf("sendToPropertyInspector");
+    QCOMPARE(delivered.size(), selected ? 1 : 0);
+    if (selected)
+        QCOMPARE(delivered.first().value("payload").toObject(), data);
+}
+
+void TestCanvasPluginRequests::privateActionsReappear()
+{
+    QVERIFY(showKeys());
+    QSignalSpy ownKey(key(), &OVActionCanvasLabel::sigWillAppearForPrivatePluginAction);
+    QSignalSpy otherKey(key(kOtherPosition),
+                        &OVActionCanvasLabel::sigWillAppearForPrivatePluginAction);
+    QSignalSpy emptyKey(key("0,0"), &OVActionCanvasLabel::sigWillAppearForPrivatePluginAction);
+
+    m_canvas->privatePluginActionWillAppear();
+
+    QCOMPARE(ownKey.size(), 1);
+    QCOMPARE(ownKey.first().at(0).toString(), kAction);
+    QCOMPARE(ownKey.first().at(1).toString(), kContext);
+    QCOMPARE(otherKey.size(), 1);
+    QCOMPARE(emptyKey.size(), 0);
 }
 
 QTEST_MAIN(TestCanvasPluginRequests)

@@ -326,7 +326,8 @@ void OVActionCanvasWidget::onGetGlobalSettings(const QString &context)
     connect(job, &QKeychain::Job::finished, this, [context](QKeychain::Job *finished) {
         QJsonObject settings;
         if (finished->error() != QKeychain::NoError) {
-            qCritical().noquote() << QStringLiteral("Read key failed: %1").arg(finished->errorString());
+            qCritical().noquote()
+                << QStringLiteral("Read key failed: %1").arg(finished->errorString());
         } else {
             const auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
             settings = QJsonDocument::fromJson(read->textData().toUtf8()).object();
@@ -341,11 +342,11 @@ void OVActionCanvasWidget::storeGlobalSettings(const QString &keyName, const QJs
 {
     // Told only once stored: a receiver must never hear of settings the
     // keychain refused. The write logs its own failure.
-    OVController::instance(nullptr, nullptr)
-        ->writeKey(keyName, compact(settings), this, [receiver, settings](bool ok, const QString &) {
-            if (ok && !receiver.isEmpty())
-                pluginServer()->didReceiveGlobalSettings(receiver, settings);
-        });
+    auto tell = [receiver, settings](bool ok, const QString &) {
+        if (ok && !receiver.isEmpty())
+            pluginServer()->didReceiveGlobalSettings(receiver, settings);
+    };
+    OVController::instance(nullptr, nullptr)->writeKey(keyName, compact(settings), this, tell);
 }
 
 void OVActionCanvasWidget::onSetGlobalSettings(const QString &context, const QJsonObject &settings)
@@ -374,7 +375,8 @@ void OVActionCanvasWidget::onSetGlobalSettings(const QString &context, const QJs
     const QList<OVActionCanvasLabel *> all = getAllActionCanvasLabel();
     QString receiver;
     for (const OVActionCanvasLabel *candidate : all) {
-        if (!candidate->getPropertyInspectorContext().isEmpty() && keyNameOf(candidate) == keyName) {
+        if (!candidate->getPropertyInspectorContext().isEmpty()
+            && keyNameOf(candidate) == keyName) {
             receiver = candidate->getPropertyInspectorContext();
             break;
         }

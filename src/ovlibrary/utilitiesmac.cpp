@@ -32,7 +32,8 @@ bool UtilitiesMac::applicationIsLaunched(const QString &application)
         return false;
     const QFileInfo info(application);
     const QString wanted = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(application);
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (isProcessId(entry) && executableOf(entry) == wanted)
             return true;

@@ -4,7 +4,6 @@
 // them) and lamp accessories, and the keychain of the headless environment.
 // The plugin is made to send a request with its "send" command; the canvas
 // is connected to the server's signals as the main window connects it.
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,6 +40,8 @@
 #include "viewkeypad.h"
 #include "virtualdevice.h"
 
+using ViewPages::pictureDataUri;
+
 namespace {
 
 constexpr int kWait = 10000;
@@ -59,17 +60,6 @@ constexpr int kLampPid = 0x0001;
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString dataUri(Qt::GlobalColor colour)
-{
-    QImage picture(40, 40, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 QRgb centreOf(OVActionCanvasLabel *slot)
@@ -95,7 +85,14 @@ QJsonObject pluginKey(const QString &context, const QString &uuid = kAction)
 
 bool writePicture(const QString &path, Qt::GlobalColor colour)
 {
-    return TestSupport::writeBytes(path, Utilities::getImageFromDataURIScheme(dataUri(colour)));
+    return TestSupport::writeBytes(path,
+                                   Utilities::getImageFromDataURIScheme(pictureDataUri(colour)));
+}
+
+// The "settings" of a didReceiveSettings or didReceiveGlobalSettings event.
+QJsonObject settingsOf(const QJsonObject &event)
+{
+    return event.value("payload").toObject().value("settings").toObject();
 }
 
 QJsonObject lampPayload(const QString &lampType, int vid, int pid, const QJsonArray &bytes,
@@ -199,7 +196,8 @@ void TestCanvasPluginRequests::initTestCase()
     // Another plugin, not running, whose key an inspector may show.
     const QJsonObject other{
         {"Name", "other"},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", kOtherAction}, {"Name", "b"}, {"States", states}}}}};
+        {"Actions",
+         QJsonArray{QJsonObject{{"UUID", kOtherAction}, {"Name", "b"}, {"States", states}}}}};
     QVERIFY(TestSupport::writeBytes(m_root.path() + "/plugins/" + m_otherName + "/manifest.json",
                                     compact(other).toUtf8()));
 
@@ -364,7 +362,8 @@ void TestCanvasPluginRequests::registrationsAreAnswered()
     QStringList events;
     for (int i = 0; i < inspector->messages->size(); ++i)
         events.append(inspector->message(i).value("event").toString());
-    QCOMPARE(events, (QStringList{"deviceDidConnect", "didReceiveSettings", "applicationDidLaunch"}));
+    QCOMPARE(events,
+             (QStringList{"deviceDidConnect", "didReceiveSettings", "applicationDidLaunch"}));
     const QJsonObject launched = inspector->messagesOf("applicationDidLaunch").first();
     QCOMPARE(launched.value("payload").toObject().value("application").toString(),
              QCoreApplication::applicationFilePath());
@@ -445,7 +444,8 @@ void TestCanvasPluginRequests::setImageShowsDataAndSavesFileNames_data()
     const int red = Qt::red;
     const int green = Qt::green;
     const int blue = Qt::blue;
-    QTest::newRow("data URI is shown, not saved") << dataUri(Qt::red) << false << "" << red << false;
+    QTest::newRow("data URI is shown, not saved")
+        << pictureDataUri(Qt::red) << false << "" << red << false;
     QTest::newRow("empty text brings the state image back") << "" << true << "" << green << false;
     QTest::newRow("file name becomes the state's image")
         << "chosen.png" << false << "chosen.png" << blue << false;
@@ -466,10 +466,13 @@ void TestCanvasPluginRequests::setImageShowsDataAndSavesFileNames()
     QVERIFY(showKeys());
     key()->setState(1);
     if (shownBefore)
-        key()->setTmpDisplayImageData(Utilities::getImageFromDataURIScheme(dataUri(Qt::red)));
-    QVERIFY(writePicture(OVStateImagePath::pageImageFile(m_page.profilePath, "chosen.png"), Qt::blue));
+        key()->setTmpDisplayImageData(
+            Utilities::getImageFromDataURIScheme(pictureDataUri(Qt::red)));
+    QVERIFY(writePicture(OVStateImagePath::pageImageFile(m_page.profilePath, "chosen.png"),
+                         Qt::blue));
     QVERIFY(writePicture(m_pluginFolder + "/icons/key.png", Qt::blue));
-    const QString greenImage = saved().value("States").toArray().at(1).toObject().value("Image").toString();
+    const QString greenImage =
+        saved().value("States").toArray().at(1).toObject().value("Image").toString();
     if (refused)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^setImage of key .* refused"));
 
@@ -570,7 +573,7 @@ void TestCanvasPluginRequests::settingsReachTheOtherSide()
         QTRY_COMPARE_WITH_TIMEOUT(inspector->messages->size(), inspectorBefore + 1, kWait);
         const QJsonObject answer = inspector->message(inspectorBefore);
         QCOMPARE(answer.value("event").toString(), QStringLiteral("didReceiveSettings"));
-        QCOMPARE(answer.value("payload").toObject().value("settings").toObject(),
+        QCOMPARE(settingsOf(answer),
                  set ? settings : QJsonObject());
     } else if (inspector) {
         QCOMPARE(inspector->messages->size(), inspectorBefore);
@@ -585,7 +588,7 @@ void TestCanvasPluginRequests::globalSettingsNeverStoredReadAsEmpty()
     const QJsonObject answer = pluginGets("didReceiveGlobalSettings");
     QCOMPARE(answer.value("context").toString(), registrationCode());
     QVERIFY(answer.value("payload").toObject().contains("settings"));
-    QCOMPARE(answer.value("payload").toObject().value("settings").toObject(), QJsonObject());
+    QCOMPARE(settingsOf(answer), QJsonObject());
 }
 
 void TestCanvasPluginRequests::inspectorStoresGlobalSettingsForItsPlugin()
@@ -600,7 +603,7 @@ void TestCanvasPluginRequests::inspectorStoresGlobalSettingsForItsPlugin()
 
     const QJsonObject told = pluginGets("didReceiveGlobalSettings");
     QCOMPARE(told.value("context").toString(), registrationCode());
-    QCOMPARE(told.value("payload").toObject().value("settings").toObject(), settings);
+    QCOMPARE(settingsOf(told), settings);
     QCOMPARE(KeychainEntry::read(m_pluginName), compact(settings));
 
     // The inspector reads back what its plugin's entry holds.
@@ -609,7 +612,7 @@ void TestCanvasPluginRequests::inspectorStoresGlobalSettingsForItsPlugin()
     QTRY_COMPARE_WITH_TIMEOUT(inspector->messages->size(), before + 1, kWait);
     const QJsonObject answer = inspector->message(before);
     QCOMPARE(answer.value("event").toString(), QStringLiteral("didReceiveGlobalSettings"));
-    QCOMPARE(answer.value("payload").toObject().value("settings").toObject(), settings);
+    QCOMPARE(settingsOf(answer), settings);
 }
 
 void TestCanvasPluginRequests::pluginsGlobalSettingsReachOnlyItsOwnInspector_data()
@@ -638,7 +641,7 @@ void TestCanvasPluginRequests::pluginsGlobalSettingsReachOnlyItsOwnInspector()
 
     if (told) {
         QTRY_COMPARE_WITH_TIMEOUT(inspector->messages->size(), before + 1, kWait);
-        QCOMPARE(inspector->message(before).value("payload").toObject().value("settings").toObject(),
+        QCOMPARE(settingsOf(inspector->message(before)),
                  settings);
         return;
     }
@@ -646,7 +649,7 @@ void TestCanvasPluginRequests::pluginsGlobalSettingsReachOnlyItsOwnInspector()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Read key failed: .+"));
     inspector->send({{"event", "getGlobalSettings"}, {"context", inspector->socket.objectName()}});
     QTRY_COMPARE_WITH_TIMEOUT(inspector->messages->size(), before + 1, kWait);
-    QCOMPARE(inspector->message(before).value("payload").toObject().value("settings").toObject(),
+    QCOMPARE(settingsOf(inspector->message(before)),
              QJsonObject());
 }
 

@@ -110,7 +110,7 @@ QString ViewKeypad::runtimeDir() const
 
 namespace ViewPages {
 
-QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)
+QString pictureDataUri(Qt::GlobalColor colour)
 {
     QImage picture(40, 40, QImage::Format_RGB32);
     picture.fill(colour);
@@ -118,9 +118,12 @@ QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const Q
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    const QJsonObject state{
-        {"Image", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
-        {"Title", ""}};
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)
+{
+    const QJsonObject state{{"Image", pictureDataUri(colour)}, {"Title", ""}};
     return QJsonObject{{"ActionID", actionId}, {"Name", "View test action"}, {"State", 0},
                        {"States", QJsonArray{state, state}}, {"UUID", uuid}};
 }

@@ -54,6 +54,8 @@ private:
 
 namespace ViewPages {
 
+// A 40 x 40 PNG picture of `colour` as a "data:image/png;base64," URI.
+QString pictureDataUri(Qt::GlobalColor colour);
 // A JSON action whose key image is a plain picture of `colour`.
 QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
                         const QString &uuid = QStringLiteral("com.example.view.plain"));

@@ -75,6 +75,14 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// -1 keeps the state; a state indexes the action's states, so no negative
+// one is ever stored.
+void applyRequestedState(OVActionCanvasLabel *slot, int state)
+{
+    if (state >= 0)
+        slot->setState(state);
+}
+
 void tellSettings(OVActionCanvasLabel *slot, const QString &inspectorContext)
 {
     pluginServer()->didReceiveSettings(inspectorContext, slot->getActionUUID(), slot->getContext(),
@@ -229,8 +237,7 @@ void OVActionCanvasWidget::onSetTitle(const QString &context, const QString &tit
         return;
     slot->setTmpDisplayString(title);
     slot->setTarget(target);
-    if (state != -1)
-        slot->setState(state);
+    applyRequestedState(slot, state);
     showRequestedChange(slot);
 }
 
@@ -261,8 +268,7 @@ void OVActionCanvasWidget::onSetImage(const QString &context, const QString &ima
         return;
     }
     slot->setTarget(target);
-    if (state != -1)
-        slot->setState(state);
+    applyRequestedState(slot, state);
     showRequestedChange(slot);
 }
 

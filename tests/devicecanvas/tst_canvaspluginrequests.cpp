@@ -379,9 +379,11 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState_data()
     QTest::addColumn<int>("requestedState");
     QTest::addColumn<int>("stateAfter");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("state -1 keeps the state") << "" << -1 << 1 << true;
-    QTest::newRow("a state is saved") << "" << 0 << 0 << true;
-    QTest::newRow("the title shown already changes nothing") << "Live" << 0 << 1 << false;
+    QTest::addColumn<bool>("direct"); // the server refuses it; given to the canvas as it
+    QTest::newRow("state -1 keeps the state") << "" << -1 << 1 << true << false;
+    QTest::newRow("a state is saved") << "" << 0 << 0 << true << false;
+    QTest::newRow("the title shown already changes nothing") << "Live" << 0 << 1 << false << false;
+    QTest::newRow("no state below 0 is stored") << "" << -2 << 1 << true << true;
 }
 
 void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
@@ -390,14 +392,18 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
     QFETCH(int, requestedState);
     QFETCH(int, stateAfter);
     QFETCH(bool, sent);
+    QFETCH(bool, direct);
     QVERIFY(showKeys());
     key()->setState(1);
     key()->setTmpDisplayString(shownBefore);
 
-    QVERIFY(pluginSends({{"event", "setTitle"},
-                         {"context", kContext},
-                         {"payload", QJsonObject{{"title", "Live"}, {"state", requestedState}}}},
-                        &OVPluginServer::sigSetTitle));
+    if (direct)
+        m_canvas->onSetTitle(kContext, "Live", 0, requestedState);
+    else
+        QVERIFY(pluginSends({{"event", "setTitle"},
+                             {"context", kContext},
+                             {"payload", QJsonObject{{"title", "Live"}, {"state", requestedState}}}},
+                            &OVPluginServer::sigSetTitle));
 
     QCOMPARE(key()->getTmpDisplayString(), QStringLiteral("Live"));
     QCOMPARE(key()->getState(), stateAfter);

@@ -99,6 +99,8 @@ QString OVKeypadControlServer::reply(const QString &line)
         return QString::fromLatin1(m_keypad->commandLog().join(QLatin1Char('\n')).toUtf8().toBase64());
     if (command == QLatin1String("profile"))
         return QString::fromLatin1(m_keypad->storedProfile().toBase64());
+    if (command == QLatin1String("lamp"))
+        return lampReply();
     if (command == QLatin1String("brightness"))
         return QString::number(m_keypad->brightness());
     if (command == QLatin1String("mode"))
@@ -134,6 +136,14 @@ QString OVKeypadControlServer::imageReply(const QString &argument) const
     if (!m_keypad->hasLocation(location, &error))
         return QStringLiteral("error ") + error;
     return QString::fromLatin1(m_keypad->visibleImage(location).toBase64());
+}
+
+QString OVKeypadControlServer::lampReply() const
+{
+    QStringList payloads;
+    for (const QByteArray &payload : m_keypad->lampCommands())
+        payloads.append(QString::fromLatin1(payload.toBase64()));
+    return payloads.join(QLatin1Char(' '));
 }
 
 QString OVKeypadControlServer::visibleLocationsReply() const

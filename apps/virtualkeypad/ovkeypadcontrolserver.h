@@ -32,6 +32,7 @@ private:
     QString keyReply(const QString &command, const QString &argument);
     QString imageReply(const QString &argument) const;
     QString visibleLocationsReply() const;
+    QString lampReply() const;
 
     OVVirtualKeypad *m_keypad;
     QLocalServer *m_server = nullptr;

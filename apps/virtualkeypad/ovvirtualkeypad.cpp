@@ -27,6 +27,8 @@ const char kFirmware[] = "virtual-1.0";
 constexpr int kMaxLogLines = 2000;
 // More keys than any profile with its folders can hold.
 constexpr int kMaxUploadKeys = 4096;
+// Lamp commands kept for the control socket.
+constexpr int kMaxLampCommands = 100;
 
 int packetSizeOf(QString model)
 {
@@ -370,6 +372,11 @@ void OVVirtualKeypad::handleMessage(const Message &message)
     case OVDeviceProtocol::NetworkAddress:
     case OVDeviceProtocol::UploadFinished:
         handleUploadCommand(message);
+        break;
+    case OVDeviceProtocol::Lamp:
+        m_lampCommands.append(message.payload);
+        if (m_lampCommands.size() > kMaxLampCommands)
+            m_lampCommands.removeFirst();
         break;
     case OVDeviceProtocol::Disconnect:
         // The idle screen of a keypad without host is a blank one.

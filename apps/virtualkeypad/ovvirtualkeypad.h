@@ -54,6 +54,8 @@ public:
     // The last stored-profile upload that ended with UPLOAD_FINISHED, as
     // compact JSON; {} before the first.
     QByteArray storedProfile() const { return m_storedProfile; }
+    // The payloads of the LAMP messages received, oldest first.
+    QList<QByteArray> lampCommands() const { return m_lampCommands; }
 
     // The key code whose press the host maps to this location; -1 if none.
     int keyCodeForLocation(int location) const;
@@ -97,4 +99,5 @@ private:
     QJsonArray m_uploadKeys;     // PROFILE_KEY records since the last UPLOAD_FINISHED
     QJsonValue m_uploadAddress;  // the NETWORK_ADDRESS of that upload, or null
     QByteArray m_storedProfile = "{}";
+    QList<QByteArray> m_lampCommands;
 };

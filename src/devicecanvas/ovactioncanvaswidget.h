@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "ovactioncanvaslabel.h"
 #include "ovdatatypes.h"
 #include "ovdevice.h"
@@ -172,6 +174,21 @@ private:
     // Gives a listed client to the view of its model, made if need be.
     void admitTcpClient(QTcpSocket *client, const QString &vid, const QString &pid,
                         const QString &deviceId);
+
+    // Plugin requests (ovactioncanvaswidget_pluginrequests.cpp).
+    // The first slot with an action, of all views in order, that matches.
+    OVActionCanvasLabel *
+    findRequestSlot(const std::function<bool(OVActionCanvasLabel *)> &matches) const;
+    OVDeviceDisplayWidget *viewOfSlot(const OVActionCanvasLabel *slot) const;
+    // Redraws a slot a plugin changed and sends it where its keypad shows keys.
+    void showRequestedChange(OVActionCanvasLabel *slot);
+    void tellDeviceConnections(const QString &receiver) const;
+    void tellApplicationsLaunched(const QString &inspectorContext, const QString &actionUuid) const;
+    // Writes a plugin's global settings; `receiver` (a registration code or
+    // an inspector context) hears of them once the keychain has them.
+    void storeGlobalSettings(const QString &keyName, const QJsonObject &settings,
+                             const QString &receiver);
+    void sendLampControl(OVActionCanvasLabel *slot, const QJsonObject &payload) const;
 
     QWidget *m_parentWidget = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;

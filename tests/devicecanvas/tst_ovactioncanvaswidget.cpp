@@ -9,9 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,7 +17,6 @@
 
 #include <memory>
 
-#include "keypadcontrol.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
 #include "ovcoreconfiguration.h"
@@ -27,6 +24,7 @@
 #include "ovdevicedisplaywidget.h"
 #include "utilities.h"
 #include "testsupport.h"
+#include "virtualdevice.h"
 
 namespace {
 
@@ -36,55 +34,6 @@ constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
 constexpr int kLampVid = 0x6603;
 constexpr int kLampPid = 0x0001;
-
-// A headless virtual keypad or lamp accessory, stopped when it goes.
-class VirtualDevice
-{
-public:
-    ~VirtualDevice()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(kWait))
-            m_process.kill();
-    }
-
-    bool start(const QString &runtimeDir, const QStringList &arguments, int vid, int pid,
-               const QString &serial)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", runtimeDir);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                        QStringList{"--headless", "--serial", serial} + arguments);
-        if (!m_process.waitForStarted(kWait))
-            return false;
-        const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
-                                   .arg(runtimeDir)
-                                   .arg(vid, 4, 16, QLatin1Char('0'))
-                                   .arg(pid, 4, 16, QLatin1Char('0'))
-                                   .arg(serial);
-        return KeypadControl::connect(m_control, socket, kWait);
-    }
-
-    QString command(const QString &text) { return KeypadControl::command(m_control, text, kWait); }
-    // The names of the messages received, in order.
-    QStringList messages(const QRegularExpression &names)
-    {
-        QStringList received;
-        const QStringList lines = KeypadControl::commandLog(m_control, kWait);
-        for (const QString &line : lines) {
-            const QString name = line.section(' ', 0, 0);
-            if (names.match(name).hasMatch())
-                received.append(name);
-        }
-        return received;
-    }
-
-private:
-    QProcess m_process;
-    QLocalSocket m_control;
-};
 
 // A page with a plugin action on each of the first two slots of `view`.
 ProfileData twoKeyPage(const OVDeviceDisplayWidget *view)

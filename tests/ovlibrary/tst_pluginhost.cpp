@@ -25,6 +25,7 @@
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
+#include "pluginclient.h"
 #include "testsupport.h"
 
 namespace {
@@ -77,27 +78,7 @@ QJsonObject manifest(const QString &name, const QString &codePath, const QString
     };
 }
 
-// A raw client, as a misbehaving or foreign peer would be.
-struct RawClient
-{
-    QWebSocket socket;
-    std::unique_ptr<QSignalSpy> messages;
-    std::unique_ptr<QSignalSpy> disconnected;
-
-    bool open(quint16 port)
-    {
-        messages = std::make_unique<QSignalSpy>(&socket, &QWebSocket::textMessageReceived);
-        disconnected = std::make_unique<QSignalSpy>(&socket, &QWebSocket::disconnected);
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        return connected.wait(kWait);
-    }
-    void send(const QJsonObject &object) { socket.sendTextMessage(QString::fromUtf8(compact(object))); }
-    QJsonObject message(int index) const
-    {
-        return QJsonDocument::fromJson(messages->at(index).at(0).toString().toUtf8()).object();
-    }
-};
+using RawClient = PluginClient;
 
 } // namespace
 

@@ -72,6 +72,15 @@ QStringList commandLog(QLocalSocket &control, int waitMs)
     return QString::fromUtf8(QByteArray::fromBase64(command(control, "log", waitMs).toLatin1())).split('\n');
 }
 
+QList<QByteArray> lampCommands(QLocalSocket &control, int waitMs)
+{
+    QList<QByteArray> payloads;
+    const QString reply = command(control, QStringLiteral("lamp"), waitMs);
+    for (const QString &word : reply.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        payloads.append(QByteArray::fromBase64(word.toLatin1()));
+    return payloads;
+}
+
 QStringList codes(const QStringList &log)
 {
     QStringList names;

@@ -30,6 +30,8 @@ bool connect(QLocalSocket &control, const QString &path, int waitMs);
 QString command(QLocalSocket &control, const QString &text, int waitMs);
 // The keypad's command log, one line per message it received.
 QStringList commandLog(QLocalSocket &control, int waitMs);
+// The payloads of the LAMP messages the keypad received, oldest first.
+QList<QByteArray> lampCommands(QLocalSocket &control, int waitMs);
 // The command names of log lines, without their arguments.
 QStringList codes(const QStringList &log);
 

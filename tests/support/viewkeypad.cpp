@@ -76,9 +76,19 @@ QByteArray ViewKeypad::image(int location)
             .toLatin1());
 }
 
+QList<QByteArray> ViewKeypad::lampCommands()
+{
+    return KeypadControl::lampCommands(m_control, kWait);
+}
+
+QString ViewKeypad::runtimeDir() const
+{
+    return m_runtime ? m_runtime->path() : QString();
+}
+
 namespace ViewPages {
 
-QJsonObject plainState(Qt::GlobalColor colour)
+QString pictureDataUri(Qt::GlobalColor colour)
 {
     QImage picture(40, 40, QImage::Format_RGB32);
     picture.fill(colour);
@@ -86,9 +96,12 @@ QJsonObject plainState(Qt::GlobalColor colour)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    return QJsonObject{
-        {"Image", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
-        {"Title", ""}};
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QJsonObject plainState(Qt::GlobalColor colour)
+{
+    return QJsonObject{{"Image", pictureDataUri(colour)}, {"Title", ""}};
 }
 
 QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)

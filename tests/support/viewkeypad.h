@@ -33,6 +33,10 @@ public:
     QStringList settle(OVDevice *device);
     // The JPEG the keypad holds at `location`.
     QByteArray image(int location);
+    // The payloads of the LAMP messages the keypad received, oldest first.
+    QList<QByteArray> lampCommands();
+    // The runtime folder the keypad's sockets are in.
+    QString runtimeDir() const;
 
 private:
     QStringList log();
@@ -45,6 +49,8 @@ namespace ViewPages {
 
 // A key state showing a plain 40 x 40 picture of `colour`, untitled.
 QJsonObject plainState(Qt::GlobalColor colour);
+// A 40 x 40 PNG picture of `colour` as a "data:image/png;base64," URI.
+QString pictureDataUri(Qt::GlobalColor colour);
 // A JSON action whose key image is a plain picture of `colour`.
 QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
                         const QString &uuid = QStringLiteral("com.example.view.plain"));

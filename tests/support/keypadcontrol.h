@@ -50,6 +50,9 @@ public:
     static bool openDevice(OVDevice *device, QString model, const std::function<void()> &open,
                            int waitMs);
 
+    // The folder the keypad's sockets are in; empty when not started.
+    QString runtimeDir() const { return m_runtime ? m_runtime->path() : QString(); }
+
     QLocalSocket control;
 
 private:

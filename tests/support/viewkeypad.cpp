@@ -78,12 +78,12 @@ QByteArray ViewKeypad::image(int location)
 
 QList<QByteArray> ViewKeypad::lampCommands()
 {
-    return KeypadControl::lampCommands(m_control, kWait);
+    return KeypadControl::lampCommands(m_session.control, kWait);
 }
 
 QString ViewKeypad::runtimeDir() const
 {
-    return m_runtime ? m_runtime->path() : QString();
+    return m_session.runtimeDir();
 }
 
 namespace ViewPages {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+
+// The question asked before a key's action is deleted or replaced: a text,
+// a confirm button, "Cancel" and the box "AskNoMore" that switches the
+// question off.
+class OVActionQuestionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    OVActionQuestionDialog(const QString &text, const QString &confirmText);
+
+    // Runs the dialog; true when confirmed. The box counts only then.
+    bool ask();
+    bool askNoMoreTicked() const;
+
+    // Answers the built dialog instead of its modal loop: a test clicks a
+    // button, ticks the box or leaves the dialog unanswered (closed). An
+    // empty responder shows real dialogs again.
+    using Responder = std::function<void(QDialog &dialog)>;
+    static void setResponder(Responder responder);
+
+private:
+    QCheckBox *m_askNoMore = nullptr;
+};

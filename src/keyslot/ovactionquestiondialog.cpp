@@ -68,4 +68,7 @@ bool OVActionQuestionDialog::ask()
 
 bool OVActionQuestionDialog::askNoMoreTicked() const { return m_askNoMore->isChecked(); }
 
-void OVActionQuestionDialog::setResponder(Responder responder) { ::responder() = std::move(responder); }
+void OVActionQuestionDialog::setResponder(Responder responder)
+{
+    ::responder() = std::move(responder);
+}

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWebSocket>
 #include <QWidgetAction>
@@ -165,8 +166,12 @@ void OVActionCanvasLabel::startDrag()
     drag->setHotSpot(m_pressPosition);
     drag->setPixmap(getThisPixmap().scaled(size(), Qt::IgnoreAspectRatio,
                                            Qt::SmoothTransformation));
+    // The drag runs its own event loop, in which the slot may go, and the
+    // drag with it.
+    const QPointer<QDrag> running(drag);
     drag->exec(Qt::MoveAction);
-    drag->deleteLater();
+    if (running)
+        running->deleteLater();
 }
 
 void OVActionCanvasLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -428,6 +433,10 @@ void OVActionCanvasLabel::myPaste()
         willDisappear();
     }
     takeCopiedImages(action, imageFiles);
+    // A fixed button saves into the button profile, which its record names;
+    // a copied record does not carry that name.
+    if (m_controller == QLatin1String("btn"))
+        action.Icon = m_currentProfileName;
     action.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
     setActionData(action);
     saveAction();

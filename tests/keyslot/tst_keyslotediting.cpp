@@ -191,7 +191,7 @@ private slots:
     void folderPasteRefused();
     void pasteGivesEachStateItsOwnPicture_data();
     void pasteGivesEachStateItsOwnPicture();
-    void deletingAButtonRestoresItsPreset();
+    void buttonPasteSavesAndDeleteRestoresThePreset();
     void isSoundboardFile_data();
     void isSoundboardFile();
 
@@ -734,7 +734,7 @@ void TestKeySlotEditing::pasteGivesEachStateItsOwnPicture()
     }
 }
 
-void TestKeySlotEditing::deletingAButtonRestoresItsPreset()
+void TestKeySlotEditing::buttonPasteSavesAndDeleteRestoresThePreset()
 {
     const QString model = QStringLiteral("Hesk-YV7");
     OVDeviceDisplayWidget view(model, QString(), nullptr);
@@ -742,28 +742,29 @@ void TestKeySlotEditing::deletingAButtonRestoresItsPreset()
     ViewKeypad keypad;
     QVERIFY(keypad.start(model));
     QVERIFY(keypad.open(view));
-    OVActionCanvasLabel *button = nullptr;
+    QList<OVActionCanvasLabel *> buttons;
     for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {
-        if (slot->getController() == "btn" && !button)
-            button = slot;
+        if (slot->getController() == "btn")
+            buttons.append(slot);
     }
-    QVERIFY(button);
-    ActionData action = pluginAction(kAction, "50000000-0000-0000-0000-000000000005");
-    action.Controller = "btn";
-    action.Icon = button->getCurrentProfileName();
-    button->setActionData(action);
-    const ActionData placed = button->getActionData();
-    QVERIFY(OVProfileManager::instance()->onInsertAction(QString(), QString(), placed));
-    const auto savedButton = [&] {
-        return TestSupport::readManifest(button->getCurrentProfilePath())
-            .value("Actions").toObject().value(placed.coordinates).toObject();
+    QVERIFY(buttons.size() >= 2);
+    const auto savedButton = [&](const OVActionCanvasLabel *slot) {
+        return TestSupport::readManifest(slot->getCurrentProfilePath())
+            .value("Actions").toObject().value(slot->getActionData().coordinates).toObject();
     };
-    QCOMPARE(savedButton().value("UUID").toString(), kAction);
+    // An action pasted onto a button is saved in the button profile.
+    OVActionCanvasLabel *source = buttons.at(1);
+    source->setActionData(pluginAction(kAction, "50000000-0000-0000-0000-000000000005"));
+    source->copyAction();
+    OVActionCanvasLabel *button = buttons.at(0);
+    button->pasteAction();
+    QCOMPARE(button->getActionUUID(), kAction);
+    QCOMPARE(savedButton(button).value("UUID").toString(), kAction);
     keypad.settle(view.getCurrentDevice());
 
     button->deleteAction();
 
-    QVERIFY(savedButton().isEmpty());
+    QVERIFY(savedButton(button).isEmpty());
     const ActionData preset = button->getActionData();
     QCOMPARE(preset.UUID, QString("com.nevric.orvane.profile.rotate"));
     QCOMPARE(preset.Name, QString("Scene Shift"));

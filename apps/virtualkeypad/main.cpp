@@ -25,6 +25,9 @@ namespace {
 const char kDefaultModel[] = "TamblinDidaVur";
 constexpr int kDefaultVid = 0x0100;
 constexpr int kDefaultPid = 0x1000;
+// The lamp-control accessory has no model and no keys.
+constexpr int kLampVid = 0x6603;
+constexpr int kLampPid = 0x0001;
 
 int signalPipe[2] = {-1, -1};
 
@@ -93,6 +96,21 @@ struct Options
     bool headless = false;
 };
 
+bool readCommonOptions(const QCommandLineParser &parser, const QCommandLineOption &serial,
+                       const QCommandLineOption &headless, const QCommandLineOption &control,
+                       Options *options, QString *error)
+{
+    OVVirtualKeypad::Identity &identity = options->identity;
+    identity.serial = parser.isSet(serial) ? parser.value(serial) : randomSerial();
+    if (!OVVirtualKeypad::isValidSerial(identity.serial)) {
+        *error = QStringLiteral("a serial has 1 to 64 letters, digits, '-' or '_'");
+        return false;
+    }
+    options->controlPath = parser.value(control);
+    options->headless = parser.isSet(headless);
+    return true;
+}
+
 // Without --model the USB id picks the model, which must be a known one;
 // without --vid/--pid the default model's id is used, and other models
 // need them given.
@@ -119,10 +137,21 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Control socket path (default <socket>.ctl)."),
                                      QStringLiteral("path"));
-    parser.addOptions({model, vid, pid, serial, headless, control});
+    const QCommandLineOption lamp(QStringLiteral("lamp"),
+                                  QStringLiteral("Play the lamp-control accessory (USB id 6603:0001)."));
+    parser.addOptions({model, vid, pid, serial, headless, control, lamp});
     parser.process(app);
 
     OVVirtualKeypad::Identity &identity = options->identity;
+    if (parser.isSet(lamp)) {
+        if (parser.isSet(model) || parser.isSet(vid) || parser.isSet(pid)) {
+            *error = QStringLiteral("--lamp takes no --model, --vid or --pid");
+            return false;
+        }
+        identity.vid = kLampVid;
+        identity.pid = kLampPid;
+        return readCommonOptions(parser, serial, headless, control, options, error);
+    }
     identity.vid = kDefaultVid;
     identity.pid = kDefaultPid;
     if (parser.isSet(vid) != parser.isSet(pid)) {
@@ -153,14 +182,7 @@ bool readOptions(const QCoreApplication &app, Options *options, QString *error)
         *error = QStringLiteral("give --vid and --pid for the model %1").arg(identity.model);
         return false;
     }
-    identity.serial = parser.isSet(serial) ? parser.value(serial) : randomSerial();
-    if (!OVVirtualKeypad::isValidSerial(identity.serial)) {
-        *error = QStringLiteral("a serial has 1 to 64 letters, digits, '-' or '_'");
-        return false;
-    }
-    options->controlPath = parser.value(control);
-    options->headless = parser.isSet(headless);
-    return true;
+    return readCommonOptions(parser, serial, headless, control, options, error);
 }
 
 } // namespace
@@ -206,7 +228,9 @@ int main(int argc, char *argv[])
         window = std::make_unique<OVVirtualKeypadWindow>(&keypad);
         window->show();
     }
-    QTextStream(stdout) << "VirtualKeypad: " << identity.model << " on " << socketPath
+    const QString played =
+        identity.model.isEmpty() ? QStringLiteral("lamp-control accessory") : identity.model;
+    QTextStream(stdout) << "VirtualKeypad: " << played << " on " << socketPath
                         << ", control " << controlPath << Qt::endl;
     return app->exec();
 }

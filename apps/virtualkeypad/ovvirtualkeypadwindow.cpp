@@ -44,9 +44,10 @@ OVVirtualKeypadWindow::OVVirtualKeypadWindow(OVVirtualKeypad *keypad, QWidget *p
                                          QSize()))
 {
     const OVVirtualKeypad::Identity &identity = keypad->identity();
-    setWindowTitle(QStringLiteral("Virtual keypad — %1 (%2)")
-                       .arg(OVCoreConfiguration::getDeviceInfoName(identity.model),
-                            identity.serial));
+    const QString played = identity.model.isEmpty()
+                               ? QStringLiteral("lamp-control accessory")
+                               : OVCoreConfiguration::getDeviceInfoName(identity.model);
+    setWindowTitle(QStringLiteral("Virtual keypad — %1 (%2)").arg(played, identity.serial));
     buildKeys();
     connect(keypad, &OVVirtualKeypad::sigImagesChanged, this,
             &OVVirtualKeypadWindow::onImagesChanged);

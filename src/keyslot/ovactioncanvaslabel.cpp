@@ -53,8 +53,9 @@ OVActionCanvasLabel::OVActionCanvasLabel(OVDevice *device, QWidget *parent)
 
 OVActionCanvasLabel::~OVActionCanvasLabel()
 {
-    // A running multi-action must not outlive the slot it writes into.
+    // A multi-action worker must not outlive the slot it posts to.
     stopPerformMultiAction();
+    waitForMultiActionWorkers();
 }
 
 // ---- Plain members ----

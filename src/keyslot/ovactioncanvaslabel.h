@@ -13,11 +13,13 @@
 #include <QPair>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 
 #include "ovdatatypes.h"
@@ -247,6 +249,9 @@ public:
     // To the slot's device while it is open; otherwise nothing.
     void sendToDevice(const QString &command);
     void sendToDevice(const QList<unsigned char> &command);
+    // The slot's plugin went away (`removed`) or came back: with `notify`
+    // the plugin and the panels are told, then the key is redrawn and sent.
+    void thePluginHaveBeenRemoved(bool removed, bool notify);
 
     // ---- Key image composition (ovactioncanvaslabel_image.cpp) ----
     // `forDevice`: a held animation frame counts and the large knob is
@@ -288,9 +293,35 @@ public:
     // Swaps the plugin-set title, image and target of two slots.
     void exchangeTmpDisplayData(OVActionCanvasLabel *first, OVActionCanvasLabel *second);
 
+    // ---- Action execution (ovactioncanvaslabel_execution.cpp) ----
+    // A press, a release, a click (a press, then the plugin's key-up after
+    // `delayMs`, or 3015 ms for a "longpress" action) and a knob event. A
+    // removed plugin's action and an empty slot do nothing on the first
+    // three; only a "Knob" slot reacts to the last. Delayed key-ups are
+    // dropped when the slot goes first. GUI thread only.
+    void performActionKeyDown();
+    void performActionKeyUp();
+    void performAction(bool press, bool release, int delayMs);
+    void performActionKnob(KnobActionType type);
+
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
+    // Runs the items of the slot's Actions on a worker thread of their own,
+    // one after the other with their delays; a run already going is stopped
+    // first. A random multi-action runs nothing.
     void startPerformMultiAction();
+    // Ends the run: a wait in progress ends at once, the item in progress
+    // completes without waiting further (a held key is let go) and no later
+    // item starts. Waits up to a second for the worker; the slot's
+    // destructor waits until it has ended.
     void stopPerformMultiAction();
+    // The running flag: true from the start of a run until it is stopped or
+    // has done its last item.
+    bool isPerformingMultiAction() const;
+    // One "mouse.event" action with these settings, on the calling thread.
+    static void performMouseEvent(const QJsonObject &settings);
+    // The system control of a touch-bar identifier; false for any other
+    // identifier.
+    static bool performTouchBarAction(const QString &identifier);
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -446,6 +477,23 @@ private:
     QString passwordKey(int itemIndex);
     void storeRecordSettings(int itemIndex, const QJsonObject &settings);
 
+    // Execution helpers (ovactioncanvaslabel_execution.cpp).
+    enum class PressForm { Press, Click, ClickWithoutRelease };
+    enum class HotkeyForm { Press, Release, Click };
+    bool mayPerform() const;
+    void runPressChain(PressForm form, int keyUpDelayMs);
+    bool runNavigationAction(const QString &uuid);
+    bool runSystemAction(const QString &uuid, PressForm form);
+    bool runPanelAction(const QString &uuid);
+    void adjustBrightness(int actionIndex);
+    void typeText(const QString &uuid);
+    void runMouseEvent();
+    void playSoundboardAudio(const char *caller);
+    void typeHotkeyOnDevice(int index, HotkeyForm form);
+    void turnMicrophone(KnobActionType type);
+    void turnPages(KnobActionType type);
+    void turnPluginKnob(KnobActionType type);
+
     // Composition helpers (ovactioncanvaslabel_image.cpp).
     bool isLargeKnob() const;
     QSize deviceImageSize() const;
@@ -468,10 +516,28 @@ private:
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
-    QThread *m_workerThread = nullptr;
-    bool m_running = false;
+    // Multi-action worker (ovactioncanvaslabel_multiaction.cpp). Besides
+    // emitting the slot's signals, the worker reaches the slot only through
+    // calls posted to the GUI thread and through these members.
+    friend class OVMultiActionRun;
+    static void multiActionWorker(OVActionCanvasLabel *slot, quint64 run, const QJsonArray &items);
+    // Until every worker of the slot has ended; for the destructor.
+    void waitForMultiActionWorkers();
+    // GUI thread only; the thread object deletes itself once it has finished.
+    QPointer<QThread> m_workerThread;
+    // Written under m_workerMutex, read anywhere.
+    std::atomic<bool> m_running{false};
+    // Guards the run number and the live-worker count; the worker's timed
+    // waits release it while they wait on m_delayCondition.
     QMutex m_workerMutex;
     QWaitCondition m_delayCondition;
+    // Every start and stop takes a new number; a worker whose number is no
+    // longer the current one ends at its next step.
+    quint64 m_runNumber = 0;
+    int m_liveWorkers = 0;
+    // Held by a worker for its whole run: a run never overlaps the one
+    // before it.
+    QMutex m_runOrder;
     OVDevice *m_device = nullptr;
     QString m_currentProfileName;
     QString m_currentProfilePath;
@@ -499,4 +565,40 @@ private:
     QImage m_motionGraphFrame;
     int m_target = 0;
     QMovie *m_movie = nullptr;
+
+    // ==== Drag and drop onto the slot (ovactioncanvaslabel_dragdrop.cpp) ====
+    // dragEnterEvent and dropEvent are declared with the other events above.
+public:
+    // Asks whether a drop may replace the slot's action; true to replace.
+    // "Don't ask again" ticked with Replace switches the question off.
+    static bool showQueryReplaceActionDialog();
+    // A sound the soundboard can play: a known audio ending and no video.
+    // Probes the file, which may take a few seconds.
+    static bool isSoundboardFile(const QString &path);
+
+private:
+    // A drag that started on this slot.
+    bool isOwnDrag(const QDropEvent *event) const;
+    bool acceptsLibraryAction(const QMimeData *payload) const;
+    bool acceptsFileUrl(const QString &text);
+    bool acceptsSlot(QMimeData *payload);
+    void dropFile(QDropEvent *event);
+    void dropLibraryAction(QDropEvent *event, const QMimeData *payload);
+    void dropSlot(QDropEvent *event, OVActionCanvasLabel *source);
+    // False when the user kept the action; the drop is then answered.
+    bool retireActionForDrop(QDropEvent *event, bool removeImages);
+    // Gives a dropped folder action a new child profile of the shown page.
+    void createFolderChild(ActionData &action);
+    // Moves the legacy per-key image of `record`'s states into the page's
+    // Images folder; `column`, `row` name the key that held the record.
+    void moveLegacyImages(ActionData &record, int column, int row) const;
+    // Both keys of a swap in one device write and both mirror copies
+    // (ovactioncanvaslabel_output.cpp, under the send mutex).
+    void sendSwappedPixmaps(OVActionCanvasLabel *other);
+    void acceptAndSelect(QDropEvent *event);
+
+    // The payload of the drag last accepted, and whether it was a file.
+    QPointer<QMimeData> m_acceptedPayload;
+    bool m_fileDrag = false;
+    // ==== End of drag and drop ====
 };

@@ -1,13 +1,461 @@
-// What a slot accepts when something is dropped onto it. Not built yet:
-// the events keep the label's own handling.
+// What a slot accepts when something is dropped onto it: an action from the
+// action library, another slot of its kind (move or swap), or a file or
+// folder, which becomes an open action.
 #include "ovactioncanvaslabel.h"
 
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "custommessagebox.h"
+#include "languageutilities.h"
+#include "mediaplayer.h"
+#include "ovcoreconfiguration.h"
+#include "ovdevice.h"
+#include "ovprofilemanager.h"
+#include "ovstateimagepath.h"
+#include "utilities.h"
+
+namespace {
+
+const QString kLibraryPayload = QStringLiteral("ovAction");
+const QString kSlotPayload = QStringLiteral("ovActionCanvasLabel");
+const QString kFileUrlPrefix = QStringLiteral("file:///");
+const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
+const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
+const QString kOpenAction = QStringLiteral("com.nevric.orvane.system.open");
+// Folder keys on this model live only on the main profile.
+const QString kMainProfileFoldersModel = QStringLiteral("Orvane[Q54]");
+const QString kLaunchImage = QStringLiteral("Images/btn_launch");
+const QString kLegacyImageName = QStringLiteral("state0.png");
+
+QString translated(const QString &key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(key, defaultText, QString());
+}
+
+// Only these escapes are decoded, in this order; an encoded space stays.
+QString decodedFileUrl(const QString &url)
+{
+    static const QList<QPair<QString, QString>> escapes{
+        {"%22", "\""}, {"%23", "#"}, {"%25", "%"}, {"%3C", "<"},  {"%3F", "?"}, {"%3E", ">"},
+        {"%5C", "\\"}, {"%5E", "^"}, {"%60", "`"}, {"%7B", "{"}, {"%7C", "|"}, {"%7D", "}"},
+    };
+    QString path = url.mid(int(QStringLiteral("file://").size()));
+    for (const auto &escape : escapes)
+        path.replace(escape.first, escape.second);
+    return path;
+}
+
+QJsonObject emptyHotkey()
+{
+    QJsonObject hotkey{{"KeyModifiers", 65536}, {"NativeCode", -1}, {"QTKeyCode", -1},
+                       {"VKeyCode", -1}};
+    for (const char *flag : {"KeyCmd", "RKeyCmd", "KeyCtrl", "RKeyCtrl", "KeyOption",
+                             "RKeyOption", "KeyShift", "RKeyShift"})
+        hotkey.insert(QLatin1String(flag), false);
+    return hotkey;
+}
+
+// What a built-in action starts with when it is dropped; the carried
+// settings for any other action (a folder's child profile is made apart).
+QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carried)
+{
+    const QString prefix = QStringLiteral("com.nevric.orvane.");
+    if (!uuid.startsWith(prefix))
+        return carried;
+    const QString name = uuid.mid(prefix.size());
+    if (name == "profile.rotate")
+        return {{"DeviceUUID", ""}, {"ProfileUUID", ""}};
+    if (name == "page.goto")
+        return {{"PageIndex", 1}};
+    if (name == "device.brightness" || name == "system.multimedia")
+        return {{"actionIdx", 0}};
+    if (name == "system.website")
+        return {{"openInBrowser", true}, {"path", ""}};
+    if (name == "system.hotkey" || name == "system.super.hotkey"
+        || name == "hardware.system.hotkey")
+        return {{"Coalesce", true},
+                {"Hotkeys", QJsonArray{emptyHotkey(), emptyHotkey(), emptyHotkey()}}};
+    if (name == "system.open")
+        return {{"path", ""}};
+    if (name == "system.text" || name == "hardware.system.text" || name == "system.password"
+        || name == "hardware.system.password")
+        return {{"isSendingEnter", false}, {"pastedText", ""}};
+    if (name == "soundboard.playaudio")
+        return {{"actionType", 0}, {"outputType", ""}, {"path", ""}, {"volume", 50}};
+    if (name == "obsstudio.scene")
+        return {{"sceneCollection", ""}, {"scene", ""}};
+    if (name == "obsstudio.source")
+        return {{"sceneCollection", ""}, {"sceneId", ""}, {"sceneItemId", ""},
+                {"sourceId", ""},        {"groupSourceId", ""}};
+    if (name == "obsstudio.mixeraudio")
+        return {{"sceneCollection", ""}, {"mixerSourceId", ""}};
+    if (name == "vmix.shortcut")
+        return {{"shortcutIdx", 0}};
+    if (name == "youtube.chatmessage")
+        return {{"chatmessage", ""}};
+    return carried;
+}
+
+// Turns `record` into the open action of `file`; `state` is its one state.
+void makeOpenAction(ActionData &record, const FileInformation &file, QJsonObject state)
+{
+    state.insert("Title", file.baseName);
+    record.UUID = kOpenAction;
+    record.Name = QStringLiteral("Open");
+    record.Icon = QStringLiteral("Images/launch_white");
+    record.Tooltip = QStringLiteral("Open an app, file or folder");
+    record.PropertyInspectorPath.clear();
+    record.Settings = QJsonObject{{"path", file.canonicalFilePath}};
+    record.State = 0;
+    record.States = QJsonArray{state};
+    record.SupportedInMultiActions = true;
+    record.DisableCaching = false;
+    record.VisibleInActionsList = false;
+}
+
+} // namespace
+
+// ---- Drag enter ----
+
+bool OVActionCanvasLabel::isOwnDrag(const QDropEvent *event) const
+{
+    // A slot's drag carries the slot as the payload's parent.
+    const QMimeData *payload = event->mimeData();
+    return event->source() == this || (payload && payload->parent() == this);
+}
 
 void OVActionCanvasLabel::dragEnterEvent(QDragEnterEvent *event)
 {
-    QLabel::dragEnterEvent(event);
+    event->ignore();
+    if (isOwnDrag(event))
+        return;
+    m_acceptedPayload = nullptr;
+    m_fileDrag = false;
+    QMimeData *payload = const_cast<QMimeData *>(event->mimeData());
+    if (!payload)
+        return;
+
+    bool accepted = false;
+    if (payload->objectName() == kLibraryPayload) {
+        accepted = acceptsLibraryAction(payload);
+        if (accepted)
+            m_acceptedPayload = payload;
+    } else {
+        const QString text = payload->text();
+        if (text.startsWith(kFileUrlPrefix))
+            accepted = acceptsFileUrl(text);
+        else if (!text.isEmpty())
+            accepted = acceptsSlot(payload);
+    }
+    event->setAccepted(accepted);
 }
 
-void OVActionCanvasLabel::dropEvent(QDropEvent *event) { QLabel::dropEvent(event); }
+bool OVActionCanvasLabel::acceptsLibraryAction(const QMimeData *payload) const
+{
+    const ActionData action(payload->property("ovActionData").toJsonObject());
+    if (action.Controllers.isEmpty())
+        return m_controller == QLatin1String("Keypad");
+    return action.Controllers.contains(QJsonValue(m_controller));
+}
+
+bool OVActionCanvasLabel::acceptsFileUrl(const QString &text)
+{
+    const QString path = decodedFileUrl(text);
+    const QFileInfo info(path);
+    if (!info.isFile() && !info.isDir())
+        return false;
+    m_fileDrag = true;
+    if (path != m_fileInformation.canonicalFilePath)
+        m_fileInformation.filePath = path;
+    return true;
+}
+
+bool OVActionCanvasLabel::acceptsSlot(QMimeData *payload)
+{
+    const auto *source = qobject_cast<const OVActionCanvasLabel *>(payload->parent());
+    if (!source || source->m_controller != m_controller)
+        return false;
+    // Any other text is the canonical path of the file the source opens.
+    const QString text = payload->text();
+    if (text != kSlotPayload && text != m_fileInformation.canonicalFilePath)
+        m_fileInformation.filePath = text;
+    m_acceptedPayload = payload;
+    payload->setObjectName(kSlotPayload);
+    return true;
+}
+
+// ---- Drop ----
+
+void OVActionCanvasLabel::acceptAndSelect(QDropEvent *event)
+{
+    event->accept();
+    if (!m_clickedStyle)
+        changeToClickStyles();
+}
+
+void OVActionCanvasLabel::dropEvent(QDropEvent *event)
+{
+    event->ignore();
+    if (isOwnDrag(event) || m_action.UUID == kBackToParent)
+        return;
+    if (m_device && m_device->isHidDeviceOpen()) {
+        m_device->resetScreenOffTimer(-1);
+        m_device->sendWakeUpScreenPack();
+    }
+    if (m_fileDrag) {
+        dropFile(event);
+        return;
+    }
+    const QString kind = m_acceptedPayload ? m_acceptedPayload->objectName() : QString();
+    auto *source = kind == kSlotPayload
+        ? qobject_cast<OVActionCanvasLabel *>(m_acceptedPayload->parent())
+        : nullptr;
+    if (kind == kLibraryPayload)
+        dropLibraryAction(event, m_acceptedPayload);
+    else if (source && source != this)
+        dropSlot(event, source);
+    else
+        acceptAndSelect(event);
+}
+
+bool OVActionCanvasLabel::retireActionForDrop(QDropEvent *event, bool removeImages)
+{
+    if (m_action.UUID.isEmpty())
+        return true;
+    if (Utilities::getShowQueryReplaceActionDialogFlag() && !showQueryReplaceActionDialog()) {
+        emit sigShowSelectActionTipsWidget();
+        event->accept();
+        return false;
+    }
+    stopPerformMultiAction();
+    m_tmpDisplayString.clear();
+    m_tmpDisplayImageData.clear();
+    m_target = 0;
+    emit sigWillDisappearForPrivatePluginAction(getActionUUID(), getContext());
+    willDisappear();
+    m_action.ActionID.clear();
+    // The store checks the folder name before it deletes anything.
+    if (m_action.UUID == kOpenChild)
+        OVProfileManager::instance()->deleteFolderActionProfile(
+            m_action.Settings.value("ProfileUUID").toString(), m_currentMainProfileName);
+    if (removeImages)
+        removeCustomImages();
+    return true;
+}
+
+void OVActionCanvasLabel::dropFile(QDropEvent *event)
+{
+    if (m_fileInformation.filePath.isEmpty()) {
+        emit sigShowSelectActionTipsWidget();
+        event->accept();
+        return;
+    }
+    if (!retireActionForDrop(event, false))
+        return;
+    OVProfileManager *store = OVProfileManager::instance();
+    ActionData record = m_action;
+    record.ActionID = store->getTheUniqueActionID();
+    m_fileInformation = getFileInformation(m_fileInformation.filePath);
+
+    const QString imageName = OVProfileManager::getCustomImagesName(m_currentProfilePath, "png");
+    QString image = kLaunchImage;
+    if (!m_fileInformation.icon.isNull()) {
+        const QString file = getCustomImagesAbsolutePath(imageName);
+        // Without a saved icon the key shows the launch picture, not a gap.
+        if (!file.isEmpty() && m_fileInformation.icon.save(file, "PNG", 100))
+            image = imageName;
+    }
+    QJsonObject state = emptyAction(m_column, m_row).States.at(0).toObject();
+    state.insert("Image", image);
+    makeOpenAction(record, m_fileInformation, state);
+
+    currentMultiActionItemIndex = -1;
+    setActionData(record);
+    // The slot's record: setActionData has given it the slot's position.
+    saveAction();
+    sendThisPixmap();
+    emit sigShowActionPropertyInspectorWidget(this);
+    acceptAndSelect(event);
+}
+
+void OVActionCanvasLabel::dropLibraryAction(QDropEvent *event, const QMimeData *payload)
+{
+    ActionData action(payload->property("ovActionData").toJsonObject());
+    action.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
+    if (action.UUID == kOpenChild && deviceModel() == kMainProfileFoldersModel
+        && m_currentProfileName != m_currentMainProfileName) {
+        CustomMessageBox::showError(LanguageUtilities::instance(nullptr), nullptr,
+                                    translated("Error", QStringLiteral("错误")),
+                                    translated("CanNotAddDir",
+                                               QStringLiteral("无法在当前位置添加文件夹操作！")),
+                                    QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (!retireActionForDrop(event, true))
+        return;
+    action.Settings = droppedActionSettings(action.UUID, action.Settings);
+    if (action.UUID == kOpenChild)
+        createFolderChild(action);
+    action.States = OVProfileManager::withCurrentStateKeys(action.States);
+
+    currentMultiActionItemIndex = -1;
+    setActionData(action);
+    saveAction();
+    sendThisPixmap();
+    emit sigShowActionPropertyInspectorWidget(this);
+    acceptAndSelect(event);
+}
+
+void OVActionCanvasLabel::createFolderChild(ActionData &action)
+{
+    if (m_currentProfilePath.isEmpty() || !QFileInfo(m_currentProfilePath).isDir()) {
+        qCritical().noquote() << "Error, can not find current profile!";
+        return;
+    }
+    if (m_currentMainProfileName.isEmpty() || m_currentMainProfilePath.isEmpty())
+        return;
+    OVProfileManager *store = OVProfileManager::instance();
+    const QString profileModel =
+        store->getProfileData(m_currentProfileName, m_currentProfilePath).DeviceUUID;
+    const QString model =
+        OVCoreConfiguration::isSupportThisDevice(profileModel) ? profileModel : deviceModel();
+    const ProfileData child = store->createFolderActionProfile(model, m_currentMainProfileName);
+    if (child.profileName.isEmpty())
+        qCritical().noquote() << "Error, can not create the folder's profile!";
+    action.Settings = QJsonObject{{"ProfileUUID", child.profileName}};
+}
+
+void OVActionCanvasLabel::dropSlot(QDropEvent *event, OVActionCanvasLabel *source)
+{
+    ActionData moved = source->m_action;
+    emit source->sigWillDisappearForPrivatePluginAction(source->getActionUUID(),
+                                                        source->getContext());
+    source->willDisappear();
+    ActionData kept = m_action;
+    emit sigWillDisappearForPrivatePluginAction(getActionUUID(), getContext());
+    willDisappear();
+
+    moveLegacyImages(moved, source->m_column, source->m_row);
+    moveLegacyImages(kept, m_column, m_row);
+    exchangeTmpDisplayData(this, source);
+    currentMultiActionItemIndex = -1;
+    source->currentMultiActionItemIndex = -1;
+    setActionData(moved);
+    source->setActionData(kept);
+
+    // Both keys show the same page: every record goes to this slot's profile.
+    OVProfileManager *store = OVProfileManager::instance();
+    const auto removeAt = [&](const OVActionCanvasLabel *slot) {
+        const QPoint at = Utilities::getCoordinatesByLocation(deviceModel(), slot->m_location);
+        store->onRemoveAction(m_currentProfileName, m_currentProfilePath, at.x(), at.y());
+    };
+    if (haveAction() && source->haveAction()) {
+        store->onInsertAction(m_currentProfileName, m_currentProfilePath, m_action);
+        store->onInsertAction(m_currentProfileName, m_currentProfilePath, source->m_action);
+        sendSwappedPixmaps(source);
+    } else if (haveAction()) {
+        store->onInsertAction(m_currentProfileName, m_currentProfilePath, m_action);
+        sendThisPixmap();
+        removeAt(source);
+        source->clearThisPixmap();
+    } else if (source->haveAction()) {
+        store->onInsertAction(m_currentProfileName, m_currentProfilePath, source->m_action);
+        source->sendThisPixmap();
+        removeAt(this);
+        clearThisPixmap();
+    }
+    emit sigShowActionPropertyInspectorWidget(this);
+    acceptAndSelect(event);
+}
+
+void OVActionCanvasLabel::moveLegacyImages(ActionData &record, int column, int row) const
+{
+    if (record.States.isEmpty() || m_currentProfilePath.isEmpty())
+        return;
+    QDir().mkpath(OVStateImagePath::pageImagesFolder(m_currentProfilePath));
+    const QString legacyFolder = QStringLiteral("%1,%2/CustomImages").arg(column).arg(row);
+    // Only the page's own file, never one a link points to.
+    const bool present =
+        OVStateImagePath::isRegularFileIn(m_currentProfilePath, legacyFolder, kLegacyImageName);
+    const QString legacy = QDir::toNativeSeparators(m_currentProfilePath + "/" + legacyFolder
+                                                    + "/" + kLegacyImageName);
+    bool copiedAll = present;
+    for (qsizetype i = 0; i < record.States.size(); ++i) {
+        QJsonObject state = record.States.at(i).toObject();
+        if (state.value("Image").toString() != kLegacyImageName)
+            continue;
+        const QString name = OVProfileManager::getCustomImagesName(m_currentProfilePath, "png");
+        const QString target = OVStateImagePath::pageImageFile(m_currentProfilePath, name);
+        copiedAll = present && Utilities::copyFileToPath(legacy, target, false) && copiedAll;
+        state.insert("Image", name);
+        record.States.replace(i, state);
+    }
+    // Every state that named the file has its own copy before it goes.
+    if (copiedAll)
+        Utilities::deleteFile(legacy);
+}
+
+// ---- The replace question ----
+
+bool OVActionCanvasLabel::showQueryReplaceActionDialog()
+{
+    QDialog dialog;
+    dialog.setWindowTitle(OVCoreConfiguration::getSoftwareName());
+    dialog.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    dialog.setMinimumSize(200, 120);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(10, 5, 10, 5);
+    auto *question = new QLabel(
+        translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")), &dialog);
+    question->setWordWrap(true);
+    layout->addWidget(question, 1);
+    auto *askNoMore = new QCheckBox(translated("AskNoMore", QStringLiteral("不再询问")), &dialog);
+    askNoMore->setObjectName("AskNoMore");
+    askNoMore->setStyleSheet("QCheckBox:focus { outline: none; }");
+    layout->addWidget(askNoMore);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    auto *replace = new QPushButton(translated("Replace", QStringLiteral("替换")), &dialog);
+    replace->setObjectName("Replace");
+    connect(replace, &QPushButton::clicked, &dialog, &QDialog::accept);
+    buttons->addWidget(replace);
+    auto *cancel = new QPushButton(translated("Cancel", QStringLiteral("取消")), &dialog);
+    cancel->setObjectName("Cancel");
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    const bool replaceIt = dialog.exec() == QDialog::Accepted;
+    if (replaceIt && askNoMore->isChecked())
+        Utilities::setShowQueryReplaceActionDialogFlag(false);
+    return replaceIt;
+}
+
+// ---- Soundboard files ----
+
+bool OVActionCanvasLabel::isSoundboardFile(const QString &path)
+{
+    static const QStringList endings{".mp3", ".wav", ".mp4", ".m4a", ".m4b",
+                                     ".m4p", ".mov", ".aiff", ".flac"};
+    const bool known = std::any_of(endings.cbegin(), endings.cend(), [&](const QString &ending) {
+        return path.endsWith(ending, Qt::CaseInsensitive);
+    });
+    if (!known)
+        return false;
+    MediaPlayer probe;
+    return !probe.hasVideoData(path);
+}

@@ -44,6 +44,29 @@ void OVActionCanvasLabel::sendThisPixmap()
                           QByteArrayLiteral("data:image/jpg;base64,") + record.data.toBase64());
 }
 
+void OVActionCanvasLabel::sendSwappedPixmaps(OVActionCanvasLabel *other)
+{
+    QMutexLocker locker(&s_sendMutex);
+    const ImageStruct mine = getThisImageDataStruct();
+    const ImageStruct theirs = other->getThisImageDataStruct();
+    if (m_device && m_device->isHidDeviceOpen()) {
+        QList<ImageStruct> records;
+        // A slot whose sending is switched off keeps its key as it is.
+        if (!mine.data.isEmpty() && m_sendImageState == SendImageEnabled)
+            records.append(mine);
+        if (!theirs.data.isEmpty() && other->m_sendImageState == SendImageEnabled)
+            records.append(theirs);
+        if (m_controller != QLatin1String("SecondaryScreen"))
+            records.append(m_device->getFinishCommand());
+        m_device->appendSendData(records, false);
+    }
+    const QByteArray prefix = QByteArrayLiteral("data:image/jpg;base64,");
+    emit sigSendImageData(getActionID(), m_location, m_column, m_row,
+                          prefix + mine.data.toBase64());
+    emit sigSendImageData(other->getActionID(), other->m_location, other->m_column,
+                          other->m_row, prefix + theirs.data.toBase64());
+}
+
 void OVActionCanvasLabel::clearThisPixmap()
 {
     if (m_controller == QLatin1String("SecondaryScreen")) {

@@ -113,3 +113,23 @@ void OVActionCanvasLabel::sendToDevice(const QList<unsigned char> &command)
     if (m_device && m_device->isHidDeviceOpen())
         m_device->addLampControlCommand(command, true);
 }
+
+void OVActionCanvasLabel::thePluginHaveBeenRemoved(bool removed, bool notify)
+{
+    if (notify) {
+        const QString uuid = getActionUUID();
+        const QString context = getContext();
+        if (removed) {
+            emit sigWillDisappearForPrivatePluginAction(uuid, context);
+            willDisappear();
+        } else {
+            emit sigWillAppearForPrivatePluginAction(uuid, context, getSettings());
+            willAppear();
+            titleParametersDidChange();
+        }
+    }
+    updateThisPixmap();
+    tryToStartMotionGraphMovie();
+    sendThisPixmap();
+    emit tryToUpdateChoosingLabelPixmap();
+}

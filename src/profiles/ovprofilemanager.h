@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -57,6 +58,8 @@ public:
     // only when it found one; an empty document when the file is missing,
     // unreadable or not JSON.
     static QJsonDocument readProfile(const QString &manifestPath);
+    // `states` with the legacy state keys renamed as readProfile does it.
+    static QJsonArray withCurrentStateKeys(const QJsonArray &states);
 
     // ---- Main profiles (ovprofilemanager.cpp) ----
     // Folder names of the main profiles, oldest first.

@@ -128,6 +128,17 @@ bool upgradeLegacyStateKeys(QJsonDocument &document)
 
 } // namespace
 
+QJsonArray OVProfileManager::withCurrentStateKeys(const QJsonArray &states)
+{
+    QJsonArray upgraded;
+    for (const QJsonValue &value : states) {
+        QJsonObject state = value.toObject();
+        upgradeState(state);
+        upgraded.append(state);
+    }
+    return upgraded;
+}
+
 bool OVProfileManager::saveProfile(const QString &manifestPath, const QJsonDocument &document)
 {
     return writeManifest(manifestPath, document);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 #include <memory>
 
+#include "urlrecorder.h"
 #include "utilities.h"
 
 namespace {
@@ -50,6 +52,7 @@ public:
 
     QList<ReceivedRequest> requests;
     int status = 200;
+    qint64 bodySize = 0; // bytes of body each answer carries
 
 private:
     void onNewConnection()
@@ -83,35 +86,13 @@ private:
         buffer.clear();
         const QByteArray reason = status == 200 ? "OK" : "Not Found";
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason
-                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                      + "\r\nContent-Length: " + QByteArray::number(bodySize)
+                      + "\r\nConnection: close\r\n\r\n");
+        socket->write(QByteArray(bodySize, 'x'));
         socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
-};
-
-// Called directly on the opening thread.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_urls;
-    }
-
-public slots:
-    void open(const QUrl &url)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_urls.append(url);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<QUrl> m_urls;
 };
 
 QMutex g_logMutex;
@@ -150,6 +131,7 @@ private slots:
     void requestMethods_data();
     void requestMethods();
     void failedRequestLogHidesCredentials();
+    void oversizedReplyIsAbandoned();
 
     void openWebUrl_data();
     void openWebUrl();
@@ -243,6 +225,18 @@ void TestWebRequests::failedRequestLogHidesCredentials()
     QVERIFY2(!line.contains("secret") && !line.contains("token"), qPrintable(line));
     QCOMPARE(m_server->requests.size(), 1);
     QCOMPARE(m_server->requests.first().target, QByteArray("/missing?token=abc"));
+}
+
+// The body is dropped as it comes; past 1 MiB the request is given up.
+void TestWebRequests::oversizedReplyIsAbandoned()
+{
+    m_server->bodySize = 4 * 1024 * 1024;
+    QString url = m_server->address("/big");
+    Utilities::sendHttpReqult(url, 2);
+
+    const QString cancelled = "request protobufHttp found error ... code: 200 "
+                              + QString::number(QNetworkReply::OperationCanceledError);
+    QTRY_COMPARE_WITH_TIMEOUT(criticalLinesContaining(cancelled).size(), 1, 10000);
 }
 
 void TestWebRequests::openWebUrl_data()

@@ -430,6 +430,9 @@ void TestVirtualKeypad::optionsAreCheckedAsDocumented_data()
                                    << "no model NoSuch" << true;
     QTest::newRow("other model without ids") << QStringList{"--model", "Hesk-YV7"}
                                              << "give --vid and --pid for the model Hesk-YV7" << true;
+    QTest::newRow("lamp accessory") << QStringList{"--lamp"} << "lamp-control accessory on" << false;
+    QTest::newRow("lamp with ids") << QStringList{"--lamp", "--vid", "1", "--pid", "2"}
+                                   << "--lamp takes no --model, --vid or --pid" << true;
     QTest::newRow("serial with a slash") << QStringList{"--serial", "a/b"} << "a serial has 1 to 64" << true;
 }
 

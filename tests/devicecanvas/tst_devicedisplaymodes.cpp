@@ -87,7 +87,9 @@ QStringList TestDeviceDisplayModes::pageCommands() const
 
 void TestDeviceDisplayModes::openInKeypadMode()
 {
-    QVERIFY(m_keypad.open(*m_view));
+    QStringList opening;
+    QVERIFY(m_keypad.open(*m_view, &opening));
+    QCOMPARE(opening.filter("MODE"), QStringList());
     m_view->updateActionData(page(kModel, {{"1,0", imageAction("M1", Qt::green)}}), false);
     m_view->refreshDisplay();
     QCOMPARE(settle(), QStringList{"MODE 50 0"} + pageCommands());
@@ -184,7 +186,9 @@ void TestDeviceDisplayModes::directionButtonsNeedAnOpenDevice()
     left->click();
     right->click();
 
-    QVERIFY(m_keypad.open(*m_view)); // nothing was kept for the device
+    QStringList opening;
+    QVERIFY(m_keypad.open(*m_view, &opening));
+    QCOMPARE(opening.filter("DIRECTION"), QStringList()); // nothing was kept for the device
     left->click();
     right->click();
 

@@ -2,11 +2,9 @@
 // the real test plugin is told and what a headless virtual keypad receives
 // on a page change, folders in and out, names from manifests that would
 // leave the profile, and the plugin notices and profile strings of the slots.
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -30,6 +28,7 @@
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "utilities.h"
+#include "viewkeypad.h"
 
 namespace {
 
@@ -47,14 +46,7 @@ constexpr int kWait = 10000;
 // A plugin key whose states show a small square of `colour`.
 ActionData imageAction(const QString &actionId, Qt::GlobalColor colour = Qt::red)
 {
-    QImage square(40, 40, QImage::Format_RGB32);
-    square.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    square.save(&buffer, "PNG");
-    const QJsonObject state{{"Image", "data:image/png;base64," + QString::fromLatin1(png.toBase64())},
-                            {"Title", ""}};
+    const QJsonObject state = ViewPages::plainState(colour);
     ActionData action = KeySlotFixture::pluginAction(kAction, actionId);
     action.States = QJsonArray{state, state};
     return action;
@@ -173,10 +165,15 @@ void TestDeviceDisplayPages::makeView(const QString &model)
 bool TestDeviceDisplayPages::openKeypad(const QString &model, int vid, int pid)
 {
     OVDeviceDisplayWidget *view = m_view.get();
-    return m_keypad.start(model, vid, pid, kSerial, kWait)
-        && KeypadControl::Session::openDevice(
+    if (!m_keypad.start(model, vid, pid, kSerial, kWait)
+        || !KeypadControl::Session::openDevice(
             view->getCurrentDevice(), model, [=] { view->openDevice(vid, pid, kSerial, -1, -1); },
-            kWait);
+            kWait))
+        return false;
+    // Opening sends a request of its own, which may still be on its way:
+    // marks taken later must count it, so wait for a command queued after it.
+    view->getCurrentDevice()->addKeyboardUpCommand({});
+    return QTest::qWaitFor([this] { return sent().contains("KEYBOARD_UP"); }, kWait);
 }
 
 QJsonArray TestDeviceDisplayPages::received()

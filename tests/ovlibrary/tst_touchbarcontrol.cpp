@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "buspeer.h"
 #include "childtestrun.h"
 #include "ovmediakeys.h"
 #include "simulatedkeyboardevent.h"
@@ -26,25 +27,6 @@
 #undef Status
 
 namespace {
-
-const QString kPlayerService = QStringLiteral("org.mpris.MediaPlayer2.ovtest");
-
-// Records each call it receives as "Method" or "Method(argument)".
-class FakeMediaPlayer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-
-public:
-    QStringList calls;
-
-public slots:
-    void PlayPause() { calls << QStringLiteral("PlayPause"); }
-    void Next() { calls << QStringLiteral("Next"); }
-    void Previous() { calls << QStringLiteral("Previous"); }
-    void Stop() { calls << QStringLiteral("Stop"); }
-    void Seek(qlonglong offset) { calls << QStringLiteral("Seek(%1)").arg(offset); }
-};
 
 class FakeLoginManager : public QObject
 {
@@ -76,28 +58,6 @@ public slots:
         calls << QStringLiteral("SetActive(%1)").arg(active ? "true" : "false");
         return true;
     }
-};
-
-// A peer on its own connection, so it has a bus name of its own.
-struct BusPeer
-{
-    BusPeer(const QString &connection, const QString &service, const QString &path,
-            QObject *object, QDBusConnection::BusType type = QDBusConnection::SessionBus)
-        : bus(QDBusConnection::connectToBus(type, connection)),
-          name(connection), service(service)
-    {
-        registered = bus.isConnected() && bus.registerService(service)
-                     && bus.registerObject(path, object, QDBusConnection::ExportAllSlots);
-    }
-    ~BusPeer()
-    {
-        bus.unregisterService(service);
-        QDBusConnection::disconnectFromBus(name);
-    }
-    QDBusConnection bus;
-    QString name;
-    QString service;
-    bool registered = false;
 };
 
 // The desktop toggle the window manager was asked for: 1 show, 0 hide, -1
@@ -172,8 +132,8 @@ void TestTouchBarControl::mediaControlsReachThePlayer()
     QFETCH(Control, control);
     QFETCH(QString, call);
     FakeMediaPlayer player;
-    BusPeer peer(QStringLiteral("ovtest-player"), kPlayerService,
-                 QStringLiteral("/org/mpris/MediaPlayer2"), &player);
+    BusPeer peer(QStringLiteral("ovtest-player"), FakeMediaPlayer::serviceName(),
+                 FakeMediaPlayer::objectPath(), &player);
     QVERIFY2(peer.registered, "the test player could not join the session bus");
 
     const QFuture<bool> future = control();

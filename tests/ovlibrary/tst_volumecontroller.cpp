@@ -8,56 +8,20 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
 
 #include "ovmediakeys.h"
+#include "soundserver.h"
 #include "volumecontroller.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("ovtest_mic");
 
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), args);
-    const bool done = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// "source" or "sink", as pactl names them.
-struct Device
-{
-    QString kind;
-    QString name;
-
-    int volumePercent() const
-    {
-        const QString text = pactl({QStringLiteral("get-%1-volume").arg(kind), name});
-        return QRegularExpression(QStringLiteral("(\\d+)%")).match(text).captured(1).toInt();
-    }
-    bool muted() const
-    {
-        return pactl({QStringLiteral("get-%1-mute").arg(kind), name}).endsWith("yes");
-    }
-    bool set(int percent, bool mute) const
-    {
-        bool volumeOk = false;
-        bool muteOk = false;
-        pactl({QStringLiteral("set-%1-volume").arg(kind), name, QStringLiteral("%1%").arg(percent)},
-              &volumeOk);
-        pactl({QStringLiteral("set-%1-mute").arg(kind), name, mute ? "1" : "0"}, &muteOk);
-        return volumeOk && muteOk;
-    }
-};
+using SoundServer::Device;
 
 using Operation = std::function<QFuture<bool>()>;
 
@@ -77,35 +41,18 @@ private slots:
     void stalledServerIsBounded();
 
 private:
-    QString m_module;
-    Device m_sink;
-    int m_sinkVolume = 0;
-    bool m_sinkMuted = false;
+    SoundServer::TestDevices m_devices;
 };
 
 void TestVolumeController::initTestCase()
 {
-    bool ok = false;
-    pactl({QStringLiteral("info")}, &ok);
-    QVERIFY2(ok, "no sound server: run the tests through scripts/headless-env.sh");
-    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-                      QStringLiteral("source_name=") + kSource},
-                     &ok);
-    QVERIFY2(ok, "module-null-source did not load");
-    pactl({QStringLiteral("set-default-source"), kSource}, &ok);
-    QVERIFY(ok);
-    m_sink = Device{QStringLiteral("sink"), pactl({QStringLiteral("get-default-sink")})};
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
+    QString error;
+    QVERIFY2(m_devices.setUp(kSource, &error), qPrintable(error));
 }
 
 void TestVolumeController::cleanupTestCase()
 {
-    // The output is shared with other tests: leave it as it was.
-    if (!m_sink.name.isEmpty())
-        m_sink.set(m_sinkVolume, m_sinkMuted);
-    if (!m_module.isEmpty())
-        pactl({QStringLiteral("unload-module"), m_module});
+    m_devices.restore();
 }
 
 void TestVolumeController::changesTheDefaultDevice_data()
@@ -143,7 +90,7 @@ void TestVolumeController::changesTheDefaultDevice()
     QFETCH(bool, startMuted);
     QFETCH(int, percent);
     QFETCH(bool, muted);
-    const Device device = output ? m_sink : Device{QStringLiteral("source"), kSource};
+    const Device device = output ? m_devices.sink : m_devices.source;
     QVERIFY(device.set(startPercent, startMuted));
 
     const QFuture<bool> future = operation();

@@ -130,3 +130,39 @@ bool Session::openDevice(OVDevice *device, QString model, const std::function<vo
 }
 
 } // namespace KeypadControl
+
+RunningKeypad::~RunningKeypad()
+{
+    stop();
+}
+
+bool RunningKeypad::open(OVDevice &device, const QString &model, const QString &serial,
+                         int waitMs)
+{
+    return m_session.start(model, 0x0100, 0x1000, serial, waitMs)
+        && KeypadControl::Session::openDevice(
+               &device, model, [&device] { device.openHidDevice(0x0100, 0x1000, QString(), -1, -1); },
+               waitMs);
+}
+
+QStringList RunningKeypad::log(int waitMs)
+{
+    return KeypadControl::commandLog(m_session.control, waitMs);
+}
+
+QStringList RunningKeypad::logAfterMarker(OVDevice &device, int waitMs)
+{
+    device.addLampControlCommand(QStringLiteral("marker"), true);
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        const QStringList lines = log(int(deadline.remainingTime()));
+        if (KeypadControl::codes(lines).contains(QStringLiteral("LAMP")))
+            return lines;
+    }
+    return {};
+}
+
+void RunningKeypad::stop()
+{
+    m_session.stop();
+}

@@ -57,3 +57,27 @@ private:
 };
 
 } // namespace KeypadControl
+
+// A headless virtual keypad in a private runtime folder with a device link
+// opened on it; both are stopped with the object.
+class RunningKeypad
+{
+public:
+    RunningKeypad() = default;
+    ~RunningKeypad();
+    RunningKeypad(const RunningKeypad &) = delete;
+    RunningKeypad &operator=(const RunningKeypad &) = delete;
+
+    // Starts the keypad of `model` and opens `device` (already set to that
+    // model) on it; true once its write thread runs.
+    bool open(OVDevice &device, const QString &model, const QString &serial, int waitMs);
+    // The keypad's command log, one line per message.
+    QStringList log(int waitMs);
+    // The log once a lamp command that `device` queues now has arrived: what
+    // was queued before it has too. Empty when it did not arrive in time.
+    QStringList logAfterMarker(OVDevice &device, int waitMs);
+    void stop();
+
+private:
+    KeypadControl::Session m_session;
+};

@@ -1,8 +1,11 @@
 #include "keyslotfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QSignalSpy>
 
+#include "keypadcontrol.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "ovprofilemanager.h"
@@ -47,6 +50,27 @@ std::unique_ptr<OVActionCanvasLabel> Setup::placedSlot(int location) const
     return slot;
 }
 
+Keypad::~Keypad() = default;
+
+bool Keypad::open(OVDevice &device, int waitMs)
+{
+    const QString serial = QStringLiteral("KEYSLOT01");
+    return m_session.start(kModel, 0x0100, 0x1000, serial, waitMs)
+        && KeypadControl::Session::openDevice(
+               &device, kModel, [&device] { device.openHidDevice(0x0100, 0x1000, QString(), -1, -1); },
+               waitMs);
+}
+
+QStringList Keypad::commandLog(int waitMs)
+{
+    return KeypadControl::commandLog(m_session.control, waitMs);
+}
+
+QString Keypad::command(const QString &text, int waitMs)
+{
+    return KeypadControl::command(m_session.control, text, waitMs);
+}
+
 void showPage(OVActionCanvasLabel &slot, const Page &page)
 {
     slot.setCurrentMainProfileName(page.main.profileName);
@@ -61,11 +85,13 @@ QJsonObject savedAction(const Page &page, const QString &position)
         .value("Actions").toObject().value(position).toObject();
 }
 
-ActionData pluginAction(const QString &uuid, const QString &actionId)
+ActionData pluginAction(const QString &uuid, const QString &actionId,
+                        const QJsonObject &settings)
 {
     ActionData action;
     action.UUID = uuid;
     action.ActionID = actionId;
+    action.Settings = settings;
     action.Name = QStringLiteral("Test action");
     action.States = QJsonArray{QJsonObject{{"Image", ""}, {"Title", "zero"}},
                                QJsonObject{{"Image", ""}, {"Title", "one"}}};

@@ -8,6 +8,7 @@
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
+#include "testpluginhost.h"
 #include "testsupport.h"
 
 namespace TestPluginRun {
@@ -43,30 +44,12 @@ QString start(const QString &root, const QString &folderName, const QString &pro
 
 QJsonArray received(const QString &actionUuid, int waitMs)
 {
-    OVPluginServer *server = OVPluginServer::instance();
-    QSignalSpy logs(server, &OVPluginServer::sigPrintLog);
-    server->sendToPlugin(actionUuid, kProbeContext, compact({{"command", "received"}}));
-    QDeadlineTimer deadline(waitMs);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &arguments : std::as_const(logs)) {
-            const QString line = arguments.at(0).toString();
-            const int at = line.indexOf(": {\"received\"");
-            if (at >= 0)
-                return QJsonDocument::fromJson(line.mid(at + 2).toUtf8())
-                    .object().value("received").toArray();
-        }
-        logs.wait(100);
-    }
-    qWarning("the test plugin did not answer");
-    return QJsonArray{"no answer"};
+    return TestPluginHost::probe(OVPluginServer::instance(), actionUuid, waitMs).messages;
 }
 
 QStringList eventsOf(const QJsonArray &messages)
 {
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
+    return TestPluginHost::Received{messages, {}}.events();
 }
 
 } // namespace TestPluginRun

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "ovpluginmanager.h"
+#include "ovpluginserver.h"
 #include "qtsqlite.h"
 #include "utilities.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -13,6 +14,7 @@
 class QTemporaryDir;
 
 class OVPluginManager;
+class OVPluginServer;
 class QSignalSpy;
 
 // Fixture code the test programs share: the private data folder, files and

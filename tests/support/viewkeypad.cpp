@@ -1,7 +1,6 @@
 #include "viewkeypad.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,54 +20,33 @@ const QString kSerial = QStringLiteral("VIEW01");
 
 } // namespace
 
-ViewKeypad::~ViewKeypad()
-{
-    stop();
-}
-
 bool ViewKeypad::start(const QString &model)
 {
     m_seen = 0;
-    m_runtime = std::make_unique<QTemporaryDir>();
-    if (!m_runtime->isValid())
-        return false;
-    // The keypad and this process must agree on the socket folder.
-    m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
-    m_process = std::make_unique<QProcess>();
-    if (!KeypadControl::start(*m_process, m_runtime->path(), model, kVid, kPid, kSerial, kWait))
-        return false;
-    const QString socket =
-        m_runtime->path() + "/orvane-keypads/0100_1000_" + kSerial + ".sock.ctl";
-    return KeypadControl::connect(m_control, socket, kWait);
+    return m_session.start(model, kVid, kPid, kSerial, kWait);
 }
 
-bool ViewKeypad::open(OVDeviceDisplayWidget &view)
+bool ViewKeypad::open(OVDeviceDisplayWidget &view, QStringList *sent)
 {
     QSignalSpy started(&view, &OVDeviceDisplayWidget::sigWriteThreadHasStarted);
     view.openDevice(kVid, kPid, QString(), -1, -1);
     if (!started.wait(kWait) || !view.getCurrentDevice()->isHidDeviceOpen())
         return false;
-    return !settle(view.getCurrentDevice()).contains(QStringLiteral("<timeout>"));
+    const QStringList lines = settle(view.getCurrentDevice());
+    if (sent)
+        *sent = lines;
+    return !lines.contains(QStringLiteral("<timeout>"));
 }
 
 void ViewKeypad::stop()
 {
-    m_control.abort();
-    if (!m_process)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(kWait))
-        m_process->kill();
-    m_process.reset();
-    qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    m_runtime.reset();
+    m_session.stop();
 }
 
 QStringList ViewKeypad::log()
 {
     QStringList lines;
-    for (const QString &line : KeypadControl::commandLog(m_control, kWait)) {
+    for (const QString &line : KeypadControl::commandLog(m_session.control, kWait)) {
         if (!line.isEmpty())
             lines.append(line.section(QLatin1Char(' '), 0, 2));
     }
@@ -94,13 +72,13 @@ QStringList ViewKeypad::settle(OVDevice *device)
 QByteArray ViewKeypad::image(int location)
 {
     return QByteArray::fromBase64(
-        KeypadControl::command(m_control, QStringLiteral("image %1").arg(location), kWait)
+        KeypadControl::command(m_session.control, QStringLiteral("image %1").arg(location), kWait)
             .toLatin1());
 }
 
 namespace ViewPages {
 
-QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)
+QJsonObject plainState(Qt::GlobalColor colour)
 {
     QImage picture(40, 40, QImage::Format_RGB32);
     picture.fill(colour);
@@ -108,9 +86,14 @@ QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const Q
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    const QJsonObject state{
+    return QJsonObject{
         {"Image", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
         {"Title", ""}};
+}
+
+QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour, const QString &uuid)
+{
+    const QJsonObject state = plainState(colour);
     return QJsonObject{{"ActionID", actionId}, {"Name", "View test action"}, {"State", 0},
                        {"States", QJsonArray{state, state}}, {"UUID", uuid}};
 }

@@ -2,14 +2,10 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <memory>
-
+#include "keypadcontrol.h"
 #include "ovdatatypes.h"
 
 class OVActionCanvasLabel;
@@ -25,11 +21,11 @@ public:
     static constexpr int kVid = 0x0100;
     static constexpr int kPid = 0x1000;
 
-    ~ViewKeypad();
     // Starts a keypad of `model` with its sockets in a folder of its own.
     bool start(const QString &model);
-    // Opens the view's device on the keypad; what opening sends is settled.
-    bool open(OVDeviceDisplayWidget &view);
+    // Opens the view's device on the keypad (the view sets the report size
+    // itself); what opening sends is settled and, with `sent`, kept there.
+    bool open(OVDeviceDisplayWidget &view, QStringList *sent = nullptr);
     void stop();
     // The commands that arrived since the last call, as "NAME argA argB".
     // A command the views never send is queued last on `device` and waited
@@ -41,15 +37,14 @@ public:
 private:
     QStringList log();
 
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    QByteArray m_savedRuntime;
-    std::unique_ptr<QProcess> m_process;
-    QLocalSocket m_control;
+    KeypadControl::Session m_session;
     int m_seen = 0;
 };
 
 namespace ViewPages {
 
+// A key state showing a plain 40 x 40 picture of `colour`, untitled.
+QJsonObject plainState(Qt::GlobalColor colour);
 // A JSON action whose key image is a plain picture of `colour`.
 QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
                         const QString &uuid = QStringLiteral("com.example.view.plain"));

@@ -155,6 +155,8 @@ public:
     static bool judgeDir(QDir dir);
     // Requests and opening run on a short-lived thread of their own and return
     // at once; failures are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET.
+    // Requests go to http and https addresses only; a reply that stalls for
+    // 30 s or runs past 1 MiB is abandoned.
     static void sendHttpReqult(QString &url, qint32 method);
     static void openWebUrl(const QString &url);
     static void openFile(const QString &path);

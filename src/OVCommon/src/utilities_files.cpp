@@ -25,6 +25,8 @@
 namespace {
 
 const QString kFileScheme = QStringLiteral("file:///");
+constexpr int kRequestStallTimeoutMs = 30000;
+constexpr qint64 kMaxResponseBytes = 1024 * 1024;
 
 // Runs `task` once on a thread of its own that releases itself when done.
 void startTask(std::function<void()> task)
@@ -75,9 +77,19 @@ void sendRequest(const QString &url, qint32 method)
     const QUrl address(url, QUrl::TolerantMode);
     QNetworkRequest request(address);
     request.setRawHeader("Content-Type", "application/json");
+    // A peer that stops sending must not hold the thread for ever.
+    request.setTransferTimeout(kRequestStallTimeoutMs);
 
     QNetworkAccessManager manager;
     QNetworkReply *reply = send(manager, request, method);
+    // The body means nothing here: drop it as it comes, and stop a peer
+    // that sends without end.
+    qint64 received = 0;
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, &received] {
+        received += reply->readAll().size();
+        if (received > kMaxResponseBytes)
+            reply->abort();
+    });
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -92,6 +104,12 @@ void sendRequest(const QString &url, qint32 method)
     }
     reply->readAll();
     delete reply;
+}
+
+bool isWebAddress(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 bool openAddress(const QString &address)
@@ -276,6 +294,14 @@ bool Utilities::judgeDir(QDir dir)
 void Utilities::sendHttpReqult(QString &url, qint32 method)
 {
     url = url.trimmed();
+    // Only web requests: a file or any other scheme would read or reach
+    // something a web hook was never meant to.
+    const QUrl address(url, QUrl::TolerantMode);
+    if (!isWebAddress(address)) {
+        qWarning().noquote() << "sendHttpReqult: skipped a request to a non-web address"
+                             << addressForLog(address);
+        return;
+    }
     startTask([url, method] { sendRequest(url, method); });
 }
 

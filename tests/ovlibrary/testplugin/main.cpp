@@ -15,10 +15,11 @@
 //     {"command": "last", "event": e} sends logMessage with the last message
 //     of event e it received, as compact JSON ("{}" when none);
 //     {"command": "received"} sends logMessage with {"received": every
-//     message other than sendToPlugin since the last such command, in order}
-//     as compact JSON;
+//     message other than sendToPlugin since the last such command, in order,
+//     "receivedAt": the millisecond this program received each} as compact JSON;
 //   - ends when the server closes the connection.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,7 @@ public:
         connect(&m_socket, &QWebSocket::textMessageReceived, this, &TestPlugin::onMessage);
         connect(&m_socket, &QWebSocket::disconnected, qApp, &QCoreApplication::quit);
         m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        m_clock.start();
     }
 
 private:
@@ -57,8 +59,10 @@ private:
         const QString context = message.value("context").toString();
         const QJsonObject payload = message.value("payload").toObject();
         m_last.insert(event, message);
-        if (event != QLatin1String("sendToPlugin"))
+        if (event != QLatin1String("sendToPlugin")) {
             m_received.append(message);
+            m_receivedAt.append(m_clock.elapsed());
+        }
         if (event == QLatin1String("willAppear")) {
             m_appeared.insert(context, QJsonObject{{"action", message.value("action")},
                                                    {"device", message.value("device")},
@@ -92,8 +96,10 @@ private:
     void sendReceived()
     {
         const QByteArray received =
-            QJsonDocument(QJsonObject{{"received", m_received}}).toJson(QJsonDocument::Compact);
+            QJsonDocument(QJsonObject{{"received", m_received}, {"receivedAt", m_receivedAt}})
+                .toJson(QJsonDocument::Compact);
         m_received = QJsonArray();
+        m_receivedAt = QJsonArray();
         send({{"event", "logMessage"},
               {"payload", QJsonObject{{"message", QString::fromUtf8(received)}}}});
     }
@@ -134,6 +140,8 @@ private:
     QHash<QString, int> m_presses;
     QHash<QString, QJsonObject> m_last;
     QJsonArray m_received;
+    QJsonArray m_receivedAt;
+    QElapsedTimer m_clock;
 };
 
 QString argument(const QStringList &arguments, const QString &name)

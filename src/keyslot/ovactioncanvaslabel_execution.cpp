@@ -1,0 +1,459 @@
+// What a slot does when its key is pressed, released or clicked, or its knob
+// is pressed or turned: built-in actions run here, navigation and panel
+// actions are announced by signals, everything else goes to the plugin.
+#include "ovactioncanvaslabel.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include "hotkeykeyvaluehandler.h"
+#include "ovdevice.h"
+#include "ovpluginmanager.h"
+#include "simulatedkeyboardevent.h"
+#include "simulatedmouseevent.h"
+#include "touchbarcontrol.h"
+#include "utilities.h"
+#include "volumecontroller.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
+const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
+const QString kRotateProfile = QStringLiteral("com.nevric.orvane.profile.rotate");
+const QString kPreviousPage = QStringLiteral("com.nevric.orvane.page.previous");
+const QString kNextPage = QStringLiteral("com.nevric.orvane.page.next");
+const QString kGotoPage = QStringLiteral("com.nevric.orvane.page.goto");
+const QString kChangePage = QStringLiteral("com.nevric.orvane.page.change");
+const QString kBrightness = QStringLiteral("com.nevric.orvane.device.brightness");
+const QString kWebsite = QStringLiteral("com.nevric.orvane.system.website");
+const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
+const QString kKnobHotkeyPrefix = QStringLiteral("com.talvex.orvane.knob.hotkey");
+const QString kOpen = QStringLiteral("com.nevric.orvane.system.open");
+const QString kMultimedia = QStringLiteral("com.nevric.orvane.system.multimedia");
+const QString kMouseEvent = QStringLiteral("com.nevric.orvane.mouse.event");
+const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
+const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
+const QString kTouchBarPrefix = QStringLiteral("com.nevric.orvane.touchbar.");
+const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
+const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
+const QString kChatMessage = QStringLiteral("com.nevric.orvane.youtube.chatmessage");
+const QString kViewers = QStringLiteral("com.nevric.orvane.youtube.viewers");
+const QString kMicrophone = QStringLiteral("com.nevric.orvane.quickcontrol.microphone");
+
+constexpr int kBrightnessStep = 5;
+constexpr int kMicrophoneStep = 2;
+constexpr int kDeviceKeyUpDelayMs = 65;
+constexpr int kLongPressKeyUpDelayMs = 3015;
+constexpr int kDialUpDelayMs = 50;
+
+// Media key codes by the multimedia action's index: previous, play/pause,
+// next, stop, mute, volume up, volume down.
+constexpr int kMultimediaCodes[] = {177, 179, 176, 178, 173, 175, 174};
+
+bool isSimulatedHotkey(const QString &uuid)
+{
+    static const QSet<QString> exact{kSystemHotkey,
+                                     QStringLiteral("com.nevric.orvane.hardware.system.hotkey"),
+                                     QStringLiteral("com.nevric.orvane.obsstudio.shortcutup"),
+                                     QStringLiteral("com.nevric.orvane.obsstudio.shortcutdn")};
+    return exact.contains(uuid) || uuid.startsWith(QLatin1String("com.nevric.orvane.hotkey"))
+           || uuid.startsWith(kKnobHotkeyPrefix);
+}
+
+// Hotkeys the keypad types itself rather than the computer.
+bool isDeviceTypedHotkey(const QString &uuid)
+{
+    return uuid == QLatin1String("com.nevric.orvane.system.super.hotkey")
+           || uuid.startsWith(QLatin1String("com.nevric.orvane.super.hotkey"));
+}
+
+bool isTextAction(const QString &uuid)
+{
+    static const QSet<QString> text{QStringLiteral("com.nevric.orvane.system.text"),
+                                    QStringLiteral("com.nevric.orvane.hardware.system.text"),
+                                    QStringLiteral("com.nevric.orvane.system.password"),
+                                    QStringLiteral("com.nevric.orvane.hardware.system.password")};
+    return text.contains(uuid);
+}
+
+// Handled by the OBS Studio panel.
+bool isObsAction(const QString &uuid)
+{
+    static const QSet<QString> obs{
+        QStringLiteral("com.nevric.orvane.obsstudio.record"),
+        QStringLiteral("com.nevric.orvane.obsstudio.stream"),
+        QStringLiteral("com.nevric.orvane.obsstudio.virtualcamera"),
+        QStringLiteral("com.nevric.orvane.obsstudio.scene"),
+        QStringLiteral("com.nevric.orvane.obsstudio.source"),
+        QStringLiteral("com.nevric.orvane.obsstudio.mixeraudio"),
+        QStringLiteral("com.nevric.orvane.obsstudio.studiomode"),
+        QStringLiteral("com.nevric.orvane.obsstudio.screenshot"),
+        QStringLiteral("com.nevric.orvane.obsstudio.transition")};
+    return obs.contains(uuid);
+}
+
+using TouchBarOperation = QFuture<bool> (TouchBarControl::*)();
+
+// The touch-bar operation of an identifier; null for any other identifier.
+TouchBarOperation touchBarOperation(const QString &uuid)
+{
+    static const QHash<QString, TouchBarOperation> operations{
+        {"dispatchcenter", &TouchBarControl::dispatchCenter},
+        {"focusonsearch", &TouchBarControl::focusOnSearch},
+        {"siri", &TouchBarControl::siri},
+        {"notificationcenter", &TouchBarControl::notificationCenter},
+        {"dndmode", &TouchBarControl::doNotDisturbMode},
+        {"screenshot", &TouchBarControl::screenshot},
+        {"dictation", &TouchBarControl::dictation},
+        {"inputmethod", &TouchBarControl::inputMethod},
+        {"launchpad", &TouchBarControl::launchpad},
+        {"showdesktop", &TouchBarControl::showDesktop},
+        {"desktopsaver", &TouchBarControl::desktopSaver},
+        {"screenlock", &TouchBarControl::screenLock},
+        {"sleep", &TouchBarControl::sleep},
+        {"increasescreenbrightness", &TouchBarControl::increaseScreenBrightness},
+        {"decreasescreenbrightness", &TouchBarControl::decreaseScreenBrightness},
+        {"previoustrack", &TouchBarControl::previousTrack},
+        {"fastrewind", &TouchBarControl::fastRewind},
+        {"playpause", &TouchBarControl::playpause},
+        {"fastforward", &TouchBarControl::fastForward},
+        {"nexttrack", &TouchBarControl::nextTrack},
+        {"volumeup", &TouchBarControl::volumeUp},
+        {"volumedown", &TouchBarControl::volumeDown},
+        {"mute", &TouchBarControl::mute}};
+    if (!uuid.startsWith(kTouchBarPrefix))
+        return nullptr;
+    return operations.value(uuid.mid(kTouchBarPrefix.size()), nullptr);
+}
+
+// The hotkey entry a knob event uses; -1 for an unknown event.
+int knobHotkeyIndex(OVActionCanvasLabel::KnobActionType type)
+{
+    switch (type) {
+    case OVActionCanvasLabel::KnobPress:
+        return 2;
+    case OVActionCanvasLabel::KnobRotateClockwise:
+        return 1;
+    case OVActionCanvasLabel::KnobRotateCounterClockwise:
+        return 0;
+    }
+    return -1;
+}
+
+// Media key codes of a knob (press, clockwise, counter-clockwise); 0 for none.
+int knobMultimediaCode(int actionIndex, OVActionCanvasLabel::KnobActionType type)
+{
+    static const QHash<int, QList<int>> codes{
+        {0, {173, 175, 174}}, {18, {173, 175, 174}}, {22, {179, 176, 177}}};
+    const QList<int> forIndex = codes.value(actionIndex);
+    return forIndex.isEmpty() || type < 0 || type > 2 ? 0 : forIndex.at(type);
+}
+
+bool containsFunctionKey(const QList<unsigned short> &keys)
+{
+    const HotkeyKeyValueHandler *handler = HotkeyKeyValueHandler::instance();
+    return std::any_of(keys.cbegin(), keys.cend(),
+                       [handler](unsigned short key) { return handler->isFunctionsKey(key); });
+}
+
+void simulateKeys(const QList<unsigned short> &keys)
+{
+    SimulatedKeyboardEvent().implementSimulateKeyboardInput(keys, false);
+}
+
+} // namespace
+
+bool OVActionCanvasLabel::mayPerform() const
+{
+    return !m_action.UUID.isEmpty()
+           && !OVPluginManager::isPluginRemoved(deviceModel(), m_action.UUID);
+}
+
+void OVActionCanvasLabel::performActionKeyDown()
+{
+    if (mayPerform())
+        runPressChain(PressForm::Press, 0);
+}
+
+void OVActionCanvasLabel::performActionKeyUp()
+{
+    if (!mayPerform())
+        return;
+    if (isDeviceTypedHotkey(m_action.UUID))
+        typeHotkeyOnDevice(0, HotkeyForm::Release);
+    else
+        keyUp();
+}
+
+void OVActionCanvasLabel::performAction(bool press, bool release, int delayMs)
+{
+    if (!mayPerform())
+        return;
+    if (release && !press) {
+        keyUp();
+        return;
+    }
+    runPressChain(release ? PressForm::Click : PressForm::ClickWithoutRelease, delayMs);
+}
+
+// `keyUpDelayMs`: when the plugin's key-up follows a click.
+void OVActionCanvasLabel::runPressChain(PressForm form, int keyUpDelayMs)
+{
+    const QString &uuid = m_action.UUID;
+    if (runNavigationAction(uuid) || runSystemAction(uuid, form) || runPanelAction(uuid))
+        return;
+    if (uuid == kRoutine) {
+        if (m_running)
+            stopPerformMultiAction();
+        else
+            startPerformMultiAction();
+        return;
+    }
+    if (uuid == kRandom)
+        return;
+    keyDown();
+    if (form != PressForm::Click)
+        return;
+    if (m_action.Settings.value("longpress").toBool(false))
+        keyUpDelayMs = kLongPressKeyUpDelayMs;
+    // Precise: a coarse timer may fire up to 5 % early and cut a long
+    // press short.
+    QTimer::singleShot(keyUpDelayMs, Qt::PreciseTimer, this, [this] { keyUp(); });
+}
+
+// Folder, profile and page actions, answered by the device view.
+bool OVActionCanvasLabel::runNavigationAction(const QString &uuid)
+{
+    if (uuid == kBackToParent || uuid == kOpenChild) {
+        const ActionData action = m_action;
+        if (uuid == kBackToParent)
+            emit doubleClickedReturnAction(action);
+        else
+            emit doubleClickedFolderAction(action);
+        emit sigShowSelectActionTipsWidget();
+    } else if (uuid == kRotateProfile) {
+        emit sigSwitchProfile(deviceModel(), getActionProfileUUID());
+    } else if (uuid == kPreviousPage) {
+        emit sigPreviousPage();
+    } else if (uuid == kNextPage) {
+        emit sigNextPage();
+    } else if (uuid == kGotoPage) {
+        emit sigGotoPage(getPageIndex());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Actions carried out here on the computer or the device.
+bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
+{
+    if (uuid == kBrightness) {
+        adjustBrightness(m_action.Settings.value("actionIdx").toInt(0));
+    } else if (uuid == kWebsite) {
+        QString url = getWebActionUrl();
+        if (getWebActionIsOpenInBrowser())
+            Utilities::openWebUrl(url);
+        else
+            Utilities::sendHttpReqult(url, 2);
+    } else if (isSimulatedHotkey(uuid)) {
+        simulateKeys(getHotkeyActionValues(0));
+    } else if (isDeviceTypedHotkey(uuid)) {
+        typeHotkeyOnDevice(0, form == PressForm::Press ? HotkeyForm::Press : HotkeyForm::Click);
+    } else if (uuid == kOpen) {
+        Utilities::openFile(getOpenActionUrl());
+    } else if (isTextAction(uuid)) {
+        typeText(uuid);
+    } else if (uuid == kMultimedia) {
+        const int index = getMultimediaActionIndex();
+        if (index >= 0 && index < int(std::size(kMultimediaCodes)))
+            SimulatedKeyboardEvent().sendKey(kMultimediaCodes[index], false);
+    } else if (uuid == kMouseEvent) {
+        runMouseEvent();
+    } else if (uuid == kPlayAudio) {
+        playSoundboardAudio(form == PressForm::Press ? "performActionKeyDown" : "performAction");
+    } else if (uuid == kStopAudio) {
+        emit sigStopAudioPlay(QString());
+    } else if (const TouchBarOperation operation = touchBarOperation(uuid)) {
+        (TouchBarControl().*operation)();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// OBS Studio and YouTube actions, handled by their panels.
+bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
+{
+    if (isObsAction(uuid))
+        emit sigKeyDownForPrivatePluginAction(uuid, getSettings(), false);
+    else if (uuid == kChatMessage)
+        emit sigSendYouTubeChatMessage(getYouTubeChatMessage());
+    else if (uuid == kViewers)
+        emit sigGetYouTubeViewersCounts();
+    else
+        return false;
+    return true;
+}
+
+// "actionIdx" 0 brightens, 1 dims, anything else does nothing.
+void OVActionCanvasLabel::adjustBrightness(int actionIndex)
+{
+    if (!m_device)
+        return;
+    if (actionIndex == 0)
+        m_device->increaseBrightness(kBrightnessStep);
+    else if (actionIndex == 1)
+        m_device->decreaseBrightness(kBrightnessStep);
+}
+
+void OVActionCanvasLabel::typeText(const QString &uuid)
+{
+    const bool enter = getTextActionIsSendingEnter();
+    const bool paste = getTextActionUseCopyAndPaste();
+    if (!isPasswordAction(uuid)) {
+        if (paste)
+            onCopyPasteTextData(getTextActionText(), enter);
+        else
+            onSendString(getTextActionText(), enter);
+        return;
+    }
+    // The secret comes from the keychain and goes nowhere else.
+    readPasswordText(-1, [this, enter, paste](const QString &secret) {
+        if (secret.isEmpty()) {
+            qWarning("No password is stored for this key; nothing was typed");
+            return;
+        }
+        if (paste)
+            onCopyPasteSecretData(secret, enter);
+        else
+            onSendString(secret, enter);
+    });
+}
+
+void OVActionCanvasLabel::runMouseEvent()
+{
+    const int event = getMouseEventActionEventIndex();
+    const int button = getMouseEventActionButtonIndex();
+    const int x = getMouseEventActionXCoordinate();
+    const int y = getMouseEventActionYCoordinate();
+    const int amount = getMouseEventActionAmountOfWheelMovement();
+    const bool knownButton = button >= 0 && button <= 5;
+    SimulatedMouseEvent mouse;
+    if (event == 0 && knownButton)
+        mouse.simulateMouseClick(button, x, y, false);
+    else if (event == 1 && knownButton)
+        mouse.simulateMouseDoubleClick(button, x, y, false);
+    else if (event == 2 && x > 0 && y > 0)
+        mouse.simulateMouseMove(x, y, true);
+    else if (event == 3 && (button == 0 || button == 1))
+        mouse.simulateMouseWheelMovement(button == 0 ? 2 : 3, amount);
+}
+
+void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
+{
+    const QFileInfo file(getSoundboardActionFileUrl());
+    if (!file.exists())
+        qCritical().noquote() << caller << QStringLiteral("音频文件不存在");
+    else if (!file.isFile())
+        qCritical().noquote() << caller << QStringLiteral("无法识别当前音频文件路径！");
+    else
+        emit sigStartAudioPlay(this, -1);
+}
+
+void OVActionCanvasLabel::typeHotkeyOnDevice(int index, HotkeyForm form)
+{
+    const QList<unsigned short> keys = getHotkeyActionValues(index);
+    // The keypad cannot type function keys: the computer types them, once
+    // per use; the press already did, so a release has nothing left to do.
+    if (containsFunctionKey(keys)) {
+        if (form != HotkeyForm::Release)
+            simulateKeys(keys);
+        return;
+    }
+    if (!m_device || !m_device->isHidDeviceOpen())
+        return;
+    const DeviceKeys down = getHotkeyDeviceKeys(keys);
+    if (form == HotkeyForm::Release) {
+        if (!down.isEmpty())
+            m_device->addKeyboardUpCommand(getHotkeyReleaseKeys(down));
+        return;
+    }
+    m_device->addKeyboardDownCommand(down);
+    if (form == HotkeyForm::Press || down.isEmpty())
+        return;
+    QTimer::singleShot(kDeviceKeyUpDelayMs, this, [this, up = getHotkeyReleaseKeys(down)] {
+        if (m_device)
+            m_device->addKeyboardUpCommand(up);
+    });
+}
+
+void OVActionCanvasLabel::performActionKnob(KnobActionType type)
+{
+    if (m_controller != QLatin1String("Knob"))
+        return;
+    const QString &uuid = m_action.UUID;
+    const int hotkeyIndex = knobHotkeyIndex(type);
+    if (uuid == kBrightness) {
+        if (type == KnobRotateClockwise)
+            adjustBrightness(0);
+        else if (type == KnobRotateCounterClockwise)
+            adjustBrightness(1);
+        emit sigUpdateDeviceBrightnessDisplay();
+    } else if (uuid == kSystemHotkey || uuid.startsWith(kKnobHotkeyPrefix)) {
+        simulateKeys(hotkeyIndex >= 0 ? getHotkeyActionValues(hotkeyIndex)
+                                      : QList<unsigned short>());
+    } else if (isDeviceTypedHotkey(uuid)) {
+        if (hotkeyIndex >= 0)
+            typeHotkeyOnDevice(hotkeyIndex, HotkeyForm::Click);
+    } else if (uuid == kMultimedia) {
+        if (const int code = knobMultimediaCode(getMultimediaActionIndex(), type))
+            SimulatedKeyboardEvent().sendKey(code, false);
+    } else if (uuid == kMicrophone) {
+        turnMicrophone(type);
+    } else if (uuid == kChangePage) {
+        turnPages(type);
+    } else {
+        turnPluginKnob(type);
+    }
+}
+
+void OVActionCanvasLabel::turnMicrophone(KnobActionType type)
+{
+    VolumeController volume;
+    if (type == KnobPress)
+        volume.toggleMicrophoneMute();
+    else if (type == KnobRotateClockwise)
+        volume.increaseMicrophoneVolume(kMicrophoneStep);
+    else if (type == KnobRotateCounterClockwise)
+        volume.decreaseMicrophoneVolume(kMicrophoneStep);
+}
+
+void OVActionCanvasLabel::turnPages(KnobActionType type)
+{
+    if (type == KnobRotateCounterClockwise)
+        emit sigPreviousPage();
+    else if (type == KnobRotateClockwise)
+        emit sigNextPage();
+    else if (type == KnobPress)
+        emit sigSwitchProfile(deviceModel(), getActionProfileUUID());
+}
+
+void OVActionCanvasLabel::turnPluginKnob(KnobActionType type)
+{
+    if (type == KnobPress) {
+        dialDown();
+        QTimer::singleShot(kDialUpDelayMs, this, [this] { dialUp(); });
+    } else if (type == KnobRotateClockwise) {
+        dialRotate(1, false);
+    } else if (type == KnobRotateCounterClockwise) {
+        dialRotate(-1, false);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The sound server of the headless environment, driven and read with pactl.
+namespace SoundServer {
+
+// pactl's output; `ok` tells whether it ran and succeeded.
+QString pactl(const QStringList &args, bool *ok = nullptr);
+
+// A "source" or "sink", as pactl names them.
+struct Device
+{
+    QString kind;
+    QString name;
+
+    int volumePercent() const;
+    bool muted() const;
+    bool set(int percent, bool mute) const;
+};
+
+// The devices a test changes: a null source made the default microphone,
+// and the default output, whose volume and mute restore() puts back (other
+// tests share it).
+class TestDevices
+{
+public:
+    // False, with the reason in `error`, without a sound server or when the
+    // source could not be made.
+    bool setUp(const QString &sourceName, QString *error);
+    void restore();
+
+    Device sink;
+    Device source;
+
+private:
+    QString m_module;
+    int m_sinkVolume = 0;
+    bool m_sinkMuted = false;
+};
+
+} // namespace SoundServer

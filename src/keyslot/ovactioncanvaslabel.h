@@ -401,8 +401,6 @@ public:
     // The action a fixed "btn" slot of `deviceModel` holds when nothing else
     // is saved for it: scene shift within the model's button profile.
     static ActionData sceneShiftPreset(const QString &deviceModel);
-    // An audio file by its ending that holds no video.
-    static bool isSoundboardFile(const QString &path);
     // True when the user confirmed; a ticked "AskNoMore" switches it off.
     static bool showQueryDeleteActionDialog();
     // A copied action that this slot may take.

@@ -20,12 +20,10 @@
 #include <QWebSocket>
 #include <QWidgetAction>
 
-#include <algorithm>
 #include <utility>
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "mediaplayer.h"
 #include "ovactionquestiondialog.h"
 #include "ovpluginmanager.h"
 #include "ovprofilemanager.h"
@@ -102,19 +100,6 @@ QStringList copiedStateImageFiles(const QMimeData &payload, const ActionData &ac
 } // namespace
 
 void OVActionCanvasLabel::setMenuHook(MenuHook hook) { menuHook() = std::move(hook); }
-
-bool OVActionCanvasLabel::isSoundboardFile(const QString &path)
-{
-    static const QStringList endings{".mp3", ".wav", ".mp4", ".m4a", ".m4b",
-                                     ".m4p", ".mov", ".aiff", ".flac"};
-    const bool soundEnding = std::any_of(endings.cbegin(), endings.cend(), [&](const QString &e) {
-        return path.endsWith(e, Qt::CaseInsensitive);
-    });
-    if (!soundEnding)
-        return false;
-    MediaPlayer player;
-    return !player.hasVideoData(path);
-}
 
 // ---- Mouse ----
 
@@ -450,7 +435,7 @@ bool OVActionCanvasLabel::showQueryDeleteActionDialog()
 {
     OVActionQuestionDialog dialog(
         translated(QStringLiteral("SureDeleteOperation"), QStringLiteral("确定要删除此操作吗？")),
-        translated(QStringLiteral("Delete"), QStringLiteral("删除")));
+        translated(QStringLiteral("Delete"), QStringLiteral("删除")), QStringLiteral("Delete"));
     const bool confirmed = dialog.ask();
     if (confirmed && dialog.askNoMoreTicked())
         Utilities::setShowQueryDeleteActionDialogFlag(false);

@@ -26,7 +26,8 @@ QString translated(const QString &key, const QString &defaultText)
 
 } // namespace
 
-OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QString &confirmText)
+OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QString &confirmText,
+                                               const QString &confirmName)
     : QDialog(nullptr, Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(OVCoreConfiguration::getSoftwareName());
@@ -37,10 +38,13 @@ OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QStrin
     m_askNoMore = new QCheckBox(translated(QStringLiteral("AskNoMore"),
                                            QStringLiteral("不再询问")),
                                 this);
+    m_askNoMore->setObjectName(QStringLiteral("AskNoMore"));
     m_askNoMore->setStyleSheet(QStringLiteral("QCheckBox:focus { outline: none; }"));
     auto *confirm = new QPushButton(confirmText, this);
     auto *cancel = new QPushButton(translated(QStringLiteral("Cancel"), QStringLiteral("取消")),
                                    this);
+    confirm->setObjectName(confirmName);
+    cancel->setObjectName(QStringLiteral("Cancel"));
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -15,7 +15,10 @@ class OVActionQuestionDialog : public QDialog
     Q_OBJECT
 
 public:
-    OVActionQuestionDialog(const QString &text, const QString &confirmText);
+    // The check box and the buttons are named "AskNoMore", `confirmName`
+    // and "Cancel", so that a test finds them in the modal loop too.
+    OVActionQuestionDialog(const QString &text, const QString &confirmText,
+                           const QString &confirmName);
 
     // Runs the dialog; true when confirmed. The box counts only then.
     bool ask();

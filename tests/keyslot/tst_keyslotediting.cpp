@@ -126,35 +126,6 @@ QSet<QString> actionIdsIn(const QString &profileFolder)
     return ids;
 }
 
-// A WAV file of a tenth of a second of silence.
-QByteArray silentWav()
-{
-    const quint32 samples = 4410;
-    QByteArray wav;
-    const auto u32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    const auto u16 = [&wav](quint16 v) {
-        wav.append(char(v & 0xff));
-        wav.append(char(v >> 8));
-    };
-    wav.append("RIFF");
-    u32(36 + samples * 2);
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(44100);
-    u32(44100 * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(samples * 2);
-    wav.append(QByteArray(int(samples * 2), '\0'));
-    return wav;
-}
-
 enum Answer { Confirm, ConfirmTicked, CancelTicked, Close };
 
 } // namespace
@@ -192,8 +163,6 @@ private slots:
     void pasteGivesEachStateItsOwnPicture_data();
     void pasteGivesEachStateItsOwnPicture();
     void buttonPasteSavesAndDeleteRestoresThePreset();
-    void isSoundboardFile_data();
-    void isSoundboardFile();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> slotWith(const ActionData &action,
@@ -208,6 +177,7 @@ private:
     // How the delete question is answered and how often it was asked.
     Answer m_answer = Close;
     int m_asked = 0;
+    QString m_question;
     QStringList m_errors;
 };
 
@@ -250,6 +220,7 @@ void TestKeySlotEditing::init()
     });
     OVActionQuestionDialog::setResponder([this](QDialog &dialog) {
         ++m_asked;
+        m_question = dialog.findChild<QLabel *>()->text();
         if (m_answer == Close)
             return;
         dialog.findChild<QCheckBox *>()->setChecked(m_answer != Confirm);
@@ -552,6 +523,8 @@ void TestKeySlotEditing::deleteKeys()
     QTest::keyClick(slot.get(), Qt::Key(key));
 
     QCOMPARE(m_asked, asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(m_question, QString("Are You Sure You Want To Delete This Action？"));
     QCOMPARE(slot->haveAction(), !deleted);
     QCOMPARE(savedAction(m_setup.page).isEmpty(), deleted);
     QCOMPARE(tips.size(), deleted ? 1 : 0);
@@ -772,25 +745,6 @@ void TestKeySlotEditing::buttonPasteSavesAndDeleteRestoresThePreset()
     const QString location = QString::number(button->getLocation());
     QCOMPARE(keypad.settle(view.getCurrentDevice()),
              (QStringList{"KEY_IMAGE " + location + " 0", "FINISH 0 0"}));
-}
-
-void TestKeySlotEditing::isSoundboardFile_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("soundboard");
-    QTest::newRow("WAV, ending in capitals") << "tone.WAV" << silentWav() << true;
-    QTest::newRow("sound under another ending") << "tone.txt" << silentWav() << false;
-}
-
-void TestKeySlotEditing::isSoundboardFile()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(bool, soundboard);
-    const QString path = TestSupport::writeFileIn(m_dir, name, content);
-    QVERIFY(!path.isEmpty());
-    QCOMPARE(OVActionCanvasLabel::isSoundboardFile(path), soundboard);
 }
 
 QTEST_MAIN(TestKeySlotEditing)

@@ -162,6 +162,7 @@ private slots:
     void folderPasteRefused();
     void pasteGivesEachStateItsOwnPicture_data();
     void pasteGivesEachStateItsOwnPicture();
+    void pasteOfAnotherCopyTakesItsOnePicture();
     void buttonPasteSavesAndDeleteRestoresThePreset();
 
 private:
@@ -705,6 +706,32 @@ void TestKeySlotEditing::pasteGivesEachStateItsOwnPicture()
         QVERIFY(!QFileInfo::exists(images + "ZERO.png"));
         QVERIFY(!QFileInfo::exists(images + "ONE.png"));
     }
+}
+
+// A copy made elsewhere than on a slot (a multi-action item) carries at most
+// one picture, for the state it shows.
+void TestKeySlotEditing::pasteOfAnotherCopyTakesItsOnePicture()
+{
+    const QString picture = m_dir.filePath("item.png");
+    QVERIFY(TestSupport::writeBytes(picture, "picture of the item"));
+    ActionData item = pluginAction(kAction, "60000000-0000-0000-0000-000000000006");
+    item.Controller = "Keypad";
+    item.Settings = QJsonObject{{"State", 1}};
+    item.States = QJsonArray{QJsonObject{{"Image", "kept"}}, QJsonObject{{"Image", "old"}}};
+    auto *payload = new QMimeData;
+    payload->setObjectName("ovCopyAction");
+    payload->setProperty("ovActionData", Utilities::getActionDataObject(item));
+    payload->setProperty("ovActionCustomImageFilePath", picture);
+    QGuiApplication::clipboard()->setMimeData(payload);
+    auto slot = slotWith(ActionData());
+
+    slot->pasteAction();
+
+    QCOMPARE(slot->getImage(0), QString("kept"));
+    const QString taken = slot->getImage(1);
+    QVERIFY(taken != "old");
+    QCOMPARE(TestSupport::readBytes(m_setup.page.page.profilePath + "/Images/" + taken),
+             QByteArray("picture of the item"));
 }
 
 void TestKeySlotEditing::buttonPasteSavesAndDeleteRestoresThePreset()

@@ -165,7 +165,6 @@ private:
     QLayout *buildHeskYV4Layout();
     QLayout *buildKnobCapColumn();
     QLayout *buildHeskYV7Layout();
-    static ActionData sceneShiftPreset(const QString &buttonProfileName);
     QLayout *buildButtonRow();
     QLayout *buildModeKeypadLayout();
     QWidget *buildDirectionArea();

@@ -414,26 +414,6 @@ QLayout *OVDeviceDisplayWidget::buildHeskYV7Layout()
     return layout;
 }
 
-ActionData OVDeviceDisplayWidget::sceneShiftPreset(const QString &buttonProfileName)
-{
-    ActionData preset;
-    preset.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
-    preset.Name = QStringLiteral("Scene Shift");
-    preset.UUID = QStringLiteral("com.nevric.orvane.profile.rotate");
-    preset.Tooltip = QStringLiteral("Switch to another preconfigured scenario");
-    preset.Icon = buttonProfileName;
-    preset.Controller = QStringLiteral("btn");
-    preset.State = 0;
-    preset.Settings = QJsonObject{{"DeviceUUID", ""}, {"ProfileUUID", ""}};
-    preset.States = QJsonArray{QJsonObject{{"Image", "Images/btn_switchProfile"}}};
-    preset.SupportedInMultiActions = false;
-    preset.OnlySupportedInMultiActions = false;
-    preset.DisableCaching = false;
-    preset.VisibleInActionsList = true;
-    preset.UserTitleEnabled = true;
-    return preset;
-}
-
 // The seven fixed buttons save into the model's button profile, whatever
 // page the keys show.
 QLayout *OVDeviceDisplayWidget::buildButtonRow()
@@ -445,7 +425,7 @@ QLayout *OVDeviceDisplayWidget::buildButtonRow()
     for (int location = 20; location <= 26; ++location) {
         OVActionCanvasLabel *button = addSlot(QStringLiteral("btn"), location, 32, this);
         button->setAcceptDrops(false);
-        button->setActionData(sceneShiftPreset(QStringLiteral("btn_%1").arg(m_deviceModel)));
+        button->setActionData(OVActionCanvasLabel::sceneShiftPreset(m_deviceModel));
         button->setAcceptDrops(false);
         button->setCurrentProfileName(buttonProfile.profileName);
         button->setCurrentProfilePath(buttonProfile.profilePath);

@@ -149,6 +149,21 @@ ActionData OVActionCanvasLabel::emptyAction(int column, int row)
     return action;
 }
 
+ActionData OVActionCanvasLabel::sceneShiftPreset(const QString &deviceModel)
+{
+    ActionData preset;
+    preset.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
+    preset.Name = QStringLiteral("Scene Shift");
+    preset.UUID = QStringLiteral("com.nevric.orvane.profile.rotate");
+    preset.Tooltip = QStringLiteral("Switch to another preconfigured scenario");
+    preset.Icon = QStringLiteral("btn_%1").arg(deviceModel);
+    preset.Controller = QStringLiteral("btn");
+    preset.Settings = QJsonObject{{"DeviceUUID", ""}, {"ProfileUUID", ""}};
+    preset.States = QJsonArray{QJsonObject{{"Image", "Images/btn_switchProfile"}}};
+    preset.SupportedInMultiActions = false;
+    return preset;
+}
+
 QString OVActionCanvasLabel::deviceModel() const { return getCurrentDeviceUUID(); }
 
 OVPluginManager *OVActionCanvasLabel::pluginManager()

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -32,6 +33,7 @@ class QDropEvent;
 class QEnterEvent;
 class QEvent;
 class QKeyEvent;
+class QMenu;
 class QMimeData;
 class QMouseEvent;
 class QMovie;
@@ -390,6 +392,20 @@ signals:
     void sigSendImageData(const QString &actionId, int location, int column, int row,
                           const QByteArray &image);
 
+public:
+    // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
+    // Gets the built context menu instead of its modal loop, so that a test
+    // picks an entry by triggering it; an empty hook shows real menus again.
+    using MenuHook = std::function<void(QMenu &menu)>;
+    static void setMenuHook(MenuHook hook);
+    // The action a fixed "btn" slot of `deviceModel` holds when nothing else
+    // is saved for it: scene shift within the model's button profile.
+    static ActionData sceneShiftPreset(const QString &deviceModel);
+    // True when the user confirmed; a ticked "AskNoMore" switches it off.
+    static bool showQueryDeleteActionDialog();
+    // A copied action that this slot may take.
+    bool havePasteData() const;
+
 public slots:
     // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
     void showMenu();
@@ -439,6 +455,21 @@ private:
     // The plugin manager when the program has one; null otherwise.
     static OVPluginManager *pluginManager();
     static ActionData emptyAction(int column, int row);
+    // Editing helpers (ovactioncanvaslabel_editing.cpp).
+    void selectAndShowInspector();
+    void startDrag();
+    void navigateOnDoubleClick();
+    void myCopy();
+    void myPaste();
+    // Page image files of the slot's own states, "" where a state has none.
+    QStringList customImageFiles() const;
+    // Gives a pasted folder action a copy of its child tree; false (after
+    // telling the user) when it may not or cannot.
+    bool pasteFolderChild(ActionData &action, const QString &sourceMainProfilePath);
+    // Copies each carried state image under a new name into this page and
+    // points the state at it.
+    void takeCopiedImages(ActionData &action, const QStringList &files);
+    void closeOpenInspector();
     // Password records (ovactioncanvaslabel_passwords.cpp).
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);

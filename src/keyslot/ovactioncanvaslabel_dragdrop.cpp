@@ -5,21 +5,17 @@
 
 #include <algorithm>
 
-#include <QCheckBox>
 #include <QDebug>
-#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMimeData>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
 #include "mediaplayer.h"
+#include "ovactionquestiondialog.h"
 #include "ovcoreconfiguration.h"
 #include "ovdevice.h"
 #include "ovprofilemanager.h"
@@ -411,36 +407,11 @@ void OVActionCanvasLabel::moveLegacyImages(ActionData &record, int column, int r
 
 bool OVActionCanvasLabel::showQueryReplaceActionDialog()
 {
-    QDialog dialog;
-    dialog.setWindowTitle(OVCoreConfiguration::getSoftwareName());
-    dialog.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    dialog.setMinimumSize(200, 120);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(10, 5, 10, 5);
-    auto *question = new QLabel(
-        translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")), &dialog);
-    question->setWordWrap(true);
-    layout->addWidget(question, 1);
-    auto *askNoMore = new QCheckBox(translated("AskNoMore", QStringLiteral("不再询问")), &dialog);
-    askNoMore->setObjectName("AskNoMore");
-    askNoMore->setStyleSheet("QCheckBox:focus { outline: none; }");
-    layout->addWidget(askNoMore);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
-    auto *replace = new QPushButton(translated("Replace", QStringLiteral("替换")), &dialog);
-    replace->setObjectName("Replace");
-    connect(replace, &QPushButton::clicked, &dialog, &QDialog::accept);
-    buttons->addWidget(replace);
-    auto *cancel = new QPushButton(translated("Cancel", QStringLiteral("取消")), &dialog);
-    cancel->setObjectName("Cancel");
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-
-    const bool replaceIt = dialog.exec() == QDialog::Accepted;
-    if (replaceIt && askNoMore->isChecked())
+    OVActionQuestionDialog dialog(
+        translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")),
+        translated("Replace", QStringLiteral("替换")), QStringLiteral("Replace"));
+    const bool replaceIt = dialog.ask();
+    if (replaceIt && dialog.askNoMoreTicked())
         Utilities::setShowQueryReplaceActionDialogFlag(false);
     return replaceIt;
 }

@@ -141,8 +141,10 @@ bool OVDevice::openHidDevice(int vid, int pid, const QString &serial)
     int reportSize = 0;
     {
         std::lock_guard locker(m_mutex);
-        if (m_session && !m_session->hasFailed() && vid == m_vid && pid == m_pid
-            && (serial.isEmpty() || serial == m_serialNumber))
+        // A keypad that was replaced an instant ago can still look open: its
+        // link has not read the hang-up yet, and keeping it would keep none.
+        if (m_session && !m_session->hasFailed() && !m_session->peerHungUp() && vid == m_vid
+            && pid == m_pid && (serial.isEmpty() || serial == m_serialNumber))
             return true;
         reportSize = m_packetSize;
     }

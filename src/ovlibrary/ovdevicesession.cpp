@@ -315,3 +315,8 @@ void OVDeviceSession::fail(const QString &why)
     const quint64 id = m_id;
     post([owner, id, why] { owner->onSessionFailed(id, why); });
 }
+
+bool OVDeviceSession::peerHungUp() const
+{
+    return m_transport->peerHungUp();
+}

@@ -45,6 +45,8 @@ public:
     void stop(bool drain, int drainMs = 500);
 
     bool hasFailed() const { return m_failed; }
+    // The keypad went away and the session has not noticed yet.
+    bool peerHungUp() const;
     int reportSize() const { return m_reportSize; }
 
     void enqueue(const std::deque<Outgoing> &items);

@@ -59,6 +59,12 @@ public:
     void interrupt() override { signalEventFd(m_stopFd); }
     void nudge() override { signalEventFd(m_nudgeFd); }
     QString serialNumber() const override { return m_serial; }
+    bool peerHungUp() const override
+    {
+        pollfd state{m_fd, POLLRDHUP, 0};
+        return ::poll(&state, 1, 0) > 0
+            && (state.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+    }
     QString lastError() const override
     {
         std::lock_guard locker(m_errorMutex);

@@ -34,6 +34,9 @@ public:
     // Makes a waiting read return 0 once, so that the reader can pick a new
     // timeout.
     virtual void nudge() = 0;
+    // True once the keypad is known gone (unplugged, or the virtual keypad's
+    // process ended), before a read or write has noticed. Safe from any thread.
+    virtual bool peerHungUp() const = 0;
     virtual QString serialNumber() const = 0;
     virtual QString lastError() const = 0;
 

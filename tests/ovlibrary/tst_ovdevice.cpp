@@ -20,6 +20,7 @@
 
 #include "ovdevice.h"
 #include "ovdeviceprotocol.h"
+#include "ovdevicetransport.h"
 #include "ovdevicewatcher.h"
 
 using namespace OVDeviceProtocol;
@@ -156,6 +157,7 @@ private slots:
     void cleanup();
     void openStartsTheWriteThread();
     void openWithoutKeypadFails();
+    void replacedKeypadIsOpenedAtOnce();
     void pageArrivesCompleteAndInOrder_data();
     void pageArrivesCompleteAndInOrder();
     void commandsBecomeMessages_data();
@@ -230,6 +232,32 @@ void TestOVDevice::openStartsTheWriteThread()
     OVDevice byName(nullptr, nullptr);
     QVERIFY(byName.openHidDevice(Vid, Pid, "SN2"));
     QCOMPARE(byName.getSerialNumber(), QString("SN2"));
+    QTRY_VERIFY_WITH_TIMEOUT(second.isConnected(), 2000);
+}
+
+// A keypad that went away and came back before the link read the hang-up:
+// opening it again must not keep the dead link.
+void TestOVDevice::replacedKeypadIsOpenedAtOnce()
+{
+    FakeKeypad first("SN1", 512);
+    QVERIFY(first.isListening());
+    QString error;
+    std::unique_ptr<OVDeviceTransport> transport =
+        OVDeviceTransport::open(Vid, Pid, "SN1", 512, &error);
+    QVERIFY2(transport, qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(first.isConnected(), 2000);
+    QVERIFY(!transport->peerHungUp());
+    first.hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(transport->peerHungUp(), 2000);
+    transport.reset();
+
+    m_keypad = std::make_unique<FakeKeypad>("SN1", 512);
+    QVERIFY(openOn(*m_keypad));
+    m_keypad->hangUp();
+    m_keypad->stop();
+    FakeKeypad second("SN1", 512);
+    QVERIFY(second.isListening());
+    QVERIFY(m_device->openHidDevice(Vid, Pid, "SN1", -1, -1));
     QTRY_VERIFY_WITH_TIMEOUT(second.isConnected(), 2000);
 }
 

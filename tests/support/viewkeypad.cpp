@@ -76,6 +76,11 @@ QByteArray ViewKeypad::image(int location)
             .toLatin1());
 }
 
+QString ViewKeypad::command(const QString &text)
+{
+    return KeypadControl::command(m_session.control, text, kWait);
+}
+
 namespace ViewPages {
 
 QJsonObject plainState(Qt::GlobalColor colour)

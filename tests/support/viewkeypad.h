@@ -33,6 +33,8 @@ public:
     QStringList settle(OVDevice *device);
     // The JPEG the keypad holds at `location`.
     QByteArray image(int location);
+    // One control command's reply line ("raw 49 1" sends a key event).
+    QString command(const QString &text);
 
 private:
     QStringList log();

@@ -99,10 +99,12 @@ private slots:
     void networkKeyEventActsOnTheMirroredViewOnly_data();
     void networkKeyEventActsOnTheMirroredViewOnly();
     void eventDuringANestedLoopWaitsForTheAction();
+    void viewWithASerialNumberTakesNoDeviceEvents();
 
 private:
     // The canvas's view of `model` on a headless keypad of that model.
-    OVDeviceDisplayWidget *openView(const QString &model, bool initPage = false);
+    OVDeviceDisplayWidget *openView(const QString &model, bool initPage = false,
+                                    const QString &serial = QString());
     // Sends a key event from the keypad; true once the canvas has had it.
     bool sendKey(int code, int state);
     // The key and knob events the plugin received for the views' keys, as
@@ -161,9 +163,10 @@ void TestCanvasKeyEvents::cleanup()
     m_plugin.received(kAction, kWait); // the next test starts from nothing
 }
 
-OVDeviceDisplayWidget *TestCanvasKeyEvents::openView(const QString &model, bool initPage)
+OVDeviceDisplayWidget *TestCanvasKeyEvents::openView(const QString &model, bool initPage,
+                                                     const QString &serial)
 {
-    m_canvas->updateCurrentWidgetDisplay(model, QString(), initPage);
+    m_canvas->updateCurrentWidgetDisplay(model, serial, initPage);
     m_view = m_canvas->getCurrentDisplayWidget();
     if (!m_view || !m_keypad.start(model) || !m_keypad.open(*m_view))
         return nullptr;
@@ -468,6 +471,19 @@ void TestCanvasKeyEvents::eventDuringANestedLoopWaitsForTheAction()
     QCOMPARE(logsWhenTheLoopEnded, 1);
     QCOMPARE(keyLogs(logs), (QStringList{pressLog(1, kRotate), pressLog(2)}));
     QCOMPARE(slotEvents(), (QStringList{"keyDown 2", "keyUp 2"}));
+}
+
+// Device events go to the view of the model without a serial number, the
+// one that keypads found over USB open in.
+void TestCanvasKeyEvents::viewWithASerialNumberTakesNoDeviceEvents()
+{
+    QVERIFY(openView("Orvane[Q51V2]", false, "NETWORK1"));
+    QSignalSpy logs(m_canvas.get(), &OVActionCanvasWidget::sigPrintLog);
+
+    QVERIFY(sendKey(1, 2));
+
+    QCOMPARE(keyLogs(logs), QStringList());
+    QCOMPARE(slotEvents(), QStringList());
 }
 
 QTEST_MAIN(TestCanvasKeyEvents)

@@ -249,6 +249,8 @@ void TestCanvasKeyEvents::eventReachesTheSlotByTheModelsRule_data()
     // Knob keypads honour press and release on their keys.
     QTest::newRow("YV7 code 1 presses location 3") << "Hesk-YV7" << 1 << 1 << pressLog(3)
                                                    << QStringList{"keyDown 3"};
+    QTest::newRow("YV7 button row clicks") << "Hesk-YV7" << 32 << 1 << pressLog(20)
+                                           << QStringList{"keyDown 20", "keyUp 20"};
     QTest::newRow("YV4 release") << "Hesk-YV4" << 1 << 0 << pressLog(11)
                                  << QStringList{"keyUp 11"};
     // Three by five: codes 1 to 15 only.

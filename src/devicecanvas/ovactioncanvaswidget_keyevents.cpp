@@ -39,8 +39,10 @@ bool isNavigation(const QString &uuid)
     return navigation.contains(uuid);
 }
 
-// How press and release differ between the families that honour them.
+// What a key's press and release do: nothing apart from a click, or what
+// they do in the families that honour them.
 enum class PressRule {
+    Click,               // every event a click
     NavigationOnRelease, // navigation keys act once, on release, without key-up
     Knob,                // the rotate key sends no image on press or release
     Network              // the image goes out on press and release alike
@@ -53,7 +55,7 @@ void clickSlot(OVActionCanvasLabel *slot)
 
 void applyState(OVActionCanvasLabel *slot, int state, PressRule rule)
 {
-    if (state != 0 && state != 1) {
+    if (rule == PressRule::Click || (state != 0 && state != 1)) {
         clickSlot(slot);
         return;
     }
@@ -102,18 +104,15 @@ struct KeyEvent
                                      .arg(number)
                                      .arg(slot ? slot->getActionData().UUID : QString()));
     }
-    // The slot at `location`, logged and clicked, or given the state by
-    // `rule`; nothing without a slot.
-    void actOnKey(int location, const PressRule *rule) const
+    // The slot at `location`, logged and given the state by `rule`;
+    // nothing without a slot.
+    void actOnKey(int location, PressRule rule) const
     {
         OVActionCanvasLabel *slot = slotAtLocation(slotList, location);
         if (!slot)
             return;
         logPress(location, slot);
-        if (rule)
-            applyState(slot, state, *rule);
-        else
-            clickSlot(slot);
+        applyState(slot, state, rule);
     }
     void turnKnob(int location, KnobType type, const QString &logText) const
     {
@@ -253,7 +252,7 @@ void handlePageBarKeypad(const KeyEvent &event)
     const int mapped = Utilities::mapToSoftwareLocation(event.model, event.code);
     if (movePageBar(event, mapped))
         return;
-    event.actOnKey(mapped, nullptr);
+    event.actOnKey(mapped, PressRule::Click);
     turnFixedKnob(event, mapped, kPageBarKnobs);
 }
 
@@ -275,41 +274,39 @@ void handleModeKeypad(const KeyEvent &event)
 
 void dispatchByFamily(const KeyEvent &event)
 {
-    static const PressRule navigationRule = PressRule::NavigationOnRelease;
-    static const PressRule knobRule = PressRule::Knob;
     const int mapped = Utilities::mapToSoftwareLocation(event.model, event.code);
     switch (OVKeyEventFamily::of(event.model)) {
     case OVKeyEventFamily::None:
         return;
     case OVKeyEventFamily::MappedPressRelease:
-        event.actOnKey(mapped, &navigationRule);
+        event.actOnKey(mapped, PressRule::NavigationOnRelease);
         return;
     case OVKeyEventFamily::MappedClick:
-        event.actOnKey(mapped, nullptr);
+        event.actOnKey(mapped, PressRule::Click);
         return;
     case OVKeyEventFamily::Direct:
     case OVKeyEventFamily::TwoByThreeKnob:
-        event.actOnKey(event.code, nullptr);
+        event.actOnKey(event.code, PressRule::Click);
         return;
     case OVKeyEventFamily::ThreeByFive:
         if (event.code >= 1 && event.code <= 15)
-            event.actOnKey(event.code, nullptr);
+            event.actOnKey(event.code, PressRule::Click);
         return;
     case OVKeyEventFamily::PageBar:
         handlePageBarKeypad(event);
         return;
     case OVKeyEventFamily::SceneKeyKnob:
         if (!switchProfile(event) && !turnFixedKnob(event, event.code, kSceneKeyKnobs))
-            event.actOnKey(event.code, nullptr);
+            event.actOnKey(event.code, PressRule::Click);
         return;
     case OVKeyEventFamily::FourKnob:
         if (!turnPlacedKnob(event, kFourKnobs))
-            event.actOnKey(mapped, &knobRule);
+            event.actOnKey(mapped, PressRule::Knob);
         return;
     case OVKeyEventFamily::SixKnob:
         if (!turnPlacedKnob(event, kSixKnobs))
-            event.actOnKey(mapped, OVKeyEventFamily::isSixKnobButtonRow(mapped) ? nullptr
-                                                                                 : &knobRule);
+            event.actOnKey(mapped, OVKeyEventFamily::isSixKnobButtonRow(mapped) ? PressRule::Click
+                                                                                : PressRule::Knob);
         return;
     case OVKeyEventFamily::ModeKeypad:
         handleModeKeypad(event);

@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QStringList>
 
+#include <utility>
+
 #include "ovvirtualkeypad.h"
 
 namespace {
@@ -19,6 +21,18 @@ bool parseLocation(const QString &text, int *location)
     bool ok = false;
     *location = text.toInt(&ok);
     return ok;
+}
+
+// Decimal or 0x-prefixed hexadecimal, 0 to 65535.
+bool parseUnsigned16(const QString &text, quint16 *value)
+{
+    bool ok = false;
+    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const uint number = hex ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
+    if (!ok || number > 0xFFFF)
+        return false;
+    *value = quint16(number);
+    return true;
 }
 
 } // namespace
@@ -89,6 +103,8 @@ QString OVKeypadControlServer::reply(const QString &line)
                               || command == QLatin1String("release")
                               || command == QLatin1String("click")))
         return keyReply(command, words.at(1));
+    if (words.size() == 3 && command == QLatin1String("raw"))
+        return rawKeyReply(words.at(1), words.at(2));
     if (words.size() == 2 && command == QLatin1String("image"))
         return imageReply(words.at(1));
     if (words.size() != 1)
@@ -125,6 +141,19 @@ QString OVKeypadControlServer::keyReply(const QString &command, const QString &a
     if (sent && command != QLatin1String("press"))
         sent = m_keypad->sendKey(location, false, &error);
     return sent ? QStringLiteral("ok") : QStringLiteral("error ") + error;
+}
+
+QString OVKeypadControlServer::rawKeyReply(const QString &codeText, const QString &stateText)
+{
+    quint16 code = 0;
+    quint16 state = 0;
+    for (const auto &[text, value] : {std::pair{&codeText, &code}, std::pair{&stateText, &state}}) {
+        if (!parseUnsigned16(*text, value))
+            return QStringLiteral("error not a 16-bit number: %1").arg(*text);
+    }
+    QString error;
+    return m_keypad->sendRawKey(code, state, &error) ? QStringLiteral("ok")
+                                                     : QStringLiteral("error ") + error;
 }
 
 QString OVKeypadControlServer::imageReply(const QString &argument) const

@@ -30,6 +30,7 @@ private slots:
 private:
     QString reply(const QString &line);
     QString keyReply(const QString &command, const QString &argument);
+    QString rawKeyReply(const QString &codeText, const QString &stateText);
     QString imageReply(const QString &argument) const;
     QString visibleLocationsReply() const;
     QString lampReply() const;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "ovcoreconfiguration.h"
+#include "ovkeyeventfamily.h"
 #include "utilities.h"
 
 using OVDeviceProtocol::Message;
@@ -173,16 +174,31 @@ bool OVVirtualKeypad::sendKey(int location, bool pressed, QString *error)
     if (!hasLocation(location, error))
         return false;
     const int code = keyCodeForLocation(location);
-    if (!m_host) {
-        *error = QStringLiteral("no host connected");
+    if (OVKeyEventFamily::honoursPressAndRelease(m_identity.model, location))
+        return sendRawKey(quint16(code), pressed ? OVDeviceProtocol::KeyPressed : OVDeviceProtocol::KeyReleased, error);
+    if (!pressed)
+        return checkHost(error);
+    return sendRawKey(quint16(code), OVDeviceProtocol::KeyClicked, error);
+}
+
+bool OVVirtualKeypad::sendRawKey(quint16 code, quint16 state, QString *error)
+{
+    if (!checkHost(error))
         return false;
-    }
     Message event;
     event.code = OVDeviceProtocol::KeyEvent;
-    event.argA = quint16(code);
-    event.argB = pressed ? 1 : 0;
+    event.argA = code;
+    event.argB = state;
     send(event);
     return true;
+}
+
+bool OVVirtualKeypad::checkHost(QString *error) const
+{
+    if (m_host)
+        return true;
+    *error = QStringLiteral("no host connected");
+    return false;
 }
 
 void OVVirtualKeypad::onNewConnection()

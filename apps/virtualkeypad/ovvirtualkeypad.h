@@ -61,7 +61,13 @@ public:
     int keyCodeForLocation(int location) const;
     // Whether the model has a key at this location; else the reason.
     bool hasLocation(int location, QString *error) const;
+    // A press or release of the key at `location`. On a model whose keys
+    // Orvane clicks on every event the press goes out as one click event
+    // and the release sends nothing, so one press acts once.
     bool sendKey(int location, bool pressed, QString *error);
+    // A KEY event exactly as given, for codes no key location reaches
+    // (knobs, scene and mode keys).
+    bool sendRawKey(quint16 code, quint16 state, QString *error);
 
 signals:
     void sigConnectionChanged(bool connected);
@@ -81,6 +87,7 @@ private:
     void send(const OVDeviceProtocol::Message &message);
     void dropHost(const QString &why);
     void clearImages();
+    bool checkHost(QString *error) const;
     bool isKeyLocation(int location) const { return location >= 1 && location <= m_keyCount; }
 
     Identity m_identity;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -189,13 +190,25 @@ private:
     void storeGlobalSettings(const QString &keyName, const QJsonObject &settings,
                              const QString &receiver);
     void sendLampControl(OVActionCanvasLabel *slot, const QJsonObject &payload) const;
+    // One device key event, by the rule of the device's family.
+    void dispatchKeyEvent(OVDevice *device, int code, int state);
 
     QWidget *m_parentWidget = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;
     OVDeviceDisplayWidget *m_currentView = nullptr;
     QList<OVDeviceDisplayWidget *> m_views;
     QMutex m_viewSwitchMutex;
+    // Guards the key events waiting while one is dispatched: an action may
+    // run a nested event loop, in which the next event must wait, not block.
     QMutex m_keyEventMutex;
+    struct PendingKeyEvent
+    {
+        QPointer<OVDevice> device;
+        int code = 0;
+        int state = 0;
+    };
+    QList<PendingKeyEvent> m_pendingKeyEvents;
+    bool m_dispatchingKeyEvents = false;
     MediaPlayer *m_mainPlayer = nullptr;
     QList<MediaPlayer *> m_overlappingPlayers;
     QList<OVDevice *> m_lampDevices;

@@ -44,6 +44,9 @@ enum Code : quint8 {
     Progress = 0x84,
 };
 
+// The state (argB) of a KeyEvent.
+enum KeyState : quint16 { KeyReleased = 0, KeyPressed = 1, KeyClicked = 2 };
+
 struct Message
 {
     quint8 code = 0;

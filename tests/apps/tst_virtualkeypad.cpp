@@ -127,6 +127,8 @@ private slots:
     void reportsStateAndAnswersUploads();
     void clickSendsKeyEvents_data();
     void clickSendsKeyEvents();
+    void keyEventsFollowTheModel_data();
+    void keyEventsFollowTheModel();
     void dropsHostOnGarbageAndServesTheNext();
     void killClosesHostSocket();
     void stopRemovesSockets_data();
@@ -139,7 +141,7 @@ private slots:
     void optionsAreCheckedAsDocumented();
 
 private:
-    bool startKeypad();
+    bool startKeypad(const QStringList &options = {});
     QString control(const QString &command);
     QStringList commandLog();
 
@@ -170,7 +172,7 @@ void TestVirtualKeypad::cleanup()
     m_runtime.reset();
 }
 
-bool TestVirtualKeypad::startKeypad()
+bool TestVirtualKeypad::startKeypad(const QStringList &options)
 {
     m_keypad = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -178,7 +180,7 @@ bool TestVirtualKeypad::startKeypad()
     m_keypad->setProcessEnvironment(environment);
     m_keypad->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_keypad->start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                    {"--headless", "--serial", kSerial});
+                    QStringList{"--headless", "--serial", kSerial} + options);
     if (!m_keypad->waitForStarted(kWaitMs))
         return false;
     // The control socket is made last: once it answers, the keypad is ready.
@@ -284,6 +286,47 @@ void TestVirtualKeypad::clickSendsKeyEvents()
         QVERIFY(event.payload.isEmpty());
     }
     QVERIFY(control("click 16").startsWith("error")); // the model has 15 keys
+}
+
+// Keys of the models that Orvane clicks on every event send one click per
+// press; raw events go out as given. Every row's model has 512-byte reports.
+void TestVirtualKeypad::keyEventsFollowTheModel_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("events"); // "code state"
+
+    QTest::newRow("press and release model: click") << "Hesk-YV4" << "click 11"
+                                                    << QStringList{"1 1", "1 0"};
+    QTest::newRow("press and release model: release") << "Hesk-YV4" << "release 11"
+                                                      << QStringList{"1 0"};
+    QTest::newRow("clicking model: click") << "Orvane[Q51S]" << "click 5" << QStringList{"5 2"};
+    QTest::newRow("clicking model: press") << "Orvane[Q51S]" << "press 5" << QStringList{"5 2"};
+    QTest::newRow("clicking model: release") << "Orvane[Q51S]" << "release 5" << QStringList();
+    QTest::newRow("raw knob code in hex") << "Hesk-YV7" << "raw 0x91 1" << QStringList{"145 1"};
+    QTest::newRow("raw, any state") << "Orvane[Q51S]" << "raw 65535 7" << QStringList{"65535 7"};
+}
+
+void TestVirtualKeypad::keyEventsFollowTheModel()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, command);
+    QFETCH(QStringList, events);
+    QCOMPARE(control("quit"), QString("ok"));
+    QVERIFY(m_keypad->waitForFinished(kWaitMs));
+    QVERIFY(startKeypad({"--model", model, "--vid", "0x0100", "--pid", "0x1000"}));
+    Host host;
+    QVERIFY(host.connectTo(m_socketPath));
+    QTRY_COMPARE_WITH_TIMEOUT(control("status"), QString("connected"), kWaitMs);
+
+    QCOMPARE(control(command), QString("ok"));
+    QCOMPARE(control("raw 999 9"), QString("ok")); // marks the end
+    QStringList received;
+    for (Message event = host.next(); event.code == OVDeviceProtocol::KeyEvent
+                                      && !(event.argA == 999 && event.argB == 9);
+         event = host.next())
+        received.append(QStringLiteral("%1 %2").arg(event.argA).arg(event.argB));
+    QCOMPARE(received, events);
 }
 
 void TestVirtualKeypad::dropsHostOnGarbageAndServesTheNext()
@@ -406,6 +449,11 @@ void TestVirtualKeypad::controlRepliesAsDocumented_data()
     QTest::newRow("image 15, blank") << "image 15" << "";
     QTest::newRow("not a number") << "image x" << "error not a location: x";
     QTest::newRow("press without host") << "press 1" << "error no host connected";
+    QTest::newRow("raw without host") << "raw 0x30 1" << "error no host connected";
+    QTest::newRow("raw, code not a number") << "raw x 1" << "error not a 16-bit number: x";
+    QTest::newRow("raw, state too large") << "raw 1 65536" << "error not a 16-bit number: 65536";
+    QTest::newRow("raw, negative") << "raw -1 1" << "error not a 16-bit number: -1";
+    QTest::newRow("raw without state") << "raw 1" << "error unknown command";
     QTest::newRow("unknown command") << "shine 1" << "error unknown command";
 }
 

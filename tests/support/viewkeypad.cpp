@@ -86,6 +86,11 @@ QString ViewKeypad::runtimeDir() const
     return m_session.runtimeDir();
 }
 
+QString ViewKeypad::command(const QString &text)
+{
+    return KeypadControl::command(m_session.control, text, kWait);
+}
+
 namespace ViewPages {
 
 QString pictureDataUri(Qt::GlobalColor colour)

@@ -37,6 +37,8 @@ public:
     QList<QByteArray> lampCommands();
     // The runtime folder the keypad's sockets are in.
     QString runtimeDir() const;
+    // One control command's reply line ("raw 49 1" sends a key event).
+    QString command(const QString &text);
 
 private:
     QStringList log();

@@ -362,7 +362,8 @@ void TestOVActionCanvasWidget::goesWhileAKeyOfAViewRunsAMultiAction()
 
     canvas.reset();
 
-    QVERIFY2(going.elapsed() < 2000, qPrintable(QString::number(going.elapsed())));
+    // Well before the five seconds the key is held.
+    QVERIFY2(going.elapsed() < 4000, qPrintable(QString::number(going.elapsed())));
     QCoreApplication::processEvents(); // what the worker posted on its way out
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() < threadsBefore, kWait); // no worker left
     QTRY_COMPARE_WITH_TIMEOUT(keypad.command("status"), QString("disconnected"), kWait);

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
 
 #include "mediaplayer.h"
 #include "testsupport.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kToneMs = 300;
+// Long enough to change a playback well before its end.
+constexpr int kLongToneMs = 1000;
 constexpr int kWaitMs = 10000;
 constexpr int kBlockMs = 10;
 constexpr int kBlockSamples = kRate * kBlockMs / 1000;
@@ -140,10 +143,12 @@ public:
     void reset()
     {
         m_loudBlocks = 0;
+        m_recordedBlocks = 0;
         m_quietRun = 0;
         m_peak = 0;
     }
     int loudMs() const { return m_loudBlocks * kBlockMs; }
+    int recordedMs() const { return m_recordedBlocks * kBlockMs; }
     // How long it has been quiet since the last sound.
     int quietMs() const { return m_quietRun * kBlockMs; }
     int peak() const { return m_peak; }
@@ -164,6 +169,7 @@ private:
         for (int i = 0; i < kBlockSamples; ++i)
             peak = qMax(peak, std::abs(int(qFromLittleEndian(samples[i]))));
         ++m_blocks;
+        ++m_recordedBlocks;
         m_peak = qMax(m_peak, peak);
         if (peak > kLoudPeak) {
             ++m_loudBlocks;
@@ -177,6 +183,7 @@ private:
     QByteArray m_pending;
     int m_blocks = 0;
     int m_loudBlocks = 0;
+    int m_recordedBlocks = 0;
     int m_quietRun = 0;
     int m_peak = 0;
 };
@@ -196,6 +203,7 @@ private slots:
     void playsAtItsVolume_data();
     void playsAtItsVolume();
     void stopEndsThePlayback();
+    void deletingThePlayerSilencesIt();
     void sameSourceLeavesThePlaybackAlone();
     void replayRestartsFromTheBeginning();
     void infiniteLoopsPlayUntilStopped();
@@ -213,6 +221,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_tone;
+    QString m_longTone;
     QString m_module;
     QString m_sink;
     QAudioDevice m_device;
@@ -237,7 +246,8 @@ void TestMediaPlayer::initTestCase()
     };
     QVERIFY2(QTest::qWaitFor(findDevice, kWaitMs), "the new sink is not listed as an output");
     m_tone = TestSupport::writeFileIn(m_dir, QStringLiteral("tone.wav"), sineWav(kToneMs));
-    QVERIFY(!m_tone.isEmpty());
+    m_longTone = TestSupport::writeFileIn(m_dir, QStringLiteral("long.wav"), sineWav(kLongToneMs));
+    QVERIFY(!m_tone.isEmpty() && !m_longTone.isEmpty());
     m_recorder = std::make_unique<SinkRecorder>();
     QVERIFY(m_recorder->start(m_sink));
 }
@@ -294,7 +304,9 @@ void TestMediaPlayer::playsToTheEndAndAgain()
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
 
-    for (int round = 1; round <= 2; ++round) {
+    // A few rounds: a restart that goes wrong does not do so every time.
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds; ++round) {
         heard.reset();
         silent.reset();
         player.play();
@@ -309,30 +321,40 @@ void TestMediaPlayer::playsToTheEndAndAgain()
                  qPrintable(QString::number(heard.loudMs())));
         QCOMPARE(silent.loudMs(), 0);
     }
-    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.size(), rounds);
 }
 
 void TestMediaPlayer::playsAtItsVolume_data()
 {
     QTest::addColumn<float>("volume");
-    QTest::newRow("full") << 1.0f;
-    QTest::newRow("half") << 0.5f;
-    QTest::newRow("silent") << 0.0f;
+    QTest::addColumn<bool>("whilePlaying");
+    QTest::newRow("full") << 1.0f << false;
+    QTest::newRow("half") << 0.5f << false;
+    QTest::newRow("silent") << 0.0f << false;
+    QTest::newRow("a quarter, set while playing") << 0.25f << true;
 }
 
 void TestMediaPlayer::playsAtItsVolume()
 {
     QFETCH(float, volume);
+    QFETCH(bool, whilePlaying);
     MediaPlayer player(nullptr);
-    setUp(player, m_tone);
-    player.setVolume(volume);
-    QCOMPARE(player.volume(), volume);
+    setUp(player, whilePlaying ? m_longTone : m_tone);
+    player.setVolume(whilePlaying ? 1.0f : volume);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
     player.play();
+    if (whilePlaying) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 50, kWaitMs);
+        m_recorder->reset();
+        player.setVolume(volume);
+        // Past what the output still held at the former volume.
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->recordedMs() >= 300, kWaitMs);
+        m_recorder->reset();
+    }
+    QCOMPARE(player.volume(), volume);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
-    const double expected = 16000 * volume;
-    QVERIFY2(std::abs(m_recorder->peak() - expected) <= 0.1 * 16000,
+    QVERIFY2(std::abs(m_recorder->peak() - 16000 * volume) <= 1600,
              qPrintable(QString::number(m_recorder->peak())));
 }
 
@@ -356,6 +378,17 @@ void TestMediaPlayer::stopEndsThePlayback()
     }
 }
 
+// A canvas going away deletes its players as they play.
+void TestMediaPlayer::deletingThePlayerSilencesIt()
+{
+    auto player = std::make_unique<MediaPlayer>(nullptr);
+    setUp(*player, m_tone);
+    player->setLoops(QMediaPlayer::Infinite);
+    QVERIFY(startAndHear(*player));
+    player.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 2 * kToneMs, kWaitMs);
+}
+
 // A second start of the same sound finds the player still playing it.
 void TestMediaPlayer::sameSourceLeavesThePlaybackAlone()
 {
@@ -375,10 +408,8 @@ void TestMediaPlayer::sameSourceLeavesThePlaybackAlone()
 
 void TestMediaPlayer::replayRestartsFromTheBeginning()
 {
-    // Long enough that the restart comes well before the end.
-    constexpr int toneMs = 1000;
     MediaPlayer player(nullptr);
-    setUp(player, TestSupport::writeFileIn(m_dir, QStringLiteral("long.wav"), sineWav(toneMs)));
+    setUp(player, m_longTone);
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
     player.play();
@@ -390,7 +421,7 @@ void TestMediaPlayer::replayRestartsFromTheBeginning()
     QCOMPARE(started.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
     // Some of the tone before the restart and the whole of it after.
-    QVERIFY2(m_recorder->loudMs() >= toneMs + 120, qPrintable(QString::number(m_recorder->loudMs())));
+    QVERIFY2(m_recorder->loudMs() >= kLongToneMs + 120, qPrintable(QString::number(m_recorder->loudMs())));
 }
 
 void TestMediaPlayer::infiniteLoopsPlayUntilStopped()
@@ -401,7 +432,7 @@ void TestMediaPlayer::infiniteLoopsPlayUntilStopped()
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 4 * kToneMs, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 6 * kToneMs, kWaitMs);
     QCOMPARE(player.currentPlaybackState(), 1);
     QCOMPARE(started.size(), 1);
     QCOMPARE(stopped.size(), 0);

@@ -15,7 +15,10 @@
 #include <memory>
 
 #include "mediaplayer.h"
+#include "soundserver.h"
 #include "testsupport.h"
+
+using TestSupport::pactl;
 
 namespace {
 
@@ -29,17 +32,6 @@ constexpr int kBlockSamples = kRate * kBlockMs / 1000;
 // A block counts as sound when its peak passes this (full scale 32767).
 constexpr int kLoudPeak = 600;
 const QString kActionID = QStringLiteral("action-7");
-
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), args);
-    const bool done = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 void appendLE16(QByteArray &out, quint16 value)
 {

@@ -8,7 +8,6 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
@@ -16,22 +15,14 @@
 #include <functional>
 
 #include "ovmediakeys.h"
+#include "soundserver.h"
 #include "volumecontroller.h"
+
+using TestSupport::pactl;
 
 namespace {
 
 const QString kSource = QStringLiteral("ovtest_mic");
-
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), args);
-    const bool done = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // "source" or "sink", as pactl names them.
 struct Device

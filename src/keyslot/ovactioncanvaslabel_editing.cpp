@@ -422,7 +422,9 @@ void OVActionCanvasLabel::myPaste()
     // a copied record does not carry that name.
     if (m_controller == QLatin1String("btn"))
         action.Icon = m_currentProfileName;
-    action.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
+    OVProfileManager *profiles = OVProfileManager::instance();
+    action.ActionID = profiles->getTheUniqueActionID();
+    action.Actions = profiles->withNewItemActionIDs(action.Actions);
     setActionData(action);
     saveAction();
     sendThisPixmap();

@@ -477,6 +477,13 @@ private:
     // points the state at it.
     void takeCopiedImages(ActionData &action, const QStringList &files);
     void closeOpenInspector();
+    // True, after showing "CanNotAddDir", where a folder key may not go: the
+    // pages and folders of the model whose folder keys live on the main
+    // profile only.
+    bool refusesFolderKeyHere() const;
+    // Stops what the shown action runs and tells its plugin it goes; a
+    // drop or paste is about to replace it.
+    void retireShownAction();
     // Password records (ovactioncanvaslabel_passwords.cpp).
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);

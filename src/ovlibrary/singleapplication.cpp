@@ -123,6 +123,8 @@ void SingleApplication::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // Nothing but the greeting is read; a peer cannot make us buffer more.
+        socket->setReadBufferSize(kGreeting.size());
         QTimer::singleShot(kGreetingWait, socket, [socket] {
             socket->abort();
             socket->deleteLater();
@@ -178,7 +180,7 @@ bool SingleApplication::startSuccessor(const QString &program, const QStringList
 
 bool SingleApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && m_pressTimer->intervalElapsed()) {
+    if (event->type() == QEvent::MouseButtonPress && m_pressTimer && m_pressTimer->intervalElapsed()) {
         emit pressedWindow();
         m_pressTimer->setTime(0);
     }

@@ -156,6 +156,8 @@ void TestOrvaneEntry::firstStartShowsSplashAndWritesLog()
     const QList<QByteArray> splash = of(pid, "splash ");
     QCOMPARE(splash.size(), 1);
     QVERIFY2(splash.first().toLongLong() > 0, splash.first().constData());
+    // Its output goes nowhere rather than into a pipe nobody reads.
+    QCOMPARE(of(pid, "splash-output "), QList<QByteArray>{"/dev/null,/dev/null"});
 
     const QDir logs(m_home->filePath(".local/share/Nevric/Orvane/logs"));
     const QStringList files = logs.entryList({"log-*.txt"}, QDir::Files);

@@ -4,6 +4,7 @@
 //   process <args as JSON>          the process started (any process)
 //   successor                       it was started as a restart's successor
 //   splash <pid>|none               the splash program while the window is built
+//   splash-output <fd 1>,<fd 2>     where the splash program's output goes
 //   shown splash-alive|splash-gone  the main window was shown
 //   env <name>=<value>              web engine variables after the entry set them
 //   instanceStarted                 another start was handed over to it
@@ -44,6 +45,11 @@ qint64 splashChild()
             return entry.toLongLong();
     }
     return 0;
+}
+
+QByteArray outputOf(qint64 pid, int fd)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).toUtf8();
 }
 
 bool isRunning(qint64 pid)
@@ -87,6 +93,8 @@ public:
             m_splashChecked = true;
             m_splash = splashChild();
             record("splash " + (m_splash ? QByteArray::number(m_splash) : QByteArray("none")));
+            if (m_splash)
+                record("splash-output " + outputOf(m_splash, 1) + ',' + outputOf(m_splash, 2));
         }
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;

@@ -39,13 +39,7 @@ private:
 
 void TestLaunchBanner::initTestCase()
 {
-    QString error;
-    bool missing = false;
-    if (!m_xvfb.start(&error, &missing)) {
-        if (missing)
-            QSKIP("Xvfb is not installed");
-        QFAIL(qPrintable(error));
-    }
+    OV_START_XVFB_OR_SKIP(m_xvfb);
     if (QStandardPaths::findExecutable("xwininfo").isEmpty())
         QSKIP("xwininfo is not installed");
 }

@@ -59,13 +59,7 @@ private:
 
 void TestOrvaneEntry::initTestCase()
 {
-    QString error;
-    bool missing = false;
-    if (!m_xvfb.start(&error, &missing)) {
-        if (missing)
-            QSKIP("Xvfb is not installed");
-        QFAIL(qPrintable(error));
-    }
+    OV_START_XVFB_OR_SKIP(m_xvfb);
 }
 
 void TestOrvaneEntry::init()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -52,6 +53,7 @@ private slots:
     void logLine();
     void imageLibraryWarnings_data();
     void imageLibraryWarnings();
+    void linesFromManyThreadsStayWhole();
     void failingWriteNeitherBlocksNorRecurses_data();
     void failingWriteNeitherBlocksNorRecurses();
     void webEngineEnvironment_data();
@@ -110,6 +112,30 @@ void TestOVMain::imageLibraryWarnings()
     QVERIFY2(log.endsWith("] Info: after\r\n"), qPrintable(log));
     QCOMPARE(log.contains("] Warning: " + text + "\r\n"), written);
     QCOMPARE(log.count("\r\n"), written ? 2 : 1);
+}
+
+void TestOVMain::linesFromManyThreadsStayWhole()
+{
+    HandlerScope scope("threads");
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    QList<QThread *> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.append(QThread::create([t] {
+            for (int i = 0; i < kLines; ++i)
+                qInfo("thread %d line %d %s", t, i, QByteArray(100, 'x').constData());
+        }));
+        writers.last()->start();
+    }
+    for (QThread *writer : writers)
+        QVERIFY(writer->wait(10000));
+    qDeleteAll(writers);
+
+    const QStringList lines = logText().split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), kThreads * kLines);
+    const QRegularExpression whole("^\\[[^\\]]+\\] Info: thread \\d line \\d+ x{100}$");
+    for (const QString &line : lines)
+        QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
 }
 
 void TestOVMain::failingWriteNeitherBlocksNorRecurses_data()

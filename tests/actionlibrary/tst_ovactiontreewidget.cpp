@@ -79,6 +79,7 @@ private slots:
 
     void builtInCategoriesInOrder_data();
     void builtInCategoriesInOrder();
+    void builtInTextsFollowTheLanguage();
     void builtInModelLists_data();
     void builtInModelLists();
     void styleFollowsEditionAndDevice_data();
@@ -163,6 +164,23 @@ void TestOVActionTreeWidget::builtInCategoriesInOrder()
     QCOMPARE(website->data(0, Qt::SizeHintRole).toSize(), QSize(260, 40));
     QCOMPARE(tree->topLevelItem(0)->data(0, Qt::SizeHintRole).toSize(), QSize(260, 50));
     QCOMPARE(tree->topLevelItem(0)->data(0, OVActionTreeWidget::ExpandedRole), QVariant(false));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString icon = tree->topLevelItem(i)->data(0, OVActionTreeWidget::IconPathRole).toString();
+        QVERIFY2(QFile::exists(icon), qPrintable(icon));
+    }
+}
+
+void TestOVActionTreeWidget::builtInTextsFollowTheLanguage()
+{
+    Utilities::saveLanguage(0); // Chinese: the plugins' "zh_CN.json"
+    const auto tree = newTree();
+    Utilities::saveLanguage(1);
+    QCOMPARE(categoryNames(*tree),
+             (QStringList{"Cadmira Zizi", "系统", "音效板", "系统控制", "多重操作", "OBS Studio",
+                          "网络", "纯文本"}));
+    const QTreeWidgetItem *website = rowOf(*tree, kPrefix + "system.website");
+    QCOMPARE(website->data(0, OVActionTreeWidget::DisplayNameRole).toString(), "网站");
+    QCOMPARE(website->data(0, Qt::ToolTipRole).toString(), "打开网址");
 }
 
 void TestOVActionTreeWidget::builtInModelLists_data()

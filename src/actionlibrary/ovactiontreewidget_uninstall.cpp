@@ -156,6 +156,8 @@ void OVActionTreeWidget::refreshPluginModels(const QString &ovPluginName,
                                              bool *anyRow)
 {
     const QString custom = customTitle();
+    // Read once: every row of the plugin gets the same list.
+    const QStringList models = OVStoreCacheHandler::getDeviceArrayByPluginName(ovPluginName);
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem *category = topLevelItem(i);
         bool found = false;
@@ -164,7 +166,6 @@ void OVActionTreeWidget::refreshPluginModels(const QString &ovPluginName,
             if (!rowBelongsTo(row, ovPluginName, ovPluginPath))
                 continue;
             *anyRow = true;
-            const QStringList models = OVStoreCacheHandler::getDeviceArrayByPluginName(ovPluginName);
             row->setData(0, SupportedModelsRole, models);
             if (!onlySuitingRows || suitsSlotKindAndMode(row))
                 found = true;
@@ -172,8 +173,7 @@ void OVActionTreeWidget::refreshPluginModels(const QString &ovPluginName,
         if (!found)
             continue;
         if (category->data(0, DisplayNameRole).toString() != custom)
-            category->setData(0, SupportedModelsRole,
-                              OVStoreCacheHandler::getDeviceArrayByPluginName(ovPluginName));
+            category->setData(0, SupportedModelsRole, models);
         return;
     }
 }

@@ -13,6 +13,9 @@ public:
     // The device models the store offers the plugin (folder name, e.g.
     // "com.example.tool.ovPlugin") for; empty when it lists none.
     static QStringList getDeviceArrayByPluginName(const QString &pluginName);
+    // Whether the store cache marks the plugin enabled: its record has
+    // "Enabled" true and, when it names a "Title", that title.
+    static bool isPluginEnabled(const QString &title, const QString &pluginName);
     // <application data folder>/storecache/StoreCache.json.
     static QString cacheFilePath();
 };

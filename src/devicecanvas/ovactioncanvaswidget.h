@@ -162,6 +162,8 @@ private:
     bool isRemovedForModel(OVActionCanvasLabel *slot, const QString &pluginName) const;
     // The main player's two connections to the canvas.
     void connectMainPlayer();
+    void chooseMainPlayer(const QString &actionId, bool overlap);
+    void showSoundboardState(const QString &actionId, int state);
 
     QWidget *m_parentWidget = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;

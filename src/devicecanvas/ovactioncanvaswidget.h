@@ -163,6 +163,8 @@ private:
     // The main player's two connections to the canvas.
     void connectMainPlayer();
     void chooseMainPlayer(const QString &actionId, bool overlap);
+    void keepOverlapping(MediaPlayer *player);
+    void releasePlayer(MediaPlayer *player);
     void showSoundboardState(const QString &actionId, int state);
 
     QWidget *m_parentWidget = nullptr;

@@ -83,10 +83,10 @@ void OVActionCanvasWidget::startAudioPlay(OVActionCanvasLabel *slot, int itemInd
         sound = soundOfItem(slot, itemIndex);
     else
         return;
-    const QAudioDevice device =
-        AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(sound.outputType);
     if (sound.actionId.isEmpty() || sound.path.isEmpty())
         return;
+    const QAudioDevice device =
+        AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(sound.outputType);
 
     chooseMainPlayer(sound.actionId, sound.playType == PlayOrOverlap);
     m_mainPlayer->setActionID(sound.actionId);
@@ -122,16 +122,32 @@ void OVActionCanvasWidget::chooseMainPlayer(const QString &actionId, bool overla
     const QString current = m_mainPlayer->getActionID();
     if (current.isEmpty() || (current == actionId && !overlap))
         return;
-    if (current != actionId) {
-        m_mainPlayer->stop();
-        m_mainPlayer->deleteLater();
-    } else {
-        m_mainPlayer->disconnect(this);
-        m_mainPlayer->setOverlap(true);
-        m_overlappingPlayers.append(m_mainPlayer);
-    }
+    // Stopping a replaced player still reports to its key.
+    if (current == actionId && isPlaying(m_mainPlayer))
+        keepOverlapping(m_mainPlayer);
+    else
+        releasePlayer(m_mainPlayer);
     m_mainPlayer = new MediaPlayer(nullptr);
     connectMainPlayer();
+}
+
+// Each idle player holds a stream of the sound server, which takes only so
+// many: an overlapping player goes once it has finished.
+void OVActionCanvasWidget::keepOverlapping(MediaPlayer *player)
+{
+    player->disconnect(this);
+    player->setOverlap(true);
+    m_overlappingPlayers.append(player);
+    connect(player, &MediaPlayer::sigStopPlaying, this, [this, player] {
+        if (m_overlappingPlayers.removeOne(player))
+            player->deleteLater();
+    });
+}
+
+void OVActionCanvasWidget::releasePlayer(MediaPlayer *player)
+{
+    player->stop();
+    player->deleteLater();
 }
 
 void OVActionCanvasWidget::adjustAudioPlayVolume(OVActionCanvasLabel *slot,
@@ -146,11 +162,9 @@ void OVActionCanvasWidget::stopAudioPlay(const QString &actionId)
     if (!actionId.isEmpty() && actionId != m_mainPlayer->getActionID())
         return;
     m_mainPlayer->stop();
-    for (MediaPlayer *player : std::as_const(m_overlappingPlayers)) {
-        player->stop();
-        player->deleteLater();
-    }
-    m_overlappingPlayers.clear();
+    const QList<MediaPlayer *> overlapping = std::exchange(m_overlappingPlayers, {});
+    for (MediaPlayer *player : overlapping)
+        releasePlayer(player);
 }
 
 void OVActionCanvasWidget::startPlaying(const QString &actionId)

@@ -103,6 +103,12 @@ int playingStreams()
     return int(listing.count(QStringLiteral("Corked: no")));
 }
 
+// Number of the sink's streams, playing or not.
+int streams()
+{
+    return int(SoundServer::pactl({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts).size());
+}
+
 bool nearVolume(int peak, double volume)
 {
     return qAbs(peak - kAmplitude * volume) < kAmplitude * 0.08;
@@ -125,6 +131,7 @@ private slots:
     void replayRestartsAndKeepsTheState();
     void overlappingPlaybacksSoundTogetherUntilStopAll();
     void anotherSoundTakesTheMainPlayer();
+    void finishedOverlappingPlayersLetGoOfTheirStreams();
     void volumeFollowsTheSettingAndTheInspector();
     void outputTypeChoosesTheSink();
     void multiActionItemPlaysWithItsOwnSettings();
@@ -282,6 +289,21 @@ void TestCanvasSoundboard::overlappingPlaybacksSoundTogetherUntilStopAll()
     QCOMPARE(keyA->getState(), 0);
     QVERIFY(m_recorder.waitForSilence(kWait, 500));
     QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+}
+
+void TestCanvasSoundboard::finishedOverlappingPlayersLetGoOfTheirStreams()
+{
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 300), PlayOrOverlap))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    // Pressed while playing, and pressed again after the end.
+    for (int round = 0; round < 2; ++round) {
+        for (int press = 0; press < 3; ++press)
+            keyA->performActionKeyDown();
+        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);
+    }
+    // The main player alone keeps one.
+    QTRY_VERIFY_WITH_TIMEOUT(streams() <= 1, kWait);
 }
 
 void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()

@@ -2,6 +2,8 @@
 // null sink: short WAV tones written here, keys pressed as the device does,
 // and what the sink's monitor records.
 #include <QAudioDevice>
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 #include "audiooutputdeviceselectbutton.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
+#include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
@@ -88,12 +91,28 @@ QJsonObject soundSettings(const QString &path, int playType, int volume = 100,
     return settings;
 }
 
+// Red while silent (state 0), green while playing (state 1).
 QJsonObject soundKey(const QString &actionId, const QJsonObject &settings, int state = 0)
 {
     QJsonObject key = ViewPages::imageAction(actionId, Qt::red, kPlayAudio);
+    key.insert("States", QJsonArray{ViewPages::plainState(Qt::red),
+                                    ViewPages::plainState(Qt::green)});
     key.insert("Settings", settings);
     key.insert("State", state);
     return key;
+}
+
+// Whether the middle of the key image the keypad holds shows `colour`,
+// give or take what JPEG makes of it.
+bool keypadShows(ViewKeypad &keypad, const OVActionCanvasLabel *key, Qt::GlobalColor colour)
+{
+    const QImage image = QImage::fromData(keypad.image(key->getLocation()));
+    if (image.isNull())
+        return false;
+    const QColor shown = image.pixelColor(image.rect().center());
+    const QColor expected(colour);
+    return qAbs(shown.red() - expected.red()) + qAbs(shown.green() - expected.green())
+        + qAbs(shown.blue() - expected.blue()) < 60;
 }
 
 // Number of the sink's streams that are playing (not corked).
@@ -106,7 +125,8 @@ int playingStreams()
 // Number of the sink's streams, playing or not.
 int streams()
 {
-    return int(SoundServer::pactl({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts).size());
+    const QString listing = SoundServer::pactl({"list", "short", "sink-inputs"});
+    return int(listing.split('\n', Qt::SkipEmptyParts).size());
 }
 
 bool nearVolume(int peak, double volume)
@@ -157,6 +177,8 @@ private:
 void TestCanvasSoundboard::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    // The virtual keypad moves XDG_RUNTIME_DIR; the sound server stays where it is.
+    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
     bool serverRuns = false;
     SoundServer::pactl({"info"}, &serverRuns);
     QVERIFY2(serverRuns, "no sound server: run the tests through scripts/headless-env.sh");
@@ -235,10 +257,17 @@ void TestCanvasSoundboard::secondPressStops()
     showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", toneMs), playType))}});
     OVActionCanvasLabel *keyA = key(kKeyA);
     QVERIFY(keyA);
+    ViewKeypad keypad;
+    QVERIFY(keypad.start(kModel));
+    QVERIFY(keypad.open(*m_canvas->getCurrentDisplayWidget()));
+    OVDevice *device = m_canvas->getCurrentDisplayWidget()->getCurrentDevice();
+    QVERIFY(keypadShows(keypad, keyA, Qt::red));
 
     keyA->performActionKeyDown();
     QVERIFY(m_recorder.waitForSound(kWait));
     QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    keypad.settle(device);
+    QVERIFY(keypadShows(keypad, keyA, Qt::green));
     for (int loop = 0; loops && loop < 2; ++loop) {
         QVERIFY(m_recorder.waitForSilence(kWait, 20));
         QVERIFY(m_recorder.waitForSound(kWait));
@@ -250,6 +279,8 @@ void TestCanvasSoundboard::secondPressStops()
     const QJsonObject saved = TestSupport::readManifest(m_page.profilePath);
     QCOMPARE(saved.value("Actions").toObject().value(kKeyA).toObject().value("State").toInt(), 0);
     QVERIFY(m_recorder.waitForSilence(kWait, 500));
+    keypad.settle(device);
+    QVERIFY(keypadShows(keypad, keyA, Qt::red));
 }
 
 void TestCanvasSoundboard::replayRestartsAndKeepsTheState()

@@ -427,9 +427,9 @@ void TestCanvasSoundboard::multiActionItemPlaysWithItsOwnSettings()
 
     multiKey->performActionKeyDown();
     QVERIFY(m_recorder.waitForSound(kWait));
-    // Still sounding long after the file's end, at half volume.
-    m_recorder.peakOver(1000);
-    const int peak = m_recorder.peakOver(300);
+    // Sounding again after the file's end, at half volume.
+    QVERIFY(m_recorder.waitForSilence(kWait, 20));
+    const int peak = m_recorder.peakOfNextSound(kWait);
     QVERIFY2(nearVolume(peak, 0.5), qPrintable(QString::number(peak)));
     QCOMPARE(multiKey->getState(), 0);
     QCOMPARE(key(kKeyA)->getState(), 0);

@@ -44,7 +44,8 @@ void SoundRecorder::clear()
 
 bool SoundRecorder::waitForSound(int waitMs)
 {
-    int checked = 0;
+    read();
+    int checked = int(m_samples.size() / 2);
     return QTest::qWaitFor(
         [this, &checked] {
             const int end = int(m_samples.size() / 2);
@@ -69,6 +70,15 @@ int SoundRecorder::peakOver(int ms)
     if (!QTest::qWaitFor([this, to] { return m_samples.size() / 2 >= to; }, ms + kStartMs))
         return -1;
     return peakOf(from, to);
+}
+
+int SoundRecorder::peakOfNextSound(int waitMs, int quietMs)
+{
+    read();
+    const int from = int(m_samples.size() / 2);
+    if (!waitForSound(waitMs) || !waitForSilence(waitMs, quietMs))
+        return -1;
+    return peakOf(from, int(m_samples.size() / 2));
 }
 
 void SoundRecorder::read()

@@ -18,13 +18,16 @@ public:
     bool start(const QString &sink = QStringLiteral("ci_null"));
     // Forgets what was recorded so far.
     void clear();
-    // Waits until a sample louder than kAudible arrives.
+    // Waits until a sample louder than kAudible arrives after the call.
     bool waitForSound(int waitMs);
     // Waits until `quietMs` in a row stay below kSilent.
     bool waitForSilence(int waitMs, int quietMs = 200);
     // The loudest sample of the next `ms` of recording; -1 when they did
     // not arrive in time.
     int peakOver(int ms);
+    // The loudest sample of the next sound, recorded until `quietMs` in a
+    // row after it stay below kSilent; -1 when it did not come in time.
+    int peakOfNextSound(int waitMs, int quietMs = 20);
 
 private:
     void read();

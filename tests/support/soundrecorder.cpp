@@ -72,15 +72,6 @@ int SoundRecorder::peakOver(int ms)
     return peakOf(from, to);
 }
 
-int SoundRecorder::peakOfNextSound(int waitMs, int quietMs)
-{
-    read();
-    const int from = int(m_samples.size() / 2);
-    if (!waitForSound(waitMs) || !waitForSilence(waitMs, quietMs))
-        return -1;
-    return peakOf(from, int(m_samples.size() / 2));
-}
-
 void SoundRecorder::read()
 {
     m_samples += m_parec.readAllStandardOutput();

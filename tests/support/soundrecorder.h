@@ -25,9 +25,6 @@ public:
     // The loudest sample of the next `ms` of recording; -1 when they did
     // not arrive in time.
     int peakOver(int ms);
-    // The loudest sample of the next sound, recorded until `quietMs` in a
-    // row after it stay below kSilent; -1 when it did not come in time.
-    int peakOfNextSound(int waitMs, int quietMs = 20);
 
 private:
     void read();

@@ -140,6 +140,9 @@ void OVTcpServer::onReadyRead(QTcpSocket *socket)
         if (end >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
+            // The next message gets its own time, even when it began in the
+            // same packet.
+            m_clients[socket].messageDeadline->stop();
             if (!handleMessage(socket, line))
                 return;
             continue;

@@ -430,9 +430,12 @@ void TestCanvasUpload::admissionDoesNotBlockTheGuiThread()
     canvas.onTcpClientConnected(accepted, "5548", "6670", "X");
     const qint64 elapsed = call.elapsed();
 
-    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    // The held list would keep a waiting call for the whole download
+    // timeout; a loaded machine still returns far sooner.
+    QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
     QTRY_COMPARE_WITH_TIMEOUT(m_listServer->requestCount(), 1, kWait);
-    QVERIFY(!client.waitForReadyRead(100)); // not admitted while the list is on its way
+    // Not admitted while the list is on its way; the event loop runs meanwhile.
+    QVERIFY(!QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 200));
     m_listServer->release();
     QCOMPARE(readLines(client, 1).value(0), QByteArray("{\"event\":\"passHello\"}\n"));
 }

@@ -435,10 +435,16 @@ void TestCanvasKeyEvents::networkKeyEventActsOnTheMirroredViewOnly()
         view->onTcpClientConnected(mirrored[tag - 1], "0100", "1000", "client");
         views.append(view);
     }
+    // A client no view was given (not admitted, or replaced) presses nothing.
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(server.waitForNewConnection(kWait));
+    QTcpSocket *unadmitted = server.nextPendingConnection();
     QSignalSpy sentToMirror(slotAtLocation(*views.at(0), 5),
                             &OVActionCanvasLabel::sigSendImageData);
     m_plugin.received(kAction, kWait);
 
+    m_canvas->handleTcpClientKeyEvents(unadmitted, 5, state);
     m_canvas->handleTcpClientKeyEvents(mirrored[0], 5, state);
     m_canvas->handleTcpClientKeyEvents(nullptr, 5, state);
 

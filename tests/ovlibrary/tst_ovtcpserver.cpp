@@ -128,12 +128,18 @@ void TestOVTcpServer::keyMessagesBeforeHelloAreDropped()
     std::unique_ptr<QTcpSocket> client = connectClient();
     QVERIFY(client);
 
-    client->write(R"({"event":"keyDown","location":1})" "\n");
+    const QByteArray early = R"({"event":"keyDown","location":1})" "\n";
+    client->write(early + early + early);
     QTRY_VERIFY_WITH_TIMEOUT(logged(log, "dropped: no hello yet"), kWait);
     client->write(kHello + R"({"event":"keyDown","location":2})" "\n");
     QTRY_COMPARE_WITH_TIMEOUT(down.size(), 1, kWait);
     QCOMPARE(down.first().at(1).toInt(), 2);
     QCOMPARE(connected.size(), 1);
+    // A flood of early keys fills no log.
+    int dropLines = 0;
+    for (const QList<QVariant> &line : log)
+        dropLines += line.first().toString().contains("dropped") ? 1 : 0;
+    QCOMPARE(dropLines, 1);
 }
 
 void TestOVTcpServer::badInputClosesTheClient_data()

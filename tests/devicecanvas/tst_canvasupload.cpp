@@ -347,6 +347,7 @@ void TestCanvasUpload::listedClientsGoToTheViewOfTheirModel()
     QVERIFY(startNetwork(canvas, R"({"DeviceList":[{"VID":"0100","PID":"1000","DeviceID":"A"},)"
                                  R"({"VID":"5548","PID":"6670","DeviceID":"SAMBREX"}]})"));
     QSignalSpy admitted(m_keyServer.get(), &OVTcpServer::sigClientConnected);
+    QSignalSpy log(&canvas, &OVActionCanvasWidget::sigPrintLog);
     const QString model = OVCoreConfiguration::getDeviceByVidPid(0x5548, 0x6670);
     QCOMPARE(model, QString("Orvane[Q51S]"));
 
@@ -365,6 +366,9 @@ void TestCanvasUpload::listedClientsGoToTheViewOfTheirModel()
     QVERIFY(view);
     QCOMPARE(view->getCurrentTcpClient(), admitted.first().first().value<QTcpSocket *>());
     QVERIFY(view->isHidden()); // the current device is not "SAMBREX"
+    QVERIFY2(log.size() > 0, "no log line");
+    QCOMPARE(log.first().first().toString(),
+             QString("Network keypad 5548:6670 (SAMBREX) is in the test-device list: admitted"));
 
     // A second client of the model takes the view over; the list is not
     // fetched again for it.

@@ -319,8 +319,11 @@ void TestCanvasKeyEvents::navigationKeysActOnceOnRelease()
     QCOMPARE(imagesSent(), QStringList{"11"});
     QCOMPARE(acted.size(), 0);
 
+    // The page that "next page" turns to drops what the keypad has not
+    // taken yet, the released key's image too; so the slot's send counts.
+    QSignalSpy sentOnRelease(slot, &OVActionCanvasLabel::sigSendImageData);
     QVERIFY(sendKey(1, 0));
-    QCOMPARE(imagesSent(), imageOnRelease ? QStringList{"11"} : QStringList());
+    QCOMPARE(sentOnRelease.size(), imageOnRelease ? 1 : 0);
     QCOMPARE(acted.size(), 1);
     QCOMPARE(slotEvents(), QStringList());
 }

@@ -276,6 +276,12 @@ void TestOVActionCanvasWidget::closeAllDeviceConnectedClosesEveryDevice()
     // Not the saved current device: its new view waits to be shown.
     QVERIFY(canvas.findChild<OVDeviceDisplayWidget *>()->isHidden());
     QCOMPARE(canvas.getCurrentDisplayWidget(), nullptr);
+    // The page that opening sent is through first: closing waits only a
+    // short while for the goodbye, and on a loaded machine the page's
+    // images could still hold it back.
+    device->addKeyboardUpCommand({});
+    QTRY_COMPARE_WITH_TIMEOUT(keypad.messages(QRegularExpression("^KEYBOARD_UP$")).size(), 1,
+                              kWait);
 
     canvas.closeAllDeviceConnected();
 

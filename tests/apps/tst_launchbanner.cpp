@@ -1,12 +1,18 @@
 // The splash program under a real X server: its window appears and stays
-// until the program is ended; the shipped picture is a whole animation.
+// until the program is ended or its starter is gone; the shipped picture is a
+// whole animation.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMovie>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <signal.h>
+
+#include "testsupport.h"
 
 #include "xvfbserver.h"
 
@@ -30,6 +36,7 @@ private slots:
     void shippedPictureIsAnAnimation();
     void showsUntilEnded_data();
     void showsUntilEnded();
+    void endsWithItsStarter();
 
 private:
     QByteArray windowInfo() const;
@@ -94,6 +101,32 @@ void TestLaunchBanner::showsUntilEnded()
     banner.close(); // how the program ends it
     QCOMPARE(banner.state(), QProcess::NotRunning);
     QTRY_VERIFY_WITH_TIMEOUT(!windowInfo().contains("IsViewable"), kWait);
+}
+
+void TestLaunchBanner::endsWithItsStarter()
+{
+    // A shell stands for a program killed while its window is built.
+    QProcess starter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", m_xvfb.display());
+    starter.setProcessEnvironment(environment);
+    starter.setStandardErrorFile(QProcess::nullDevice());
+    starter.start("sh", {"-c", "\"$0\" \"$@\" >/dev/null 2>&1 & echo $!; wait", QStringLiteral(OV_LAUNCH_BANNER),
+                         shippedSplash(), "1", "Orvane", "Version: 2.10.179.426", "Loading", ""});
+    QVERIFY(starter.waitForStarted(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(starter.canReadLine(), kWait);
+    const qint64 banner = starter.readLine().trimmed().toLongLong();
+    QVERIFY(banner > 0);
+    const auto endBanner = qScopeGuard([banner] {
+        if (TestSupport::isAlive(banner))
+            ::kill(pid_t(banner), SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfo().contains("Map State: IsViewable"), kWait);
+
+    ::kill(pid_t(starter.processId()), SIGKILL);
+    QVERIFY(starter.waitForFinished(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::isAlive(banner), kWait);
 }
 
 QTEST_MAIN(TestLaunchBanner)

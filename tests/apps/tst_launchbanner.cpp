@@ -40,6 +40,7 @@ private slots:
 
 private:
     QByteArray windowInfo() const;
+    QProcessEnvironment onXvfb() const;
 
     XvfbServer m_xvfb;
 };
@@ -70,6 +71,14 @@ QByteArray TestLaunchBanner::windowInfo() const
     return info.readAllStandardOutput();
 }
 
+QProcessEnvironment TestLaunchBanner::onXvfb() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", m_xvfb.display());
+    return environment;
+}
+
 void TestLaunchBanner::showsUntilEnded_data()
 {
     QTest::addColumn<QString>("image");
@@ -86,10 +95,7 @@ void TestLaunchBanner::showsUntilEnded()
     QFETCH(QString, drawText);
     QFETCH(QString, size);
     QProcess banner;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", m_xvfb.display());
-    banner.setProcessEnvironment(environment);
+    banner.setProcessEnvironment(onXvfb());
     banner.setStandardOutputFile(QProcess::nullDevice());
     banner.setStandardErrorFile(QProcess::nullDevice());
     banner.start(QStringLiteral(OV_LAUNCH_BANNER), {image, drawText, "Orvane", "Version: 2.10.179.426", "Loading", ""});
@@ -107,10 +113,7 @@ void TestLaunchBanner::endsWithItsStarter()
 {
     // A shell stands for a program killed while its window is built.
     QProcess starter;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", m_xvfb.display());
-    starter.setProcessEnvironment(environment);
+    starter.setProcessEnvironment(onXvfb());
     starter.setStandardErrorFile(QProcess::nullDevice());
     starter.start("sh", {"-c", "\"$0\" \"$@\" >/dev/null 2>&1 & echo $!; wait", QStringLiteral(OV_LAUNCH_BANNER),
                          shippedSplash(), "1", "Orvane", "Version: 2.10.179.426", "Loading", ""});

@@ -1,10 +1,13 @@
 // The single-instance application object in this process: the click signal
 // at most once a second, and what it does with connections to its socket.
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include "singleapplication.h"
 #include "timertool.h"
@@ -34,7 +37,7 @@ class TestSingleApplication : public QObject
     Q_OBJECT
 
 private slots:
-    void isThePrimary();
+    void isThePrimaryReachableByItsUserOnly();
     void pressedWindowAtMostOnceASecond();
     void greetingRaisesInstanceStarted();
     void otherConnectionsAreDropped_data();
@@ -46,10 +49,16 @@ SingleApplication *app()
     return qobject_cast<SingleApplication *>(qApp);
 }
 
-void TestSingleApplication::isThePrimary()
+void TestSingleApplication::isThePrimaryReachableByItsUserOnly()
 {
     QVERIFY(app()->isPrimary());
     QVERIFY(QFile::exists(app()->lockFilePath()));
+    const QFileInfo socket(app()->serverName());
+    QVERIFY(socket.exists());
+    QCOMPARE(socket.ownerId(), uint(::getuid()));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(socket.permissions() & others, QFile::Permissions());
 }
 
 void TestSingleApplication::pressedWindowAtMostOnceASecond()

@@ -26,10 +26,13 @@ constexpr int kSuccessorWait = 60000;
 constexpr int kGreetingWait = 1000;
 constexpr int kMaxOpenConnections = 8;
 
+// The user's runtime folder; when that is missing or not safe (another user
+// owns it), the user's data folder: never a folder others can write to,
+// where anyone could take the lock's name first.
 QString guardFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    return runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : runtime;
 }
 
 // Organisation, application and user; the home folder tells apart users

@@ -4,9 +4,14 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "singleapplication.h"
@@ -38,6 +43,7 @@ class TestSingleApplication : public QObject
 
 private slots:
     void isThePrimaryReachableByItsUserOnly();
+    void guardStaysOutOfSharedFolders();
     void pressedWindowAtMostOnceASecond();
     void greetingRaisesInstanceStarted();
     void otherConnectionsAreDropped_data();
@@ -59,6 +65,31 @@ void TestSingleApplication::isThePrimaryReachableByItsUserOnly()
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                       | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(socket.permissions() & others, QFile::Permissions());
+}
+
+void TestSingleApplication::guardStaysOutOfSharedFolders()
+{
+    // A runtime folder that cannot be used (a file here), and the shared
+    // temporary folder's fallback for it taken by someone else, as another
+    // user could.
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    QFile notAFolder(shared.filePath("runtime"));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    QFile taken(shared.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name)));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    const auto restore = [](const char *name) {
+        return qScopeGuard([name, set = qEnvironmentVariableIsSet(name), value = qgetenv(name)] {
+            set ? qputenv(name, value) : qunsetenv(name);
+        });
+    };
+    const auto restoreRuntime = restore("XDG_RUNTIME_DIR");
+    const auto restoreTemporary = restore("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", notAFolder.fileName().toLocal8Bit());
+    qputenv("TMPDIR", shared.path().toLocal8Bit());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QStandardPaths: .*not a directory"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^QStandardPaths: .*not a directory"));
+    QCOMPARE(QFileInfo(app()->lockFilePath()).path(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 void TestSingleApplication::pressedWindowAtMostOnceASecond()

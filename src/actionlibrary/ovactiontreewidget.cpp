@@ -139,6 +139,7 @@ OVActionTreeWidget::OVActionTreeWidget(QWidget *parent) : QTreeWidget(parent)
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
 
     groupAModels = {"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
                     "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "HB47", "JRMQ51-ARA",

@@ -58,10 +58,11 @@ public:
     // The folder that holds the built-in plugin folders.
     static QString builtInPluginsFolder();
 
-    // Runs a drag the tree has built and returns how it ended. By default
-    // the platform's drag loop (QDrag::exec, move only); a test replaces it
-    // to see the drag without that loop. An empty function restores it.
-    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    // Runs a drag the tree has built, offering `actions`, and returns how it
+    // ended. By default the platform's drag loop (QDrag::exec); a test
+    // replaces it to see the drag without that loop. An empty function
+    // restores it.
+    using DragRunner = std::function<Qt::DropAction(QDrag *, Qt::DropActions actions)>;
     static void setDragRunner(const DragRunner &runner);
 
     bool eventFilter(QObject *watched, QEvent *event) override;

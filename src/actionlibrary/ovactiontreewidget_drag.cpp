@@ -23,11 +23,11 @@ OVActionTreeWidget::DragRunner &dragRunner()
     return runner;
 }
 
-Qt::DropAction runDrag(QDrag *drag)
+Qt::DropAction runDrag(QDrag *drag, Qt::DropActions actions)
 {
     if (dragRunner())
-        return dragRunner()(drag);
-    return drag->exec(Qt::MoveAction);
+        return dragRunner()(drag, actions);
+    return drag->exec(actions);
 }
 
 bool isCategory(const QTreeWidgetItem *row)
@@ -132,7 +132,7 @@ void OVActionTreeWidget::startDrag()
     const QPixmap picture = grab(dragItemRect);
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
-    runDrag(drag);
+    runDrag(drag, Qt::MoveAction);
     drag->deleteLater();
     // Accepted or not, the press is over: a later plain move must not drag
     // the same row again.

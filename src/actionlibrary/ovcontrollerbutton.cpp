@@ -13,8 +13,9 @@ bool isL6202L()
     return Utilities::getCurrentDevice() == QLatin1String("L6202L");
 }
 
-QString tabStyleSheet(const QString &background, const QString &text, const QString &hoverBackground,
-                   const QString &hoverText, const QString &label, const QString &hoverLabel)
+QString tabStyleSheet(const QString &background, const QString &text,
+                      const QString &hoverBackground, const QString &hoverText,
+                      const QString &label, const QString &hoverLabel)
 {
     return QStringLiteral("QPushButton {border: none; border-radius: 10px; background-color: %1; "
                           "color: %2;}"

@@ -177,7 +177,9 @@ void TestActionTreeDrag::payloadCarriesTheActionAndItsPlugin()
     QCOMPARE(drag.actions, Qt::DropActions(Qt::MoveAction));
     QCOMPARE(drag.properties.keys(), (QList<QByteArray>{"ovActionData", "ovPluginData",
                                                         "ovPluginDirPath", "ovPluginName"}));
-    const auto typeOf = [&drag](const char *name) { return drag.properties.value(name).metaType(); };
+    const auto typeOf = [&drag](const char *name) {
+        return drag.properties.value(name).metaType();
+    };
     QCOMPARE(typeOf("ovActionData"), QMetaType::fromType<QJsonObject>());
     QCOMPARE(typeOf("ovPluginData"), QMetaType::fromType<QJsonObject>());
     QCOMPARE(typeOf("ovPluginDirPath"), QMetaType::fromType<QString>());

@@ -105,7 +105,8 @@ void TestOVSearchWidget::build()
     QVERIFY(m_box && m_selector);
     m_clear = m_box->findChild<QPushButton *>();
     QVERIFY(m_clear);
-    m_searches = std::make_unique<QSignalSpy>(m_bar.get(), &OVSearchWidget::sigSearchContentChanged);
+    m_searches =
+        std::make_unique<QSignalSpy>(m_bar.get(), &OVSearchWidget::sigSearchContentChanged);
     m_cancels = std::make_unique<QSignalSpy>(m_bar.get(), &OVSearchWidget::sigCancelSearch);
     m_kinds = std::make_unique<QSignalSpy>(m_bar.get(), &OVSearchWidget::sigControllerChanged);
 }

@@ -1,11 +1,11 @@
 #include "ovsearchwidget.h"
 
+#include "ovactionlibrarystyle.h"
 #include "ovcontrollerselectioninterface.h"
 #include "ovcoreconfiguration.h"
 #include "ovsearchbox.h"
 #include "utilities.h"
 
-#include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString readStyleSheet(const QString &edition)
-{
-    QString resource = QStringLiteral(":/qss/ActionSearchWidget.qss");
-    if (edition == QLatin1String("KRAVON_DECK"))
-        resource = QStringLiteral(":/qss/ActionSearchWidget_KRAVON_DECK.qss");
-    else if (edition == QLatin1String("Cadmira"))
-        resource = QStringLiteral(":/qss/ActionSearchWidget_Cadmira.qss");
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Which tabs a device model has slots for, and the one selected for it.
 struct TabsOfModel
@@ -76,7 +65,8 @@ OVSearchWidget::OVSearchWidget(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addLayout(column);
 
-    setStyleSheet(readStyleSheet(OVCoreConfiguration::getSoftwareUUID()));
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("ActionSearchWidget"),
+                                        OVCoreConfiguration::getSoftwareUUID()));
     if (Utilities::getCurrentDevice() == QLatin1String("L6202L")) {
         searchBox->setFont(QFont(QString::fromUtf8("黑体"), 12));
         searchBox->setAlignment(Qt::AlignCenter);

@@ -25,10 +25,7 @@ QList<bool> selectedStyles(const QList<OVControllerButton *> &tabs)
 
 QStringList announced(const QSignalSpy &spy)
 {
-    QStringList kinds;
-    for (const QList<QVariant> &call : spy)
-        kinds << call.at(0).toString();
-    return kinds;
+    return TestSupport::firstArguments(spy);
 }
 
 } // namespace

@@ -27,13 +27,7 @@ Tabs visibleTabs(const OVControllerSelectionInterface *selector)
             !selector->isSecondaryScreenControllerHidden(), !selector->isKnobControllerHidden()};
 }
 
-QStringList firstArguments(const QSignalSpy &spy)
-{
-    QStringList values;
-    for (const QList<QVariant> &call : spy)
-        values << call.value(0).toString();
-    return values;
-}
+using TestSupport::firstArguments;
 
 } // namespace
 

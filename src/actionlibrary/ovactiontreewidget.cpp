@@ -1,6 +1,7 @@
 #include "ovactiontreewidget.h"
 
 #include "languageutilities.h"
+#include "ovactionlibrarystyle.h"
 #include "ovactiontreewidgetitemdelegate.h"
 #include "ovcoreconfiguration.h"
 #include "ovdatatypes.h"
@@ -28,17 +29,6 @@ const QString kL6202LStyle = QStringLiteral(
     "background: #2D2D2D; }QScrollBar::handle:vertical {background: rgb(80, 80, 80);"
     "border-radius: 3px;}QScrollBar::add-page:vertical { background: #232323; }"
     "QScrollBar::sub-page:vertical { background: #232323; }");
-
-QString readStyleSheet(const QString &edition)
-{
-    QString resource = QStringLiteral(":/qss/ActionTreeWidget.qss");
-    if (edition == QLatin1String("KRAVON_DECK"))
-        resource = QStringLiteral(":/qss/ActionTreeWidget_KRAVON_DECK.qss");
-    else if (edition == QLatin1String("Cadmira"))
-        resource = QStringLiteral(":/qss/ActionTreeWidget_Cadmira.qss");
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 OVActionTreeWidgetItemDelegate *newDelegate(const QString &edition, QObject *parent)
 {
@@ -124,7 +114,7 @@ QString pluginFolderName(const QString &shortName)
 OVActionTreeWidget::OVActionTreeWidget(QWidget *parent) : QTreeWidget(parent)
 {
     const QString edition = OVCoreConfiguration::getSoftwareUUID();
-    setStyleSheet(readStyleSheet(edition));
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("ActionTreeWidget"), edition));
 
     setFixedWidth(260);
     header()->setHidden(true);
@@ -139,6 +129,7 @@ OVActionTreeWidget::OVActionTreeWidget(QWidget *parent) : QTreeWidget(parent)
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
 
     groupAModels = {"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
                     "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "HB47", "JRMQ51-ARA",

@@ -4,11 +4,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <functional>
+
 struct PluginData;
+class QDrag;
+class QMouseEvent;
 class QTreeWidgetItem;
 
 // The action library: categories of built-in and installed plugin actions,
@@ -53,6 +58,15 @@ public:
     // The folder that holds the built-in plugin folders.
     static QString builtInPluginsFolder();
 
+    // Runs a drag the tree has built, offering `actions`, and returns how it
+    // ended. By default the platform's drag loop (QDrag::exec); a test
+    // replaces it to see the drag without that loop. An empty function
+    // restores it.
+    using DragRunner = std::function<Qt::DropAction(QDrag *, Qt::DropActions actions)>;
+    static void setDragRunner(const DragRunner &runner);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     QJsonArray setCurrentController(const QString &controller);
     void onSearchContentChanged(const QString &searchContent);
@@ -94,6 +108,11 @@ private:
     static bool rowBelongsTo(const QTreeWidgetItem *row, const QString &ovPluginName,
                              const QString &ovPluginPath);
     static PluginData pluginDataOf(const QTreeWidgetItem *row);
+    void onViewportPress(const QMouseEvent *event);
+    void onViewportMove(const QMouseEvent *event);
+    void requestContextMenu(QTreeWidgetItem *row);
+    void startDrag();
+    void resetPressRecord();
 
     QString searchText;
     QString currentController;
@@ -106,4 +125,10 @@ private:
     QStringList youtubeExcludedModels;
     bool builtInLoaded = false;
     bool multiActionMode = false;
+
+    // The press record: a left press on an action row that may become a drag.
+    bool dragArmed = false;
+    QPoint dragStartPos;
+    QTreeWidgetItem *dragItem = nullptr;
+    QRect dragItemRect;
 };

@@ -159,6 +159,14 @@ bool insertRows(const QString &table, const QStringList &values)
     return true;
 }
 
+QStringList firstArguments(const QSignalSpy &spy)
+{
+    QStringList values;
+    for (const QList<QVariant> &call : spy)
+        values << call.value(0).toString();
+    return values;
+}
+
 bool isAlive(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

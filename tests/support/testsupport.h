@@ -68,6 +68,9 @@ bool insertRows(const QString &table, const QStringList &values);
 bool waitForPluginRegistration(OVPluginManager *manager, QSignalSpy &registered,
                                const QString &folder, int waitMs);
 
+// The first argument of every signal `spy` recorded, as text.
+QStringList firstArguments(const QSignalSpy &spy);
+
 // A process that has ended is gone or a zombie waiting for its parent.
 bool isAlive(qint64 pid);
 

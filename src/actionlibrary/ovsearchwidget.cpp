@@ -1,0 +1,136 @@
+#include "ovsearchwidget.h"
+
+#include "ovactionlibrarystyle.h"
+#include "ovcontrollerselectioninterface.h"
+#include "ovcoreconfiguration.h"
+#include "ovsearchbox.h"
+#include "utilities.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+namespace {
+
+// Which tabs a device model has slots for, and the one selected for it.
+struct TabsOfModel
+{
+    QStringList models;
+    bool keypad;
+    bool information;
+    bool secondaryScreen;
+    bool knob;
+    QString selected;
+};
+
+const QList<TabsOfModel> &tabsOfModels()
+{
+    static const QList<TabsOfModel> rows{
+        {{"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
+          "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "HB47", "JRMQ51-ARA", "JRMQ51_D",
+          "Z-618", "Orvane[Q54]", "Orvane[Q64]", "orvaneQ64", "VDR470", "ZP-3", "GW340",
+          "JRMQ64_QZT", "KEBA", "ZP6IN2", "Orvane[Q09K]", "UW-482", "Orvane[Q57K]", "Q29",
+          "Orvane-Q73"},
+         true, false, false, false, "Keypad"},
+        {{"Orvane[Q51S]", "ZenloProV2", "UW-371", "WZR-ONE", "NT280", "KivoDeviceVision01",
+          "JRMQ51S-ARA", "PQN-L6203L", "VDR620", "VDR620E", "VDR620R", "GW270", "RV06",
+          "OMRU_UQ27", "Pindel_UQ27"},
+         true, true, false, false, "Keypad"},
+        {{"Hesk-YV2", "ZenloProKB", "Hesk-YV4", "Hesk-YV7", "SAMBREX"},
+         true, false, false, true, "Keypad"},
+        {{"Orvane[Q58]"}, false, false, true, false, "SecondaryScreen"},
+        {{"L6202L"}, true, false, true, true, "Keypad"},
+    };
+    return rows;
+}
+
+} // namespace
+
+OVSearchWidget::OVSearchWidget(QWidget *parent) : QWidget(parent)
+{
+    searchBox = new OVSearchBox(this);
+    searchBox->setFixedHeight(25);
+    controllerSelector = new OVControllerSelectionInterface(this);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(searchBox);
+    column->addWidget(controllerSelector);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 8);
+    layout->setSpacing(0);
+    layout->addLayout(column);
+
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("ActionSearchWidget"),
+                                        OVCoreConfiguration::getSoftwareUUID()));
+    if (Utilities::getCurrentDevice() == QLatin1String("L6202L")) {
+        searchBox->setFont(QFont(QString::fromUtf8("黑体"), 12));
+        searchBox->setAlignment(Qt::AlignCenter);
+        searchBox->setStyleSheet(QString::fromUtf8(
+            "QLineEdit { background-color: rgba(139, 139, 139, 128); border-radius: 10px;}"
+            "QLineEdit[placeholderText=\"搜索\"] { color: white; }"));
+    }
+
+    connect(searchBox, &OVSearchBox::sigSearchContentChanged, this,
+            &OVSearchWidget::sigSearchContentChanged);
+    connect(searchBox, &OVSearchBox::sigCancelSearch, this, &OVSearchWidget::sigCancelSearch);
+    connect(controllerSelector, &OVControllerSelectionInterface::sigControllerChanged, this,
+            &OVSearchWidget::sigControllerChanged);
+}
+
+void OVSearchWidget::clearSearchInput()
+{
+    if (searchBox->text().isEmpty())
+        emit sigCancelSearch();
+    else
+        searchBox->clear();
+}
+
+QString OVSearchWidget::getCurrentController() const
+{
+    return controllerSelector->getCurrentController();
+}
+
+void OVSearchWidget::setControllerHidden(const QString &kind, bool hidden)
+{
+    if (kind == QLatin1String("Keypad"))
+        controllerSelector->setKeypadControllerHidden(hidden);
+    else if (kind == QLatin1String("Information"))
+        controllerSelector->setInformationControllerHidden(hidden);
+    else if (kind == QLatin1String("SecondaryScreen"))
+        controllerSelector->setSecondaryScreenControllerHidden(hidden);
+    else if (kind == QLatin1String("Knob"))
+        controllerSelector->setKnobControllerHidden(hidden);
+}
+
+void OVSearchWidget::setControllerInterfaceHidden(bool hidden)
+{
+    controllerSelector->setHidden(hidden);
+}
+
+void OVSearchWidget::onCurrentDeviceChanged(const QString &model)
+{
+    for (const TabsOfModel &row : tabsOfModels()) {
+        if (!row.models.contains(model))
+            continue;
+        controllerSelector->setKeypadControllerHidden(!row.keypad);
+        controllerSelector->setInformationControllerHidden(!row.information);
+        controllerSelector->setSecondaryScreenControllerHidden(!row.secondaryScreen);
+        controllerSelector->setKnobControllerHidden(!row.knob);
+        controllerSelector->setCurrentController(row.selected);
+        return;
+    }
+}
+
+void OVSearchWidget::paintEvent(QPaintEvent *event)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
+}

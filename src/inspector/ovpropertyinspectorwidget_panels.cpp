@@ -85,7 +85,8 @@ QList<QWidget *> OVPropertyInspectorWidget::allPanels() const
 
 void OVPropertyInspectorWidget::initAllActionsConfigWidgetDisplay()
 {
-    if (m_mouseEventWidget->isVisible())
+    // Shown in the panel column, whether or not the window is on screen.
+    if (!m_mouseEventWidget->isHidden())
         Hook::instance()->disableMouseHook();
     m_selectActionTips->hide();
     m_addActionTips->hide();

@@ -212,7 +212,7 @@ void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folde
     const QString manifestPath = QDir::toNativeSeparators(folder + "/manifest.json");
     QFile file(manifestPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical() << Q_FUNC_INFO << "插件不存在：" + manifestPath;
+        qCritical().noquote() << Q_FUNC_INFO << "插件不存在：" + manifestPath;
         return;
     }
     const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();

@@ -119,6 +119,7 @@ private:
     // False for an identifier the native panels do not take.
     bool showNativePanel(OVActionCanvasLabel *key, const QString &uuid, const QJsonObject &action);
     void fillTitleEditor(OVActionCanvasLabel *key);
+    int folderItemCount(OVActionCanvasLabel *key) const;
 
     // Title line (ovpropertyinspectorwidget_title.cpp).
     void buildTitleLine();

@@ -20,6 +20,7 @@
 #include "ovactionpropertyinspectorlabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovpluginmanager.h"
+#include "ovprofilemanager.h"
 #include "utilities.h"
 #include "youtubepluginwidget.h"
 
@@ -153,7 +154,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
                               "system.multimedia", "soundboard.stopaudioplay"})) {
         // Header and title only.
     } else if (name == QLatin1String("profile.openchild")) {
-        m_includeWidget->show();
+        loadIncludePanel(folderItemCount(key));
     } else if (name == QLatin1String("profile.rotate")) {
         m_sceneWidget->show();
     } else if (name == QLatin1String("page.goto")) {
@@ -204,6 +205,24 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
         return false;
     }
     return true;
+}
+
+// The keys of a folder's page, its way back not counted.
+int OVPropertyInspectorWidget::folderItemCount(OVActionCanvasLabel *key) const
+{
+    const QString folder = key->getActionProfileUUID();
+    if (folder.isEmpty())
+        return 0;
+    OVProfileManager *profiles = OVProfileManager::instance();
+    const QString path = QDir::toNativeSeparators(profiles->getCurrentMainOVProfilePath()
+                                                  + "/profiles/" + folder);
+    int count = 0;
+    for (const ActionData &action :
+         ProfileDataToActionDataList(profiles->getProfileData(folder, path))) {
+        if (action.UUID != kPrefix + QLatin1String("profile.backtoparent"))
+            ++count;
+    }
+    return count;
 }
 
 void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folder,

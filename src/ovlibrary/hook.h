@@ -3,10 +3,9 @@
 #include <QObject>
 
 // The global keyboard and mouse hook: one object for the life of the
-// program. Reports reach receivers through queued or direct connections
-// on the GUI thread. The capture itself is switched by the enable and
-// disable calls; until a capture backend is attached they only record
-// which reports are wanted.
+// program, living on the GUI thread. The enable and disable calls say which
+// reports are wanted; the capture that emits them is attached by the hotkey
+// recording.
 class Hook : public QObject
 {
     Q_OBJECT

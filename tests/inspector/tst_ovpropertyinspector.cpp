@@ -498,6 +498,8 @@ void TestOVPropertyInspector::dispatchShowsOnePanel_data()
                           << "";
     QTest::newRow("screen lock") << prefix + "touchbar.screenlock" << "Keypad" << "Touchbar："
                                  << true << "touchBarPanel" << "⌃⌘Q";
+    QTest::newRow("folder without its page") << prefix + "profile.openchild" << "Keypad"
+                                             << QString() << true << "includePanel" << "0 Items";
     QTest::newRow("routine of three") << kRoutine << "Keypad" << QString() << true
                                       << "includePanel" << "3 Items";
     QTest::newRow("mouse event") << prefix + "mouse.event" << "Keypad" << QString() << true

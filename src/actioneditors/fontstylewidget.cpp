@@ -10,24 +10,14 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "languageutilities.h"
-
-namespace {
-
-QString tr_(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QString::fromUtf8(key),
-                                                                QString::fromUtf8(defaultText),
-                                                                QString());
-}
-
-} // namespace
+#include "utilities.h"
 
 FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
     setFixedSize(300, 150);
-    m_hideTitle = new QCheckBox(tr_("NoShowTitle", "不显示标题"), this);
+    m_hideTitle = new QCheckBox(Utilities::getCurrentLanguageSceneName(QStringLiteral("NoShowTitle"),
+                                                                    QStringLiteral("不显示标题")), this);
     m_hideTitle->setObjectName(QStringLiteral("hideTitleCheckBox"));
     connect(m_hideTitle, &QCheckBox::clicked, this,
             [this] { emit sendIsShowTitle(m_hideTitle->checkState()); });

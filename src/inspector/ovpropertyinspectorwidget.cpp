@@ -22,12 +22,6 @@
 
 namespace {
 
-QString translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
-
 QLabel *hintLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -36,6 +30,12 @@ QLabel *hintLabel(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+QString OVPropertyInspectorWidget::translated(const char *key, const char *defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(
+        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
+}
 
 OVPropertyInspectorWidget::OVPropertyInspectorWidget(QWidget *parent)
     : QWidget(parent)

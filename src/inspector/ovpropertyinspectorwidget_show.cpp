@@ -14,7 +14,6 @@
 #include <QTextEdit>
 #include <QtDebug>
 
-#include "languageutilities.h"
 #include "obspropertyinspector.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"
@@ -28,12 +27,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("com.nevric.orvane.");
 const QString kTouchBarHeader = QStringLiteral("Touchbar：");
-
-QString translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
 
 // The built-in identifier without its common prefix; empty for any other.
 QString builtInName(const QString &uuid)
@@ -54,15 +47,15 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
 QString touchBarShortcut(const QString &name)
 {
     if (name == QLatin1String("touchbar.focusonsearch"))
-        return translated("CommandSpace", "⌘空格键");
+        return OVPropertyInspectorWidget::translated("CommandSpace", "⌘空格键");
     if (name == QLatin1String("touchbar.notificationcenter"))
         return QStringLiteral("⌃⌥⌘T");
     if (name == QLatin1String("touchbar.dndmode"))
         return QStringLiteral("⌃⌥⌘W");
     if (name == QLatin1String("touchbar.dictation"))
-        return translated("ControlTwice", "连按两下Control键");
+        return OVPropertyInspectorWidget::translated("ControlTwice", "连按两下Control键");
     if (name == QLatin1String("touchbar.inputmethod"))
-        return translated("ControlSpace", "⌃空格键");
+        return OVPropertyInspectorWidget::translated("ControlSpace", "⌃空格键");
     if (name == QLatin1String("touchbar.showdesktop"))
         return QStringLiteral("F11");
     if (name == QLatin1String("touchbar.screenlock"))

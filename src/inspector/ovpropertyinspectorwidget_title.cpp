@@ -9,17 +9,10 @@
 #include <QTextEdit>
 
 #include "fontstylewidget.h"
-#include "languageutilities.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"
 
 namespace {
-
-QString translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
 
 int popupPosition(const QString &alignment)
 {

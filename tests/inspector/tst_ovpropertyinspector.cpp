@@ -168,14 +168,7 @@ void TestOVPropertyInspector::init()
     QVERIFY(m_keypad.open(*m_view));
     m_page = ViewPages::page(kModel, QJsonObject());
     QVERIFY(!m_page.profilePath.isEmpty());
-    for (OVActionCanvasLabel *slot : m_view->getActionCanvasLabelList()) {
-        slot->setCurrentMainProfileName(m_page.profileName);
-        slot->setCurrentMainProfilePath(m_page.profilePath);
-        slot->setCurrentProfileName(m_page.profileName);
-        slot->setCurrentProfilePath(m_page.profilePath);
-    }
-    m_view->updateActionData(m_page, false);
-    m_view->refreshDisplay();
+    ViewPages::show(*m_view, m_page);
     m_keypad.settle(m_view->getCurrentDevice());
     m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
     received();

@@ -275,14 +275,7 @@ OVDeviceDisplayWidget *TestCanvasPluginRequests::showKeys(const QString &model)
         return nullptr;
     m_page = ViewPages::page(model, {{kPosition, pluginKey(kContext)},
                                      {kOtherPosition, pluginKey(kOtherContext, kOtherAction)}});
-    for (OVActionCanvasLabel *slot : m_view->getActionCanvasLabelList()) {
-        slot->setCurrentMainProfileName(m_page.profileName);
-        slot->setCurrentMainProfilePath(m_page.profilePath);
-        slot->setCurrentProfileName(m_page.profileName);
-        slot->setCurrentProfilePath(m_page.profilePath);
-    }
-    m_view->updateActionData(m_page, false);
-    m_view->refreshDisplay();
+    ViewPages::show(*m_view, m_page);
     settle();
     pluginReceived();
     return m_view;

@@ -129,6 +129,18 @@ ProfileData page(const QString &model, const QJsonObject &actions)
     return profile;
 }
 
+void show(OVDeviceDisplayWidget &view, const ProfileData &page)
+{
+    for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {
+        slot->setCurrentMainProfileName(page.profileName);
+        slot->setCurrentMainProfilePath(page.profilePath);
+        slot->setCurrentProfileName(page.profileName);
+        slot->setCurrentProfilePath(page.profilePath);
+    }
+    view.updateActionData(page, false);
+    view.refreshDisplay();
+}
+
 OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position)
 {
     for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {

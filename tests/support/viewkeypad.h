@@ -59,6 +59,8 @@ QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
 // A new main profile of `model` from the profile store, with `actions`
 // (position to action) saved in its manifest.
 ProfileData page(const QString &model, const QJsonObject &actions);
+// Shows `page` in `view` (every slot pointed at it) and sends it to the keypad.
+void show(OVDeviceDisplayWidget &view, const ProfileData &page);
 // The view's slot showing `position`, or null.
 OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position);
 

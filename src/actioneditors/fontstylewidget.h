@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QFontComboBox;
+class QPushButton;
+class QSpinBox;
+
+// The title style popup: hide the title, its position, font family, size,
+// bold, italic, underline and colour. Each user change raises one signal;
+// initControlState shows values without raising any.
+class FontStyleWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Positions as the key slot's setTitleAlignment takes them.
+    static constexpr int kTop = 36;
+    static constexpr int kBottom = 68;
+    static constexpr int kMiddle = 132;
+
+    explicit FontStyleWidget(QWidget *parent);
+
+    void initControlState(Qt::CheckState hideTitle, int position, const QString &family, int size,
+                          bool bold, bool italic, bool underline, const QColor &colour);
+
+signals:
+    void sendIsShowTitle(const Qt::CheckState &hideTitle);
+    void sendFontPosition(int position);
+    void sendFontFamily(const QString &family);
+    void sendFontSize(int size);
+    void sendFontBoldState(bool bold);
+    void sendFontItalicState(bool italic);
+    void sendFontUnderLineState(bool underline);
+    void sendFontColor(const QColor &colour);
+
+private:
+    QPushButton *toggle(const QString &objectName, const QString &text);
+    void chooseColour();
+
+    QCheckBox *m_hideTitle = nullptr;
+    QButtonGroup *m_positions = nullptr;
+    QFontComboBox *m_family = nullptr;
+    QSpinBox *m_size = nullptr;
+    QPushButton *m_bold = nullptr;
+    QPushButton *m_italic = nullptr;
+    QPushButton *m_underline = nullptr;
+    QPushButton *m_colourButton = nullptr;
+    QColor m_colour;
+};

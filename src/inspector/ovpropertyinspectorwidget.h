@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class FontStyleWidget;
+class OBSPropertyInspector;
+class OVActionCanvasLabel;
+class OVActionPropertyInspectorLabel;
+class OVMultiActionDelaysConfigWidget;
+class QEvent;
+class QFrame;
+class QHBoxLayout;
+class QJsonObject;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QTextEdit;
+class QVBoxLayout;
+class YouTubePluginWidget;
+
+// The panel of the main window that edits the key selected on the device
+// canvas: the select-a-key hint, the add-an-action hint, or the editing
+// area (header, key icon, title line and one panel below it).
+//
+// Split by concern: ovpropertyinspectorwidget.cpp (frame), _show.cpp (which
+// panel a key gets), _title.cpp (title line), _panels.cpp (panel containers
+// and their loaders).
+class OVPropertyInspectorWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OVPropertyInspectorWidget(QWidget *parent);
+    ~OVPropertyInspectorWidget() override;
+
+    // The multi-action editor is shown.
+    bool multiActionConfigShown = false;
+    // The multi-action item edited, -1 while none; meaningful only while
+    // multiActionConfigShown.
+    int currentMultiActionItemIndex = -1;
+
+    void setOVDeviceProfileManageWidget(QWidget *panel);
+    OVActionPropertyInspectorLabel *getActionPropertyInspectorLabel() const;
+    void closePluginInstallerWindows();
+
+    // Hides every panel and the hints, empties the header, shows the content area.
+    void initAllActionsConfigWidgetDisplay();
+    // The text of `key` in the chosen language, `defaultText` without one.
+    static QString translated(const char *key, const char *defaultText);
+    // The plugin page shown for the key ("file:///..."); empty when none.
+    QString currentPropertyInspectorUrl() const;
+
+public slots:
+    void onMultiActionDelaysChanged(int pressToRelease, int betweenActions);
+    void showSelectActionTipsWidget();
+    void showAddActionTipsWidget();
+    void showActionPropertyInspectorWidget(OVActionCanvasLabel *key);
+    void updatePropertyInspectorActionCanvasLabelPixmap();
+    void deleteCurrentAction();
+
+    // Title line.
+    void titleChanged();
+    void showTitleStyleDialog();
+    void clickedNoShowTitle(const Qt::CheckState &hideTitle);
+    void clickedFontPositionButton(int position);
+    void changedFontFamily(const QString &family);
+    void changedFontSize(int size);
+    void clickedBoldButton(bool bold);
+    void clickedItalicButton(bool italic);
+    void clickedUnderLineButton(bool underline);
+    void changedFontColor(const QColor &colour);
+
+    // Input hook reports; hotkey capture handles them.
+    void getKeyDownValue(unsigned int code);
+    void getKeyUpValue(unsigned int code);
+    void getMousePressValue(unsigned int value);
+    void getCurrentMouseCoordinate(int x, int y);
+
+    void youtubeChatMessageChanged(const QString &text);
+
+signals:
+    void sigMultiActionItemTitleChanged(const QString &title, int index);
+    void viewersCountsChanged(const QString &count);
+    void sigWillAppearForPrivatePluginAction(const QString &uuid, const QString &context,
+                                             const QJsonObject &settings);
+    void sigWillDisappearForPrivatePluginAction(const QString &uuid, const QString &context);
+    void sigKeyDownForPrivatePluginAction(const QString &uuid, const QJsonObject &settings,
+                                          bool flag);
+    void sigKeyUpForPrivatePluginAction(const QString &uuid, const QJsonObject &settings,
+                                        bool flag);
+    void sigSetSettings(const QString &context, const QJsonObject &settings);
+    void sigSetState(const QString &context, int state);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // Frame (ovpropertyinspectorwidget.cpp).
+    void applyEditionStyleSheet();
+    void connectHook();
+    void buildHints();
+    void buildHeader();
+    void buildIconLabel();
+    void buildSubInspectors();
+    void buildLayout();
+    // Shared by the two hints: detaches the shown key and shows `hint`.
+    void showHint(QLabel *hint, bool clearContextAlways);
+    OVActionCanvasLabel *shownKey() const;
+
+    // Web page (ovpropertyinspectorwidget_show.cpp).
+    void loadPropertyInspectorHtml(const QString &url);
+    void releasePropertyInspectorWebView();
+    void showPluginPropertyInspector(const QString &folder, const QString &uuid);
+    // False for an identifier the native panels do not take.
+    bool showNativePanel(OVActionCanvasLabel *key, const QString &uuid, const QJsonObject &action);
+    void fillTitleEditor(OVActionCanvasLabel *key);
+    int folderItemCount(OVActionCanvasLabel *key) const;
+
+    // Title line (ovpropertyinspectorwidget_title.cpp).
+    void buildTitleLine();
+    // Redraws the key, queues its image and copies it into the icon label.
+    void refreshKey(OVActionCanvasLabel *key);
+    // Runs `write` on the shown key, then refreshes it; nothing without a key.
+    void applyTitleStyle(const std::function<void(OVActionCanvasLabel *)> &write);
+
+    // Panels (ovpropertyinspectorwidget_panels.cpp).
+    QWidget *newPanel(const QString &objectName);
+    void buildPanels();
+    void buildPasswordPanel();
+    void buildTouchBarPanel();
+    void buildIncludePanel();
+    void loadIncludePanel(int count);
+    void loadTouchBarPanel(const QString &shortcut);
+    void loadMouseEventPanel(OVActionCanvasLabel *key);
+    QList<QWidget *> allPanels() const;
+
+    OVMultiActionDelaysConfigWidget *m_delaysEditor = nullptr;
+    QPointer<QWidget> m_deviceProfileManageWidget;
+    QLabel *m_selectActionTips = nullptr;
+    QLabel *m_addActionTips = nullptr;
+    QWidget *m_contentWidget = nullptr;
+    QWidget *m_columnWidget = nullptr;
+    QLabel *m_categoryLabel = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QLabel *m_lineLabel = nullptr;
+    OVActionPropertyInspectorLabel *m_iconLabel = nullptr;
+
+    QLabel *m_titleLabel = nullptr;
+    QTextEdit *m_titleEdit = nullptr;
+    QPushButton *m_titleStyleButton = nullptr;
+    FontStyleWidget *m_fontStyleWidget = nullptr;
+    QHBoxLayout *m_titleLayout = nullptr;
+
+    QWidget *m_includeWidget = nullptr;
+    QLabel *m_includeCountLabel = nullptr;
+    QWidget *m_sceneWidget = nullptr;
+    QWidget *m_pageWidget = nullptr;
+    QWidget *m_brightnessWidget = nullptr;
+    QWidget *m_webSiteWidget = nullptr;
+    QWidget *m_hotkeyWidget = nullptr;
+    QWidget *m_openWidget = nullptr;
+    QWidget *m_textWidget = nullptr;
+    int m_textLengthLimit = 500;
+    QWidget *m_passwordWidget = nullptr;
+    QFrame *m_passwordFrame = nullptr;
+    QLineEdit *m_passwordEdit = nullptr;
+    QLabel *m_passwordEye = nullptr;
+    QWidget *m_mouseEventWidget = nullptr;
+    QWidget *m_soundboardWidget = nullptr;
+    QWidget *m_touchBarWidget = nullptr;
+    QLabel *m_touchBarShortcutLabel = nullptr;
+    QWidget *m_multiActionDelayWidget = nullptr;
+    OBSPropertyInspector *m_obsPropertyInspector = nullptr;
+    YouTubePluginWidget *m_youtubePluginWidget = nullptr;
+    QWidget *m_networkWidget = nullptr;
+    int m_networkDataLengthLimit = 256;
+    QWidget *m_webContainer = nullptr;
+    QMutex m_webViewMutex;
+    QString m_webViewUrl;
+    QVBoxLayout *m_webContainerLayout = nullptr;
+    QVBoxLayout *m_panelColumn = nullptr;
+};

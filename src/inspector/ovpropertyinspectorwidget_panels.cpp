@@ -1,0 +1,129 @@
+// The native panels as containers in the panel column, and the loaders
+// that showing a key calls. The panels' own editors fill the containers.
+#include "ovpropertyinspectorwidget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "hook.h"
+#include "languageutilities.h"
+#include "obspropertyinspector.h"
+#include "ovactioncanvaslabel.h"
+#include "youtubepluginwidget.h"
+
+QWidget *OVPropertyInspectorWidget::newPanel(const QString &objectName)
+{
+    auto *panel = new QWidget(m_columnWidget);
+    panel->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel->hide();
+    return panel;
+}
+
+void OVPropertyInspectorWidget::buildPanels()
+{
+    buildIncludePanel();
+    m_sceneWidget = newPanel(QStringLiteral("scenePanel"));
+    m_pageWidget = newPanel(QStringLiteral("pagePanel"));
+    m_brightnessWidget = newPanel(QStringLiteral("brightnessPanel"));
+    m_webSiteWidget = newPanel(QStringLiteral("webSitePanel"));
+    m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
+    m_openWidget = newPanel(QStringLiteral("openPanel"));
+    m_textWidget = newPanel(QStringLiteral("textPanel"));
+    buildPasswordPanel();
+    m_mouseEventWidget = newPanel(QStringLiteral("mouseEventPanel"));
+    m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));
+    buildTouchBarPanel();
+    m_multiActionDelayWidget = newPanel(QStringLiteral("multiActionDelayPanel"));
+}
+
+void OVPropertyInspectorWidget::buildIncludePanel()
+{
+    m_includeWidget = newPanel(QStringLiteral("includePanel"));
+    m_includeCountLabel = new QLabel(m_includeWidget);
+    m_includeWidget->layout()->addWidget(m_includeCountLabel);
+}
+
+void OVPropertyInspectorWidget::buildPasswordPanel()
+{
+    m_passwordWidget = newPanel(QStringLiteral("passwordPanel"));
+    m_passwordFrame = new QFrame(m_passwordWidget);
+    m_passwordFrame->setObjectName(QStringLiteral("passwordframe"));
+    m_passwordEdit = new QLineEdit(m_passwordFrame);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEye = new QLabel(m_passwordFrame);
+    m_passwordEye->setObjectName(QStringLiteral("passwordEye"));
+    m_passwordEye->installEventFilter(this);
+    auto *row = new QHBoxLayout(m_passwordFrame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_passwordEdit, 1);
+    row->addWidget(m_passwordEye);
+    m_passwordWidget->layout()->addWidget(m_passwordFrame);
+}
+
+void OVPropertyInspectorWidget::buildTouchBarPanel()
+{
+    m_touchBarWidget = newPanel(QStringLiteral("touchBarPanel"));
+    m_touchBarShortcutLabel = new QLabel(m_touchBarWidget);
+    m_touchBarWidget->layout()->addWidget(m_touchBarShortcutLabel);
+}
+
+QList<QWidget *> OVPropertyInspectorWidget::allPanels() const
+{
+    return {m_includeWidget,         m_sceneWidget,          m_pageWidget,
+            m_brightnessWidget,      m_webSiteWidget,        m_hotkeyWidget,
+            m_openWidget,            m_textWidget,           m_passwordWidget,
+            m_mouseEventWidget,      m_soundboardWidget,     m_touchBarWidget,
+            m_multiActionDelayWidget, m_obsPropertyInspector, m_youtubePluginWidget,
+            m_networkWidget,         m_webContainer};
+}
+
+void OVPropertyInspectorWidget::initAllActionsConfigWidgetDisplay()
+{
+    // Shown in the panel column, whether or not the window is on screen.
+    if (!m_mouseEventWidget->isHidden())
+        Hook::instance()->disableMouseHook();
+    m_selectActionTips->hide();
+    m_addActionTips->hide();
+    m_categoryLabel->setText(QString());
+    m_nameLabel->setText(QString());
+    for (QWidget *panel : allPanels())
+        panel->hide();
+    releasePropertyInspectorWebView();
+    m_contentWidget->show();
+}
+
+void OVPropertyInspectorWidget::loadIncludePanel(int count)
+{
+    const QString text = LanguageUtilities::instance(nullptr)->getTranslation(
+        QStringLiteral("ActionCount"), QStringLiteral("%1 个项目"), QString());
+    m_includeCountLabel->setText(text.arg(count));
+    m_includeWidget->show();
+}
+
+void OVPropertyInspectorWidget::loadTouchBarPanel(const QString &shortcut)
+{
+    m_touchBarShortcutLabel->setText(shortcut);
+    m_touchBarWidget->show();
+}
+
+// A mouse key without an event or button gets both as 0, saved at once.
+void OVPropertyInspectorWidget::loadMouseEventPanel(OVActionCanvasLabel *key)
+{
+    QJsonObject settings = key->getSettings();
+    if (key->getMouseEventActionEventIndex() < 0) {
+        settings.insert(QStringLiteral("mouseEventIndex"), 0);
+        key->setSettings(settings);
+    }
+    if (key->getMouseEventActionButtonIndex() < 0) {
+        settings.insert(QStringLiteral("mouseButtonIndex"), 0);
+        key->setSettings(settings);
+    }
+    m_mouseEventWidget->show();
+    Hook::instance()->enableMouseHook();
+}

@@ -1,0 +1,270 @@
+// Showing a key: header, the native panel its action gets or the plugin's
+// own page, then the title.
+#include "ovpropertyinspectorwidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtDebug>
+
+#include "obspropertyinspector.h"
+#include "ovactioncanvaslabel.h"
+#include "ovactionpropertyinspectorlabel.h"
+#include "ovcoreconfiguration.h"
+#include "ovpluginmanager.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
+#include "youtubepluginwidget.h"
+
+namespace {
+
+const QString kPrefix = QStringLiteral("com.nevric.orvane.");
+const QString kTouchBarHeader = QStringLiteral("Touchbar：");
+
+// The built-in identifier without its common prefix; empty for any other.
+QString builtInName(const QString &uuid)
+{
+    return uuid.startsWith(kPrefix) ? uuid.mid(kPrefix.size()) : QString();
+}
+
+bool isOneOf(const QString &name, std::initializer_list<const char *> names)
+{
+    for (const char *candidate : names) {
+        if (name == QLatin1String(candidate))
+            return true;
+    }
+    return false;
+}
+
+// Touch-bar actions that show their shortcut, and the shortcut text.
+QString touchBarShortcut(const QString &name)
+{
+    if (name == QLatin1String("touchbar.focusonsearch"))
+        return OVPropertyInspectorWidget::translated("CommandSpace", "⌘空格键");
+    if (name == QLatin1String("touchbar.notificationcenter"))
+        return QStringLiteral("⌃⌥⌘T");
+    if (name == QLatin1String("touchbar.dndmode"))
+        return QStringLiteral("⌃⌥⌘W");
+    if (name == QLatin1String("touchbar.dictation"))
+        return OVPropertyInspectorWidget::translated("ControlTwice", "连按两下Control键");
+    if (name == QLatin1String("touchbar.inputmethod"))
+        return OVPropertyInspectorWidget::translated("ControlSpace", "⌃空格键");
+    if (name == QLatin1String("touchbar.showdesktop"))
+        return QStringLiteral("F11");
+    if (name == QLatin1String("touchbar.screenlock"))
+        return QStringLiteral("⌃⌘Q");
+    return QString();
+}
+
+bool isHeaderOnlyTouchBar(const QString &name)
+{
+    return isOneOf(name, {"touchbar.dispatchcenter", "touchbar.siri", "touchbar.screenshot",
+                          "touchbar.launchpad", "touchbar.desktopsaver", "touchbar.sleep",
+                          "touchbar.increasescreenbrightness", "touchbar.decreasescreenbrightness",
+                          "touchbar.previoustrack", "touchbar.fastrewind", "touchbar.playpause",
+                          "touchbar.fastforward", "touchbar.nexttrack", "touchbar.volumeup",
+                          "touchbar.volumedown", "touchbar.mute"});
+}
+
+bool isObsAction(const QString &name)
+{
+    return isOneOf(name, {"obsstudio.record", "obsstudio.stream", "obsstudio.virtualcamera",
+                          "obsstudio.scene", "obsstudio.source", "obsstudio.mixeraudio",
+                          "obsstudio.studiomode", "obsstudio.screenshot", "obsstudio.transition"});
+}
+
+// The page named for `uuid` in a plugin manifest, else the plugin's own.
+QString propertyInspectorPath(const QJsonObject &manifest, const QString &uuid)
+{
+    const QJsonArray actions = manifest.value(QStringLiteral("Actions")).toArray();
+    for (const QJsonValue &entry : actions) {
+        const QJsonObject action = entry.toObject();
+        if (action.value(QStringLiteral("UUID")).toString() != uuid)
+            continue;
+        const QString path = action.value(QStringLiteral("PropertyInspectorPath")).toString();
+        if (!path.isEmpty())
+            return path;
+        break;
+    }
+    return manifest.value(QStringLiteral("PropertyInspectorPath")).toString();
+}
+
+} // namespace
+
+void OVPropertyInspectorWidget::showActionPropertyInspectorWidget(OVActionCanvasLabel *key)
+{
+    if (OVActionCanvasLabel *previous = shownKey())
+        previous->setPropertyInspectorContext(QString());
+    releasePropertyInspectorWebView();
+    if (!key)
+        return;
+    key->setFocus(Qt::OtherFocusReason);
+    m_iconLabel->setActionCanvasLabel(key);
+    m_titleEdit->setEnabled(key->userTitleEnabled());
+    initAllActionsConfigWidgetDisplay();
+
+    const ActionData action = key->getActionData();
+    const QString uuid = action.UUID;
+    OVPluginManager *plugins = OVPluginManager::instance(nullptr, nullptr);
+    const QString folder = plugins->findPluginPathByUUID(uuid);
+    const QFileInfo folderInfo(folder);
+    m_categoryLabel->setText(
+        plugins->getPluginCategory(folderInfo.fileName(), folderInfo.absolutePath())
+        + QStringLiteral("："));
+    const QString localName = Utilities::getActionTranslatedText(
+        Utilities::getTranslatedFilePath(OVCoreConfiguration::getSoftwareUUID(), folder), uuid,
+        QStringLiteral("Name"));
+    m_nameLabel->setText(localName.isEmpty() ? action.Name : localName);
+    m_deleteButton->show();
+
+    if (OVPluginManager::isPluginRemoved(key->getCurrentDeviceUUID(), uuid)) {
+        m_categoryLabel->setText(translated("Custom_", "自定义："));
+        return;
+    }
+    if (uuid.isEmpty())
+        return;
+    if (!showNativePanel(key, uuid, action.Settings))
+        showPluginPropertyInspector(folder, uuid);
+    fillTitleEditor(key);
+}
+
+bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const QString &uuid,
+                                                const QJsonObject &settings)
+{
+    const QString name = builtInName(uuid);
+    if (name.isEmpty())
+        return false;
+    if (name == QLatin1String("profile.backtoparent")) {
+        m_deleteButton->hide();
+    } else if (isOneOf(name, {"page.previous", "page.next", "page.change", "page.indicator",
+                              "system.multimedia", "soundboard.stopaudioplay"})) {
+        // Header and title only.
+    } else if (name == QLatin1String("profile.openchild")) {
+        loadIncludePanel(folderItemCount(key));
+    } else if (name == QLatin1String("profile.rotate")) {
+        m_sceneWidget->show();
+    } else if (name == QLatin1String("page.goto")) {
+        m_pageWidget->show();
+    } else if (name == QLatin1String("device.brightness")) {
+        if (key->getController() == QLatin1String("Keypad"))
+            m_brightnessWidget->show();
+    } else if (name == QLatin1String("system.website")) {
+        m_webSiteWidget->show();
+    } else if (isOneOf(name, {"system.hotkey", "system.super.hotkey", "hardware.system.hotkey",
+                              "obsstudio.shortcutup", "obsstudio.shortcutdn"})) {
+        m_hotkeyWidget->show();
+    } else if (name == QLatin1String("system.open")) {
+        m_openWidget->show();
+    } else if (isOneOf(name, {"system.text", "hardware.system.text"})) {
+        m_textWidget->show();
+    } else if (isOneOf(name, {"system.password", "hardware.system.password"})) {
+        m_passwordWidget->show();
+    } else if (name == QLatin1String("mouse.event")) {
+        loadMouseEventPanel(key);
+    } else if (name == QLatin1String("soundboard.playaudio")) {
+        m_soundboardWidget->show();
+    } else if (!touchBarShortcut(name).isEmpty()) {
+        m_categoryLabel->setText(kTouchBarHeader);
+        loadTouchBarPanel(touchBarShortcut(name));
+    } else if (isHeaderOnlyTouchBar(name)) {
+        m_categoryLabel->setText(kTouchBarHeader);
+    } else if (isOneOf(name, {"multiactions.routine", "multiactions.random"})) {
+        loadIncludePanel(key->getActionData().Actions.size());
+    } else if (isObsAction(name)) {
+        m_obsPropertyInspector->updatePropertyInspectorDisplay(uuid, key->getContext(), settings);
+        m_obsPropertyInspector->show();
+        if (!m_obsPropertyInspector->alreadySetServerInfo())
+            m_obsPropertyInspector->showConnectInformation();
+    } else if (name == QLatin1String("youtube.chatmessage")) {
+        m_youtubePluginWidget->doOAuth();
+        const QString message = key->getYouTubeChatMessage();
+        m_youtubePluginWidget->setChatMessage(message, message.size());
+        m_youtubePluginWidget->showChatMessageWidget();
+        m_youtubePluginWidget->show();
+    } else if (name == QLatin1String("youtube.viewers")) {
+        m_youtubePluginWidget->doOAuth();
+        m_youtubePluginWidget->showViewersCountsWidget();
+        m_youtubePluginWidget->show();
+    } else if (name == QLatin1String("network.udp")) {
+        m_networkWidget->show();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The keys of a folder's page, its way back not counted.
+int OVPropertyInspectorWidget::folderItemCount(OVActionCanvasLabel *key) const
+{
+    const QString folder = key->getActionProfileUUID();
+    if (folder.isEmpty())
+        return 0;
+    OVProfileManager *profiles = OVProfileManager::instance();
+    const QString path = QDir::toNativeSeparators(profiles->getCurrentMainOVProfilePath()
+                                                  + "/profiles/" + folder);
+    int count = 0;
+    for (const ActionData &action :
+         ProfileDataToActionDataList(profiles->getProfileData(folder, path))) {
+        if (action.UUID != kPrefix + QLatin1String("profile.backtoparent"))
+            ++count;
+    }
+    return count;
+}
+
+void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folder,
+                                                            const QString &uuid)
+{
+    const QString manifestPath = QDir::toNativeSeparators(folder + "/manifest.json");
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << Q_FUNC_INFO << "插件不存在：" + manifestPath;
+        return;
+    }
+    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+    if (manifest.isEmpty())
+        return;
+    const QString page = QDir::toNativeSeparators(
+        folder + "/" + propertyInspectorPath(manifest, uuid));
+    if (page.endsWith(QLatin1String(".html")) && QFileInfo::exists(page))
+        loadPropertyInspectorHtml("file:///" + QFileInfo(page).absoluteFilePath());
+}
+
+void OVPropertyInspectorWidget::fillTitleEditor(OVActionCanvasLabel *key)
+{
+    if (!m_titleEdit->isEnabled()) {
+        m_titleEdit->setPlainText(translated("Disabled", "已禁用"));
+        return;
+    }
+    const QJsonArray states = key->getActionData().States;
+    if (states.isEmpty())
+        m_titleEdit->clear();
+    else
+        m_titleEdit->setPlainText(
+            states.first().toObject().value(QStringLiteral("Title")).toString());
+}
+
+// The web inspector joins the page to the plugin server; until it is
+// built here the page is only recorded.
+void OVPropertyInspectorWidget::loadPropertyInspectorHtml(const QString &url)
+{
+    const QMutexLocker lock(&m_webViewMutex);
+    m_webViewUrl = url;
+}
+
+void OVPropertyInspectorWidget::releasePropertyInspectorWebView()
+{
+    const QMutexLocker lock(&m_webViewMutex);
+    m_webViewUrl.clear();
+}
+
+QString OVPropertyInspectorWidget::currentPropertyInspectorUrl() const
+{
+    return m_webViewUrl;
+}

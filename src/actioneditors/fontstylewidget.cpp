@@ -16,8 +16,10 @@ FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
     setFixedSize(300, 150);
-    m_hideTitle = new QCheckBox(Utilities::getCurrentLanguageSceneName(QStringLiteral("NoShowTitle"),
+    m_hideTitle = new QCheckBox(Utilities::getCurrentLanguageSceneName(QStringLiteral("DoNotShowTitle"),
                                                                     QStringLiteral("不显示标题")), this);
+    m_hideTitle->setToolTip(Utilities::getCurrentLanguageSceneName(
+        QStringLiteral("DoNotShowTitleToolTips"), QStringLiteral("是否显示标题")));
     m_hideTitle->setObjectName(QStringLiteral("hideTitleCheckBox"));
     connect(m_hideTitle, &QCheckBox::clicked, this,
             [this] { emit sendIsShowTitle(m_hideTitle->checkState()); });

@@ -8,8 +8,6 @@
 #include <QDebug>
 #include <QVariantList>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int kCallTimeoutMs = 5000;
@@ -54,9 +52,11 @@ void OVSystemEvents::watchLoginManager()
                         SLOT(onPrepareForSleep(bool)));
     takeSleepInhibitor();
 
+    // "auto": our own session, or the user's graphical one when we were
+    // started outside of any (by the service manager, say).
     QDBusMessage call = QDBusMessage::createMethodCall(kLogin, kLoginPath, kLoginManager,
-                                                       "GetSessionByPID");
-    call << quint32(::getpid());
+                                                       "GetSession");
+    call << QStringLiteral("auto");
     auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();

@@ -74,7 +74,10 @@ public slots:
         ::close(ends[1]);
         return writeEnd;
     }
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSession(const QString &id)
+    {
+        return QDBusObjectPath(id == "auto" ? kSessionPath : QString("/no/such/session"));
+    }
 };
 
 class FakeScreenSaver : public QObject

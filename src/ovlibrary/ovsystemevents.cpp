@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDebug>
+#include <QVariant>
 #include <QVariantList>
 
 namespace {
@@ -54,26 +55,38 @@ void OVSystemEvents::watchLoginManager()
 
     // "auto": our own session, or the user's graphical one when we were
     // started outside of any (by the service manager, say).
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogin, kLoginPath, kLoginManager,
-                                                       "GetSession");
-    call << QStringLiteral("auto");
-    auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        watchSession(w->reply());
-    });
+    callLoginManager("GetSession", {QStringLiteral("auto")}, "session locks are not seen",
+                     [this](const QVariant &session) {
+                         if (!session.isValid())
+                             return;
+                         const QString path = session.value<QDBusObjectPath>().path();
+                         m_systemBus.connect(kLogin, path, kLoginSession, "Lock", this,
+                                             SLOT(onSessionLock()));
+                         m_systemBus.connect(kLogin, path, kLoginSession, "Unlock", this,
+                                             SLOT(onSessionUnlock()));
+                     });
 }
 
-void OVSystemEvents::watchSession(const QDBusMessage &reply)
+// Hands the reply's first value to `done`, or an invalid one after logging
+// the failure.
+void OVSystemEvents::callLoginManager(const QString &method, const QVariantList &arguments,
+                                      const QString &failure,
+                                      std::function<void(const QVariant &)> done)
 {
-    const QVariantList values = reply.arguments();
-    if (reply.type() == QDBusMessage::ErrorMessage || values.isEmpty()) {
-        onLoginManagerError(reply, "session locks are not seen");
-        return;
-    }
-    const QString path = values.first().value<QDBusObjectPath>().path();
-    m_systemBus.connect(kLogin, path, kLoginSession, "Lock", this, SLOT(onSessionLock()));
-    m_systemBus.connect(kLogin, path, kLoginSession, "Unlock", this, SLOT(onSessionUnlock()));
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogin, kLoginPath, kLoginManager, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, failure, done](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                if (reply.type() != QDBusMessage::ErrorMessage && !reply.arguments().isEmpty()) {
+                    done(reply.arguments().first());
+                    return;
+                }
+                onLoginManagerError(reply, failure);
+                done(QVariant());
+            });
 }
 
 void OVSystemEvents::watchScreenSaver()
@@ -90,25 +103,17 @@ void OVSystemEvents::takeSleepInhibitor()
 {
     if (!m_systemBus.isConnected() || m_inhibitor.isValid() || m_inhibitorPending)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogin, kLoginPath, kLoginManager, "Inhibit");
-    call << QStringLiteral("sleep") << QStringLiteral("Orvane")
-         << QStringLiteral("Closing the keypads") << QStringLiteral("delay");
     m_inhibitorPending = true;
-    auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        m_inhibitorPending = false;
-        const QDBusMessage reply = w->reply();
-        const QVariantList values = reply.arguments();
-        if (reply.type() == QDBusMessage::ErrorMessage || values.isEmpty()) {
-            onLoginManagerError(reply, "sleep does not wait for the keypads to close");
-            return;
-        }
-        // Too late for a sleep the devices were already closed for.
-        if (m_sleeping && m_sleepAllowed)
-            return;
-        m_inhibitor = values.first().value<QDBusUnixFileDescriptor>();
-    });
+    const QVariantList arguments{QStringLiteral("sleep"), QStringLiteral("Orvane"),
+                                 QStringLiteral("Closing the keypads"), QStringLiteral("delay")};
+    callLoginManager("Inhibit", arguments, "sleep does not wait for the keypads to close",
+                     [this](const QVariant &inhibitor) {
+                         m_inhibitorPending = false;
+                         // Too late for a sleep the devices were already closed for.
+                         if (!inhibitor.isValid() || (m_sleeping && m_sleepAllowed))
+                             return;
+                         m_inhibitor = inhibitor.value<QDBusUnixFileDescriptor>();
+                     });
 }
 
 void OVSystemEvents::releaseSleepInhibitor()

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
 
 class OVDeviceWatcher;
 class QDBusMessage;
@@ -50,7 +54,8 @@ private:
     void watchScreenSaver();
     void takeSleepInhibitor();
     void releaseSleepInhibitor();
-    void watchSession(const QDBusMessage &reply);
+    void callLoginManager(const QString &method, const QVariantList &arguments,
+                          const QString &failure, std::function<void(const QVariant &)> done);
     void reportOnce(const QString &key, const QString &text);
     void onLoginManagerError(const QDBusMessage &reply, const QString &what);
 

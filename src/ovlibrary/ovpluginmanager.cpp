@@ -746,7 +746,9 @@ void OVPluginManager::restartNow(Plugin *plugin)
     const qint64 pid = plugin->pid;
     signalGroup(pid, SIGTERM, true);
     process->terminate();
-    QTimer::singleShot(m_limits.stopTimeout, process, [this, plugin, process, pid] {
+    QTimer::singleShot(m_limits.stopTimeout, process, [plugin, process, pid] {
+        if (!isRunning(process)) // ended, waiting to be deleted
+            return;
         qWarning().noquote() << "Plugin" << plugin->name << "did not stop in time; killed";
         signalGroup(pid, SIGKILL, isRunning(process));
         process->kill();

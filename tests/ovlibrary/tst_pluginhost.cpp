@@ -593,6 +593,7 @@ void TestPluginHost::restartKillsAPluginThatDoesNotEnd()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + "/runs.log").size() == 4, kWait);
     QVERIFY(timer.elapsed() >= 300);
     QVERIFY(logged("stubborn.ovPlugin did not stop in time; killed"));
+    QVERIFY(!logged("exited unexpectedly"));
     QVERIFY(!isAlive(pid));
     QVERIFY(m_manager->pluginProcessId(folder) > 0);
 }

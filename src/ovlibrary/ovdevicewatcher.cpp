@@ -3,6 +3,7 @@
 #include "ovdeviceprotocol.h"
 #include "ovdevicetransport.h"
 
+#include <QDebug>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QSet>
@@ -77,8 +78,10 @@ OVDeviceWatcher::~OVDeviceWatcher()
 void OVDeviceWatcher::startUdev()
 {
     m_udev = udev_new();
-    if (!m_udev)
+    if (!m_udev) {
+        qInfo("No udev: USB keypads coming and going are not seen");
         return;
+    }
     // hidraw nodes, not USB devices: a keypad can be opened once its node
     // exists, and a USB device shows up before that.
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
@@ -86,6 +89,8 @@ void OVDeviceWatcher::startUdev()
         && udev_monitor_enable_receiving(m_monitor) >= 0) {
         m_udevNotifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);
         connect(m_udevNotifier, &QSocketNotifier::activated, this, &OVDeviceWatcher::onUdevEvent);
+    } else {
+        qInfo("No udev events: USB keypads coming and going are not seen");
     }
 
     udev_enumerate *present = udev_enumerate_new(m_udev);

@@ -52,6 +52,11 @@ bool isWebPage(const QString &codeFile)
     return suffix == QLatin1String("html") || suffix == QLatin1String("htm");
 }
 
+bool isJavaScript(const QString &codeFile)
+{
+    return isWebPage(codeFile) || QFileInfo(codeFile).suffix().toLower() == QLatin1String("js");
+}
+
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -153,6 +158,8 @@ struct OVPluginManager::Plugin
     QHash<QString, QJsonObject> actions; // action UUID -> manifest entry
 
     QString registrationUUID; // of the running code; empty otherwise
+    QString latestRunUUID;    // of the latest run, ended or not
+    bool restartWhenEnded = false; // stopped to be started again at once
     QProcess *process = nullptr;
     qint64 pid = 0;
     QWebEnginePage *page = nullptr; // code that is a web page runs here instead
@@ -452,6 +459,7 @@ void OVPluginManager::startPlugin(Plugin *plugin)
         return;
     const QString codeFile = checkedCodeFile(plugin);
     plugin->registrationUUID = codeFile.isEmpty() ? QString() : newUuid();
+    plugin->latestRunUUID = plugin->registrationUUID;
     plugin->registered = false;
     plugin->crowdedAtStart = OVPluginServer::instance()->crowdedOutCount();
     const bool started = !codeFile.isEmpty()
@@ -520,6 +528,11 @@ void OVPluginManager::onPluginFinished(Plugin *plugin)
     plugin->pid = 0;
     if (m_stopping)
         return;
+    if (plugin->restartWhenEnded) {
+        plugin->restartWhenEnded = false;
+        startPlugin(plugin);
+        return;
+    }
 
     if (process->error() == QProcess::FailedToStart)
         qWarning().noquote() << "Plugin" << plugin->name << "failed to start:" << process->errorString();
@@ -663,6 +676,85 @@ void OVPluginManager::startRestartTimer(Plugin *plugin, int delay)
     plugin->restartTimer->start(delay);
 }
 
+OVPluginManager::Plugin *OVPluginManager::pluginByLatestRun(const QString &uuid) const
+{
+    if (uuid.isEmpty())
+        return nullptr;
+    for (Plugin *plugin : m_plugins) {
+        if (plugin->latestRunUUID == uuid)
+            return plugin;
+    }
+    return nullptr;
+}
+
+void OVPluginManager::restartPlugin(const QString &uuid)
+{
+    Plugin *plugin = pluginByLatestRun(uuid);
+    if (!plugin) {
+        qInfo().noquote() << "No plugin's latest run has the UUID" << uuid << "- not restarted";
+        return;
+    }
+    if (!m_restartsMayBeAsked) {
+        qInfo().noquote() << "Plugin" << plugin->name
+                          << "not restarted: the plugins are still starting";
+        return;
+    }
+    if (plugin->givenUp) {
+        qInfo().noquote() << "Plugin" << plugin->name << "not restarted: it was given up";
+        return;
+    }
+    qInfo().noquote() << "Plugin" << plugin->name << "restarts on request";
+    restartNow(plugin);
+}
+
+void OVPluginManager::changeReststartPluginProgressLoadedState()
+{
+    m_restartsMayBeAsked = true;
+}
+
+void OVPluginManager::reloadJSPlugins(bool running)
+{
+    for (Plugin *plugin : std::as_const(m_plugins)) {
+        if (plugin->givenUp || (plugin->isRunning() && !running)
+            || !isJavaScript(plugin->manifest.value("CodePath").toString()))
+            continue;
+        qInfo().noquote() << "Plugin" << plugin->name << "is loaded again";
+        restartNow(plugin);
+    }
+}
+
+// A process is asked to end and started again once it has; one that does
+// not end in time is killed. Nothing here waits.
+void OVPluginManager::restartNow(Plugin *plugin)
+{
+    delete plugin->restartTimer;
+    plugin->restartTimer = nullptr;
+    if (plugin->page) {
+        plugin->page->disconnect(this);
+        plugin->page->deleteLater();
+        plugin->page = nullptr;
+        plugin->registrationUUID.clear();
+    }
+    QProcess *process = plugin->process;
+    if (!process) {
+        startPlugin(plugin);
+        return;
+    }
+    if (plugin->restartWhenEnded)
+        return;
+    plugin->restartWhenEnded = true;
+    const qint64 pid = plugin->pid;
+    signalGroup(pid, SIGTERM, true);
+    process->terminate();
+    QTimer::singleShot(m_limits.stopTimeout, process, [plugin, process, pid] {
+        if (!isRunning(process)) // ended, waiting to be deleted
+            return;
+        qWarning().noquote() << "Plugin" << plugin->name << "did not stop in time; killed";
+        signalGroup(pid, SIGKILL, isRunning(process));
+        process->kill();
+    });
+}
+
 void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
 {
     QList<Plugin *> running;
@@ -670,6 +762,7 @@ void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
         delete plugin->restartTimer;
         plugin->restartTimer = nullptr;
         plugin->registrationUUID.clear();
+        plugin->restartWhenEnded = false;
         if (plugin->page) {
             plugin->page->disconnect(this);
             delete plugin->page;

@@ -102,6 +102,19 @@ public:
     QString pluginFolderForRegistration(const QString &uuid) const;
     bool isInspectorUUIDIssued(const QString &uuid) const;
     void forgetInspectorUUID(const QString &uuid);
+    // Stops the code of the plugin whose latest run was started with this
+    // registration UUID and starts it again at once (with a new one); not
+    // counted as an exit. Nothing before the plugins have finished loading
+    // (changeReststartPluginProgressLoadedState), for an older run, or for a
+    // plugin given up.
+    void restartPlugin(const QString &uuid);
+    // The plugins have had their time to start: restarts may be asked for.
+    void changeReststartPluginProgressLoadedState();
+    // Starts afresh the plugins whose code is JavaScript (a web page, or a
+    // script run by node): all of them with `running` true, otherwise only
+    // those whose code does not run now. Plugins given up stay so.
+    void reloadJSPlugins(bool running);
+
     // The process id of a plugin's running code (for a web page, its render
     // process), 0 when it does not run.
     qint64 pluginProcessId(const QString &pluginPath) const;
@@ -129,6 +142,8 @@ private:
     void onCodeEnded(Plugin *plugin);
     void scheduleRestart(Plugin *plugin);
     void startRestartTimer(Plugin *plugin, int delay);
+    void restartNow(Plugin *plugin);
+    Plugin *pluginByLatestRun(const QString &uuid) const;
     void stopProcesses(const QList<Plugin *> &plugins);
     void dropPlugin(Plugin *plugin);
     const Plugin *pluginByFolder(const QString &folder) const;
@@ -144,4 +159,5 @@ private:
     QSet<QString> m_inspectorUUIDs;
     Translations m_translations;
     bool m_stopping = false;
+    bool m_restartsMayBeAsked = false;
 };

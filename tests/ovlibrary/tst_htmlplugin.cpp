@@ -74,6 +74,7 @@ private slots:
 
     void pageRegistersAndAnswersKeyDown();
     void endedRenderProcessIsRestarted();
+    void reloadedPageRegistersAgain();
     void pageThatFailsToLoadIsGivenUp();
     void pageIsNotRegistered_data();
     void pageIsNotRegistered();
@@ -198,6 +199,24 @@ void TestHtmlPlugin::endedRenderProcessIsRestarted()
     QVERIFY(m_manager->getPluginCode(QString(), folder).uuid != oldUuid);
     QVERIFY(m_manager->pluginFolderForRegistration(oldUuid).isEmpty());
     QCOMPARE(loggedCount("page.ovPlugin restarts in 200 ms"), 1);
+    verifyKeyDownAnswered();
+}
+
+// A wake-up reloads the page: a fresh run that registers with a new UUID
+// and serves, without counting as an exit.
+void TestHtmlPlugin::reloadedPageRegistersAgain()
+{
+    const QString folder = makePlugin("page", kPluginPage);
+    QCOMPARE(m_manager->loadPlugins(), 1);
+    QVERIFY(waitForRegistration(folder));
+    const QString oldUuid = m_manager->getPluginCode(QString(), folder).uuid;
+
+    m_manager->reloadJSPlugins(true);
+    QVERIFY(waitForRegistration(folder));
+    QVERIFY(m_manager->getPluginCode(QString(), folder).uuid != oldUuid);
+    QVERIFY(m_manager->pluginFolderForRegistration(oldUuid).isEmpty());
+    QCOMPARE(loggedCount("page.ovPlugin is loaded again"), 1);
+    QCOMPARE(loggedCount("ended unexpectedly"), 0);
     verifyKeyDownAnswered();
 }
 

@@ -101,6 +101,11 @@ private slots:
     void badInputIsRefused();
     void killedPluginIsRestarted();
     void pluginThatKeepsExitingIsGivenUp();
+    void restartOnRequest_data();
+    void restartOnRequest();
+    void reloadJSPlugins_data();
+    void reloadJSPlugins();
+    void restartKillsAPluginThatDoesNotEnd();
     void unusableCodeIsReportedOnce_data();
     void unusableCodeIsReportedOnce();
     void scriptPluginRunsWithNode();
@@ -466,6 +471,131 @@ void TestPluginHost::pluginThatKeepsExitingIsGivenUp()
     QVERIFY2(starts.at(2).toLongLong() - starts.at(1).toLongLong() >= 600 * nanosecondsPerMs, starts.join(' '));
     QCOMPARE(m_manager->pluginProcessId(folder), 0);
     QCOMPARE(loggedCount("crashing.ovPlugin restarts in"), 2);
+}
+
+void TestPluginHost::restartOnRequest_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("restarted");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("latest run") << "latest" << true << true << "alpha.ovPlugin restarts on request";
+    QTest::newRow("plugins still starting") << "latest" << false << false
+                                            << "alpha.ovPlugin not restarted: the plugins are still starting";
+    QTest::newRow("unknown") << "unknown" << true << false << "- not restarted";
+}
+
+// A restart on request is a new run that registers again; it is no exit
+// of the plugin's, and the old run's UUID cannot restart the new one.
+void TestPluginHost::restartOnRequest()
+{
+    QFETCH(QString, uuid);
+    QFETCH(bool, loaded);
+    QFETCH(bool, restarted);
+    QFETCH(QString, logLine);
+    const qint64 pid = m_manager->pluginProcessId(m_folderA);
+    const qint64 pidB = m_manager->pluginProcessId(m_folderB);
+    const QString oldUuid = m_manager->getPluginCode(QString(), m_folderA).uuid;
+    if (loaded)
+        m_manager->changeReststartPluginProgressLoadedState();
+    m_registered->clear();
+
+    m_manager->restartPlugin(uuid == "latest" ? oldUuid : QUuid::createUuid().toString());
+    QCOMPARE(loggedCount(logLine), 1);
+    if (!restarted) {
+        QCOMPARE(m_manager->pluginProcessId(m_folderA), pid);
+        QCOMPARE(m_manager->getPluginCode(QString(), m_folderA).uuid, oldUuid);
+        return;
+    }
+    QVERIFY(waitForRegistration(m_folderA));
+    const qint64 newPid = m_manager->pluginProcessId(m_folderA);
+    QVERIFY(newPid > 0 && newPid != pid);
+    QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), kWait);
+    QVERIFY(m_manager->getPluginCode(QString(), m_folderA).uuid != oldUuid);
+    QVERIFY(!logged("exited unexpectedly"));
+    QVERIFY(!logged("restarts in"));
+
+    m_manager->restartPlugin(oldUuid);
+    QCOMPARE(loggedCount("- not restarted"), 1);
+    QCOMPARE(m_manager->pluginProcessId(m_folderA), newPid);
+    QCOMPARE(m_manager->pluginProcessId(m_folderB), pidB);
+    verifyGoodPluginServes();
+}
+
+void TestPluginHost::reloadJSPlugins_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("running ones too") << true;
+    QTest::newRow("only those not running") << false;
+}
+
+// Only plugins written in JavaScript are loaded again, the running ones
+// only when asked; native ones keep their process.
+void TestPluginHost::reloadJSPlugins()
+{
+    QFETCH(bool, running);
+    if (QStandardPaths::findExecutable("node").isEmpty())
+        QSKIP("node is not installed");
+    m_manager->setLimits({60000, 60000, 5, 60000, 3000});
+    QStringList scripts;
+    for (const QString name : {"running", "waiting"}) {
+        const QString folder = m_installed + "/" + name + ".ovPlugin";
+        QDir().mkpath(folder);
+        QVERIFY(writeBytes(folder + "/plugin.js", "setInterval(() => {}, 1000);\n"));
+        QVERIFY(writeBytes(folder + "/manifest.json",
+                           compact(manifest(name, "plugin.js", "com.example." + name))));
+        scripts << folder;
+    }
+    QCOMPARE(m_manager->loadPlugins(), 4);
+    const qint64 runningPid = m_manager->pluginProcessId(scripts.at(0));
+    const qint64 waitingPid = m_manager->pluginProcessId(scripts.at(1));
+    const qint64 nativePid = m_manager->pluginProcessId(m_folderA);
+    QVERIFY(runningPid > 0 && waitingPid > 0);
+    // Killed: it waits a minute for its restart.
+    QCOMPARE(::kill(pid_t(waitingPid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(logged("waiting.ovPlugin restarts in 60000 ms"), kWait);
+
+    m_manager->reloadJSPlugins(running);
+    const qint64 startedPid = m_manager->pluginProcessId(scripts.at(1));
+    QVERIFY(startedPid > 0 && startedPid != waitingPid);
+    if (running) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->pluginProcessId(scripts.at(0)) > 0
+                                     && m_manager->pluginProcessId(scripts.at(0)) != runningPid, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(runningPid), kWait);
+    } else {
+        QCOMPARE(m_manager->pluginProcessId(scripts.at(0)), runningPid);
+    }
+    QCOMPARE(loggedCount("running.ovPlugin is loaded again"), running ? 1 : 0);
+    QCOMPARE(m_manager->pluginProcessId(m_folderA), nativePid);
+    QCOMPARE(loggedCount("exited unexpectedly"), 1); // the one killed here
+}
+
+// A plugin that ignores the request to end is killed after the stop
+// timeout and then started again; meanwhile nothing waits for it.
+void TestPluginHost::restartKillsAPluginThatDoesNotEnd()
+{
+    m_manager->setLimits({1000, 30000, 5, 60000, 300});
+    const QString folder = m_installed + "/stubborn.ovPlugin";
+    QDir().mkpath(folder);
+    QVERIFY(writeBytes(folder + "/run.sh",
+                       "#!/bin/sh\ntrap '' TERM\necho x >> runs.log\nwhile :; do sleep 1; done\n", true));
+    QVERIFY(writeBytes(folder + "/manifest.json", compact(manifest("stubborn", "run.sh", "com.example.stubborn"))));
+    QCOMPARE(m_manager->loadPlugins(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + "/runs.log").size() == 2, kWait);
+    const qint64 pid = m_manager->pluginProcessId(folder);
+    m_manager->changeReststartPluginProgressLoadedState();
+
+    QElapsedTimer timer;
+    timer.start();
+    m_manager->restartPlugin(m_manager->getPluginCode(QString(), folder).uuid);
+    QVERIFY(timer.elapsed() < 200);
+    QCOMPARE(m_manager->pluginProcessId(folder), pid);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + "/runs.log").size() == 4, kWait);
+    QVERIFY(timer.elapsed() >= 300);
+    QVERIFY(logged("stubborn.ovPlugin did not stop in time; killed"));
+    QVERIFY(!logged("exited unexpectedly"));
+    QVERIFY(!isAlive(pid));
+    QVERIFY(m_manager->pluginProcessId(folder) > 0);
 }
 
 void TestPluginHost::unusableCodeIsReportedOnce_data()

@@ -1,9 +1,6 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "ovcoreconfiguration.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "orvane.h"
 #include "ovquitsignals.h"
 
 int main(int argc, char *argv[])
@@ -13,19 +10,11 @@ int main(int argc, char *argv[])
     // Web pages (plugin pages, inspectors) need contexts shared before start.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // SIGTERM and SIGINT end the event loop like a quit, so the plugins are
-    // released below instead of left running.
+    // SIGTERM and SIGINT end the event loop like a quit, so the window's
+    // destructor releases the plugins and closes the keypads.
     OVQuitSignals quitSignals;
 
-    int code = 0;
-    {
-        QMainWindow window;
-        window.setWindowTitle(OVCoreConfiguration::getSoftwareName());
-        window.resize(1000, 700);
-        window.show();
-        code = app.exec();
-    }
-    OVPluginManager::release();
-    OVPluginServer::release();
-    return code;
+    Orvane window(nullptr);
+    window.show();
+    return app.exec();
 }

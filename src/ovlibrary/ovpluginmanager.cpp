@@ -215,6 +215,7 @@ void OVPluginManager::setPluginFolders(const QString &builtInFolder, const QStri
 
 int OVPluginManager::loadPlugins()
 {
+    m_loadedOnce = true;
     QHash<QString, Plugin *> found;
     readPluginFolder(m_builtInFolder, true, found);
     readPluginFolder(m_installedFolder, false, found);
@@ -684,6 +685,36 @@ QJsonObject OVPluginManager::manifestOf(const QString &pluginName, bool builtIn)
             return plugin->manifest;
     }
     return QJsonObject();
+}
+
+void OVPluginManager::loadPluginsOnce()
+{
+    if (!m_loadedOnce)
+        loadPlugins();
+}
+
+QHash<QString, QJsonObject> OVPluginManager::getPrivatePluginsData()
+{
+    loadPluginsOnce();
+    QHash<QString, QJsonObject> manifests;
+    for (const Plugin *plugin : std::as_const(m_plugins)) {
+        if (plugin->builtIn)
+            manifests.insert(plugin->name, plugin->manifest);
+    }
+    return manifests;
+}
+
+QList<QPair<QString, QJsonObject>> OVPluginManager::getThirdPartyPluginsData()
+{
+    loadPluginsOnce();
+    QList<QPair<QString, QJsonObject>> plugins;
+    for (const Plugin *plugin : std::as_const(m_plugins)) {
+        if (!plugin->builtIn)
+            plugins.append({plugin->name, plugin->manifest});
+    }
+    std::sort(plugins.begin(), plugins.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    return plugins;
 }
 
 QJsonObject OVPluginManager::getThirdPartyPluginData(const QString &pluginName) const

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,19 @@ public:
     // Reads both folders afresh and starts the code of every plugin that is
     // not running yet. Returns the number of plugins read.
     int loadPlugins();
+
+    // The edition and its product category, as the main window tells them.
+    void setSoftwareUUID(const QString &edition) { m_softwareUUID = edition; }
+    QString softwareUUID() const { return m_softwareUUID; }
+    void setSoftwareCategory(const QString &category) { m_softwareCategory = category; }
+    QString softwareCategory() const { return m_softwareCategory; }
+
+    // The built-in plugins' manifests by folder name, and the installed
+    // plugins as (folder name, manifest) in folder-name order. The first
+    // call of either loads the plugins (loadPlugins()), which starts their
+    // code; later calls answer from what was read then.
+    QHash<QString, QJsonObject> getPrivatePluginsData();
+    QList<QPair<QString, QJsonObject>> getThirdPartyPluginsData();
 
     static bool isPluginRemoved(const QString &deviceModel, const QString &uuid);
     QString findPluginPathByUUID(const QString &uuid) const;
@@ -101,7 +115,12 @@ private:
     const Plugin *pluginByAction(const QString &uuid) const;
     QJsonObject manifestOf(const QString &pluginName, bool builtIn) const;
 
+    void loadPluginsOnce();
+
     QString m_builtInFolder;
+    QString m_softwareUUID;
+    QString m_softwareCategory;
+    bool m_loadedOnce = false;
     QString m_installedFolder;
     Limits m_limits;
     QList<Plugin *> m_plugins;             // built-in first, then installed

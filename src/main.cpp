@@ -15,6 +15,10 @@ int main(int argc, char *argv[])
     OVQuitSignals quitSignals;
 
     Orvane window(nullptr);
+    // A quit asked for during construction ended only a nested event loop
+    // (the default-profile import waits in one).
+    if (quitSignals.receivedSignal() != 0)
+        return 0;
     window.show();
     return app.exec();
 }

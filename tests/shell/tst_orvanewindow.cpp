@@ -97,6 +97,8 @@ private slots:
     void firstShowOpensTheKeypadWithTheFirstPage();
     void pressedWindowWakesTheKeypad_data();
     void pressedWindowWakesTheKeypad();
+    void closingMinimisesAndRestoreBringsTheStateBack_data();
+    void closingMinimisesAndRestoreBringsTheStateBack();
 
 private:
     QByteArray m_home;
@@ -328,6 +330,32 @@ void TestOrvaneWindow::pressedWindowWakesTheKeypad()
     window.pressedWindow();
 
     QCOMPARE(commandsUpToMarker(keypad.control, device, settled), sent);
+}
+
+void TestOrvaneWindow::closingMinimisesAndRestoreBringsTheStateBack_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+void TestOrvaneWindow::closingMinimisesAndRestoreBringsTheStateBack()
+{
+    QFETCH(bool, maximised);
+    Orvane window(nullptr);
+    if (maximised)
+        window.showMaximized();
+    else
+        window.show();
+    QTRY_COMPARE(window.isMaximized(), maximised);
+
+    QVERIFY(!window.close()); // refused: the window stays, minimised
+    QTRY_VERIFY(window.isMinimized());
+    QVERIFY(window.isVisible());
+
+    window.restoreWindow();
+    QTRY_VERIFY(!window.isMinimized());
+    QCOMPARE(window.isMaximized(), maximised);
 }
 
 // The web engine of the default plugin needs a GUI application with shared

@@ -346,6 +346,7 @@ void Orvane::connectToDevices()
 void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
 {
     QMutexLocker lock(&m_deviceConnectionMutex);
+    OVDevice::debugHidDeviceInformation(vid, pid);
     if (Utilities::isLampControlDevice(vid, pid)) {
         m_canvas->onLampDeviceConnected(vid, pid, serialNumber);
         return;

@@ -81,6 +81,7 @@ private:
     void connectNetworkKeypads();
     void initWidget();
     void connectCanvas();
+    void connectPluginRequests();
     void onDeviceDisconnectNotification(OVDevice *device, const QString &text);
     void setConnectionTitle(bool connected);
     void startSuccessor();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "ovstorecachehandler.h"
 #include "qtsqlite.h"
 #include "testsupport.h"
+#include "viewkeypad.h"
 #include "utilities.h"
 
 namespace {
@@ -97,6 +99,7 @@ private slots:
     void firstShowOpensTheKeypadWithTheFirstPage();
     void pressedWindowWakesTheKeypad_data();
     void pressedWindowWakesTheKeypad();
+    void defaultPluginShowsTheTimeOnTheFirstPage();
     void closingMinimisesAndRestoreBringsTheStateBack_data();
     void closingMinimisesAndRestoreBringsTheStateBack();
 
@@ -330,6 +333,26 @@ void TestOrvaneWindow::pressedWindowWakesTheKeypad()
     window.pressedWindow();
 
     QCOMPARE(commandsUpToMarker(keypad.control, device, settled), sent);
+}
+
+// The default plugin starts with the window and registers after the first
+// page is shown; it still hears of that page's clock key and titles it.
+void TestOrvaneWindow::defaultPluginShowsTheTimeOnTheFirstPage()
+{
+    Orvane::checkRuntimeEnvironment();
+    const ProfileData first = ViewPages::page(
+        kModel, {{"0,0", ViewPages::imageAction("clock-key", Qt::black, "com.nevric.orvane.clock.time")}});
+    QVERIFY(!first.profilePath.isEmpty());
+    Utilities::saveCurrentDevice(kModel);
+    Utilities::saveDeviceConfig(kModel, first.profileName, first.profilePath);
+
+    Orvane window(nullptr);
+
+    OVActionCanvasLabel *key =
+        ViewPages::slotAt(*window.actionCanvas()->getCurrentDisplayWidget(), "0,0");
+    QVERIFY(key);
+    const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d$"));
+    QTRY_VERIFY_WITH_TIMEOUT(time.match(key->getTmpDisplayString()).hasMatch(), kWait);
 }
 
 void TestOrvaneWindow::closingMinimisesAndRestoreBringsTheStateBack_data()

@@ -300,37 +300,34 @@ void Orvane::connectCanvas()
             &Orvane::onDeviceDisconnectNotification);
     connect(m_canvas, &OVActionCanvasWidget::sigDeviceConnected, this, &Orvane::onDeviceConnected);
     connect(m_canvas, &OVActionCanvasWidget::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
-    connectPluginRequests();
+    connectPluginRequests(OVPluginServer::instance(), m_canvas);
 }
 
 // The plugins' requests reach the keys they name; without these a plugin
 // started at start-up would never hear of the keys of the first page.
-void Orvane::connectPluginRequests()
+void Orvane::connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas)
 {
-    OVPluginServer *server = OVPluginServer::instance();
-    OVActionCanvasWidget *canvas = m_canvas;
-    connect(server, &OVPluginServer::sigRegisterPlugin, canvas, &OVActionCanvasWidget::onRegisterPlugin);
-    connect(server, &OVPluginServer::sigRegisterPropertyInspector, canvas,
-            &OVActionCanvasWidget::onRegisterPropertyInspector);
-    connect(server, &OVPluginServer::sigPropertyInspectorDidDisappear, canvas,
-            &OVActionCanvasWidget::onPropertyInspectorDidDisappear);
-    connect(server, &OVPluginServer::sigSetTitle, canvas, &OVActionCanvasWidget::onSetTitle);
-    connect(server, &OVPluginServer::sigSetImage, canvas, &OVActionCanvasWidget::onSetImage);
-    connect(server, &OVPluginServer::sigShowAlert, canvas, &OVActionCanvasWidget::onShowAlert);
-    connect(server, &OVPluginServer::sigShowOk, canvas, &OVActionCanvasWidget::onShowOk);
-    connect(server, &OVPluginServer::sigGetSettings, canvas, &OVActionCanvasWidget::onGetSettings);
-    connect(server, &OVPluginServer::sigSetSettings, canvas, &OVActionCanvasWidget::onSetSettings);
-    connect(server, &OVPluginServer::sigGetGlobalSettings, canvas,
-            &OVActionCanvasWidget::onGetGlobalSettings);
-    connect(server, &OVPluginServer::sigSetGlobalSettings, canvas,
-            &OVActionCanvasWidget::onSetGlobalSettings);
-    connect(server, &OVPluginServer::sigSetState, canvas, &OVActionCanvasWidget::onSetState);
-    connect(server, &OVPluginServer::sigSwitchToProfile, canvas,
-            &OVActionCanvasWidget::onSwitchToProfile);
-    connect(server, &OVPluginServer::sigSendToPropertyInspector, canvas,
-            &OVActionCanvasWidget::onSendToPropertyInspector);
-    connect(server, &OVPluginServer::sigSendToPlugin, canvas, &OVActionCanvasWidget::onSendToPlugin);
-    connect(server, &OVPluginServer::sigSendToDevice, canvas, &OVActionCanvasWidget::onSendToDevice);
+    using Server = OVPluginServer;
+    using Canvas = OVActionCanvasWidget;
+    connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
+    connect(server, &Server::sigRegisterPropertyInspector, canvas,
+            &Canvas::onRegisterPropertyInspector);
+    connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
+            &Canvas::onPropertyInspectorDidDisappear);
+    connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
+    connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
+    connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
+    connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
+    connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
+    connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
+    connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
+    connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
+    connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
+    connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
+    connect(server, &Server::sigSendToPropertyInspector, canvas,
+            &Canvas::onSendToPropertyInspector);
+    connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
+    connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
 }
 
 void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &text)

@@ -9,6 +9,7 @@
 class OVActionCanvasWidget;
 class OVDebugger;
 class OVDevice;
+class OVPluginServer;
 class QChangeEvent;
 class QCloseEvent;
 class QEvent;
@@ -39,6 +40,9 @@ public:
     static bool isDeletableDataFolder(const QString &path);
     // The minimum window size of an edition.
     static QSize minimumSizeOf(const QString &edition);
+    // The plugin server's requests to the canvas, each to its slot of the
+    // same name.
+    static void connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas);
 
     OVActionCanvasWidget *actionCanvas() const { return m_canvas; }
     OVDebugger *debugger() const { return m_debugger; }
@@ -81,7 +85,6 @@ private:
     void connectNetworkKeypads();
     void initWidget();
     void connectCanvas();
-    void connectPluginRequests();
     void onDeviceDisconnectNotification(OVDevice *device, const QString &text);
     void setConnectionTitle(bool connected);
     void startSuccessor();

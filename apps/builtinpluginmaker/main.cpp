@@ -1,19 +1,23 @@
 // Writes the built-in plugin folders that ship in resources/bundle/plugins/:
-// each folder's manifest.json and the key pictures under its Images/.
+// each folder's manifest.json, its language files (en.json, zh_CN.json) and
+// the key pictures under its Images/.
 //
-//   BuiltInPluginMaker <plugins folder>
+//   BuiltInPluginMaker <plugins folder> [<category icons folder>]
 //
-// Run it on resources/bundle/plugins and commit the result. Files it does
+// Run it on resources/bundle/plugins (and resources/images/CategoryIcon for
+// the action library's category icons) and commit the result. Files it does
 // not write (the back key's btn_back@2x.png) are left alone.
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -502,6 +506,117 @@ QList<Plugin> catalogue()
     return plugins;
 }
 
+
+// ---- Chinese texts ------------------------------------------------------------
+
+// Category, and per action (identifier less the common prefix) name and tooltip.
+const QHash<QString, QString> kChineseCategories{
+    {"Navigation", "导航"},
+    {"Device", "设备"},
+    {"System", "系统"},
+    {"System Controls", "系统控制"},
+    {"Soundboard", "音效板"},
+    {"Multi Action", "多重操作"},
+    {"OBS Studio", "OBS Studio"},
+    {"Network", "网络"},
+    {"Plain Text", "纯文本"},
+};
+
+const QHash<QString, QPair<QString, QString>> kChineseActions{
+    {"profile.openchild", {"创建文件夹", "将按键归入单独的文件夹"}},
+    {"profile.backtoparent", {"返回", "返回上一级文件夹"}},
+    {"profile.rotate", {"切换配置", "切换到另一个预设场景"}},
+    {"page.previous", {"上一页", "显示上一页"}},
+    {"page.next", {"下一页", "显示下一页"}},
+    {"page.goto", {"跳转页面", "显示选定的页面"}},
+    {"page.change", {"切换页面", "旋转翻页，按下切换配置"}},
+    {"page.indicator", {"页码指示", "显示当前页码"}},
+    {"device.brightness", {"按键亮度", "调高或调低按键亮度"}},
+    {"system.website", {"网站", "打开网址"}},
+    {"system.hotkey", {"快捷键", "按下组合键"}},
+    {"hardware.system.hotkey", {"快捷键（设备）", "按下组合键"}},
+    {"system.super.hotkey", {"设备快捷键", "由设备作为键盘输入组合键"}},
+    {"super.hotkey", {"设备快捷键（预设）", "由设备作为键盘输入组合键"}},
+    {"hotkey", {"快捷键（预设）", "按下组合键"}},
+    {"com.talvex.orvane.knob.hotkey", {"旋钮快捷键", "每次旋转和按下时按下组合键"}},
+    {"hotkey.browser.back", {"后退", "浏览器后退"}},
+    {"hotkey.browser.forward", {"前进", "浏览器前进"}},
+    {"hotkey.browser.refresh", {"刷新", "重新加载页面"}},
+    {"hotkey.browser.collect", {"收藏", "收藏当前页面"}},
+    {"hotkey.quickcontrol.switchscreen", {"切换显示器", "选择显示器的使用方式"}},
+    {"hotkey.quickcontrol.speechrecognition", {"语音输入", "开始语音输入"}},
+    {"hotkey.quickcontrol.displaydesktop", {"显示桌面", "显示桌面"}},
+    {"hotkey.quickcontrol.mute", {"静音", "关闭声音"}},
+    {"hotkey.quickcontrol.volumedown", {"音量减", "降低音量"}},
+    {"hotkey.quickcontrol.volumeup", {"音量加", "提高音量"}},
+    {"hotkey.quicktool.emoticons", {"表情", "选择表情符号"}},
+    {"hotkey.quicktool.notification", {"通知", "显示通知"}},
+    {"hotkey.quicktool.taskmanager", {"系统监视器", "显示正在运行的任务"}},
+    {"system.multimedia", {"多媒体", "播放、切换曲目或调节音量"}},
+    {"quickcontrol.microphone", {"麦克风", "旋转调节麦克风音量，按下静音"}},
+    {"quickcontrol.sleep", {"睡眠", "使电脑进入睡眠"}},
+    {"quicktool.calculator", {"计算器", "打开计算器"}},
+    {"quicktool.controlpanel", {"设置", "打开系统设置"}},
+    {"quicktool.mail", {"邮件", "打开邮件程序"}},
+    {"quicktool.music", {"音乐", "打开音乐播放器"}},
+    {"quicktool.homepage", {"主页", "打开浏览器主页"}},
+    {"mouse.event", {"鼠标事件", "点击、移动或滚动鼠标"}},
+    {"system.open", {"打开", "打开应用、文件或文件夹"}},
+    {"system.text", {"文本", "输入文本"}},
+    {"hardware.system.text", {"文本（设备）", "输入文本"}},
+    {"system.password", {"密码", "输入保存在系统钥匙串中的密码"}},
+    {"hardware.system.password", {"密码（设备）", "输入保存在系统钥匙串中的密码"}},
+    {"soundboard.playaudio", {"播放音频", "播放声音文件"}},
+    {"soundboard.stopaudioplay", {"停止音频", "停止所有正在播放的声音"}},
+    {"touchbar.dispatchcenter", {"窗口概览", "显示所有打开的窗口"}},
+    {"touchbar.focusonsearch", {"搜索", "打开搜索"}},
+    {"touchbar.siri", {"语音助手", "启动语音助手"}},
+    {"touchbar.notificationcenter", {"通知中心", "显示通知"}},
+    {"touchbar.dndmode", {"勿扰模式", "关闭通知提醒"}},
+    {"touchbar.screenshot", {"截屏", "截取屏幕"}},
+    {"touchbar.dictation", {"听写", "开始听写"}},
+    {"touchbar.inputmethod", {"输入法", "切换输入法"}},
+    {"touchbar.launchpad", {"应用启动器", "显示应用程序"}},
+    {"touchbar.showdesktop", {"显示桌面", "显示桌面"}},
+    {"touchbar.desktopsaver", {"屏幕保护", "启动屏幕保护程序"}},
+    {"touchbar.screenlock", {"锁屏", "锁定屏幕"}},
+    {"touchbar.sleep", {"睡眠", "使电脑进入睡眠"}},
+    {"touchbar.increasescreenbrightness", {"屏幕亮度加", "调亮屏幕"}},
+    {"touchbar.decreasescreenbrightness", {"屏幕亮度减", "调暗屏幕"}},
+    {"touchbar.previoustrack", {"上一曲", "播放上一曲"}},
+    {"touchbar.fastrewind", {"快退", "快退当前曲目"}},
+    {"touchbar.playpause", {"播放/暂停", "播放或暂停"}},
+    {"touchbar.fastforward", {"快进", "快进当前曲目"}},
+    {"touchbar.nexttrack", {"下一曲", "播放下一曲"}},
+    {"touchbar.volumeup", {"音量加", "提高音量"}},
+    {"touchbar.volumedown", {"音量减", "降低音量"}},
+    {"touchbar.mute", {"静音", "关闭声音"}},
+    {"multiactions.routine", {"多重操作", "依次执行多个操作"}},
+    {"multiactions.random", {"随机多重操作", "在一个按键上放置多个操作"}},
+    {"multiactions.delay", {"延时", "等待后执行下一个操作"}},
+    {"obsstudio.record", {"录制", "开始或停止录制"}},
+    {"obsstudio.stream", {"直播", "开始或停止直播"}},
+    {"obsstudio.virtualcamera", {"虚拟摄像头", "开启或关闭虚拟摄像头"}},
+    {"obsstudio.studiomode", {"工作室模式", "开启或关闭工作室模式"}},
+    {"obsstudio.scene", {"场景", "显示场景"}},
+    {"obsstudio.source", {"来源", "显示或隐藏来源"}},
+    {"obsstudio.mixeraudio", {"音频混音器", "静音或取消静音音频来源"}},
+    {"obsstudio.screenshot", {"截图", "保存输出画面的截图"}},
+    {"obsstudio.transition", {"转场", "执行工作室模式转场"}},
+    {"obsstudio.shortcutup", {"快捷键（抬起）", "按下组合键"}},
+    {"obsstudio.shortcutdn", {"快捷键（按下）", "按下组合键"}},
+    {"network.udp", {"UDP 数据包", "发送 UDP 数据包"}},
+    {"youtube.chatmessage", {"YouTube 聊天消息", "向直播聊天发送消息"}},
+    {"youtube.viewers", {"YouTube 观众", "显示直播观看人数"}},
+    {"vmix.shortcut", {"vMix 快捷方式", "执行 vMix 快捷方式"}},
+    {"plain.text", {"纯文本", "在按键上显示文本"}},
+};
+
+QString shortId(const QString &uuid)
+{
+    return uuid.startsWith(kPrefix) ? uuid.mid(kPrefix.size()) : uuid;
+}
+
 } // namespace
 
 namespace {
@@ -552,6 +667,24 @@ bool save(const QString &path, const QByteArray &data)
     return false;
 }
 
+// The plugin's language files: its category and each action's name and
+// tooltip, in English and in Chinese. False when a text has no translation.
+bool languageFiles(const Plugin &plugin, QJsonObject &english, QJsonObject &chinese)
+{
+    english = {{"Category", plugin.category}};
+    chinese = {{"Category", kChineseCategories.value(plugin.category)}};
+    for (const Action &a : plugin.actions) {
+        const auto zh = kChineseActions.constFind(shortId(a.uuid));
+        if (zh == kChineseActions.constEnd() || !kChineseCategories.contains(plugin.category)) {
+            QTextStream(stderr) << "no Chinese text for " << a.uuid << "\n";
+            return false;
+        }
+        english.insert(a.uuid, QJsonObject{{"Name", a.name}, {"Tooltip", a.tooltip}});
+        chinese.insert(a.uuid, QJsonObject{{"Name", zh->first}, {"Tooltip", zh->second}});
+    }
+    return true;
+}
+
 bool writePlugin(const QString &root, const Plugin &plugin)
 {
     const QDir folder(root + "/" + kPrefix + plugin.folder + ".ovPlugin");
@@ -569,7 +702,39 @@ bool writePlugin(const QString &root, const Plugin &plugin)
             || !save(folder.filePath(art.file + ".png"), png))
             return false;
     }
-    return save(folder.filePath("manifest.json"), QJsonDocument(manifest(plugin)).toJson());
+    QJsonObject english;
+    QJsonObject chinese;
+    return languageFiles(plugin, english, chinese)
+        && save(folder.filePath("en.json"), QJsonDocument(english).toJson())
+        && save(folder.filePath("zh_CN.json"), QJsonDocument(chinese).toJson())
+        && save(folder.filePath("manifest.json"), QJsonDocument(manifest(plugin)).toJson());
+}
+
+// The action library's category icons.
+bool writeCategoryIcons(const QString &folder)
+{
+    const QList<QPair<QString, Artwork>> icons{
+        {"orvane", {QString(), kNavigation, "@folder"}},
+        {"system", {QString(), kSystem, QString::fromUtf8("⌘")}},
+        {"soundboard", {QString(), kSound, QString::fromUtf8("♪")}},
+        {"touchbar", {QString(), kControl, "@playpause"}},
+        {"multiAction", {QString(), kMulti, "@stack"}},
+        {"obsstudio", {QString(), kObs, "@record"}},
+        {"network", {QString(), kNetwork, "www"}},
+        {"plainText", {QString(), kPlain, "T"}},
+        {"customplugin", {QString(), kControl, "+"}},
+    };
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const auto &[name, art] : icons) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ArtworkPainter::draw(art).save(&buffer, "PNG")
+            || !save(QDir(folder).filePath(name + ".png"), png))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -577,8 +742,8 @@ bool writePlugin(const QString &root, const Plugin &plugin)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: BuiltInPluginMaker <plugins folder>\n";
+    if (argc != 2 && argc != 3) {
+        QTextStream(stderr) << "usage: BuiltInPluginMaker <plugins folder> [<category icons folder>]\n";
         return 2;
     }
     const QString root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -586,5 +751,7 @@ int main(int argc, char *argv[])
         if (!writePlugin(root, plugin))
             return 1;
     }
+    if (argc == 3 && !writeCategoryIcons(QDir(QString::fromLocal8Bit(argv[2])).absolutePath()))
+        return 1;
     return 0;
 }

@@ -192,6 +192,10 @@ private:
     void sendLampControl(OVActionCanvasLabel *slot, const QJsonObject &payload) const;
     // One device key event, by the rule of the device's family.
     void dispatchKeyEvent(OVDevice *device, int code, int state);
+    void chooseMainPlayer(const QString &actionId, bool overlap);
+    void keepOverlapping(MediaPlayer *player);
+    void releasePlayer(MediaPlayer *player);
+    void showSoundboardState(const QString &actionId, int state);
 
     QWidget *m_parentWidget = nullptr;
     QVBoxLayout *m_viewLayout = nullptr;

@@ -163,6 +163,10 @@ void OVActionCanvasWidget::onTcpClientConnected(QTcpSocket *client, const QStrin
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
         if (OVTestDeviceList::contains(list, vid, pid, deviceId)) {
+            // Who may press keys that type text and run programs is on record.
+            emit sigPrintLog(QStringLiteral("Network keypad %1:%2 (%3) is in the test-device "
+                                            "list: admitted")
+                                 .arg(vid, pid, deviceId));
             admitTcpClient(guarded, vid, pid, deviceId);
             return;
         }

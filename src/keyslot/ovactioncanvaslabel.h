@@ -322,6 +322,13 @@ public:
     // The system control of a touch-bar identifier; false for any other
     // identifier.
     static bool performTouchBarAction(const QString &identifier);
+    // Identifier families that the key's own handling and the worker share.
+    static bool isSimulatedHotkeyAction(const QString &uuid);
+    // Typed by the keypad itself rather than by the computer.
+    static bool isDeviceTypedHotkeyAction(const QString &uuid);
+    static bool isTextAction(const QString &uuid);
+    // Handled by the OBS Studio panel.
+    static bool isObsStudioAction(const QString &uuid);
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -470,6 +477,13 @@ private:
     // points the state at it.
     void takeCopiedImages(ActionData &action, const QStringList &files);
     void closeOpenInspector();
+    // True, after showing "CanNotAddDir", where a folder key may not go: the
+    // pages and folders of the model whose folder keys live on the main
+    // profile only.
+    bool refusesFolderKeyHere() const;
+    // Stops what the shown action runs and tells its plugin it goes; a
+    // drop or paste is about to replace it.
+    void retireShownAction();
     // Password records (ovactioncanvaslabel_passwords.cpp).
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);
@@ -485,7 +499,6 @@ private:
     bool runPanelAction(const QString &uuid);
     void adjustBrightness(int actionIndex);
     void typeText(const QString &uuid);
-    void runMouseEvent();
     void playSoundboardAudio(const char *caller);
     void typeHotkeyOnDevice(int index, HotkeyForm form);
     void turnMicrophone(KnobActionType type);

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 
-#include "custommessagebox.h"
 #include "languageutilities.h"
 #include "mediaplayer.h"
 #include "ovactionquestiondialog.h"
@@ -30,8 +29,6 @@ const QString kFileUrlPrefix = QStringLiteral("file:///");
 const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
 const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
 const QString kOpenAction = QStringLiteral("com.nevric.orvane.system.open");
-// Folder keys on this model live only on the main profile.
-const QString kMainProfileFoldersModel = QStringLiteral("Orvane[Q54]");
 const QString kLaunchImage = QStringLiteral("Images/btn_launch");
 const QString kLegacyImageName = QStringLiteral("state0.png");
 
@@ -235,12 +232,7 @@ bool OVActionCanvasLabel::retireActionForDrop(QDropEvent *event, bool removeImag
         event->accept();
         return false;
     }
-    stopPerformMultiAction();
-    m_tmpDisplayString.clear();
-    m_tmpDisplayImageData.clear();
-    m_target = 0;
-    emit sigWillDisappearForPrivatePluginAction(getActionUUID(), getContext());
-    willDisappear();
+    retireShownAction();
     m_action.ActionID.clear();
     // The store checks the folder name before it deletes anything.
     if (m_action.UUID == kOpenChild)
@@ -290,15 +282,8 @@ void OVActionCanvasLabel::dropLibraryAction(QDropEvent *event, const QMimeData *
 {
     ActionData action(payload->property("ovActionData").toJsonObject());
     action.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
-    if (action.UUID == kOpenChild && deviceModel() == kMainProfileFoldersModel
-        && m_currentProfileName != m_currentMainProfileName) {
-        CustomMessageBox::showError(LanguageUtilities::instance(nullptr), nullptr,
-                                    translated("Error", QStringLiteral("错误")),
-                                    translated("CanNotAddDir",
-                                               QStringLiteral("无法在当前位置添加文件夹操作！")),
-                                    QMessageBox::Ok, QMessageBox::NoButton);
+    if (action.UUID == kOpenChild && refusesFolderKeyHere())
         return;
-    }
     if (!retireActionForDrop(event, true))
         return;
     action.Settings = droppedActionSettings(action.UUID, action.Settings);

@@ -341,14 +341,32 @@ void OVActionCanvasLabel::pasteAction()
         myPaste();
 }
 
+bool OVActionCanvasLabel::refusesFolderKeyHere() const
+{
+    if (deviceModel() != kNoNestedFoldersModel
+        || m_currentProfileName == m_currentMainProfileName)
+        return false;
+    showError(QStringLiteral("CanNotAddDir"), QStringLiteral("无法在当前位置添加文件夹操作！"));
+    return true;
+}
+
+void OVActionCanvasLabel::retireShownAction()
+{
+    stopPerformMultiAction();
+    m_tmpDisplayString.clear();
+    m_tmpDisplayImageData.clear();
+    m_target = 0;
+    if (haveAction()) {
+        emit sigWillDisappearForPrivatePluginAction(getActionUUID(), getContext());
+        willDisappear();
+    }
+}
+
 bool OVActionCanvasLabel::pasteFolderChild(ActionData &action,
                                            const QString &sourceMainProfilePath)
 {
-    if (deviceModel() == kNoNestedFoldersModel
-        && m_currentProfileName != m_currentMainProfileName) {
-        showError(QStringLiteral("CanNotAddDir"), QStringLiteral("无法在当前位置添加文件夹操作！"));
+    if (refusesFolderKeyHere())
         return false;
-    }
     OVProfileManager *profiles = OVProfileManager::instance();
     const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
     bool pasted =
@@ -409,20 +427,15 @@ void OVActionCanvasLabel::myPaste()
     if (action.UUID == kOpenChild && !pasteFolderChild(action, sourceMainPath))
         return;
 
-    stopPerformMultiAction();
-    m_tmpDisplayString.clear();
-    m_tmpDisplayImageData.clear();
-    m_target = 0;
-    if (haveAction()) {
-        emit sigWillDisappearForPrivatePluginAction(getActionUUID(), getContext());
-        willDisappear();
-    }
+    retireShownAction();
     takeCopiedImages(action, imageFiles);
     // A fixed button saves into the button profile, which its record names;
     // a copied record does not carry that name.
     if (m_controller == QLatin1String("btn"))
         action.Icon = m_currentProfileName;
-    action.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
+    OVProfileManager *profiles = OVProfileManager::instance();
+    action.ActionID = profiles->getTheUniqueActionID();
+    action.Actions = profiles->withNewItemActionIDs(action.Actions);
     setActionData(action);
     saveAction();
     sendThisPixmap();

@@ -5,17 +5,13 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QFuture>
 #include <QHash>
-#include <QSet>
 #include <QTimer>
 
 #include "hotkeykeyvaluehandler.h"
 #include "ovdevice.h"
 #include "ovpluginmanager.h"
 #include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
-#include "touchbarcontrol.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 
@@ -40,7 +36,6 @@ const QString kMultimedia = QStringLiteral("com.nevric.orvane.system.multimedia"
 const QString kMouseEvent = QStringLiteral("com.nevric.orvane.mouse.event");
 const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
 const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
-const QString kTouchBarPrefix = QStringLiteral("com.nevric.orvane.touchbar.");
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
 const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
 const QString kChatMessage = QStringLiteral("com.nevric.orvane.youtube.chatmessage");
@@ -56,82 +51,6 @@ constexpr int kDialUpDelayMs = 50;
 // Media key codes by the multimedia action's index: previous, play/pause,
 // next, stop, mute, volume up, volume down.
 constexpr int kMultimediaCodes[] = {177, 179, 176, 178, 173, 175, 174};
-
-bool isSimulatedHotkey(const QString &uuid)
-{
-    static const QSet<QString> exact{kSystemHotkey,
-                                     QStringLiteral("com.nevric.orvane.hardware.system.hotkey"),
-                                     QStringLiteral("com.nevric.orvane.obsstudio.shortcutup"),
-                                     QStringLiteral("com.nevric.orvane.obsstudio.shortcutdn")};
-    return exact.contains(uuid) || uuid.startsWith(QLatin1String("com.nevric.orvane.hotkey"))
-           || uuid.startsWith(kKnobHotkeyPrefix);
-}
-
-// Hotkeys the keypad types itself rather than the computer.
-bool isDeviceTypedHotkey(const QString &uuid)
-{
-    return uuid == QLatin1String("com.nevric.orvane.system.super.hotkey")
-           || uuid.startsWith(QLatin1String("com.nevric.orvane.super.hotkey"));
-}
-
-bool isTextAction(const QString &uuid)
-{
-    static const QSet<QString> text{QStringLiteral("com.nevric.orvane.system.text"),
-                                    QStringLiteral("com.nevric.orvane.hardware.system.text"),
-                                    QStringLiteral("com.nevric.orvane.system.password"),
-                                    QStringLiteral("com.nevric.orvane.hardware.system.password")};
-    return text.contains(uuid);
-}
-
-// Handled by the OBS Studio panel.
-bool isObsAction(const QString &uuid)
-{
-    static const QSet<QString> obs{
-        QStringLiteral("com.nevric.orvane.obsstudio.record"),
-        QStringLiteral("com.nevric.orvane.obsstudio.stream"),
-        QStringLiteral("com.nevric.orvane.obsstudio.virtualcamera"),
-        QStringLiteral("com.nevric.orvane.obsstudio.scene"),
-        QStringLiteral("com.nevric.orvane.obsstudio.source"),
-        QStringLiteral("com.nevric.orvane.obsstudio.mixeraudio"),
-        QStringLiteral("com.nevric.orvane.obsstudio.studiomode"),
-        QStringLiteral("com.nevric.orvane.obsstudio.screenshot"),
-        QStringLiteral("com.nevric.orvane.obsstudio.transition")};
-    return obs.contains(uuid);
-}
-
-using TouchBarOperation = QFuture<bool> (TouchBarControl::*)();
-
-// The touch-bar operation of an identifier; null for any other identifier.
-TouchBarOperation touchBarOperation(const QString &uuid)
-{
-    static const QHash<QString, TouchBarOperation> operations{
-        {"dispatchcenter", &TouchBarControl::dispatchCenter},
-        {"focusonsearch", &TouchBarControl::focusOnSearch},
-        {"siri", &TouchBarControl::siri},
-        {"notificationcenter", &TouchBarControl::notificationCenter},
-        {"dndmode", &TouchBarControl::doNotDisturbMode},
-        {"screenshot", &TouchBarControl::screenshot},
-        {"dictation", &TouchBarControl::dictation},
-        {"inputmethod", &TouchBarControl::inputMethod},
-        {"launchpad", &TouchBarControl::launchpad},
-        {"showdesktop", &TouchBarControl::showDesktop},
-        {"desktopsaver", &TouchBarControl::desktopSaver},
-        {"screenlock", &TouchBarControl::screenLock},
-        {"sleep", &TouchBarControl::sleep},
-        {"increasescreenbrightness", &TouchBarControl::increaseScreenBrightness},
-        {"decreasescreenbrightness", &TouchBarControl::decreaseScreenBrightness},
-        {"previoustrack", &TouchBarControl::previousTrack},
-        {"fastrewind", &TouchBarControl::fastRewind},
-        {"playpause", &TouchBarControl::playpause},
-        {"fastforward", &TouchBarControl::fastForward},
-        {"nexttrack", &TouchBarControl::nextTrack},
-        {"volumeup", &TouchBarControl::volumeUp},
-        {"volumedown", &TouchBarControl::volumeDown},
-        {"mute", &TouchBarControl::mute}};
-    if (!uuid.startsWith(kTouchBarPrefix))
-        return nullptr;
-    return operations.value(uuid.mid(kTouchBarPrefix.size()), nullptr);
-}
 
 // The hotkey entry a knob event uses; -1 for an unknown event.
 int knobHotkeyIndex(OVActionCanvasLabel::KnobActionType type)
@@ -186,7 +105,7 @@ void OVActionCanvasLabel::performActionKeyUp()
 {
     if (!mayPerform())
         return;
-    if (isDeviceTypedHotkey(m_action.UUID))
+    if (isDeviceTypedHotkeyAction(m_action.UUID))
         typeHotkeyOnDevice(0, HotkeyForm::Release);
     else
         keyUp();
@@ -263,9 +182,9 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
             Utilities::openWebUrl(url);
         else
             Utilities::sendHttpReqult(url, 2);
-    } else if (isSimulatedHotkey(uuid)) {
+    } else if (isSimulatedHotkeyAction(uuid)) {
         simulateKeys(getHotkeyActionValues(0));
-    } else if (isDeviceTypedHotkey(uuid)) {
+    } else if (isDeviceTypedHotkeyAction(uuid)) {
         typeHotkeyOnDevice(0, form == PressForm::Press ? HotkeyForm::Press : HotkeyForm::Click);
     } else if (uuid == kOpen) {
         Utilities::openFile(getOpenActionUrl());
@@ -276,14 +195,12 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
         if (index >= 0 && index < int(std::size(kMultimediaCodes)))
             SimulatedKeyboardEvent().sendKey(kMultimediaCodes[index], false);
     } else if (uuid == kMouseEvent) {
-        runMouseEvent();
+        performMouseEvent(getSettings());
     } else if (uuid == kPlayAudio) {
         playSoundboardAudio(form == PressForm::Press ? "performActionKeyDown" : "performAction");
     } else if (uuid == kStopAudio) {
         emit sigStopAudioPlay(QString());
-    } else if (const TouchBarOperation operation = touchBarOperation(uuid)) {
-        (TouchBarControl().*operation)();
-    } else {
+    } else if (!performTouchBarAction(uuid)) {
         return false;
     }
     return true;
@@ -292,7 +209,7 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 // OBS Studio and YouTube actions, handled by their panels.
 bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
 {
-    if (isObsAction(uuid))
+    if (isObsStudioAction(uuid))
         emit sigKeyDownForPrivatePluginAction(uuid, getSettings(), false);
     else if (uuid == kChatMessage)
         emit sigSendYouTubeChatMessage(getYouTubeChatMessage());
@@ -336,25 +253,6 @@ void OVActionCanvasLabel::typeText(const QString &uuid)
         else
             onSendString(secret, enter);
     });
-}
-
-void OVActionCanvasLabel::runMouseEvent()
-{
-    const int event = getMouseEventActionEventIndex();
-    const int button = getMouseEventActionButtonIndex();
-    const int x = getMouseEventActionXCoordinate();
-    const int y = getMouseEventActionYCoordinate();
-    const int amount = getMouseEventActionAmountOfWheelMovement();
-    const bool knownButton = button >= 0 && button <= 5;
-    SimulatedMouseEvent mouse;
-    if (event == 0 && knownButton)
-        mouse.simulateMouseClick(button, x, y, false);
-    else if (event == 1 && knownButton)
-        mouse.simulateMouseDoubleClick(button, x, y, false);
-    else if (event == 2 && x > 0 && y > 0)
-        mouse.simulateMouseMove(x, y, true);
-    else if (event == 3 && (button == 0 || button == 1))
-        mouse.simulateMouseWheelMovement(button == 0 ? 2 : 3, amount);
 }
 
 void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
@@ -410,7 +308,7 @@ void OVActionCanvasLabel::performActionKnob(KnobActionType type)
     } else if (uuid == kSystemHotkey || uuid.startsWith(kKnobHotkeyPrefix)) {
         simulateKeys(hotkeyIndex >= 0 ? getHotkeyActionValues(hotkeyIndex)
                                       : QList<unsigned short>());
-    } else if (isDeviceTypedHotkey(uuid)) {
+    } else if (isDeviceTypedHotkeyAction(uuid)) {
         if (hotkeyIndex >= 0)
             typeHotkeyOnDevice(hotkeyIndex, HotkeyForm::Click);
     } else if (uuid == kMultimedia) {

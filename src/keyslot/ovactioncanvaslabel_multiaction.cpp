@@ -49,35 +49,6 @@ QSet<QString> builtIns(std::initializer_list<const char *> names)
     return identifiers;
 }
 
-bool isHotkeyItem(const QString &id)
-{
-    static const QSet<QString> exact = builtIns(
-        {"system.hotkey", "hardware.system.hotkey", "obsstudio.shortcutup", "obsstudio.shortcutdn"});
-    return exact.contains(id) || id.startsWith(builtIn("hotkey"))
-           || id.startsWith(QLatin1String("com.talvex.orvane.knob.hotkey"));
-}
-
-bool isSuperHotkeyItem(const QString &id)
-{
-    return id == builtIn("system.super.hotkey") || id.startsWith(builtIn("super.hotkey"));
-}
-
-bool isTextItem(const QString &id)
-{
-    static const QSet<QString> text = builtIns(
-        {"system.text", "hardware.system.text", "system.password", "hardware.system.password"});
-    return text.contains(id);
-}
-
-bool isObsItem(const QString &id)
-{
-    static const QSet<QString> obs = builtIns(
-        {"obsstudio.record", "obsstudio.stream", "obsstudio.virtualcamera", "obsstudio.scene",
-         "obsstudio.source", "obsstudio.mixeraudio", "obsstudio.studiomode",
-         "obsstudio.screenshot", "obsstudio.transition"});
-    return obs.contains(id);
-}
-
 using TouchBarOperation = QFuture<bool> (TouchBarControl::*)();
 
 const QHash<QString, TouchBarOperation> &touchBarOperations()
@@ -256,7 +227,7 @@ OVMultiActionRun::Closing OVMultiActionRun::performItem(const Item &item, int po
         wait(settings.value("delay").toInt(1000));
         return Closing::None;
     }
-    if (isSuperHotkeyItem(id))
+    if (OVActionCanvasLabel::isDeviceTypedHotkeyAction(id))
         return pressSuperHotkey(item);
     if (id.isEmpty() || performOnComputer(item, position) || emitForItem(item, position))
         return Closing::A;
@@ -271,11 +242,11 @@ bool OVMultiActionRun::performOnComputer(const Item &item, int position)
         adjustBrightness(settings);
     else if (id == builtIn("system.website"))
         openWebsite(settings);
-    else if (isHotkeyItem(id))
+    else if (OVActionCanvasLabel::isSimulatedHotkeyAction(id))
         typeHotkey(id, settings);
     else if (id == builtIn("system.open"))
         post([path = settings.value("path").toString()] { Utilities::openFile(path); });
-    else if (isTextItem(id))
+    else if (OVActionCanvasLabel::isTextAction(id))
         typeText(item, position);
     else if (id == builtIn("mouse.event"))
         OVActionCanvasLabel::performMouseEvent(settings);
@@ -293,7 +264,7 @@ bool OVMultiActionRun::emitForItem(const Item &item, int position)
         playAudio(settings, position);
     else if (id == builtIn("soundboard.stopaudioplay"))
         emit m_slot->sigStopAudioPlay(QString());
-    else if (isObsItem(id))
+    else if (OVActionCanvasLabel::isObsStudioAction(id))
         emit m_slot->sigKeyDownForPrivatePluginAction(id, settings, false);
     else if (id == builtIn("youtube.chatmessage"))
         emit m_slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
@@ -575,6 +546,35 @@ void OVActionCanvasLabel::waitForMultiActionWorkers()
 }
 
 // ---- Actions shared with the key's own handling ----
+
+bool OVActionCanvasLabel::isSimulatedHotkeyAction(const QString &uuid)
+{
+    static const QSet<QString> exact = builtIns(
+        {"system.hotkey", "hardware.system.hotkey", "obsstudio.shortcutup", "obsstudio.shortcutdn"});
+    return exact.contains(uuid) || uuid.startsWith(builtIn("hotkey"))
+           || uuid.startsWith(QLatin1String("com.talvex.orvane.knob.hotkey"));
+}
+
+bool OVActionCanvasLabel::isDeviceTypedHotkeyAction(const QString &uuid)
+{
+    return uuid == builtIn("system.super.hotkey") || uuid.startsWith(builtIn("super.hotkey"));
+}
+
+bool OVActionCanvasLabel::isTextAction(const QString &uuid)
+{
+    static const QSet<QString> text = builtIns(
+        {"system.text", "hardware.system.text", "system.password", "hardware.system.password"});
+    return text.contains(uuid);
+}
+
+bool OVActionCanvasLabel::isObsStudioAction(const QString &uuid)
+{
+    static const QSet<QString> obs = builtIns(
+        {"obsstudio.record", "obsstudio.stream", "obsstudio.virtualcamera", "obsstudio.scene",
+         "obsstudio.source", "obsstudio.mixeraudio", "obsstudio.studiomode",
+         "obsstudio.screenshot", "obsstudio.transition"});
+    return obs.contains(uuid);
+}
 
 void OVActionCanvasLabel::performMouseEvent(const QJsonObject &settings)
 {

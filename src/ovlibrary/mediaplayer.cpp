@@ -10,12 +10,28 @@ namespace {
 constexpr int kProbeTimeoutMs = 3000;
 }
 
-MediaPlayer::MediaPlayer(QObject *parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+    createPlayer();
+}
+
+void MediaPlayer::createPlayer()
+{
+    auto *player = new QMediaPlayer(this);
+    auto *output = new QAudioOutput(player);
+    if (m_player) {
+        output->setDevice(m_output->device());
+        output->setVolume(m_output->volume());
+        m_player->disconnect(this);
+        m_player->deleteLater();
+    }
+    player->setAudioOutput(output);
+    connect(player, &QMediaPlayer::playbackStateChanged, this,
             &MediaPlayer::onPlaybackStateChanged);
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::onMediaStatusChanged);
+    connect(player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::onErrorOccurred);
+    m_player = player;
+    m_output = output;
 }
 
 MediaPlayer::~MediaPlayer()
@@ -27,7 +43,9 @@ MediaPlayer::~MediaPlayer()
 
 void MediaPlayer::setLoops(QMediaPlayer::Loops loops)
 {
-    m_player->setLoops(loops);
+    // Repeated here: the backend's own looping falls silent after a few
+    // rounds while it still reports playing.
+    m_loops = loops;
 }
 
 void MediaPlayer::setSource(const QString &path)
@@ -35,7 +53,7 @@ void MediaPlayer::setSource(const QString &path)
     if (path == m_sourcePath)
         return;
     m_sourcePath = path;
-    m_player->setSource(QUrl::fromLocalFile(path));
+    stop();
 }
 
 void MediaPlayer::setVolume(float volume)
@@ -60,31 +78,84 @@ QAudioDevice MediaPlayer::audioDevice() const
 
 int MediaPlayer::currentPlaybackState() const
 {
-    return m_player->playbackState();
+    // Between the rounds of a loop the backend is briefly stopped.
+    return m_playing ? QMediaPlayer::PlayingState : QMediaPlayer::StoppedState;
 }
 
 void MediaPlayer::play()
 {
-    m_player->play();
+    if (!m_playing)
+        replay();
 }
 
 void MediaPlayer::replay()
 {
-    m_player->setPosition(0);
-    m_player->play();
+    // A playing one restarts as the same playback: no reports.
+    m_roundsPlayed = 0;
+    startFromFreshLoad();
 }
 
 void MediaPlayer::stop()
 {
     m_player->stop();
+    reportStop();
+}
+
+void MediaPlayer::startFromFreshLoad()
+{
+    // A backend that has played or seeks may queue the sound seconds late;
+    // loading again also picks up a file that was replaced since.
+    m_player->setSource(QUrl());
+    m_player->setSource(QUrl::fromLocalFile(m_sourcePath));
+    m_player->play();
+}
+
+void MediaPlayer::reportStop()
+{
+    if (!m_playing)
+        return;
+    m_playing = false;
+    emit sigStopPlaying(m_actionID);
 }
 
 void MediaPlayer::onPlaybackStateChanged(QMediaPlayer::PlaybackState state)
 {
-    if (state == QMediaPlayer::PlayingState)
-        emit sigStartPlaying(m_actionID);
-    else if (state == QMediaPlayer::StoppedState)
-        emit sigStopPlaying(m_actionID);
+    // The backend stops before it reports the end of the media: a playback
+    // ends with that report, with stop(), a new source or an error.
+    if (state != QMediaPlayer::PlayingState || m_playing)
+        return;
+    m_playing = true;
+    emit sigStartPlaying(m_actionID);
+}
+
+void MediaPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    if (status != QMediaPlayer::EndOfMedia || !m_playing)
+        return;
+    ++m_roundsPlayed;
+    if (m_loops != QMediaPlayer::Infinite && m_roundsPlayed >= m_loops) {
+        reportStop();
+        return;
+    }
+    // Not from inside the backend's own report; stop() or a new source in
+    // between ends the playback instead.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_playing)
+                startFromFreshLoad();
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPlayer::onErrorOccurred()
+{
+    // A load that fails while stopped is tried again by the next play().
+    if (!m_playing)
+        return;
+    // A failed backend stays "playing" and stops only after a wait.
+    createPlayer();
+    reportStop();
 }
 
 bool MediaPlayer::hasVideoData(const QString &path)

@@ -24,7 +24,8 @@ public:
     void setOverlap(bool overlap) { m_overlap = overlap; }
     bool isOverlap() const { return m_overlap; }
     void setLoops(QMediaPlayer::Loops loops);
-    // The file that is already set stays as it is, playing or not.
+    // The file that is already set keeps playing; another one ends the
+    // playback and is loaded by the next play().
     void setSource(const QString &path);
     QString source() const { return m_sourcePath; }
     // 0 silent .. 1 full.
@@ -35,7 +36,7 @@ public:
     QAudioDevice audioDevice() const;
     void setAudioActionType(int &type) { m_actionType = type; }
     int audioActionType() const { return m_actionType; }
-    // QMediaPlayer::PlaybackState: 0 stopped, 1 playing, 2 paused.
+    // QMediaPlayer::PlaybackState: 0 stopped, 1 playing (all rounds of a loop).
     int currentPlaybackState() const;
 
     void play();
@@ -52,12 +53,24 @@ signals:
     void sigStopPlaying(const QString &actionID);
 
 private:
+    // Makes the backend player, or replaces one that failed with a fresh one
+    // of the same output settings.
+    void createPlayer();
+    void startFromFreshLoad();
+    void reportStop();
     void onPlaybackStateChanged(QMediaPlayer::PlaybackState state);
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void onErrorOccurred();
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
     QString m_actionID;
     QString m_sourcePath;
+    int m_loops = QMediaPlayer::Once;
+    int m_roundsPlayed = 0;
+    // Whether sigStartPlaying was reported last, so that every start gets
+    // exactly one stop.
+    bool m_playing = false;
     bool m_overlap = false;
     int m_actionType = 0;
 };

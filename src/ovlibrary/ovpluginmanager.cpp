@@ -41,6 +41,8 @@ namespace {
 OVPluginManager *s_instance = nullptr;
 
 const QString kPluginSuffix = QStringLiteral(".ovPlugin");
+// Manifests and language files are small; anything far larger is not a plugin's.
+constexpr qint64 kMaxManifestBytes = 4 * 1024 * 1024;
 // The function a plugin's web page defines to receive its registration values.
 const QString kPageEntryPoint = QStringLiteral("connectOrvaneSocket");
 
@@ -58,6 +60,15 @@ QString newUuid()
 QString samePath(const QString &path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// The JSON object of a small file; empty when it is missing, too large or no object.
+QJsonObject readSmallJsonObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes)
+        return {};
+    return QJsonDocument::fromJson(file.read(kMaxManifestBytes)).object();
 }
 
 // Signals the process group a plugin was started in, so that helpers it
@@ -215,7 +226,6 @@ void OVPluginManager::setPluginFolders(const QString &builtInFolder, const QStri
 
 int OVPluginManager::loadPlugins()
 {
-    m_loadedOnce = true;
     QHash<QString, Plugin *> found;
     readPluginFolder(m_builtInFolder, true, found);
     readPluginFolder(m_installedFolder, false, found);
@@ -281,7 +291,11 @@ OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool
         qWarning().noquote() << "Plugin without readable manifest skipped:" << folder;
         return nullptr;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (file.size() > kMaxManifestBytes) {
+        qWarning().noquote() << "Plugin manifest is too large, skipped:" << folder;
+        return nullptr;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxManifestBytes));
     if (!document.isObject()) {
         qWarning().noquote() << "Plugin manifest is not a JSON object, skipped:" << folder;
         return nullptr;
@@ -291,6 +305,10 @@ OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool
     plugin->dirPath = folder;
     plugin->builtIn = builtIn;
     plugin->manifest = document.object();
+    // Only where a plugin lies makes it built-in; an installed one cannot
+    // claim it (built-in plugins cannot be uninstalled).
+    if (!builtIn)
+        plugin->manifest.remove(QStringLiteral("PrivateAPI"));
     for (const QJsonValue &value : plugin->manifest.value("Actions").toArray()) {
         const QJsonObject action = value.toObject();
         const QString uuid = action.value("UUID").toString();
@@ -298,6 +316,55 @@ OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool
             plugin->actions.insert(uuid, action);
     }
     return plugin;
+}
+
+bool OVPluginManager::isPluginFolderName(const QString &name)
+{
+    return name.size() > kPluginSuffix.size() && name.endsWith(kPluginSuffix)
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QChar(0)) && !name.contains(QLatin1String(".."));
+}
+
+QPair<QString, QJsonObject> OVPluginManager::loadPlugin(const QString &pluginFolderPath)
+{
+    const QString folder = samePath(QFileInfo(pluginFolderPath).absoluteFilePath());
+    const QString name = QFileInfo(folder).fileName();
+    const QString parent = QFileInfo(folder).path();
+    const bool builtIn = parent == m_builtInFolder;
+    if (!isPluginFolderName(name) || (!builtIn && parent != m_installedFolder)) {
+        qWarning().noquote() << "Plugin outside the plugin folders not loaded:" << pluginFolderPath;
+        return {name, QJsonObject()};
+    }
+    Plugin *fresh = readPlugin(folder, builtIn);
+    if (!fresh)
+        return {name, QJsonObject()};
+    for (auto it = fresh->actions.constBegin(); it != fresh->actions.constEnd(); ++it)
+        m_removedActions.remove(it.key());
+    for (Plugin *plugin : std::as_const(m_plugins)) {
+        if (plugin->dirPath == folder) {
+            plugin->manifest = fresh->manifest;
+            plugin->actions = fresh->actions;
+            delete fresh;
+            return {name, plugin->manifest};
+        }
+    }
+    m_plugins.append(fresh);
+    startPlugin(fresh);
+    return {name, fresh->manifest};
+}
+
+void OVPluginManager::onUninstallPlugin(const QString &pluginName, const QString &pluginsFolder)
+{
+    if (!isPluginFolderName(pluginName))
+        return;
+    const QString folder = samePath(pluginsFolder + "/" + pluginName);
+    for (Plugin *plugin : std::as_const(m_plugins)) {
+        if (plugin->dirPath == folder && !plugin->builtIn) {
+            m_plugins.removeOne(plugin);
+            dropPlugin(plugin);
+            return;
+        }
+    }
 }
 
 void OVPluginManager::dropPlugin(Plugin *plugin)
@@ -481,6 +548,17 @@ void OVPluginManager::onCodeEnded(Plugin *plugin)
 
 // ---- web pages -------------------------------------------------------------
 
+namespace {
+
+bool webEngineSandboxDisabled()
+{
+    const QByteArray flag = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    return (!flag.isEmpty() && flag != "0")
+        || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+} // namespace
+
 bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
 {
     // The web engine needs a GUI application (and shared OpenGL contexts).
@@ -491,6 +569,13 @@ bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
     }
     if (!QFileInfo(codeFile).isFile()) {
         qCritical().noquote() << "Plugin" << plugin->name << "code is not a file:" << codeFile;
+        return false;
+    }
+    // For root the web engine ends the whole process unless its sandbox is
+    // off, which only a test environment asks for.
+    if (::geteuid() == 0 && !webEngineSandboxDisabled()) {
+        qCritical().noquote() << "Plugin" << plugin->name
+                              << "code is a web page, which the web engine does not run for the root user";
         return false;
     }
     // A profile of its own, off the record: pages of different plugins share
@@ -687,36 +772,6 @@ QJsonObject OVPluginManager::manifestOf(const QString &pluginName, bool builtIn)
     return QJsonObject();
 }
 
-void OVPluginManager::loadPluginsOnce()
-{
-    if (!m_loadedOnce)
-        loadPlugins();
-}
-
-QHash<QString, QJsonObject> OVPluginManager::getPrivatePluginsData()
-{
-    loadPluginsOnce();
-    QHash<QString, QJsonObject> manifests;
-    for (const Plugin *plugin : std::as_const(m_plugins)) {
-        if (plugin->builtIn)
-            manifests.insert(plugin->name, plugin->manifest);
-    }
-    return manifests;
-}
-
-QList<QPair<QString, QJsonObject>> OVPluginManager::getThirdPartyPluginsData()
-{
-    loadPluginsOnce();
-    QList<QPair<QString, QJsonObject>> plugins;
-    for (const Plugin *plugin : std::as_const(m_plugins)) {
-        if (!plugin->builtIn)
-            plugins.append({plugin->name, plugin->manifest});
-    }
-    std::sort(plugins.begin(), plugins.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    return plugins;
-}
-
 QJsonObject OVPluginManager::getThirdPartyPluginData(const QString &pluginName) const
 {
     return manifestOf(pluginName, false);
@@ -725,6 +780,53 @@ QJsonObject OVPluginManager::getThirdPartyPluginData(const QString &pluginName) 
 QJsonObject OVPluginManager::getPrivatePluginData(const QString &pluginName) const
 {
     return manifestOf(pluginName, true);
+}
+
+QHash<QString, QJsonObject> OVPluginManager::getPrivatePluginsData() const
+{
+    QHash<QString, QJsonObject> manifests;
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->builtIn && !manifests.contains(plugin->name))
+            manifests.insert(plugin->name, plugin->manifest);
+    }
+    return manifests;
+}
+
+QList<QPair<QString, QJsonObject>> OVPluginManager::getThirdPartyPluginsData() const
+{
+    QList<QPair<QString, QJsonObject>> plugins;
+    for (const Plugin *plugin : m_plugins) {
+        if (!plugin->builtIn)
+            plugins.append({plugin->name, plugin->manifest});
+    }
+    return plugins;
+}
+
+void OVPluginManager::setTranslations(const Translations &translations)
+{
+    m_translations = translations;
+}
+
+QString OVPluginManager::customCategory() const
+{
+    return m_translations.customCategory ? m_translations.customCategory()
+                                         : QStringLiteral("Custom");
+}
+
+QString OVPluginManager::getPluginCategory(const QString &pluginName,
+                                           const QString &pluginsFolder) const
+{
+    if (!isPluginFolderName(pluginName))
+        return customCategory();
+    const Plugin *plugin = pluginByFolder(pluginsFolder + "/" + pluginName);
+    QString category = plugin ? plugin->manifest.value("Category").toString() : QString();
+    if (plugin && m_translations.languageFile) {
+        const QString file = m_translations.languageFile(pluginsFolder, pluginName);
+        const QString translated = readSmallJsonObject(file).value("Category").toString();
+        if (!translated.isEmpty())
+            category = translated;
+    }
+    return category.isEmpty() ? customCategory() : category;
 }
 
 PluginCodeInfo OVPluginManager::getPluginCode(const QString &code, const QString &pluginPath) const

@@ -11,6 +11,8 @@
 
 #include "ovlibrarytypes.h"
 
+#include <functional>
+
 class LanguageUtilities;
 class QWebEngineLoadingInfo;
 
@@ -59,18 +61,42 @@ public:
     void setSoftwareCategory(const QString &category) { m_softwareCategory = category; }
     QString softwareCategory() const { return m_softwareCategory; }
 
-    // The built-in plugins' manifests by folder name, and the installed
-    // plugins as (folder name, manifest) in folder-name order. The first
-    // call of either loads the plugins (loadPlugins()), which starts their
-    // code; later calls answer from what was read then.
-    QHash<QString, QJsonObject> getPrivatePluginsData();
-    QList<QPair<QString, QJsonObject>> getThirdPartyPluginsData();
-
     static bool isPluginRemoved(const QString &deviceModel, const QString &uuid);
     QString findPluginPathByUUID(const QString &uuid) const;
     QJsonObject findActionDataFromPluginByUUID(const QString &uuid) const;
     QJsonObject getThirdPartyPluginData(const QString &pluginName) const;
     QJsonObject getPrivatePluginData(const QString &pluginName) const;
+    // The built-in plugins' manifests by folder name.
+    QHash<QString, QJsonObject> getPrivatePluginsData() const;
+    // The installed plugins, (folder name, manifest), in the order read.
+    QList<QPair<QString, QJsonObject>> getThirdPartyPluginsData() const;
+
+    // A plugin folder name is one path component ending ".ovPlugin"; names
+    // from outside reach path joins and deletions only when they pass.
+    static bool isPluginFolderName(const QString &name);
+
+    // How plugin texts are translated; the application sets it, as the
+    // manager knows neither editions nor languages.
+    struct Translations
+    {
+        // The language file of the plugin folder `pluginsFolder`/`pluginName`.
+        std::function<QString(const QString &pluginsFolder, const QString &pluginName)> languageFile;
+        // The title of plugins that name no category.
+        std::function<QString()> customCategory;
+    };
+    void setTranslations(const Translations &translations);
+    // The manifest's "Category" of a known plugin, replaced by its language
+    // file's "Category" when that is set; else the custom category title.
+    QString getPluginCategory(const QString &pluginName, const QString &pluginsFolder) const;
+
+    // Reads the plugin of that folder (again) and starts its code when it does
+    // not run. The folder must lie directly in the built-in or the installed
+    // plugins folder. Returns its folder name and manifest; the manifest is
+    // empty when the folder was refused or its manifest unreadable.
+    QPair<QString, QJsonObject> loadPlugin(const QString &pluginFolderPath);
+    // An installed plugin was uninstalled: its code is stopped and the plugin
+    // forgotten (its actions count as removed). Built-in plugins stay.
+    void onUninstallPlugin(const QString &pluginName, const QString &pluginsFolder);
     PluginCodeInfo getPluginCode(const QString &code, const QString &pluginPath = QString()) const;
     QStringList getApplicationToMonitorByActionUUID(const QString &uuid) const;
     // A new property-inspector context; the plugin server accepts it once
@@ -114,17 +140,16 @@ private:
     const Plugin *pluginByFolder(const QString &folder) const;
     const Plugin *pluginByAction(const QString &uuid) const;
     QJsonObject manifestOf(const QString &pluginName, bool builtIn) const;
-
-    void loadPluginsOnce();
+    QString customCategory() const;
 
     QString m_builtInFolder;
     QString m_softwareUUID;
     QString m_softwareCategory;
-    bool m_loadedOnce = false;
     QString m_installedFolder;
     Limits m_limits;
     QList<Plugin *> m_plugins;             // built-in first, then installed
     QSet<QString> m_removedActions;        // actions of plugins gone since loading
     QSet<QString> m_inspectorUUIDs;
+    Translations m_translations;
     bool m_stopping = false;
 };

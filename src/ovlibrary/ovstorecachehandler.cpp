@@ -78,6 +78,15 @@ bool OVStoreCacheHandler::mergeStoreCacheData(const QString &path)
     return true;
 }
 
+bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &pluginName)
+{
+    const QJsonObject plugin =
+        readCache().value("Plugins").toObject().value(pluginName).toObject();
+    const QJsonValue recordTitle = plugin.value("Title");
+    return plugin.value("Enabled").toBool()
+        && (recordTitle.isUndefined() || recordTitle.toString() == title);
+}
+
 QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &pluginName)
 {
     const QJsonObject plugin =

@@ -19,6 +19,9 @@ public:
     // cache untouched, when the file is missing, oversized or not a JSON
     // object, or the cache cannot be written.
     static bool mergeStoreCacheData(const QString &path);
+    // Whether the store cache marks the plugin enabled: its record has
+    // "Enabled" true and, when it names a "Title", that title.
+    static bool isPluginEnabled(const QString &title, const QString &pluginName);
     // <application data folder>/storecache/StoreCache.json.
     static QString cacheFilePath();
 };

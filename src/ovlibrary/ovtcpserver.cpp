@@ -140,6 +140,9 @@ void OVTcpServer::onReadyRead(QTcpSocket *socket)
         if (end >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
+            // The next message gets its own time, even when it began in the
+            // same packet.
+            m_clients[socket].messageDeadline->stop();
             if (!handleMessage(socket, line))
                 return;
             continue;
@@ -208,9 +211,12 @@ bool OVTcpServer::handleKey(QTcpSocket *socket, const QJsonObject &message, bool
         dropClient(socket, QStringLiteral("a key message without a location"));
         return false;
     }
-    if (!m_clients[socket].admitted) {
-        log(QStringLiteral("Key message from %1 dropped: no hello yet")
-                .arg(m_clients[socket].peer));
+    Client &client = m_clients[socket];
+    if (!client.admitted) {
+        if (!client.earlyKeyLogged)
+            log(QStringLiteral("Key message from %1 dropped: no hello yet (further ones unlogged)")
+                    .arg(client.peer));
+        client.earlyKeyLogged = true;
         return true;
     }
     if (down)

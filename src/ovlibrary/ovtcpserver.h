@@ -59,6 +59,7 @@ private:
         QString peer;
         QByteArray pending;
         bool admitted = false;
+        bool earlyKeyLogged = false; // a flood of early keys logs one line
         QTimer *helloDeadline = nullptr;
         QTimer *messageDeadline = nullptr; // runs while a message is incomplete
     };

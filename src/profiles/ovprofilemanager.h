@@ -72,6 +72,9 @@ public:
     // A new 8-4-4-4-12 identifier that no cached action or multi-action item
     // carries.
     QString getTheUniqueActionID();
+    // `items` (multi-action steps) each with a new identifier of its own: a
+    // copy must not share its steps' plugin contexts or keychain entries.
+    QJsonArray withNewItemActionIDs(const QJsonArray &items);
     // Every non-empty ActionID of the profiles' actions and of their
     // multi-action items.
     static QSet<QString> collectActionIDs(const QList<ProfileData> &profiles);

@@ -78,6 +78,17 @@ QString OVProfileManager::getTheUniqueActionID()
     return candidate;
 }
 
+QJsonArray OVProfileManager::withNewItemActionIDs(const QJsonArray &items)
+{
+    QJsonArray renewed;
+    for (const QJsonValue &value : items) {
+        QJsonObject item = value.toObject();
+        item.insert("ActionID", getTheUniqueActionID());
+        renewed.append(item);
+    }
+    return renewed;
+}
+
 void OVProfileManager::debugProfileData(const ProfileData &profile)
 {
     const QList<ActionData> actions = ProfileDataToActionDataList(profile);

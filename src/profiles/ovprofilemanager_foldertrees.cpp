@@ -44,17 +44,6 @@ QString normalFolder(const QString &path)
     return path.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
-QJsonArray withNewItemIDs(const QJsonArray &items, OVProfileManager &manager)
-{
-    QJsonArray renewed;
-    for (const QJsonValue &value : items) {
-        QJsonObject item = value.toObject();
-        item.insert("ActionID", manager.getTheUniqueActionID());
-        renewed.append(item);
-    }
-    return renewed;
-}
-
 // What one operation on a folder tree made, so that a failure anywhere in
 // the tree can take all of it back.
 struct TreeUndo
@@ -209,7 +198,8 @@ bool FolderTreePaste::renewActions(QJsonObject &actions, int depth)
         if (uuid == kOpenChild && !pasteNestedChild(action, depth))
             return false;
         if (isMultiActionUUID(uuid))
-            action.insert("Actions", withNewItemIDs(action.value("Actions").toArray(), m_manager));
+            action.insert("Actions",
+                          m_manager.withNewItemActionIDs(action.value("Actions").toArray()));
         actions.insert(position, action);
     }
     return true;

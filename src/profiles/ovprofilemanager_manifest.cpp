@@ -96,6 +96,18 @@ bool upgradeState(QJsonObject &state)
     return found;
 }
 
+// True when a state held a legacy key.
+bool upgradeStates(QJsonArray &states)
+{
+    bool found = false;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        QJsonObject state = states.at(i).toObject();
+        found = upgradeState(state) || found;
+        states.replace(i, state);
+    }
+    return found;
+}
+
 // Upgrades the states of the manifest's own actions; the items inside a
 // multi-action are left alone. The document changes only when a legacy key
 // was found.
@@ -107,16 +119,11 @@ bool upgradeLegacyStateKeys(QJsonDocument &document)
     const QStringList positions = actions.keys();
     for (const QString &position : positions) {
         QJsonObject action = actions.value(position).toObject();
-        const QJsonArray states = action.value("States").toArray();
+        QJsonArray states = action.value("States").toArray();
         if (states.isEmpty())
             continue;
-        QJsonArray upgraded;
-        for (const QJsonValue &value : states) {
-            QJsonObject state = value.toObject();
-            found = upgradeState(state) || found;
-            upgraded.append(state);
-        }
-        action.insert("States", upgraded);
+        found = upgradeStates(states) || found;
+        action.insert("States", states);
         actions.insert(position, action);
     }
     if (!found)
@@ -130,12 +137,8 @@ bool upgradeLegacyStateKeys(QJsonDocument &document)
 
 QJsonArray OVProfileManager::withCurrentStateKeys(const QJsonArray &states)
 {
-    QJsonArray upgraded;
-    for (const QJsonValue &value : states) {
-        QJsonObject state = value.toObject();
-        upgradeState(state);
-        upgraded.append(state);
-    }
+    QJsonArray upgraded = states;
+    upgradeStates(upgraded);
     return upgraded;
 }
 

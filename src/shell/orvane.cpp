@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QSettings>
 #include <QSize>
 #include <QString>
@@ -25,6 +24,7 @@
 #include "ovdebugger.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovmain.h"
 #include "ovnetworkkeysettings.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
@@ -254,6 +254,8 @@ void Orvane::setUpPluginManager()
     OVPluginManager *plugins = OVPluginManager::instance(LanguageUtilities::instance(nullptr), nullptr);
     plugins->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
     plugins->setSoftwareCategory(OVCoreConfiguration::getCategory());
+    // The plugins start here, once: their code must run before keys appear.
+    plugins->loadPlugins();
     plugins->getPrivatePluginsData();
     plugins->getThirdPartyPluginsData();
 }
@@ -413,11 +415,10 @@ void Orvane::restartApp()
 
 void Orvane::startSuccessor()
 {
-    // The program path is not an argument: the successor gets the original
-    // arguments only.
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            QCoreApplication::arguments().mid(1),
-                            QCoreApplication::applicationDirPath());
+    // The single-instance guard hands its lock on to the successor, which
+    // gets the original arguments without the program path.
+    if (!OVMain::startSuccessor())
+        qCritical().noquote() << "The program could not be started again";
 }
 
 // ---- Window state ----------------------------------------------------------

@@ -88,8 +88,9 @@ int environmentCount(const char *name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-// Context switches, voluntary and not, of each thread of a process, by
-// thread id: a thread that sleeps until its descriptor speaks has none.
+// Voluntary context switches of each thread of a process, by thread id: a
+// thread that sleeps until its descriptor speaks has none. Preemptions are
+// left out: a busy machine preempts a thread that woke once several times.
 QHash<QString, qint64> contextSwitches(qint64 pid)
 {
     QHash<QString, qint64> switches;
@@ -100,7 +101,7 @@ QHash<QString, qint64> contextSwitches(qint64 pid)
             continue;
         qint64 count = 0;
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.contains("ctxt_switches:"))
+            if (line.startsWith("voluntary_ctxt_switches:"))
                 count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
         switches.insert(thread, count);

@@ -1,7 +1,8 @@
 // The built-in plugin folders of <build>/Resources/plugins: every built-in
 // action is declared exactly once, in the folder the action library loads
 // it from; the manifests parse; every picture they or the key image
-// composition name exists and loads.
+// composition name exists and loads; every action is named in English and
+// Chinese.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,6 +143,8 @@ private slots:
     void actionIndexPictureLoads_data();
     void actionIndexPictureLoads();
     void backKeyPictureIsKept();
+    void languageFilesTranslateEveryAction_data();
+    void languageFilesTranslateEveryAction();
 
 private:
     // Folder name -> manifest, for every "*.ovPlugin" folder.
@@ -305,6 +308,40 @@ void TestBuiltInPlugins::backKeyPictureIsKept()
     QVERIFY(QFileInfo(builtInFolder() + "/" + folderName("profile.backtoparent")
                       + "/Images/btn_back@2x.png")
                 .isFile());
+}
+
+void TestBuiltInPlugins::languageFilesTranslateEveryAction_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    for (auto it = m_manifests.constBegin(); it != m_manifests.constEnd(); ++it) {
+        for (const char *file : {"en.json", "zh_CN.json"})
+            QTest::newRow(qPrintable(it.key() + " " + file)) << it.key() << QString(file);
+    }
+}
+
+void TestBuiltInPlugins::languageFilesTranslateEveryAction()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    const QString path = builtInFolder() + "/" + folder + "/" + file;
+    QFile language(path);
+    QVERIFY2(language.open(QIODevice::ReadOnly), qPrintable(path));
+    const QJsonObject texts = QJsonDocument::fromJson(language.readAll()).object();
+    const QJsonObject manifest = m_manifests.value(folder);
+    QVERIFY(!texts.value("Category").toString().isEmpty());
+    if (file == QLatin1String("en.json"))
+        QCOMPARE(texts.value("Category"), manifest.value("Category"));
+    for (const QJsonValue &value : manifest.value("Actions").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString uuid = entry.value("UUID").toString();
+        const QJsonObject action = texts.value(uuid).toObject();
+        for (const char *key : {"Name", "Tooltip"}) {
+            QVERIFY2(!action.value(key).toString().isEmpty(), qPrintable(uuid + " " + key));
+            if (file == QLatin1String("en.json"))
+                QCOMPARE(action.value(key), entry.value(key));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBuiltInPlugins)

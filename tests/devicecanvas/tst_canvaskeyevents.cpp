@@ -319,8 +319,11 @@ void TestCanvasKeyEvents::navigationKeysActOnceOnRelease()
     QCOMPARE(imagesSent(), QStringList{"11"});
     QCOMPARE(acted.size(), 0);
 
+    // The page that "next page" turns to drops what the keypad has not
+    // taken yet, the released key's image too; so the slot's send counts.
+    QSignalSpy sentOnRelease(slot, &OVActionCanvasLabel::sigSendImageData);
     QVERIFY(sendKey(1, 0));
-    QCOMPARE(imagesSent(), imageOnRelease ? QStringList{"11"} : QStringList());
+    QCOMPARE(sentOnRelease.size(), imageOnRelease ? 1 : 0);
     QCOMPARE(acted.size(), 1);
     QCOMPARE(slotEvents(), QStringList());
 }
@@ -435,10 +438,16 @@ void TestCanvasKeyEvents::networkKeyEventActsOnTheMirroredViewOnly()
         view->onTcpClientConnected(mirrored[tag - 1], "0100", "1000", "client");
         views.append(view);
     }
+    // A client no view was given (not admitted, or replaced) presses nothing.
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(server.waitForNewConnection(kWait));
+    QTcpSocket *unadmitted = server.nextPendingConnection();
     QSignalSpy sentToMirror(slotAtLocation(*views.at(0), 5),
                             &OVActionCanvasLabel::sigSendImageData);
     m_plugin.received(kAction, kWait);
 
+    m_canvas->handleTcpClientKeyEvents(unadmitted, 5, state);
     m_canvas->handleTcpClientKeyEvents(mirrored[0], 5, state);
     m_canvas->handleTcpClientKeyEvents(nullptr, 5, state);
 

@@ -63,14 +63,6 @@ bool writeStoreCache(const QString &pluginName, const QStringList &models)
                                    QJsonDocument(QJsonObject{{"Plugins", plugins}}).toJson());
 }
 
-QStringList eventsOf(const QJsonArray &messages)
-{
-    QStringList events;
-    for (const QJsonValue &message : messages)
-        events.append(message.toObject().value("event").toString());
-    return events;
-}
-
 // The first two key slots of the view shown for `model`.
 QList<OVActionCanvasLabel *> twoKeysOf(OVActionCanvasWidget &canvas, const QString &model)
 {
@@ -92,6 +84,8 @@ int centreDistance(const QImage &first, const QImage &second)
 }
 
 } // namespace
+
+using TestPluginRun::eventsOf;
 
 class TestCanvasPluginPresence : public QObject
 {

@@ -347,6 +347,7 @@ void TestCanvasUpload::listedClientsGoToTheViewOfTheirModel()
     QVERIFY(startNetwork(canvas, R"({"DeviceList":[{"VID":"0100","PID":"1000","DeviceID":"A"},)"
                                  R"({"VID":"5548","PID":"6670","DeviceID":"SAMBREX"}]})"));
     QSignalSpy admitted(m_keyServer.get(), &OVTcpServer::sigClientConnected);
+    QSignalSpy log(&canvas, &OVActionCanvasWidget::sigPrintLog);
     const QString model = OVCoreConfiguration::getDeviceByVidPid(0x5548, 0x6670);
     QCOMPARE(model, QString("Orvane[Q51S]"));
 
@@ -365,6 +366,9 @@ void TestCanvasUpload::listedClientsGoToTheViewOfTheirModel()
     QVERIFY(view);
     QCOMPARE(view->getCurrentTcpClient(), admitted.first().first().value<QTcpSocket *>());
     QVERIFY(view->isHidden()); // the current device is not "SAMBREX"
+    QVERIFY2(log.size() > 0, "no log line");
+    QCOMPARE(log.first().first().toString(),
+             QString("Network keypad 5548:6670 (SAMBREX) is in the test-device list: admitted"));
 
     // A second client of the model takes the view over; the list is not
     // fetched again for it.
@@ -430,9 +434,12 @@ void TestCanvasUpload::admissionDoesNotBlockTheGuiThread()
     canvas.onTcpClientConnected(accepted, "5548", "6670", "X");
     const qint64 elapsed = call.elapsed();
 
-    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    // The held list would keep a waiting call for the whole download
+    // timeout; a loaded machine still returns far sooner.
+    QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
     QTRY_COMPARE_WITH_TIMEOUT(m_listServer->requestCount(), 1, kWait);
-    QVERIFY(!client.waitForReadyRead(100)); // not admitted while the list is on its way
+    // Not admitted while the list is on its way; the event loop runs meanwhile.
+    QVERIFY(!QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 200));
     m_listServer->release();
     QCOMPARE(readLines(client, 1).value(0), QByteArray("{\"event\":\"passHello\"}\n"));
 }

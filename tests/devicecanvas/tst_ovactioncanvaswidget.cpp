@@ -3,6 +3,8 @@
 // virtual keypads and a virtual lamp accessory), the page a keypad gets once
 // it is connected, and the canvas's own painting.
 #include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -70,6 +72,11 @@ int firstColumnOf(const QImage &image, int row, QRgb colour)
     return -1;
 }
 
+int threadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 int rgbDistance(QRgb first, QRgb second)
 {
     return qAbs(qRed(first) - qRed(second)) + qAbs(qGreen(first) - qGreen(second))
@@ -93,6 +100,7 @@ private slots:
     void keypadOfAModelWithoutViewIsLeftAlone();
     void lampAccessoryOpensOnce();
     void closeAllDeviceConnectedClosesEveryDevice();
+    void goesWhileAKeyOfAViewRunsAMultiAction();
     void pressOnTheEmptyAreaReleasesTheSelectedKey();
     void brightnessShowsOnBrightnessKnobsOnly();
     void sendImageIsSwitchedForEveryKeyOfEveryView();
@@ -268,6 +276,12 @@ void TestOVActionCanvasWidget::closeAllDeviceConnectedClosesEveryDevice()
     // Not the saved current device: its new view waits to be shown.
     QVERIFY(canvas.findChild<OVDeviceDisplayWidget *>()->isHidden());
     QCOMPARE(canvas.getCurrentDisplayWidget(), nullptr);
+    // The page that opening sent is through first: closing waits only a
+    // short while for the goodbye, and on a loaded machine the page's
+    // images could still hold it back.
+    device->addKeyboardUpCommand({});
+    QTRY_COMPARE_WITH_TIMEOUT(keypad.messages(QRegularExpression("^KEYBOARD_UP$")).size(), 1,
+                              kWait);
 
     canvas.closeAllDeviceConnected();
 
@@ -279,6 +293,45 @@ void TestOVActionCanvasWidget::closeAllDeviceConnectedClosesEveryDevice()
     QTRY_COMPARE_WITH_TIMEOUT(lamp.command("status"), QString("disconnected"), kWait);
     QVERIFY(!canvas.onLampDeviceDisconnected(kLampVid, kLampPid, "LAMP2"));
     QVERIFY(!canvas.isDeviceConnected(kModel, QString()));
+}
+
+// A view deletes its device before its key slots: a multi-action of one of
+// them that holds a key on the keypad must neither outlive the canvas nor
+// reach the device once it is gone.
+void TestOVActionCanvasWidget::goesWhileAKeyOfAViewRunsAMultiAction()
+{
+    VirtualDevice keypad;
+    QVERIFY(keypad.start(m_runtime.path(), {}, kVid, kPid, "CANVAS3"));
+    auto canvas = std::make_unique<OVActionCanvasWidget>(nullptr);
+    canvas->updateCurrentWidgetDisplay(kModel, QString(), false);
+    QSignalSpy connected(canvas.get(), &OVActionCanvasWidget::sigDeviceConnected);
+    canvas->onDeviceConnected(kVid, kPid, QString(), -1, -1);
+    QVERIFY(connected.wait(kWait));
+    ActionData routine;
+    routine.UUID = QStringLiteral("com.nevric.orvane.multiactions.routine");
+    // Control+A typed by the keypad and held for five seconds, then a wait.
+    routine.Actions = QJsonArray{
+        QJsonObject{{"UUID", "com.nevric.orvane.system.super.hotkey"},
+                    {"Settings", QJsonObject{{"KeyCtrl", true}, {"VKeyCode", 0}}},
+                    {"MultiActionDelays", QJsonObject{{"Delay1", 5000}, {"Delay2", 5000}}}},
+        QJsonObject{{"UUID", "com.nevric.orvane.multiactions.delay"},
+                    {"Settings", QJsonObject{{"delay", 5000}}}}};
+    OVActionCanvasLabel *slot = canvas->getCurrentDisplayActionCanvasLabel().first();
+    slot->setActionData(routine);
+    const int threadsBefore = threadCount(); // the device's among them
+    slot->performActionKeyDown();
+    QTRY_COMPARE_WITH_TIMEOUT(keypad.messages(QRegularExpression("^KEYBOARD_DOWN$")).size(), 1,
+                              kWait);
+    QElapsedTimer going;
+    going.start();
+
+    canvas.reset();
+
+    // Well before the five seconds the key is held.
+    QVERIFY2(going.elapsed() < 4000, qPrintable(QString::number(going.elapsed())));
+    QCoreApplication::processEvents(); // what the worker posted on its way out
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() < threadsBefore, kWait); // no worker left
+    QTRY_COMPARE_WITH_TIMEOUT(keypad.command("status"), QString("disconnected"), kWait);
 }
 
 void TestOVActionCanvasWidget::pressOnTheEmptyAreaReleasesTheSelectedKey()

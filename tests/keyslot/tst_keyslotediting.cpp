@@ -163,6 +163,7 @@ private slots:
     void pasteGivesEachStateItsOwnPicture_data();
     void pasteGivesEachStateItsOwnPicture();
     void pasteOfAnotherCopyTakesItsOnePicture();
+    void pastedMultiActionStepsAreItsOwn();
     void buttonPasteSavesAndDeleteRestoresThePreset();
 
 private:
@@ -732,6 +733,40 @@ void TestKeySlotEditing::pasteOfAnotherCopyTakesItsOnePicture()
     QVERIFY(taken != "old");
     QCOMPARE(TestSupport::readBytes(m_setup.page.page.profilePath + "/Images/" + taken),
              QByteArray("picture of the item"));
+}
+
+// Steps are addressed (plugin contexts, keychain passwords) by their ActionID,
+// so a pasted multi-action must not share its steps' identifiers.
+void TestKeySlotEditing::pastedMultiActionStepsAreItsOwn()
+{
+    const QStringList originalIds{"71000000-0000-0000-0000-000000000001",
+                                  "72000000-0000-0000-0000-000000000002"};
+    ActionData multi = pluginAction("com.nevric.orvane.multiactions.routine",
+                                    "70000000-0000-0000-0000-000000000007");
+    for (const QString &id : originalIds)
+        multi.Actions.append(QJsonObject{
+            {"ActionID", id}, {"UUID", kAction}, {"Settings", QJsonObject{{"step", id}}}});
+    auto original = slotWith(multi);
+    original->copyAction();
+    auto copy = slotWith(ActionData(), kOtherLocation);
+
+    copy->pasteAction();
+
+    const QJsonArray saved =
+        savedAction(m_setup.page, copy->getActionData().coordinates).value("Actions").toArray();
+    QCOMPARE(saved, copy->getMultiActionData());
+    QCOMPARE(saved.size(), 2);
+    QSet<QString> pastedIds;
+    for (int i = 0; i < saved.size(); ++i) {
+        const QJsonObject step = saved.at(i).toObject();
+        QCOMPARE(step.value("UUID").toString(), kAction);
+        QCOMPARE(step.value("Settings").toObject().value("step").toString(), originalIds.at(i));
+        pastedIds.insert(step.value("ActionID").toString());
+    }
+    QCOMPARE(pastedIds.size(), 2);
+    QVERIFY(!pastedIds.contains(QString()));
+    QVERIFY(!pastedIds.intersects(QSet<QString>(originalIds.cbegin(), originalIds.cend())));
+    QCOMPARE(savedAction(m_setup.page).value("Actions").toArray(), original->getMultiActionData());
 }
 
 void TestKeySlotEditing::buttonPasteSavesAndDeleteRestoresThePreset()

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -281,22 +282,27 @@ void TestKeySlotExecution::pluginClickSendsKeyUpAfterTheDelay()
     QFETCH(int, delayMs);
     auto slot = slotWith(kAction, settings);
     m_plugin.received(kAction, kWait);
+    QElapsedTimer clicked;
+    clicked.start();
 
     slot->performAction(true, true, 50);
 
     TestPluginHost::Received all;
     QVERIFY(m_plugin.receiveUntil(kAction, QString(kActionId).remove('-'), "keyUp", all,
                                   kWait + delayMs));
+    const qint64 seenAfter = clicked.elapsed();
     QCOMPARE(all.events(), (QStringList{"keyDown", "keyUp"}));
     for (const QJsonValue &message : std::as_const(all.messages)) {
         QCOMPARE(message.toObject().value("context").toString(), QString(kActionId).remove('-'));
         QCOMPARE(message.toObject().value("payload").toObject().value("settings").toObject(),
                  settings);
     }
-    // Never early: a long press must last past 3 s.
+    // Never early (a long press must last past 3 s), counted here from the
+    // click: the plugin's own times also hold how late its keyDown arrived.
+    QVERIFY2(seenAfter >= delayMs - 1, qPrintable(QString::number(seenAfter)));
     const qint64 gap = all.atMs.at(1) - all.atMs.at(0);
     qInfo("keyUp came %lld ms after keyDown", gap);
-    QVERIFY2(gap >= delayMs - 10 && gap < delayMs + 1000, qPrintable(QString::number(gap)));
+    QVERIFY2(gap < delayMs + 1000, qPrintable(QString::number(gap)));
 }
 
 void TestKeySlotExecution::builtInReleaseSendsKeyUp()

@@ -3,6 +3,7 @@
 // virtual keypad (brightness in its log), the sound server's null sink and a
 // null source made here (volume and mute), and a media player on the private
 // session bus.
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -137,14 +138,19 @@ void TestKeySlotKnob::pluginKnobDialsAndTurns()
 {
     auto knob = knobWith(kAction, {{"step", 2}});
     m_plugin.received(kAction, kWait);
+    QElapsedTimer pressedAt;
+    pressedAt.start();
 
     knob->performActionKnob(OVActionCanvasLabel::KnobPress);
     TestPluginHost::Received pressed;
     QVERIFY(m_plugin.receiveUntil(kAction, contextOf(kActionId), "dialUp", pressed, kWait));
+    // Not early, counted here from the press: the plugin's own times also
+    // hold how late its dialDown arrived. A coarse timer may be 5 % early.
+    QVERIFY2(pressedAt.elapsed() >= 47, qPrintable(QString::number(pressedAt.elapsed())));
     QCOMPARE(pressed.events(), (QStringList{"dialDown", "dialUp"}));
     const qint64 gap = pressed.atMs.at(1) - pressed.atMs.at(0);
     qInfo("dialUp came %lld ms after dialDown", gap);
-    QVERIFY2(gap >= 45 && gap < 1050, qPrintable(QString::number(gap)));
+    QVERIFY2(gap < 1050, qPrintable(QString::number(gap)));
     const QJsonObject payload = pressed.messages.at(0).toObject().value("payload").toObject();
     QCOMPARE(payload.value("controller").toString(), QString("Knob"));
     QCOMPARE(payload.value("settings").toObject(), (QJsonObject{{"step", 2}}));

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
@@ -132,7 +133,7 @@ private slots:
     void itemsFollowTheirDelays();
     void nothingToRunEndsAtOnce_data();
     void nothingToRunEndsAtOnce();
-    void stopEndsTheWaitAndTheRun();
+    void pressDuringADelayStopsTheRun();
     void slotEndsItsWorker_data();
     void slotEndsItsWorker();
     void pluginItemsWriteKeyEvents();
@@ -149,7 +150,7 @@ private:
 
     TestPluginHost m_plugin;
     Setup m_setup;
-    std::unique_ptr<Keypad> m_keypad;
+    RunningKeypad m_keypad;
 };
 
 void TestKeySlotMultiAction::initTestCase()
@@ -168,7 +169,7 @@ void TestKeySlotMultiAction::init()
 void TestKeySlotMultiAction::cleanup()
 {
     m_setup.end();
-    m_keypad.reset();
+    m_keypad.stop();
 }
 
 std::unique_ptr<OVActionCanvasLabel> TestKeySlotMultiAction::runningSlot(const QJsonArray &items)
@@ -250,24 +251,27 @@ void TestKeySlotMultiAction::nothingToRunEndsAtOnce()
     QCOMPARE(log.messages(), QStringList{"again"});
 }
 
-void TestKeySlotMultiAction::stopEndsTheWaitAndTheRun()
+void TestKeySlotMultiAction::pressDuringADelayStopsTheRun()
 {
     auto slot = m_setup.placedSlot();
     slot->setActionData(routine({chatItem("first"), delayItem(5000), chatItem("never")}));
     ItemLog log(slot.get());
-    for (int press = 1; press <= 2; ++press) {
-        slot->startPerformMultiAction();
-        QTRY_COMPARE_WITH_TIMEOUT(log.messages().size(), press, kWait);
+    const int threadsBefore = threadCount();
+    for (int run = 1; run <= 2; ++run) {
+        slot->performActionKeyDown(); // the key's press starts a run ...
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().size(), run, kWait);
+        QVERIFY(slot->isPerformingMultiAction());
         QElapsedTimer stopping;
         stopping.start();
 
-        slot->stopPerformMultiAction();
+        slot->performActionKeyDown(); // ... and the next press, inside the delay, stops it
 
         // Back within the stop's wait: the worker has ended.
         QVERIFY2(stopping.elapsed() < kPrompt, qPrintable(QString::number(stopping.elapsed())));
         QVERIFY(!slot->isPerformingMultiAction());
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, kWait);
     }
-    // Each press began again from the first item.
+    // Each run began again from the first item.
     QCOMPARE(log.messages(), (QStringList{"first", "first"}));
 }
 
@@ -422,8 +426,7 @@ void TestKeySlotMultiAction::deviceItemsReachTheKeypad_data()
 void TestKeySlotMultiAction::deviceItemsReachTheKeypad()
 {
     QFETCH(bool, destroyed);
-    m_keypad = std::make_unique<Keypad>();
-    QVERIFY(m_keypad->open(*m_setup.device, kWait));
+    QVERIFY(m_keypad.open(*m_setup.device, kModel, QStringLiteral("KEYSLOT01"), kWait));
     const QJsonObject brightness{{"UUID", "com.nevric.orvane.device.brightness"},
                                  {"MultiActionDelays", delays(1, 1)}};
     QJsonObject lower = brightness;
@@ -437,7 +440,7 @@ void TestKeySlotMultiAction::deviceItemsReachTheKeypad()
         {"MultiActionDelays", delays(5000, 1)}};
     auto slot = runningSlot({lower, raise, hotkey});
     auto lines = [&](const QString &kind) {
-        return m_keypad->commandLog(kWait).filter(QRegularExpression("^" + kind + " "));
+        return m_keypad.log(kWait).filter(QRegularExpression("^" + kind + " "));
     };
     QTRY_COMPARE_WITH_TIMEOUT(lines("KEYBOARD_DOWN").size(), 1, kWait);
     const QStringList levels = lines("BRIGHTNESS");

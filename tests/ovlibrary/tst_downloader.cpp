@@ -54,11 +54,17 @@ void TestDownloader::refusesWhatItCannotTrust_data()
     QTest::addColumn<bool>("held");
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QString>("path");
-    QTest::newRow("unknown authority") << false << "https" << false << qint64(1024) << kPath;
-    QTest::newRow("plain http") << true << "http" << false << qint64(1024) << kPath;
-    QTest::newRow("too large") << true << "https" << false << qint64(kBody.size() - 1) << kPath;
-    QTest::newRow("no answer in time") << true << "https" << true << qint64(1024) << kPath;
-    QTest::newRow("not found") << true << "https" << false << qint64(1024) << "/missing.json";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown authority")
+        << false << "https" << false << qint64(1024) << kPath << "SSL handshake failed";
+    QTest::newRow("plain http")
+        << true << "http" << false << qint64(1024) << kPath << "not an https address";
+    QTest::newRow("too large") << true << "https" << false << qint64(kBody.size() - 1) << kPath
+                               << "larger than";
+    QTest::newRow("no answer in time")
+        << true << "https" << true << qint64(1024) << kPath << "no answer within 300 ms";
+    QTest::newRow("not found")
+        << true << "https" << false << qint64(1024) << "/missing.json" << "Not Found";
 }
 
 void TestDownloader::refusesWhatItCannotTrust()
@@ -68,13 +74,15 @@ void TestDownloader::refusesWhatItCannotTrust()
     QFETCH(bool, held);
     QFETCH(qint64, maxBytes);
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     TestHttpsServer server;
     QVERIFY(server.start(trusted));
     server.serve(kPath, kBody);
     if (held)
         server.hold();
     Downloader downloader;
-    downloader.setTimeout(300);
+    // Only the held server is meant to run out of time.
+    downloader.setTimeout(held ? 300 : kWait);
     downloader.setMaxBytes(maxBytes);
     QSignalSpy done(&downloader, &Downloader::sigAppInformationDownloaded);
     QSignalSpy failed(&downloader, &Downloader::sigAppInformationFailed);
@@ -86,6 +94,8 @@ void TestDownloader::refusesWhatItCannotTrust()
     QCOMPARE(failed.size(), 0); // never answered before the call returns
     QVERIFY(failed.wait(kWait));
     QCOMPARE(failed.first().first().toUrl(), url);
+    QVERIFY2(failed.first().last().toString().contains(reason),
+             qPrintable(failed.first().last().toString()));
     QVERIFY(!done.wait(200));
     QCOMPARE(failed.size(), 1);
 }

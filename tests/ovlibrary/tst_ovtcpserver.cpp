@@ -43,6 +43,7 @@ private slots:
     void keyMessagesBeforeHelloAreDropped();
     void badInputClosesTheClient_data();
     void badInputClosesTheClient();
+    void eachMessageHasItsOwnTimeLimit();
     void clientsAreCapped();
     void startsOnlyInTheEditionWithNetworkKeypads_data();
     void startsOnlyInTheEditionWithNetworkKeypads();
@@ -60,8 +61,10 @@ void TestOVTcpServer::initTestCase()
 
 void TestOVTcpServer::init()
 {
+    // Generous by default, so that a loaded machine closes nobody; the tests
+    // of the time limits shorten them.
     m_server = std::make_unique<OVTcpServer>();
-    m_server->setTimeouts(300, 200);
+    m_server->setTimeouts(kWait, kWait);
     QVERIFY(m_server->start(QHostAddress::LocalHost, 0, 2));
 }
 
@@ -86,6 +89,7 @@ void TestOVTcpServer::helloAdmitsAndKeysArrive()
     QSignalSpy up(m_server.get(), &OVTcpServer::sigClientKeyUp);
     QSignalSpy gone(m_server.get(), &OVTcpServer::sigClientDisconnected);
     QSignalSpy log(m_server.get(), &OVTcpServer::sigPrintLog);
+    m_server->setTimeouts(300, 600);
     std::unique_ptr<QTcpSocket> client = connectClient();
     QVERIFY(client);
 
@@ -108,7 +112,7 @@ void TestOVTcpServer::helloAdmitsAndKeysArrive()
     QVERIFY(logged(log, "admitted: VID 5548, PID 6670, DeviceID SAMBREX"));
     // An admitted client may stay silent longer than any timeout.
     QSignalSpy closed(client.get(), &QTcpSocket::disconnected);
-    QVERIFY(!closed.wait(500));
+    QVERIFY(!closed.wait(800));
 
     client->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, kWait);
@@ -124,12 +128,18 @@ void TestOVTcpServer::keyMessagesBeforeHelloAreDropped()
     std::unique_ptr<QTcpSocket> client = connectClient();
     QVERIFY(client);
 
-    client->write(R"({"event":"keyDown","location":1})" "\n");
+    const QByteArray early = R"({"event":"keyDown","location":1})" "\n";
+    client->write(early + early + early);
     QTRY_VERIFY_WITH_TIMEOUT(logged(log, "dropped: no hello yet"), kWait);
     client->write(kHello + R"({"event":"keyDown","location":2})" "\n");
     QTRY_COMPARE_WITH_TIMEOUT(down.size(), 1, kWait);
     QCOMPARE(down.first().at(1).toInt(), 2);
     QCOMPARE(connected.size(), 1);
+    // A flood of early keys fills no log.
+    int dropLines = 0;
+    for (const QList<QVariant> &line : log)
+        dropLines += line.first().toString().contains("dropped") ? 1 : 0;
+    QCOMPARE(dropLines, 1);
 }
 
 void TestOVTcpServer::badInputClosesTheClient_data()
@@ -168,6 +178,7 @@ void TestOVTcpServer::badInputClosesTheClient()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, admittedFirst);
     QFETCH(QString, reason);
+    m_server->setTimeouts(300, 200);
     QSignalSpy connected(m_server.get(), &OVTcpServer::sigClientConnected);
     QSignalSpy gone(m_server.get(), &OVTcpServer::sigClientDisconnected);
     QSignalSpy keys(m_server.get(), &OVTcpServer::sigClientKeyDown);
@@ -185,6 +196,29 @@ void TestOVTcpServer::badInputClosesTheClient()
     QCOMPARE(gone.size(), admittedFirst ? 1 : 0);
     QCOMPARE(keys.size(), 0);
     QCOMPARE(m_server->clientCount(), 0);
+}
+
+// A message begun in the packet that ends the one before it has the whole
+// time limit; the limit is not counted from the earlier message's start.
+void TestOVTcpServer::eachMessageHasItsOwnTimeLimit()
+{
+    QSignalSpy connected(m_server.get(), &OVTcpServer::sigClientConnected);
+    QSignalSpy down(m_server.get(), &OVTcpServer::sigClientKeyDown);
+    m_server->setTimeouts(kWait, 2000);
+    std::unique_ptr<QTcpSocket> client = connectClient();
+    QVERIFY(client);
+    QSignalSpy closed(client.get(), &QTcpSocket::disconnected);
+
+    client->write(kHello + R"({"event":"keyDown",)");
+    QVERIFY(connected.wait(kWait));
+    QVERIFY(!closed.wait(1000));
+    client->write(R"("location":1})" "\n" R"({"event":"keyDown",)");
+    QVERIFY(down.wait(kWait));
+    QVERIFY(!closed.wait(1400));
+    client->write(R"("location":2})" "\n");
+
+    QTRY_COMPARE_WITH_TIMEOUT(down.size(), 2, kWait);
+    QCOMPARE(closed.size(), 0);
 }
 
 void TestOVTcpServer::clientsAreCapped()

@@ -105,6 +105,9 @@ private slots:
     void unusableCodeIsReportedOnce();
     void scriptPluginRunsWithNode();
     void queriesAnswerFromManifests();
+    void onePluginFolderLoadsAndUninstalls();
+    void pluginFolderNames_data();
+    void pluginFolderNames();
     void releaseLeavesNoPluginProcess();
     void requestsAreCheckedAsDocumented_data();
     void requestsAreCheckedAsDocumented();
@@ -528,6 +531,64 @@ void TestPluginHost::scriptPluginRunsWithNode()
     QCOMPARE(info.value("plugin").toObject().value("version").toString(), QStringLiteral("1.2.0"));
     QCOMPARE(info.value("plugin").toObject().value("uuid").toString(), m_installed + "/script");
     QVERIFY(!info.value("application").toObject().value("version").toString().isEmpty());
+}
+
+// Loading one folder at run time starts its code once; only the plugin
+// folders are read; an uninstall notice stops an installed plugin only.
+void TestPluginHost::onePluginFolderLoadsAndUninstalls()
+{
+    const QString kActionG = QStringLiteral("com.example.gamma.action");
+    const QString outside = makePlugin(m_dir->filePath("elsewhere"), "gamma", kActionG);
+    QVERIFY(m_manager->loadPlugin(outside).second.isEmpty());
+    QVERIFY(m_manager->findPluginPathByUUID(kActionG).isEmpty());
+
+    const QString gamma = makePlugin(m_installed, "gamma", kActionG);
+    QJsonObject claims = readObject(gamma + "/manifest.json");
+    claims.insert("PrivateAPI", true);
+    QVERIFY(writeBytes(gamma + "/manifest.json", compact(claims)));
+    const auto loaded = m_manager->loadPlugin(gamma);
+    QCOMPARE(loaded.first, QStringLiteral("gamma.ovPlugin"));
+    QCOMPARE(loaded.second.value("Name").toString(), QStringLiteral("gamma"));
+    QVERIFY(!loaded.second.contains("PrivateAPI")); // only the built-in folder grants it
+    QVERIFY(waitForRegistration(gamma));
+    const qint64 pid = m_manager->pluginProcessId(gamma);
+    QCOMPARE(m_manager->loadPlugin(gamma + "/").second, loaded.second);
+    QCOMPARE(m_manager->pluginProcessId(gamma), pid);
+    QStringList installedNames;
+    for (const auto &plugin : m_manager->getThirdPartyPluginsData())
+        installedNames << plugin.first;
+    QCOMPARE(installedNames, (QStringList{"alpha.ovPlugin", "gamma.ovPlugin"}));
+    QCOMPARE(m_manager->getPrivatePluginsData().keys(), QStringList{"beta.ovPlugin"});
+
+    m_manager->onUninstallPlugin("gamma.ovPlugin", m_installed);
+    QVERIFY(m_manager->getThirdPartyPluginData("gamma.ovPlugin").isEmpty());
+    QVERIFY(OVPluginManager::isPluginRemoved(kModel, kActionG));
+    QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), kWait);
+    m_manager->onUninstallPlugin("beta.ovPlugin", m_builtIn);
+    QVERIFY(!m_manager->getPrivatePluginData("beta.ovPlugin").isEmpty());
+    verifyGoodPluginServes();
+}
+
+void TestPluginHost::pluginFolderNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "com.example.tool.ovPlugin" << true;
+    QTest::newRow("suffix only") << ".ovPlugin" << false;
+    QTest::newRow("other suffix") << "tool.ovplugin" << false;
+    QTest::newRow("parent") << "../tool.ovPlugin" << false;
+    QTest::newRow("dots") << "..ovPlugin" << false;
+    QTest::newRow("path") << "a/tool.ovPlugin" << false;
+    QTest::newRow("backslash") << "a\\tool.ovPlugin" << false;
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "tool.ovPlugin" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestPluginHost::pluginFolderNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QCOMPARE(OVPluginManager::isPluginFolderName(name), accepted);
 }
 
 void TestPluginHost::queriesAnswerFromManifests()

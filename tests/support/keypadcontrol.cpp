@@ -12,10 +12,7 @@
 
 namespace KeypadControl {
 
-namespace {
-
-bool startWith(QProcess &keypad, const QString &runtimeDir, const QStringList &arguments,
-               int waitMs)
+bool start(QProcess &keypad, const QString &runtimeDir, const QStringList &arguments, int waitMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeDir);
@@ -26,21 +23,28 @@ bool startWith(QProcess &keypad, const QString &runtimeDir, const QStringList &a
     return keypad.waitForStarted(waitMs);
 }
 
-} // namespace
+QString controlSocketPath(const QString &runtimeDir, int vid, int pid, const QString &serial)
+{
+    return QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
+        .arg(runtimeDir)
+        .arg(vid, 4, 16, QLatin1Char('0'))
+        .arg(pid, 4, 16, QLatin1Char('0'))
+        .arg(serial);
+}
 
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
            const QString &serial, int waitMs)
 {
-    return startWith(keypad, runtimeDir, {"--model", model, "--serial", serial}, waitMs);
+    return start(keypad, runtimeDir, QStringList{"--model", model, "--serial", serial}, waitMs);
 }
 
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model, int vid, int pid,
            const QString &serial, int waitMs)
 {
-    return startWith(keypad, runtimeDir,
-                     {"--model", model, "--vid", QString::number(vid), "--pid",
-                      QString::number(pid), "--serial", serial},
-                     waitMs);
+    return start(keypad, runtimeDir,
+                 QStringList{"--model", model, "--vid", QString::number(vid), "--pid",
+                             QString::number(pid), "--serial", serial},
+                 waitMs);
 }
 
 bool connect(QLocalSocket &control, const QString &path, int waitMs)
@@ -102,12 +106,8 @@ bool Session::start(const QString &model, int vid, int pid, const QString &seria
     m_keypad = std::make_unique<QProcess>();
     if (!KeypadControl::start(*m_keypad, m_runtime->path(), model, vid, pid, serial, waitMs))
         return false;
-    const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
-                               .arg(m_runtime->path())
-                               .arg(vid, 4, 16, QLatin1Char('0'))
-                               .arg(pid, 4, 16, QLatin1Char('0'))
-                               .arg(serial);
-    return KeypadControl::connect(control, socket, waitMs);
+    return KeypadControl::connect(control, controlSocketPath(m_runtime->path(), vid, pid, serial),
+                                  waitMs);
 }
 
 void Session::stop()

@@ -23,6 +23,10 @@ bool start(QProcess &keypad, const QString &runtimeDir, const QString &model,
 // The same for a model that needs its own USB ids (any but the default).
 bool start(QProcess &keypad, const QString &runtimeDir, const QString &model, int vid, int pid,
            const QString &serial, int waitMs);
+// The same with `arguments` after "--headless" (a lamp accessory, say).
+bool start(QProcess &keypad, const QString &runtimeDir, const QStringList &arguments, int waitMs);
+// Where a keypad started in `runtimeDir` listens for control commands.
+QString controlSocketPath(const QString &runtimeDir, int vid, int pid, const QString &serial);
 // Connects to the control socket; the keypad makes it last, so once it
 // answers the keypad is ready.
 bool connect(QLocalSocket &control, const QString &path, int waitMs);

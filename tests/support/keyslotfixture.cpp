@@ -1,11 +1,8 @@
 #include "keyslotfixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QSignalSpy>
 
-#include "keypadcontrol.h"
 #include "ovactioncanvaslabel.h"
 #include "ovdevice.h"
 #include "ovprofilemanager.h"
@@ -48,27 +45,6 @@ std::unique_ptr<OVActionCanvasLabel> Setup::placedSlot(int location) const
     slot->setLocation(location);
     showPage(*slot, page);
     return slot;
-}
-
-Keypad::~Keypad() = default;
-
-bool Keypad::open(OVDevice &device, int waitMs)
-{
-    const QString serial = QStringLiteral("KEYSLOT01");
-    return m_session.start(kModel, 0x0100, 0x1000, serial, waitMs)
-        && KeypadControl::Session::openDevice(
-               &device, kModel, [&device] { device.openHidDevice(0x0100, 0x1000, QString(), -1, -1); },
-               waitMs);
-}
-
-QStringList Keypad::commandLog(int waitMs)
-{
-    return KeypadControl::commandLog(m_session.control, waitMs);
-}
-
-QString Keypad::command(const QString &text, int waitMs)
-{
-    return KeypadControl::command(m_session.control, text, waitMs);
 }
 
 void showPage(OVActionCanvasLabel &slot, const Page &page)

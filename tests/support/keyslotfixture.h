@@ -2,11 +2,9 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
-#include "keypadcontrol.h"
 #include "ovdatatypes.h"
 
 class OVActionCanvasLabel;
@@ -44,23 +42,6 @@ struct Setup
     Page page;
     std::unique_ptr<OVDevice> device;
 };
-// A headless virtual keypad of kModel, opened by a device of that model;
-// the keypad stops with the object.
-class Keypad
-{
-public:
-    ~Keypad();
-    // True once `device` has it open.
-    bool open(OVDevice &device, int waitMs);
-    // What the keypad received, one line per message ("BRIGHTNESS 55 0 0").
-    QStringList commandLog(int waitMs);
-    // One control command's reply line.
-    QString command(const QString &text, int waitMs);
-
-private:
-    KeypadControl::Session m_session;
-};
-
 // Points the slot at the page, as the device view does when it shows it.
 void showPage(OVActionCanvasLabel &slot, const Page &page);
 // The action saved under `position` in the page's manifest.json on disk.

@@ -70,4 +70,20 @@ void TestDevices::restore()
     m_module.clear();
 }
 
+NullSink::~NullSink()
+{
+    if (!m_module.isEmpty())
+        pactl({QStringLiteral("unload-module"), m_module});
+}
+
+bool NullSink::load(const QString &name, const QString &description)
+{
+    bool ok = false;
+    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=") + name,
+                      QStringLiteral("sink_properties=device.description=") + description},
+                     &ok);
+    return ok;
+}
+
 } // namespace SoundServer

@@ -40,4 +40,16 @@ private:
     bool m_sinkMuted = false;
 };
 
+// A second null sink with a description of its own, unloaded with the
+// object.
+class NullSink
+{
+public:
+    ~NullSink();
+    bool load(const QString &name, const QString &description);
+
+private:
+    QString m_module;
+};
+
 } // namespace SoundServer

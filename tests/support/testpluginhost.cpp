@@ -1,7 +1,6 @@
 #include "testpluginhost.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -9,6 +8,7 @@
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
+#include "testpluginrun.h"
 #include "testsupport.h"
 
 namespace {
@@ -34,21 +34,12 @@ bool TestPluginHost::start(const QString &program, const QJsonObject &manifest, 
 {
     if (!m_dir.isValid())
         return false;
-    m_folder = m_dir.filePath("plugins/test.ovPlugin");
     QJsonObject withCode = manifest;
     withCode.insert("CodePath", "testplugin");
     m_manifest = compact(withCode);
-    // The code must lie inside the plugin folder.
-    if (!QDir().mkpath(m_folder)
-        || !QFile::copy(program, m_folder + "/testplugin")
-        || !TestSupport::writeBytes(m_folder + "/manifest.json", m_manifest))
-        return false;
     m_server = OVPluginServer::instance();
-    m_registered = std::make_unique<QSignalSpy>(m_server, &OVPluginServer::sigRegisterPlugin);
-    OVPluginManager *manager = OVPluginManager::instance();
-    manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
-    return manager->loadPlugins() == 1
-           && TestSupport::waitForPluginRegistration(manager, *m_registered, m_folder, waitMs);
+    m_folder = TestPluginRun::start(m_dir.path(), "test.ovPlugin", program, withCode, waitMs);
+    return !m_folder.isEmpty();
 }
 
 void TestPluginHost::stop()
@@ -56,7 +47,6 @@ void TestPluginHost::stop()
     if (!m_server)
         return;
     OVPluginManager::release();
-    m_registered.reset();
     OVPluginServer::release();
     m_server = nullptr;
 }

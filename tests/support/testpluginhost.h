@@ -4,13 +4,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
-
-class OVPluginManager;
 class OVPluginServer;
-class QSignalSpy;
 
 // The real test plugin (tests/ovlibrary/testplugin) in a plugin folder made
 // here, started by the real plugin manager and reached through the real
@@ -54,5 +51,4 @@ private:
     QString m_folder;
     QByteArray m_manifest;
     OVPluginServer *m_server = nullptr;
-    std::unique_ptr<QSignalSpy> m_registered;
 };

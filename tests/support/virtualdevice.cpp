@@ -1,8 +1,5 @@
 #include "virtualdevice.h"
 
-#include <QCoreApplication>
-#include <QProcessEnvironment>
-
 #include "keypadcontrol.h"
 
 VirtualDevice::~VirtualDevice()
@@ -15,20 +12,10 @@ VirtualDevice::~VirtualDevice()
 bool VirtualDevice::start(const QString &runtimeDir, const QStringList &arguments, int vid,
                           int pid, const QString &serial)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir);
-    m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationDirPath() + "/VirtualKeypad",
-                    QStringList{"--headless", "--serial", serial} + arguments);
-    if (!m_process.waitForStarted(kWait))
-        return false;
-    const QString socket = QStringLiteral("%1/orvane-keypads/%2_%3_%4.sock.ctl")
-                               .arg(runtimeDir)
-                               .arg(vid, 4, 16, QLatin1Char('0'))
-                               .arg(pid, 4, 16, QLatin1Char('0'))
-                               .arg(serial);
-    return KeypadControl::connect(m_control, socket, kWait);
+    return KeypadControl::start(m_process, runtimeDir, QStringList{"--serial", serial} + arguments,
+                                kWait)
+        && KeypadControl::connect(
+               m_control, KeypadControl::controlSocketPath(runtimeDir, vid, pid, serial), kWait);
 }
 
 QString VirtualDevice::command(const QString &text)

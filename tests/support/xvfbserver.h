@@ -35,3 +35,16 @@ private:
     QProcess m_process;
     QString m_display;
 };
+
+// In a test function: starts `server`, skips the test when Xvfb is not
+// installed and fails it when the server does not come up.
+#define OV_START_XVFB_OR_SKIP(server)                                                                                  \
+    do {                                                                                                               \
+        QString xvfbError;                                                                                             \
+        bool xvfbMissing = false;                                                                                      \
+        if (!(server).start(&xvfbError, &xvfbMissing)) {                                                               \
+            if (xvfbMissing)                                                                                           \
+                QSKIP("Xvfb is not installed");                                                                        \
+            QFAIL(qPrintable(xvfbError));                                                                              \
+        }                                                                                                              \
+    } while (false)

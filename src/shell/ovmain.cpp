@@ -1,0 +1,255 @@
+#include "ovmain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QtDebug>
+
+#include "fontfamilyselectbutton.h"
+#include "languageutilities.h"
+#include "orvane.h"
+#include "orvanebuildconfig.h"
+#include "ovcoreconfiguration.h"
+#include "ovpluginmanager.h"
+#include "ovpluginserver.h"
+#include "ovquitsignals.h"
+#include "singleapplication.h"
+#include "utilities.h"
+
+namespace {
+
+QString logFileName;
+QProcess *splashScreenProcess = nullptr;
+
+constexpr int kSingleInstanceTimeout = 1000;
+constexpr int kSplashStartWait = 3000;
+const char *const kRemoteDebuggingAddress = "127.0.0.1:23519";
+
+const char *levelWord(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "Debug:";
+    case QtWarningMsg: return "Warning:";
+    case QtCriticalMsg: return "Critical:";
+    case QtFatalMsg: return "Fatal:";
+    case QtInfoMsg: return "Info:";
+    }
+    return "Info:";
+}
+
+// A line that cannot be written is lost; nothing here may log, since that
+// would come back into the handler.
+void appendToLogFile(const QString &line)
+{
+    const QString folder = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/"));
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("log-%1.txt").arg(logFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(line.toUtf8());
+    file.close();
+}
+
+void logStartInformation()
+{
+    qInfo() << QT_VERSION_STR;
+    qInfo() << Utilities::getSysInfo();
+    qInfo() << QSysInfo::kernelVersion();
+    qInfo() << QLocale::languageToString(QLocale::system().language());
+}
+
+void setApplicationFont()
+{
+    FontFamilySelectButton::initExternalFont();
+    QFont font = QApplication::font();
+    font.setFamily(FontFamilySelectButton::getDefaultFontFamilyName());
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+void startLanguage(SingleApplication &app)
+{
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    LanguageUtilities::instance(nullptr)->initLanguage(edition);
+    QObject::connect(&app, &QObject::destroyed, &app, [] { delete LanguageUtilities::instance(nullptr); },
+                     Qt::DirectConnection);
+    LanguageUtilities::instance(nullptr)->setLanguageString(Utilities::getLanguageString(edition));
+}
+
+void closeSplash()
+{
+    if (!splashScreenProcess)
+        return;
+    splashScreenProcess->close();
+    delete splashScreenProcess;
+    splashScreenProcess = nullptr;
+}
+
+void startSplash(SingleApplication &app)
+{
+    splashScreenProcess = new QProcess;
+    QObject::connect(&app, &QObject::destroyed, splashScreenProcess, &closeSplash, Qt::DirectConnection);
+    // Nobody reads the splash program's output: a pipe left unread could
+    // fill up and stop it.
+    splashScreenProcess->setStandardOutputFile(QProcess::nullDevice());
+    splashScreenProcess->setStandardErrorFile(QProcess::nullDevice());
+    splashScreenProcess->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    splashScreenProcess->start(QStringLiteral("./LaunchBanner"),
+                               OVMain::splashArguments(OVCoreConfiguration::getSoftwareUUID(),
+                                                      OVCoreConfiguration::getSplashImage_Mac(),
+                                                      OVCoreConfiguration::getSplashDrawTextEnableFlags(),
+                                                      OVCoreConfiguration::getSoftwareName(),
+                                                      QStringLiteral(ORVANE_APPLICATION_VERSION),
+                                                      OVCoreConfiguration::getSplashCentreText()),
+                               QIODevice::ReadWrite);
+    if (!splashScreenProcess->waitForStarted(kSplashStartWait))
+        qWarning() << "The splash program did not start:" << splashScreenProcess->errorString();
+}
+
+void connectWindow(SingleApplication &app, Orvane &window)
+{
+    QObject::connect(&app, &SingleApplication::instanceStarted, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+}
+
+} // namespace
+
+void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    Q_UNUSED(context)
+    // A message raised while a line is being written (by Qt's file code, for
+    // instance) would wait for the lock this thread holds: drop it instead.
+    static thread_local bool writing = false;
+    if (writing)
+        return;
+    static QMutex lock;
+    QMutexLocker locker(&lock);
+    if (OVMain::isDroppedMessage(text))
+        return;
+    writing = true;
+    appendToLogFile(OVMain::logLine(type, QDateTime::currentDateTime(), text));
+    writing = false;
+}
+
+namespace OVMain {
+
+void setLogFileName(const QString &name)
+{
+    logFileName = name;
+}
+
+QString logFilePath()
+{
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    + QStringLiteral("/logs/log-%1.txt").arg(logFileName));
+}
+
+QString logLine(QtMsgType type, const QDateTime &time, const QString &text)
+{
+    const QString timeText = QStringLiteral("[%1]").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    return QStringLiteral("%1 %2 %3\r\n").arg(timeText, QLatin1String(levelWord(type)), text);
+}
+
+bool isDroppedMessage(const QString &text)
+{
+    return text == QLatin1String("libpng warning: iCCP: known incorrect sRGB profile")
+           || text == QLatin1String("libpng warning: profile matches sRGB but writing iCCP instead")
+           || text == QLatin1String("libpng warning: known incorrect sRGB profile");
+}
+
+const char *remoteDebuggingRequestVariable()
+{
+    return "ORVANE_REMOTE_DEBUGGING";
+}
+
+WebEngineEnvironment webEngineEnvironment(const QProcessEnvironment &environment)
+{
+    WebEngineEnvironment values;
+    // Web security and the sandbox stay on: plugin pages are outside content.
+    values.chromiumFlags = QStringLiteral("--disable-gpu --use-gl=false --disable-speech-api ");
+    const QString request = environment.value(QString::fromLatin1(remoteDebuggingRequestVariable()));
+    if (!request.isEmpty() && request != QLatin1String("0"))
+        values.remoteDebugging = QString::fromLatin1(kRemoteDebuggingAddress);
+    return values;
+}
+
+void applyWebEngineEnvironment(const WebEngineEnvironment &values)
+{
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", values.chromiumFlags.toUtf8());
+    if (!values.remoteDebugging.isEmpty())
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", values.remoteDebugging.toUtf8());
+}
+
+QStringList splashArguments(const QString &edition, const QString &image, bool drawText,
+                            const QString &softwareName, const QString &version, const QString &centreText)
+{
+    const QString flag = drawText ? QStringLiteral("1") : QStringLiteral("0");
+    if (edition.startsWith(QLatin1String("Pelquin")))
+        return {image, flag, QString(), QString(), centreText, QString()};
+    return {image, flag, softwareName, QStringLiteral("Version: ") + version, centreText, QString()};
+}
+
+bool startSuccessor()
+{
+    auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+    if (!app)
+        return false;
+    return app->startSuccessor(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
+                               QCoreApplication::applicationDirPath());
+}
+
+} // namespace OVMain
+
+int orvaneMain(int argc, char **argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Nevric"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+    OVMain::setLogFileName(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+    qInstallMessageHandler(outputMessage);
+    // Web pages need contexts shared before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
+
+    SingleApplication app(argc, argv, false, SingleApplication::User, kSingleInstanceTimeout);
+    if (app.isSecondary())
+        return 0;
+    OVMain::applyWebEngineEnvironment(OVMain::webEngineEnvironment(QProcessEnvironment::systemEnvironment()));
+    logStartInformation();
+    setApplicationFont();
+    startLanguage(app);
+    // SIGTERM and SIGINT end the event loop like a quit, so the plugins are
+    // released below instead of left running.
+    OVQuitSignals quitSignals;
+    startSplash(app);
+
+    int code = 0;
+    {
+        Orvane window;
+        connectWindow(app, window);
+        closeSplash();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        // A quit asked for while the window was built ended only a nested
+        // event loop (the default-profile import waits in one).
+        if (quitSignals.receivedSignal() == 0) {
+            window.show();
+            code = app.exec();
+        }
+    }
+    OVPluginManager::release();
+    OVPluginServer::release();
+    return code;
+}

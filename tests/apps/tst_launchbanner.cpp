@@ -1,0 +1,136 @@
+// The splash program under a real X server: its window appears and stays
+// until the program is ended or its starter is gone; the shipped picture is a
+// whole animation.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMovie>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <signal.h>
+
+#include "testsupport.h"
+
+#include "xvfbserver.h"
+
+namespace {
+
+constexpr int kWait = 10000;
+
+QString shippedSplash()
+{
+    return QFileInfo(QStringLiteral(OV_LAUNCH_BANNER)).dir().absoluteFilePath("../Resources/CoreConfiguration/splash.gif");
+}
+
+} // namespace
+
+class TestLaunchBanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void shippedPictureIsAnAnimation();
+    void showsUntilEnded_data();
+    void showsUntilEnded();
+    void endsWithItsStarter();
+
+private:
+    QByteArray windowInfo() const;
+    QProcessEnvironment onXvfb() const;
+
+    XvfbServer m_xvfb;
+};
+
+void TestLaunchBanner::initTestCase()
+{
+    OV_START_XVFB_OR_SKIP(m_xvfb);
+    if (QStandardPaths::findExecutable("xwininfo").isEmpty())
+        QSKIP("xwininfo is not installed");
+}
+
+void TestLaunchBanner::shippedPictureIsAnAnimation()
+{
+    QMovie movie(shippedSplash());
+    QVERIFY(movie.isValid());
+    QVERIFY(movie.frameCount() > 1);
+    for (int frame = 0; frame < movie.frameCount(); ++frame) {
+        QVERIFY(movie.jumpToFrame(frame));
+        QCOMPARE(movie.currentImage().size(), QSize(480, 300));
+    }
+}
+
+QByteArray TestLaunchBanner::windowInfo() const
+{
+    QProcess info;
+    info.start("xwininfo", {"-display", m_xvfb.display(), "-name", "LaunchBanner"});
+    info.waitForFinished(kWait);
+    return info.readAllStandardOutput();
+}
+
+QProcessEnvironment TestLaunchBanner::onXvfb() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", m_xvfb.display());
+    return environment;
+}
+
+void TestLaunchBanner::showsUntilEnded_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("drawText");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("picture and texts") << shippedSplash() << "1" << "Width: 480\n";
+    QTest::newRow("picture only") << shippedSplash() << "0" << "Width: 480\n";
+    QTest::newRow("picture missing") << "/nonexistent/splash.gif" << "1" << "Width: 480\n";
+}
+
+void TestLaunchBanner::showsUntilEnded()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, drawText);
+    QFETCH(QString, size);
+    QProcess banner;
+    banner.setProcessEnvironment(onXvfb());
+    banner.setStandardOutputFile(QProcess::nullDevice());
+    banner.setStandardErrorFile(QProcess::nullDevice());
+    banner.start(QStringLiteral(OV_LAUNCH_BANNER), {image, drawText, "Orvane", "Version: 2.10.179.426", "Loading", ""});
+    QVERIFY(banner.waitForStarted(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfo().contains("Map State: IsViewable"), kWait);
+    QVERIFY(windowInfo().contains(size.toLatin1()));
+    QCOMPARE(banner.state(), QProcess::Running);
+
+    banner.close(); // how the program ends it
+    QCOMPARE(banner.state(), QProcess::NotRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowInfo().contains("IsViewable"), kWait);
+}
+
+void TestLaunchBanner::endsWithItsStarter()
+{
+    // A shell stands for a program killed while its window is built.
+    QProcess starter;
+    starter.setProcessEnvironment(onXvfb());
+    starter.setStandardErrorFile(QProcess::nullDevice());
+    starter.start("sh", {"-c", "\"$0\" \"$@\" >/dev/null 2>&1 & echo $!; wait", QStringLiteral(OV_LAUNCH_BANNER),
+                         shippedSplash(), "1", "Orvane", "Version: 2.10.179.426", "Loading", ""});
+    QVERIFY(starter.waitForStarted(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(starter.canReadLine(), kWait);
+    const qint64 banner = starter.readLine().trimmed().toLongLong();
+    QVERIFY(banner > 0);
+    const auto endBanner = qScopeGuard([banner] {
+        if (TestSupport::isAlive(banner))
+            ::kill(pid_t(banner), SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(windowInfo().contains("Map State: IsViewable"), kWait);
+
+    ::kill(pid_t(starter.processId()), SIGKILL);
+    QVERIFY(starter.waitForFinished(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::isAlive(banner), kWait);
+}
+
+QTEST_MAIN(TestLaunchBanner)
+#include "tst_launchbanner.moc"

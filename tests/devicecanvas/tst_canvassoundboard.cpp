@@ -1,0 +1,472 @@
+// Soundboard playback of the device canvas, heard on the sound server's
+// null sink: short WAV tones written here, keys pressed as the device does,
+// and what the sink's monitor records.
+#include <QAudioDevice>
+#include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+#include "audiooutputdeviceselectbutton.h"
+#include "ovactioncanvaslabel.h"
+#include "ovactioncanvaswidget.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "soundrecorder.h"
+#include "soundserver.h"
+#include "testsupport.h"
+#include "utilities.h"
+#include "viewkeypad.h"
+
+namespace {
+
+constexpr int kWait = 10000;
+const QString kModel = QStringLiteral("TamblinDidaVur");
+const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
+const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
+const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
+const QString kOtherSink = QStringLiteral("ovtest_other");
+const QString kOtherOutput = QStringLiteral("OvTestOther");
+const QString kKeyA = QStringLiteral("0,0");
+const QString kKeyB = QStringLiteral("1,0");
+const QString kKeyC = QStringLiteral("2,0");
+const QString kIdA = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000000");
+const QString kIdB = QStringLiteral("bbbbbbbb-0000-0000-0000-000000000000");
+const QString kIdC = QStringLiteral("cccccccc-0000-0000-0000-000000000000");
+const QString kIdItem = QStringLiteral("dddddddd-0000-0000-0000-000000000000");
+// Loudest sample of the tones; a volume v should record near v times it.
+constexpr int kAmplitude = 16000;
+
+enum PlayType { PlayOrStop = 0, PlayOrOverlap = 1, PlayOrReplay = 2, LoopOrStop = 3 };
+
+// A mono 16-bit WAV: `toneMs` of a 200 Hz sine, then `silenceMs` of silence.
+QByteArray wav(int toneMs, int silenceMs = 0)
+{
+    constexpr int rate = 22050;
+    QByteArray samples;
+    const int toneSamples = toneMs * rate / 1000;
+    const int allSamples = toneSamples + silenceMs * rate / 1000;
+    samples.resize(allSamples * 2);
+    for (int i = 0; i < allSamples; ++i) {
+        const double value = i < toneSamples ? kAmplitude * std::sin(2 * M_PI * 200 * i / rate) : 0;
+        qToLittleEndian<qint16>(qint16(value), samples.data() + 2 * i);
+    }
+    QByteArray header("RIFF....WAVEfmt ");
+    auto add32 = [&header](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 4);
+    };
+    auto add16 = [&header](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 2);
+    };
+    add32(16);
+    add16(1); // PCM
+    add16(1); // mono
+    add32(rate);
+    add32(rate * 2);
+    add16(2);
+    add16(16);
+    header.append("data");
+    add32(quint32(samples.size()));
+    qToLittleEndian<quint32>(quint32(header.size() - 8 + samples.size()), header.data() + 4);
+    return header + samples;
+}
+
+QJsonObject soundSettings(const QString &path, int playType, int volume = 100,
+                          const QString &output = QString())
+{
+    QJsonObject settings{{"path", path}, {"actionType", playType}, {"volume", volume}};
+    if (!output.isEmpty())
+        settings.insert("outputType", output);
+    return settings;
+}
+
+// Red while silent (state 0), green while playing (state 1).
+QJsonObject soundKey(const QString &actionId, const QJsonObject &settings, int state = 0)
+{
+    QJsonObject key = ViewPages::imageAction(actionId, Qt::red, kPlayAudio);
+    key.insert("States", QJsonArray{ViewPages::plainState(Qt::red),
+                                    ViewPages::plainState(Qt::green)});
+    key.insert("Settings", settings);
+    key.insert("State", state);
+    return key;
+}
+
+// Whether the middle of the key image the keypad holds shows `colour`,
+// give or take what JPEG makes of it.
+bool keypadShows(ViewKeypad &keypad, const OVActionCanvasLabel *key, Qt::GlobalColor colour)
+{
+    const QImage image = QImage::fromData(keypad.image(key->getLocation()));
+    if (image.isNull())
+        return false;
+    const QColor shown = image.pixelColor(image.rect().center());
+    const QColor expected(colour);
+    return qAbs(shown.red() - expected.red()) + qAbs(shown.green() - expected.green())
+        + qAbs(shown.blue() - expected.blue()) < 60;
+}
+
+// Number of the sink's streams that are playing (not corked).
+int playingStreams()
+{
+    const QString listing = SoundServer::pactl({"list", "sink-inputs"});
+    return int(listing.count(QStringLiteral("Corked: no")));
+}
+
+// Number of the sink's streams, playing or not.
+int streams()
+{
+    const QString listing = SoundServer::pactl({"list", "short", "sink-inputs"});
+    return int(listing.split('\n', Qt::SkipEmptyParts).size());
+}
+
+bool nearVolume(int peak, double volume)
+{
+    return qAbs(peak - kAmplitude * volume) < kAmplitude * 0.08;
+}
+
+} // namespace
+
+class TestCanvasSoundboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void secondPressStops_data();
+    void secondPressStops();
+    void replayRestartsAndKeepsTheState();
+    void overlappingPlaybacksSoundTogetherUntilStopAll();
+    void anotherSoundTakesTheMainPlayer();
+    void finishedOverlappingPlayersLetGoOfTheirStreams();
+    void volumeFollowsTheSettingAndTheInspector();
+    void outputTypeChoosesTheSink();
+    void multiActionItemPlaysWithItsOwnSettings();
+    void pageLoadShowsWhetherTheSoundStillPlays_data();
+    void pageLoadShowsWhetherTheSoundStillPlays();
+
+private:
+    // Shows `actions` in the canvas's view of kModel.
+    void showPage(const QJsonObject &actions);
+    OVActionCanvasLabel *key(const QString &position) const;
+    QString sound(const QString &name, int toneMs, int silenceMs = 0);
+
+    QTemporaryDir m_sounds;
+    SoundServer::Device m_sink{QStringLiteral("sink"), QStringLiteral("ci_null")};
+    int m_sinkVolume = 100;
+    bool m_sinkMuted = false;
+    SoundRecorder m_recorder;
+    SoundServer::NullSink m_otherSink;
+    std::unique_ptr<OVActionCanvasWidget> m_canvas;
+    ProfileData m_page;
+};
+
+void TestCanvasSoundboard::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    // The virtual keypad moves XDG_RUNTIME_DIR; the sound server stays where it is.
+    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
+    bool serverRuns = false;
+    SoundServer::pactl({"info"}, &serverRuns);
+    QVERIFY2(serverRuns, "no sound server: run the tests through scripts/headless-env.sh");
+    // Full sink volume: what the monitor records is what the player sent.
+    m_sinkVolume = m_sink.volumePercent();
+    m_sinkMuted = m_sink.muted();
+    QVERIFY(m_sink.set(100, false));
+    QVERIFY(m_sounds.isValid());
+    QVERIFY(m_recorder.start());
+    // Kept to the end: a sink that goes away upsets the media framework's
+    // device watch.
+    QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
+}
+
+void TestCanvasSoundboard::cleanupTestCase()
+{
+    m_sink.set(m_sinkVolume, m_sinkMuted);
+}
+
+void TestCanvasSoundboard::init()
+{
+    Utilities::saveCurrentDevice(kModel);
+    m_canvas = std::make_unique<OVActionCanvasWidget>(nullptr);
+    m_canvas->updateCurrentWidgetDisplay(kModel, QString(), false);
+    QVERIFY(m_canvas->getCurrentDisplayWidget());
+}
+
+void TestCanvasSoundboard::cleanup()
+{
+    m_canvas.reset();
+    // The players go with the next events; nothing may sound into the next test.
+    QVERIFY(m_recorder.waitForSilence(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+    m_recorder.clear();
+}
+
+void TestCanvasSoundboard::showPage(const QJsonObject &actions)
+{
+    m_page = ViewPages::page(kModel, actions);
+    QVERIFY(!m_page.profilePath.isEmpty());
+    OVDeviceDisplayWidget *view = m_canvas->getCurrentDisplayWidget();
+    const QList<OVActionCanvasLabel *> slotList = view->getActionCanvasLabelList();
+    for (OVActionCanvasLabel *slot : slotList) {
+        slot->setCurrentProfileName(m_page.profileName);
+        slot->setCurrentProfilePath(m_page.profilePath);
+    }
+    view->updateActionData(m_page, false);
+}
+
+OVActionCanvasLabel *TestCanvasSoundboard::key(const QString &position) const
+{
+    return ViewPages::slotAt(*m_canvas->getCurrentDisplayWidget(), position);
+}
+
+QString TestCanvasSoundboard::sound(const QString &name, int toneMs, int silenceMs)
+{
+    return TestSupport::writeFileIn(m_sounds, name, wav(toneMs, silenceMs));
+}
+
+void TestCanvasSoundboard::secondPressStops_data()
+{
+    QTest::addColumn<int>("playType");
+    QTest::addColumn<int>("toneMs");
+    QTest::newRow("PlayOrStop") << int(PlayOrStop) << 3000;
+    QTest::newRow("LoopOrStop") << int(LoopOrStop) << 300;
+}
+
+void TestCanvasSoundboard::secondPressStops()
+{
+    QFETCH(int, playType);
+    QFETCH(int, toneMs);
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", toneMs), playType))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    QVERIFY(keyA);
+    ViewKeypad keypad;
+    QVERIFY(keypad.start(kModel));
+    QVERIFY(keypad.open(*m_canvas->getCurrentDisplayWidget()));
+    OVDevice *device = m_canvas->getCurrentDisplayWidget()->getCurrentDevice();
+    QVERIFY(keypadShows(keypad, keyA, Qt::red));
+
+    keyA->performActionKeyDown();
+    QVERIFY(m_recorder.waitForSound(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    keypad.settle(device);
+    QVERIFY(keypadShows(keypad, keyA, Qt::green));
+    // Past several lengths of the file a loop still plays.
+    m_recorder.peakOver(1200);
+    QCOMPARE(keyA->getState(), 1);
+
+    keyA->performActionKeyDown();
+    QCOMPARE(keyA->getState(), 0);
+    const QJsonObject saved = TestSupport::readManifest(m_page.profilePath);
+    QCOMPARE(saved.value("Actions").toObject().value(kKeyA).toObject().value("State").toInt(), 0);
+    QVERIFY(m_recorder.waitForSilence(kWait, 500));
+    keypad.settle(device);
+    QVERIFY(keypadShows(keypad, keyA, Qt::red));
+}
+
+void TestCanvasSoundboard::replayRestartsAndKeepsTheState()
+{
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 300, 2700), PlayOrReplay))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    QSignalSpy redrawn(keyA, &OVActionCanvasLabel::tryToUpdateChoosingLabelPixmap);
+
+    keyA->performActionKeyDown();
+    QVERIFY(m_recorder.waitForSound(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    // A second into the three seconds of the file, start again.
+    QVERIFY(m_recorder.waitForSilence(kWait, 700));
+    keyA->performActionKeyDown();
+    QCOMPARE(keyA->getState(), 1);
+
+    // The first playback would have ended by now; the second plays on.
+    m_recorder.peakOver(2500);
+    QCOMPARE(keyA->getState(), 1);
+    QCOMPARE(redrawn.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);
+    QCOMPARE(redrawn.size(), 2);
+}
+
+void TestCanvasSoundboard::overlappingPlaybacksSoundTogetherUntilStopAll()
+{
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 4000), PlayOrOverlap))},
+              {kKeyB, ViewPages::imageAction(kIdB, Qt::blue, kStopAudio)}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+
+    for (int press = 1; press <= 3; ++press) {
+        keyA->performActionKeyDown();
+        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), press, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    }
+    QVERIFY(m_recorder.waitForSound(kWait));
+
+    key(kKeyB)->performActionKeyDown();
+    QCOMPARE(keyA->getState(), 0);
+    QVERIFY(m_recorder.waitForSilence(kWait, 500));
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+}
+
+void TestCanvasSoundboard::finishedOverlappingPlayersLetGoOfTheirStreams()
+{
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 300), PlayOrOverlap))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    // Pressed while playing, and pressed again after the end.
+    for (int round = 0; round < 2; ++round) {
+        for (int press = 0; press < 3; ++press)
+            keyA->performActionKeyDown();
+        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);
+    }
+    // The main player alone keeps one.
+    QTRY_VERIFY_WITH_TIMEOUT(streams() <= 1, kWait);
+}
+
+void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
+{
+    const QString path = sound("long.wav", 4000);
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
+              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    OVActionCanvasLabel *keyB = key(kKeyB);
+    keyA->performActionKeyDown();
+    keyA->performActionKeyDown();
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+
+    // Not the main player's sound: nothing stops.
+    m_canvas->stopAudioPlay(kIdB);
+    QCOMPARE(keyA->getState(), 1);
+    QCOMPARE(playingStreams(), 2);
+
+    // A's main playback makes way for B's; A's overlapping one sounds on.
+    keyB->performActionKeyDown();
+    QCOMPARE(keyA->getState(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(keyB->getState(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 2, kWait);
+
+    m_canvas->stopAudioPlay(kIdB);
+    QCOMPARE(keyB->getState(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+}
+
+void TestCanvasSoundboard::volumeFollowsTheSettingAndTheInspector()
+{
+    const QString path = sound("long.wav", 4000);
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrStop, 50))},
+              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop, 100))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    OVActionCanvasLabel *keyB = key(kKeyB);
+
+    keyA->performActionKeyDown();
+    QVERIFY(m_recorder.waitForSound(kWait));
+    int peak = m_recorder.peakOver(300);
+    QVERIFY2(nearVolume(peak, 0.5), qPrintable(QString::number(peak)));
+
+    // Another key's slider leaves the playing sound alone.
+    emit keyB->sigAdjustAudioPlayVolume(keyB, kIdB, 1.0);
+    peak = m_recorder.peakOver(300);
+    QVERIFY2(nearVolume(peak, 0.5), qPrintable(QString::number(peak)));
+
+    emit keyA->sigAdjustAudioPlayVolume(keyA, kIdA, 0.25);
+    m_recorder.peakOver(200); // what the sink still held at the old volume
+    peak = m_recorder.peakOver(300);
+    QVERIFY2(nearVolume(peak, 0.25), qPrintable(QString::number(peak)));
+}
+
+void TestCanvasSoundboard::outputTypeChoosesTheSink()
+{
+    SoundRecorder other;
+    QVERIFY(other.start(kOtherSink));
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 4000), PlayOrStop, 100,
+                                                   kOtherOutput))}});
+
+    key(kKeyA)->performActionKeyDown();
+    QVERIFY(other.waitForSound(kWait));
+    QVERIFY(m_recorder.peakOver(300) < SoundRecorder::kSilent);
+    m_canvas->stopAudioPlay(QString());
+}
+
+void TestCanvasSoundboard::multiActionItemPlaysWithItsOwnSettings()
+{
+    const QString path = sound("long.wav", 4000);
+    const QJsonObject item{{"UUID", kPlayAudio},
+                           {"ActionID", kIdItem},
+                           {"Settings", soundSettings(path, PlayOrStop, 50, kOtherOutput)},
+                           {"MultiActionDelays", QJsonObject{{"Delay1", 1}, {"Delay2", 1}}}};
+    const QJsonObject chat{{"UUID", QStringLiteral("com.nevric.orvane.youtube.chatmessage")},
+                            {"Settings", QJsonObject{{"chatmessage", "hi"}}}};
+    QJsonObject multi = ViewPages::imageAction(kIdC, Qt::green, kRoutine);
+    multi.insert("Actions", QJsonArray{chat, item});
+    // A key of the same file, to play on the default output at full volume.
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrStop))}, {kKeyC, multi}});
+    OVActionCanvasLabel *multiKey = key(kKeyC);
+    QSignalSpy redrawnA(key(kKeyA), &OVActionCanvasLabel::tryToUpdateChoosingLabelPixmap);
+    QSignalSpy redrawnMulti(multiKey, &OVActionCanvasLabel::tryToUpdateChoosingLabelPixmap);
+    SoundRecorder other;
+    QVERIFY(other.start(kOtherSink));
+
+    // Items that are no sound, or no item at all, play nothing.
+    m_canvas->startAudioPlay(multiKey, 0);
+    m_canvas->startAudioPlay(multiKey, 2);
+    m_canvas->startAudioPlay(multiKey, -1);
+    QVERIFY(other.peakOver(300) < SoundRecorder::kSilent);
+
+    multiKey->performActionKeyDown();
+    QVERIFY(other.waitForSound(kWait));
+    const int peak = other.peakOver(300);
+    QVERIFY2(nearVolume(peak, 0.5), qPrintable(QString::number(peak)));
+    QVERIFY(m_recorder.peakOver(100) < SoundRecorder::kSilent);
+    QCOMPARE(multiKey->getState(), 0);
+    QCOMPARE(key(kKeyA)->getState(), 0);
+    QCOMPARE(redrawnA.size(), 0);
+    QCOMPARE(redrawnMulti.size(), 0);
+
+    m_canvas->stopAudioPlay(kIdItem);
+    QVERIFY(other.waitForSilence(kWait));
+}
+
+void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays_data()
+{
+    QTest::addColumn<QString>("playing");
+    QTest::addColumn<int>("state");
+    QTest::newRow("nothing plays") << QString() << 0;
+    QTest::newRow("its sound plays") << kKeyA << 1;
+    QTest::newRow("another sound plays") << kKeyB << 0;
+}
+
+void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays()
+{
+    QFETCH(QString, playing);
+    QFETCH(int, state);
+    const QString path = sound("long.wav", 4000);
+    const QJsonObject actions{{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrStop), 1)},
+                              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}};
+    showPage(actions);
+    if (!playing.isEmpty()) {
+        key(playing)->performActionKeyDown();
+        QTRY_COMPARE_WITH_TIMEOUT(key(playing)->getState(), 1, kWait);
+    }
+
+    // The page as it was saved, with A in state 1.
+    m_canvas->getCurrentDisplayWidget()->updateActionData(ViewPages::page(kModel, actions), false);
+
+    QCOMPARE(key(kKeyA)->getState(), state);
+    m_canvas->stopAudioPlay(QString());
+}
+
+QTEST_MAIN(TestCanvasSoundboard)
+#include "tst_canvassoundboard.moc"

@@ -1,0 +1,515 @@
+// Soundboard playback on the real sound server of the headless environment:
+// a null sink made here (and the environment's default one) is recorded
+// through its monitor, so every check hears what was played.
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+#include "mediaplayer.h"
+#include "soundserver.h"
+#include "testsupport.h"
+
+using SoundServer::pactl;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kToneMs = 300;
+// Long enough to change a playback well before its end.
+constexpr int kLongToneMs = 1000;
+constexpr int kWaitMs = 10000;
+constexpr int kBlockMs = 10;
+constexpr int kBlockSamples = kRate * kBlockMs / 1000;
+// A block counts as sound when its peak passes this (full scale 32767).
+constexpr int kLoudPeak = 600;
+const QString kActionID = QStringLiteral("action-7");
+
+void appendLE16(QByteArray &out, quint16 value)
+{
+    const quint16 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 2);
+}
+
+void appendLE32(QByteArray &out, quint32 value)
+{
+    const quint32 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 4);
+}
+
+QByteArray chunk(const QByteArray &id, const QByteArray &body)
+{
+    QByteArray out = id;
+    appendLE32(out, body.size());
+    out += body;
+    if (body.size() % 2)
+        out += '\0';
+    return out;
+}
+
+// 16-bit mono PCM: a 440 Hz tone at half of full scale.
+QByteArray sineWav(int ms)
+{
+    QByteArray samples;
+    const int count = kRate * ms / 1000;
+    for (int i = 0; i < count; ++i)
+        appendLE16(samples, quint16(qint16(16000 * std::sin(2 * M_PI * 440 * i / kRate))));
+    QByteArray format;
+    appendLE16(format, 1); // PCM
+    appendLE16(format, 1);
+    appendLE32(format, kRate);
+    appendLE32(format, kRate * 2);
+    appendLE16(format, 2);
+    appendLE16(format, 16);
+    return chunk("RIFF", "WAVE" + chunk("fmt ", format) + chunk("data", samples));
+}
+
+// A few frames of uncompressed 24-bit video in an AVI container, no sound.
+QByteArray rawVideoAvi()
+{
+    constexpr int side = 16;
+    constexpr int frames = 5;
+    constexpr int frameBytes = side * side * 3;
+    QByteArray avih;
+    for (quint32 v : {100000u, quint32(frameBytes * 10), 0u, 0x10u /* has index */, quint32(frames), 0u,
+                      1u, quint32(frameBytes), quint32(side), quint32(side), 0u, 0u, 0u, 0u})
+        appendLE32(avih, v);
+    QByteArray strh = "vids";
+    appendLE32(strh, 0); // raw
+    for (quint32 v : {0u, 0u, 0u})
+        appendLE32(strh, v); // flags, priority+language, initial frames
+    for (quint32 v : {1u, 10u, 0u, quint32(frames), quint32(frameBytes), 0xFFFFFFFFu, 0u})
+        appendLE32(strh, v); // scale, rate, start, length, buffer, quality, sample size
+    for (quint16 v : {0, 0, side, side})
+        appendLE16(strh, v);
+    QByteArray strf;
+    appendLE32(strf, 40);
+    appendLE32(strf, side);
+    appendLE32(strf, side);
+    appendLE16(strf, 1);
+    appendLE16(strf, 24);
+    for (quint32 v : {0u, quint32(frameBytes), 0u, 0u, 0u, 0u})
+        appendLE32(strf, v);
+    const QByteArray strl = chunk("LIST", "strl" + chunk("strh", strh) + chunk("strf", strf));
+    const QByteArray hdrl = chunk("LIST", "hdrl" + chunk("avih", avih) + strl);
+    QByteArray movi = "movi";
+    QByteArray index;
+    for (int i = 0; i < frames; ++i) {
+        index += "00db";
+        appendLE32(index, 0x10); // key frame
+        appendLE32(index, movi.size());
+        appendLE32(index, frameBytes);
+        movi += chunk("00db", QByteArray(frameBytes, char(40 * i)));
+    }
+    return chunk("RIFF", "AVI " + hdrl + chunk("LIST", movi) + chunk("idx1", index));
+}
+
+// Records a sink's monitor and measures how long it sounded, in 10 ms blocks
+// of recorded time, so a slow machine changes nothing.
+class SinkRecorder
+{
+public:
+    ~SinkRecorder()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished(5000);
+    }
+
+    bool start(const QString &sink)
+    {
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] { read(); });
+        m_parec.start(QStringLiteral("parec"),
+                      {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
+                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
+                       QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+        return m_parec.waitForStarted(5000) && QTest::qWaitFor([this] { return m_blocks > 5; }, kWaitMs);
+    }
+    void reset()
+    {
+        m_loudBlocks = 0;
+        m_recordedBlocks = 0;
+        m_quietRun = 0;
+        m_peak = 0;
+    }
+    int loudMs() const { return m_loudBlocks * kBlockMs; }
+    int recordedMs() const { return m_recordedBlocks * kBlockMs; }
+    // How long it has been quiet since the last sound.
+    int quietMs() const { return m_quietRun * kBlockMs; }
+    int peak() const { return m_peak; }
+
+private:
+    void read()
+    {
+        m_pending += m_parec.readAllStandardOutput();
+        const int blockBytes = kBlockSamples * 2;
+        int offset = 0;
+        for (; offset + blockBytes <= m_pending.size(); offset += blockBytes)
+            addBlock(reinterpret_cast<const qint16 *>(m_pending.constData() + offset));
+        m_pending.remove(0, offset);
+    }
+    void addBlock(const qint16 *samples)
+    {
+        int peak = 0;
+        for (int i = 0; i < kBlockSamples; ++i)
+            peak = qMax(peak, std::abs(int(qFromLittleEndian(samples[i]))));
+        ++m_blocks;
+        ++m_recordedBlocks;
+        m_peak = qMax(m_peak, peak);
+        if (peak > kLoudPeak) {
+            ++m_loudBlocks;
+            m_quietRun = 0;
+        } else {
+            ++m_quietRun;
+        }
+    }
+
+    QProcess m_parec;
+    QByteArray m_pending;
+    int m_blocks = 0;
+    int m_loudBlocks = 0;
+    int m_recordedBlocks = 0;
+    int m_quietRun = 0;
+    int m_peak = 0;
+};
+
+} // namespace
+
+class TestMediaPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void playsToTheEndAndAgain_data();
+    void playsToTheEndAndAgain();
+    void playsAtItsVolume_data();
+    void playsAtItsVolume();
+    void stopEndsThePlayback();
+    void deletingThePlayerSilencesIt();
+    void sameSourceLeavesThePlaybackAlone();
+    void replayRestartsFromTheBeginning();
+    void infiniteLoopsPlayUntilStopped();
+    void unplayableFileDoesNotStayPlaying_data();
+    void unplayableFileDoesNotStayPlaying();
+    void keepsItsSettings();
+    void hasVideoData_data();
+    void hasVideoData();
+
+private:
+    // A player on this test's own sink, with the test's action id.
+    void setUp(MediaPlayer &player, const QString &path);
+    // Plays until the first sound is heard.
+    bool startAndHear(MediaPlayer &player);
+
+    QTemporaryDir m_dir;
+    QString m_tone;
+    QString m_longTone;
+    QString m_module;
+    QString m_sink;
+    QAudioDevice m_device;
+    std::unique_ptr<SinkRecorder> m_recorder;
+};
+
+void TestMediaPlayer::initTestCase()
+{
+    bool ok = false;
+    pactl({QStringLiteral("info")}, &ok);
+    QVERIFY2(ok, "no sound server: run the tests through scripts/headless-env.sh");
+    m_sink = QStringLiteral("ovtest_media_%1").arg(QCoreApplication::applicationPid());
+    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=") + m_sink},
+                     &ok);
+    QVERIFY2(ok, "module-null-sink did not load");
+    const auto findDevice = [this] {
+        for (const QAudioDevice &device : QMediaDevices::audioOutputs())
+            if (device.id() == m_sink.toUtf8())
+                m_device = device;
+        return !m_device.isNull();
+    };
+    QVERIFY2(QTest::qWaitFor(findDevice, kWaitMs), "the new sink is not listed as an output");
+    m_tone = TestSupport::writeFileIn(m_dir, QStringLiteral("tone.wav"), sineWav(kToneMs));
+    m_longTone = TestSupport::writeFileIn(m_dir, QStringLiteral("long.wav"), sineWav(kLongToneMs));
+    QVERIFY(!m_tone.isEmpty() && !m_longTone.isEmpty());
+    m_recorder = std::make_unique<SinkRecorder>();
+    QVERIFY(m_recorder->start(m_sink));
+}
+
+void TestMediaPlayer::cleanupTestCase()
+{
+    m_recorder.reset();
+    if (!m_module.isEmpty())
+        pactl({QStringLiteral("unload-module"), m_module});
+}
+
+void TestMediaPlayer::init()
+{
+    // Start from silence, whatever the last case left behind.
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
+    m_recorder->reset();
+}
+
+void TestMediaPlayer::setUp(MediaPlayer &player, const QString &path)
+{
+    player.setActionID(kActionID);
+    player.setLoops(QMediaPlayer::Once);
+    player.setSource(path);
+    player.setVolume(1.0f);
+    player.setAudioDevice(m_device);
+}
+
+bool TestMediaPlayer::startAndHear(MediaPlayer &player)
+{
+    player.play();
+    return QTest::qWaitFor([this] { return m_recorder->loudMs() >= 50; }, kWaitMs);
+}
+
+void TestMediaPlayer::playsToTheEndAndAgain_data()
+{
+    QTest::addColumn<bool>("defaultOutput");
+    QTest::newRow("chosen output") << false;
+    QTest::newRow("null device plays on the default output") << true;
+}
+
+// A playback that ends by itself reports its start and end with the action
+// id, sounds on its output only, and the same player plays it again after.
+void TestMediaPlayer::playsToTheEndAndAgain()
+{
+    QFETCH(bool, defaultOutput);
+    SinkRecorder defaultRecorder;
+    QVERIFY(defaultRecorder.start(pactl({QStringLiteral("get-default-sink")})));
+    SinkRecorder &heard = defaultOutput ? defaultRecorder : *m_recorder;
+    SinkRecorder &silent = defaultOutput ? *m_recorder : defaultRecorder;
+    MediaPlayer player(nullptr);
+    setUp(player, m_tone);
+    if (defaultOutput)
+        player.setAudioDevice(QAudioDevice());
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+
+    // A few rounds: a restart that goes wrong does not do so every time.
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds; ++round) {
+        heard.reset();
+        silent.reset();
+        player.play();
+        QTRY_COMPARE(started.size(), round);
+        QCOMPARE(started.last().at(0).toString(), kActionID);
+        QCOMPARE(player.currentPlaybackState(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), round, kWaitMs);
+        QCOMPARE(stopped.last().at(0).toString(), kActionID);
+        QCOMPARE(player.currentPlaybackState(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.quietMs() >= 100, kWaitMs);
+        QVERIFY2(heard.loudMs() >= kToneMs - 80 && heard.loudMs() <= kToneMs + 80,
+                 qPrintable(QString::number(heard.loudMs())));
+        QCOMPARE(silent.loudMs(), 0);
+    }
+    QCOMPARE(started.size(), rounds);
+}
+
+void TestMediaPlayer::playsAtItsVolume_data()
+{
+    QTest::addColumn<float>("volume");
+    QTest::addColumn<bool>("whilePlaying");
+    QTest::newRow("full") << 1.0f << false;
+    QTest::newRow("half") << 0.5f << false;
+    QTest::newRow("silent") << 0.0f << false;
+    QTest::newRow("a quarter, set while playing") << 0.25f << true;
+}
+
+void TestMediaPlayer::playsAtItsVolume()
+{
+    QFETCH(float, volume);
+    QFETCH(bool, whilePlaying);
+    MediaPlayer player(nullptr);
+    setUp(player, whilePlaying ? m_longTone : m_tone);
+    player.setVolume(whilePlaying ? 1.0f : volume);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    if (whilePlaying) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 50, kWaitMs);
+        m_recorder->reset();
+        player.setVolume(volume);
+        // Past what the output still held at the former volume.
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->recordedMs() >= 300, kWaitMs);
+        m_recorder->reset();
+    }
+    QCOMPARE(player.volume(), volume);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
+    QVERIFY2(std::abs(m_recorder->peak() - 16000 * volume) <= 1600,
+             qPrintable(QString::number(m_recorder->peak())));
+}
+
+// Also while looping, and the player plays again after.
+void TestMediaPlayer::stopEndsThePlayback()
+{
+    MediaPlayer player(nullptr);
+    setUp(player, m_tone);
+    player.setLoops(QMediaPlayer::Infinite);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    for (int round = 1; round <= 2; ++round) {
+        m_recorder->reset();
+        QVERIFY(startAndHear(player));
+        player.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), round, kWaitMs);
+        QCOMPARE(stopped.last().at(0).toString(), kActionID);
+        QCOMPARE(player.currentPlaybackState(), 0);
+        // Silent from then on, with no second report.
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 2 * kToneMs, kWaitMs);
+        QCOMPARE(stopped.size(), round);
+    }
+}
+
+// A canvas going away deletes its players as they play.
+void TestMediaPlayer::deletingThePlayerSilencesIt()
+{
+    auto player = std::make_unique<MediaPlayer>(nullptr);
+    setUp(*player, m_tone);
+    player->setLoops(QMediaPlayer::Infinite);
+    QVERIFY(startAndHear(*player));
+    player.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 2 * kToneMs, kWaitMs);
+}
+
+// A second start of the same sound finds the player still playing it.
+void TestMediaPlayer::sameSourceLeavesThePlaybackAlone()
+{
+    MediaPlayer player(nullptr);
+    setUp(player, m_tone);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    QVERIFY(startAndHear(player));
+    setUp(player, m_tone);
+    QCOMPARE(player.currentPlaybackState(), 1);
+    QCOMPARE(stopped.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QCOMPARE(started.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
+    QVERIFY2(m_recorder->loudMs() >= kToneMs - 80, qPrintable(QString::number(m_recorder->loudMs())));
+}
+
+void TestMediaPlayer::replayRestartsFromTheBeginning()
+{
+    MediaPlayer player(nullptr);
+    setUp(player, m_longTone);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 200, kWaitMs);
+    player.replay();
+    QCOMPARE(player.currentPlaybackState(), 1);
+    QCOMPARE(stopped.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QCOMPARE(started.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
+    // Some of the tone before the restart and the whole of it after.
+    QVERIFY2(m_recorder->loudMs() >= kLongToneMs + 120, qPrintable(QString::number(m_recorder->loudMs())));
+}
+
+void TestMediaPlayer::infiniteLoopsPlayUntilStopped()
+{
+    MediaPlayer player(nullptr);
+    setUp(player, m_tone);
+    player.setLoops(QMediaPlayer::Infinite);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 6 * kToneMs, kWaitMs);
+    QCOMPARE(player.currentPlaybackState(), 1);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(stopped.size(), 0);
+    player.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 2 * kToneMs, kWaitMs);
+}
+
+void TestMediaPlayer::unplayableFileDoesNotStayPlaying_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not sound") << QByteArray(4096, 'x');
+    QTest::newRow("missing") << QByteArray();
+}
+
+// A file that fails must not leave its key showing a playback that never
+// ends, and the player plays the file once it is there.
+void TestMediaPlayer::unplayableFileDoesNotStayPlaying()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("broken.wav"));
+    QFile::remove(path);
+    if (!bytes.isNull())
+        QVERIFY(TestSupport::writeBytes(path, bytes));
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    for (int round = 1; round <= 2; ++round) {
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackState() == 0 && started.size() == stopped.size(),
+                                 kWaitMs);
+    }
+    QCOMPARE(stopped.last().at(0).toString(), kActionID);
+
+    QVERIFY(TestSupport::writeBytes(path, sineWav(kToneMs)));
+    setUp(player, path);
+    m_recorder->reset();
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= kToneMs - 80, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackState() == 0 && started.size() == stopped.size(), kWaitMs);
+}
+
+void TestMediaPlayer::keepsItsSettings()
+{
+    MediaPlayer player(nullptr);
+    QVERIFY(player.getActionID().isEmpty());
+    int type = 3;
+    player.setActionID(kActionID);
+    player.setOverlap(true);
+    player.setAudioActionType(type);
+    player.setSource(m_tone);
+    player.setAudioDevice(m_device);
+    QCOMPARE(player.getActionID(), kActionID);
+    QVERIFY(player.isOverlap());
+    QCOMPARE(player.audioActionType(), 3);
+    QCOMPARE(player.source(), m_tone);
+    QCOMPARE(player.audioDevice(), m_device);
+    player.setAudioDevice(QAudioDevice());
+    QCOMPARE(player.audioDevice(), QMediaDevices::defaultAudioOutput());
+}
+
+void TestMediaPlayer::hasVideoData_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("video");
+    QTest::newRow("sound only") << "sound.wav" << sineWav(kToneMs) << false;
+    QTest::newRow("video") << "video.avi" << rawVideoAvi() << true;
+    QTest::newRow("not media") << "junk.mp4" << QByteArray(4096, 'x') << false;
+    QTest::newRow("missing") << "missing.mp4" << QByteArray() << false;
+}
+
+void TestMediaPlayer::hasVideoData()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, video);
+    const QString path = bytes.isNull() ? m_dir.filePath(name) : TestSupport::writeFileIn(m_dir, name, bytes);
+    MediaPlayer player(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(player.hasVideoData(path), video);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestMediaPlayer)
+#include "tst_mediaplayer.moc"

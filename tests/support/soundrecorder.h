@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// What the sound server's null sink plays, recorded through its monitor
+// with parec as 8 kHz mono 16-bit samples, and the loudest sample of what
+// arrived.
+class SoundRecorder
+{
+public:
+    static constexpr int kSilent = 300;
+    static constexpr int kAudible = 2000;
+
+    ~SoundRecorder();
+    // False when parec did not start on the monitor of `sink`.
+    bool start(const QString &sink = QStringLiteral("ci_null"));
+    // Forgets what was recorded so far.
+    void clear();
+    // Waits until a sample louder than kAudible arrives after the call.
+    bool waitForSound(int waitMs);
+    // Waits until `quietMs` in a row stay below kSilent.
+    bool waitForSilence(int waitMs, int quietMs = 200);
+    // The loudest sample of the next `ms` of recording; -1 when they did
+    // not arrive in time.
+    int peakOver(int ms);
+
+private:
+    void read();
+    int peakOf(int fromSample, int toSample) const;
+    // Samples at the end quieter than kSilent.
+    int quietTail() const;
+
+    QProcess m_parec;
+    QByteArray m_samples;
+};

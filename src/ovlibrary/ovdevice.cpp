@@ -223,6 +223,18 @@ QList<QJsonObject> OVDevice::getAllConnectedDevices()
     return OVDeviceTransport::attachedDevices();
 }
 
+void OVDevice::debugHidDeviceInformation(int vid, int pid)
+{
+    for (const QJsonObject &device : getAllConnectedDevices()) {
+        if (device.value("VID").toInt() != vid || device.value("PID").toInt() != pid)
+            continue;
+        qInfo().noquote() << QStringLiteral("Device %1:%2 attached, serial number \"%3\"")
+                                 .arg(vid, 4, 16, QLatin1Char('0'))
+                                 .arg(pid, 4, 16, QLatin1Char('0'))
+                                 .arg(device.value("SerialNumber").toString());
+    }
+}
+
 void OVDevice::appendSendData(const ImageStruct &record, bool isBootLogo)
 {
     appendSendData(QList<ImageStruct>{record}, isBootLogo);

@@ -102,6 +102,8 @@ public:
     // Each attached keypad, USB and virtual: {"VID": int, "PID": int,
     // "SerialNumber": string}.
     static QList<QJsonObject> getAllConnectedDevices();
+    // Logs each attached device with these ids (a diagnostic before opening).
+    static void debugHidDeviceInformation(int vid, int pid);
 
     // The flag marks a boot logo; the record kinds already say what to send.
     void appendSendData(const ImageStruct &record, bool isBootLogo);

@@ -561,6 +561,17 @@ void OVPluginManager::onCodeEnded(Plugin *plugin)
 
 // ---- web pages -------------------------------------------------------------
 
+namespace {
+
+bool webEngineSandboxDisabled()
+{
+    const QByteArray flag = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    return (!flag.isEmpty() && flag != "0")
+        || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+} // namespace
+
 bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
 {
     // The web engine needs a GUI application (and shared OpenGL contexts).
@@ -571,6 +582,13 @@ bool OVPluginManager::startPage(Plugin *plugin, const QString &codeFile)
     }
     if (!QFileInfo(codeFile).isFile()) {
         qCritical().noquote() << "Plugin" << plugin->name << "code is not a file:" << codeFile;
+        return false;
+    }
+    // For root the web engine ends the whole process unless its sandbox is
+    // off, which only a test environment asks for.
+    if (::geteuid() == 0 && !webEngineSandboxDisabled()) {
+        qCritical().noquote() << "Plugin" << plugin->name
+                              << "code is a web page, which the web engine does not run for the root user";
         return false;
     }
     // A profile of its own, off the record: pages of different plugins share

@@ -55,6 +55,12 @@ public:
     // not running yet. Returns the number of plugins read.
     int loadPlugins();
 
+    // The edition and its product category, as the main window tells them.
+    void setSoftwareUUID(const QString &edition) { m_softwareUUID = edition; }
+    QString softwareUUID() const { return m_softwareUUID; }
+    void setSoftwareCategory(const QString &category) { m_softwareCategory = category; }
+    QString softwareCategory() const { return m_softwareCategory; }
+
     static bool isPluginRemoved(const QString &deviceModel, const QString &uuid);
     QString findPluginPathByUUID(const QString &uuid) const;
     QJsonObject findActionDataFromPluginByUUID(const QString &uuid) const;
@@ -152,6 +158,8 @@ private:
     QString customCategory() const;
 
     QString m_builtInFolder;
+    QString m_softwareUUID;
+    QString m_softwareCategory;
     QString m_installedFolder;
     Limits m_limits;
     QList<Plugin *> m_plugins;             // built-in first, then installed

@@ -285,6 +285,16 @@ void OVPluginServer::setByteRateLimit(qint64 bytesPerSecond)
     m_byteRateLimit = qMax<qint64>(1, bytesPerSecond);
 }
 
+void OVPluginServer::onGetScreenCapture(QWebSocket *, const QString &)
+{
+    qWarning().noquote() << "Plugin server: screen capture requests are unsupported on this platform";
+}
+
+void OVPluginServer::onGetSystemAudioVolume(QWebSocket *, const QString &)
+{
+    qWarning().noquote() << "Plugin server: system volume requests are unsupported on this platform";
+}
+
 void OVPluginServer::setIsSleeping(bool sleeping)
 {
     m_sleeping = sleeping;

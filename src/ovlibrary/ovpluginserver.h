@@ -115,6 +115,12 @@ public:
                               const QString &deviceId, const QJsonObject &settings, int column,
                               int row, int state);
 
+public slots:
+    // Requests of the second socket server. No answer format is defined for
+    // them, so they are logged and left unanswered.
+    void onGetScreenCapture(QWebSocket *socket, const QString &request);
+    void onGetSystemAudioVolume(QWebSocket *socket, const QString &request);
+
 signals:
     void sigRegisterPlugin(const QString &uuid);
     void sigRegisterPropertyInspector(const QString &context);

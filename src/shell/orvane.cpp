@@ -1,11 +1,37 @@
 #include "orvane.h"
 
 #include <QByteArray>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QSize>
 #include <QString>
+#include <QTimer>
+#include <QWebSocket>
 
+#include "languageutilities.h"
+#include "monitorapplicationstool.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "monitorpluginprogresstool.h"
+#include "ovactioncanvaswidget.h"
 #include "ovcoreconfiguration.h"
+#include "ovdebugger.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovmain.h"
+#include "ovnetworkkeysettings.h"
+#include "ovpluginmanager.h"
+#include "ovpluginserver.h"
+#include "ovprofilemanager.h"
+#include "ovstorecachehandler.h"
+#include "ovtcpserver.h"
+#include "ovwebsocketserver.h"
 #include "qtsqlite.h"
 #include "utilities.h"
 
@@ -13,6 +39,26 @@ namespace {
 
 const char *const kDataFolders[] = {"audio",   "config",   "icons",      "images", "logs",
                                     "plugins", "profiles", "storecache", "update"};
+
+// Editions that install the default plugins on a first run.
+const QStringList kDefaultPluginEditions = {
+    "OMRU",          "Velka",         "QUORL",           "nenora",      "Trusk",
+    "PLENTOR",       "ORBIQ",         "DORNIS",          "L6202L",      "Nevric",
+    "WZR-ONE",       "SAMBREX",       "QUORL_ru",        "Fellmark",    "Dalgrin",
+    "QUORL_zh_CN",   "Cadmira",       "KRAVON_DECK",     "orvaneQ64",   "OrvaneZP-3",
+    "OrvaneZ-618",   "ORVANE_ZP6IN2", "ORVANE_Pindel",   "Pelquin-Kindrel"};
+
+// Set once the YV2 default profiles have been copied; until then every start
+// after the first-run copy installs the default plugins again.
+const QString kYV2CopyStateKey = QStringLiteral("DefaultYV2ProfileCopyState/copyState");
+
+constexpr int kFirstConnectDelayMs = 1000;
+constexpr int kRaiseDelayMs = 100;
+// The screen-off time that means following the system.
+constexpr long long kFollowSystemScreenOff = -10087;
+
+// The edition with network keypads.
+const QString kNetworkKeypadEdition = QStringLiteral("SAMBREX");
 
 void createDataFolders()
 {
@@ -24,6 +70,7 @@ void createDataFolders()
     }
 }
 
+// One statement per call; the table name is quoted, never pasted as is.
 void createTable(const QString &table, const char *columns)
 {
     const QByteArray database = (Utilities::getOrvaneConfigPath() + QStringLiteral("/DataCache.db")).toUtf8();
@@ -33,7 +80,78 @@ void createTable(const QString &table, const char *columns)
     sqlite.executeSqlCmdBySetup(database.constData(), sql.constData());
 }
 
+QString translated(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
+}
+
+// The shown view's device, or null.
+OVDevice *shownDevice(const OVActionCanvasWidget *canvas)
+{
+    const OVDeviceDisplayWidget *view = canvas ? canvas->getCurrentDisplayWidget() : nullptr;
+    return view ? view->getCurrentDevice() : nullptr;
+}
+
 } // namespace
+
+Orvane::Orvane(QWidget *parent)
+    : QWidget(parent)
+{
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(minimumSizeOf(edition));
+    setWindowTitle(OVCoreConfiguration::getSoftwareName());
+    checkRuntimeEnvironment();
+    giveDeviceModelsRunIdentifiers();
+    repairCurrentDevice();
+    obtainLibraryServices();
+    loadProfiles();
+    setUpPluginManager();
+    initWidget();
+    if (edition == kNetworkKeypadEdition)
+        connectNetworkKeypads();
+}
+
+Orvane::~Orvane()
+{
+    MonitorApplicationsTool::release();
+    MonitorDisplayFrontApplicationTool::release();
+    MonitorPluginProgressTool::release();
+    OVPluginManager::release();
+    OVProfileManager::release();
+    OVPluginServer::release();
+    OVWebsocketServer::release();
+    if (m_canvas)
+        m_canvas->closeAllDeviceConnected();
+    if (m_debugger) {
+        QObject::disconnect(m_debugger, nullptr, nullptr, nullptr);
+        m_debugger->close();
+        m_debugger->deleteLater();
+        m_debugger = nullptr;
+    }
+    if (m_restart)
+        startSuccessor();
+}
+
+QSize Orvane::minimumSizeOf(const QString &edition)
+{
+    if (edition == QLatin1String("SAMBREX"))
+        return QSize(1466, 980);
+    if (edition == QLatin1String("Nevric"))
+        return QSize(1130, 800);
+    return QSize(980, 800);
+}
+
+// ---- Runtime environment ---------------------------------------------------
+
+bool Orvane::isDeletableDataFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(path);
+    return folder.endsWith(QLatin1String("/Nevric/Orvane")) && folder != QLatin1String("/")
+        && folder != QDir::cleanPath(QDir::homePath());
+}
 
 void Orvane::checkRuntimeEnvironment()
 {
@@ -42,15 +160,345 @@ void Orvane::checkRuntimeEnvironment()
     const bool resetData = Utilities::isResetData();
     const int language = resetData ? Utilities::getLanguage(edition) : -1;
 
-    if (resetData && !Utilities::deleteFileOrFolder(Utilities::getAppDataLocation()))
-        qCritical().noquote() << QStringLiteral("数据文件夹中存在被占用的文件，无法完全删除！");
+    if (resetData) {
+        const QString dataFolder = Utilities::getAppDataLocation();
+        if (!isDeletableDataFolder(dataFolder))
+            qCritical().noquote() << "Data reset refused: not an application data folder:" << dataFolder;
+        else if (!Utilities::deleteFileOrFolder(dataFolder))
+            qCritical().noquote() << QStringLiteral("数据文件夹中存在被占用的文件，无法完全删除！");
+    }
 
     createDataFolders();
     if (resetData) {
         Utilities::saveLanguage(language);
         Utilities::saveCurrentDevice(currentDevice);
+        // A refused deletion kept the settings file, and with it the request.
+        Utilities::updateResetDataState(false);
     }
 
     createTable(edition, "(Device TEXT);");
     createTable(Utilities::getDisplayProfileTableName(edition, currentDevice), "(Profile TEXT);");
+
+    if (shouldInstallDefaultPlugins(edition))
+        installDefaultPlugins(QDir::toNativeSeparators(Utilities::getAppDataLocation() + "/plugins"));
+}
+
+bool Orvane::shouldInstallDefaultPlugins(const QString &edition)
+{
+    if (Utilities::isCopyDefaultProfile()) {
+        const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+        return !settings.value(kYV2CopyStateKey, false).toBool();
+    }
+    return kDefaultPluginEditions.contains(edition);
+}
+
+void Orvane::installDefaultPlugins(const QString &pluginsFolder)
+{
+    const QString source = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                                    + "/../Resources" + "/defaultData/");
+    if (!QFileInfo(source + "defaultPlugins").isDir())
+        return;
+    if (Utilities::copyDirectoryFiles(source + "defaultPlugins", pluginsFolder, true))
+        qInfo().noquote() << QStringLiteral("已设置默认插件数据！");
+    else
+        qWarning().noquote() << QStringLiteral("无法设置默认插件数据！");
+    OVStoreCacheHandler::mergeStoreCacheData(source + "defaultPluginsCache.json");
+}
+
+// ---- Construction steps ----------------------------------------------------
+
+void Orvane::giveDeviceModelsRunIdentifiers()
+{
+    for (const QString &displayName : OVCoreConfiguration::getSupportDevice())
+        Utilities::insertDeviceUUID(OVCoreConfiguration::getDeviceByDeviceInfoName(displayName));
+}
+
+void Orvane::repairCurrentDevice()
+{
+    const QString current = Utilities::getCurrentDevice();
+    if (current.isEmpty()
+        || OVCoreConfiguration::isSupportThisDevice(OVCoreConfiguration::getDeviceInfoName(current)))
+        return;
+    Utilities::saveCurrentDevice(OVCoreConfiguration::getDeviceByDeviceInfoName(
+        OVCoreConfiguration::getSupportedDefaultDevice()));
+}
+
+void Orvane::obtainLibraryServices()
+{
+    MonitorApplicationsTool::instance(nullptr);
+    MonitorDisplayFrontApplicationTool::instance(nullptr);
+    MonitorPluginProgressTool::instance(nullptr);
+    OVWebsocketServer *socketServer = OVWebsocketServer::instance();
+    OVPluginServer *pluginServer = OVPluginServer::instance();
+    connect(socketServer, &OVWebsocketServer::sigGetScreenCapture, pluginServer,
+            &OVPluginServer::onGetScreenCapture);
+    connect(socketServer, &OVWebsocketServer::sigGetSystemAudioVolume, pluginServer,
+            &OVPluginServer::onGetSystemAudioVolume);
+}
+
+void Orvane::loadProfiles()
+{
+    OVProfileManager *profiles = OVProfileManager::instance();
+    for (const QString &name : profiles->getAllMainOVProfileNames()) {
+        const ProfileData profile = profiles->loadProfile(name);
+        profiles->insertManifestProfileName(ProfileInformation{
+            profile.profileName, profile.profilePath, profile.DeviceUUID, profile.Name,
+            profile.manifest.object().value("AppIdentifier").toString(), QString()});
+    }
+    profiles->importDefaultProfile();
+    profiles->loadCurrentProfileData();
+}
+
+void Orvane::setUpPluginManager()
+{
+    OVPluginManager *plugins = OVPluginManager::instance(LanguageUtilities::instance(nullptr), nullptr);
+    plugins->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
+    plugins->setSoftwareCategory(OVCoreConfiguration::getCategory());
+    // The plugins start here, once: their code must run before keys appear.
+    plugins->loadPlugins();
+    plugins->getPrivatePluginsData();
+    plugins->getThirdPartyPluginsData();
+}
+
+void Orvane::connectNetworkKeypads()
+{
+    OVTcpServer *server = OVTcpServer::instance();
+    OVNetworkKeySettings::startServer(server, OVCoreConfiguration::getSoftwareUUID());
+    connect(server, &OVTcpServer::sigClientConnected, m_canvas,
+            &OVActionCanvasWidget::onTcpClientConnected);
+    connect(server, &OVTcpServer::sigClientDisconnected, m_canvas,
+            &OVActionCanvasWidget::onTcpClientDisconnected);
+    connect(server, &OVTcpServer::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connect(server, &OVTcpServer::sigClientKeyDown, m_canvas,
+            &OVActionCanvasWidget::handleTcpClientKeyEvents);
+    connect(server, &OVTcpServer::sigClientKeyUp, m_canvas,
+            &OVActionCanvasWidget::handleTcpClientKeyEvents);
+}
+
+// ---- Widgets ---------------------------------------------------------------
+
+void Orvane::initWidget()
+{
+    m_debugger = new OVDebugger(nullptr);
+    connect(OVPluginServer::instance(), &OVPluginServer::sigPrintLog, m_debugger,
+            &OVDebugger::onPrintLog);
+    m_debugger->hide();
+
+    m_canvas = new OVActionCanvasWidget(this);
+    m_canvas->setMinimumSize(520, 340);
+    connectCanvas();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 0, 1);
+    layout->setSpacing(1);
+    layout->addWidget(m_canvas);
+
+    updateDisplay(Utilities::getCurrentDevice());
+}
+
+void Orvane::connectCanvas()
+{
+    connect(m_canvas, &OVActionCanvasWidget::sigDeviceDisconnectNotification, this,
+            &Orvane::onDeviceDisconnectNotification);
+    connect(m_canvas, &OVActionCanvasWidget::sigDeviceConnected, this, &Orvane::onDeviceConnected);
+    connect(m_canvas, &OVActionCanvasWidget::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connectPluginRequests(OVPluginServer::instance(), m_canvas);
+}
+
+// The plugins' requests reach the keys they name; without these a plugin
+// started at start-up would never hear of the keys of the first page.
+void Orvane::connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas)
+{
+    using Server = OVPluginServer;
+    using Canvas = OVActionCanvasWidget;
+    connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
+    connect(server, &Server::sigRegisterPropertyInspector, canvas,
+            &Canvas::onRegisterPropertyInspector);
+    connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
+            &Canvas::onPropertyInspectorDidDisappear);
+    connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
+    connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
+    connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
+    connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
+    connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
+    connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
+    connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
+    connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
+    connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
+    connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
+    connect(server, &Server::sigSendToPropertyInspector, canvas,
+            &Canvas::onSendToPropertyInspector);
+    connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
+    connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
+}
+
+void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &text)
+{
+    qCritical().noquote() << text;
+    if (device)
+        setConnectionTitle(device->isHidDeviceOpen());
+}
+
+void Orvane::setConnectionTitle(bool connected)
+{
+    const QString state = connected ? translated("DeviceConnected", QStringLiteral("设备已连接"))
+                                    : translated("DeviceNotDetected", QStringLiteral("未检测到设备！"));
+    setWindowTitle(OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ") + state);
+}
+
+void Orvane::updateDisplay(const QString &deviceModel)
+{
+    QString model = deviceModel;
+    if (!Utilities::isSoftwareSupportDevice(model)) {
+        model = OVCoreConfiguration::getDeviceByDeviceInfoName(
+            OVCoreConfiguration::getSupportedDefaultDevice());
+        Utilities::saveCurrentDevice(model);
+    }
+    m_canvas->updateCurrentWidgetDisplay(model, QString(), true);
+    m_canvas->isPluginHaveBeenDeleted(model, QString(), QString());
+}
+
+// ---- Devices ---------------------------------------------------------------
+
+void Orvane::connectToDevices()
+{
+    for (const QJsonObject &device : OVDevice::getAllConnectedDevices()) {
+        const int vid = device.value("VID").toInt();
+        const int pid = device.value("PID").toInt();
+        const QString serial = device.value("SerialNumber").toString();
+        const QString model = OVCoreConfiguration::getDeviceByVidPid(vid, pid);
+        if (OVCoreConfiguration::isSupportThisDevice(OVCoreConfiguration::getDeviceInfoName(model))
+            || Utilities::isLampControlDevice(vid, pid))
+            connectToDevice(vid, pid, serial);
+    }
+}
+
+void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
+{
+    QMutexLocker lock(&m_deviceConnectionMutex);
+    OVDevice::debugHidDeviceInformation(vid, pid);
+    if (Utilities::isLampControlDevice(vid, pid)) {
+        m_canvas->onLampDeviceConnected(vid, pid, serialNumber);
+        return;
+    }
+    // Keypads go without serial number: a second keypad of a model opens in
+    // the model's view.
+    m_canvas->onDeviceConnected(vid, pid, QString(), -1, -1);
+}
+
+void Orvane::onDeviceConnected(OVDevice *device)
+{
+    if (!device)
+        return;
+    if (device->getCurrentDeviceUUID() == Utilities::getCurrentDevice())
+        setConnectionTitle(true);
+}
+
+// ---- Restart ---------------------------------------------------------------
+
+void Orvane::onRestartApplication()
+{
+    restartApp();
+}
+
+void Orvane::onResetApplicationData()
+{
+    Utilities::updateResetDataState(true);
+    restartApp();
+}
+
+void Orvane::restartApp()
+{
+    m_restart = true;
+    QCoreApplication::exit(0);
+}
+
+void Orvane::startSuccessor()
+{
+    // The single-instance guard hands its lock on to the successor, which
+    // gets the original arguments without the program path.
+    if (!OVMain::startSuccessor())
+        qCritical().noquote() << "The program could not be started again";
+}
+
+// ---- Window state ----------------------------------------------------------
+
+void Orvane::pressedWindow()
+{
+    if (Utilities::getScreenOffTime() == kFollowSystemScreenOff)
+        return;
+    if (OVDevice *device = shownDevice(m_canvas)) {
+        device->resetScreenOffTimer(-1);
+        device->sendWakeUpScreenPack();
+    }
+}
+
+void Orvane::restoreWindow()
+{
+    if (isMinimized()) {
+        if (m_maximised)
+            showMaximized();
+        else
+            showNormal();
+    } else if (isHidden()) {
+        setGeometry(m_savedGeometry);
+    }
+    show();
+}
+
+void Orvane::showOrvane()
+{
+    restoreWindow();
+}
+
+void Orvane::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates state = windowState();
+        if (state == Qt::WindowMaximized || state == Qt::WindowMinimized) {
+            if (state == Qt::WindowMaximized)
+                m_maximised = true;
+            m_savedGeometry = geometry();
+        } else if (state == Qt::WindowNoState) {
+            m_maximised = false;
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void Orvane::resizeEvent(QResizeEvent *event)
+{
+    m_maximised = windowState() == Qt::WindowMaximized;
+    m_savedGeometry = geometry();
+    QWidget::resizeEvent(event);
+}
+
+void Orvane::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    m_savedGeometry = geometry();
+    showMinimized();
+    MonitorDisplayFrontApplicationTool::instance(nullptr)->updateAppVisibleState(false);
+}
+
+void Orvane::showEvent(QShowEvent *event)
+{
+    MonitorDisplayFrontApplicationTool::instance(nullptr)->updateAppVisibleState(true);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_savedGeometry = geometry();
+        QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToDevices);
+    }
+    const auto bringForward = [this] {
+        activateWindow();
+        raise();
+    };
+    QTimer::singleShot(0, this, bringForward);
+    QTimer::singleShot(kRaiseDelayMs, this, bringForward);
+    QWidget::showEvent(event);
+}
+
+void Orvane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
 }

@@ -1,18 +1,99 @@
 #pragma once
 
-#include <QMainWindow>
+#include <QMutex>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
 
-// The main window. So far it holds only the start-up preparation of the data
-// folders and the database; the window itself comes with the application
-// shell.
-class Orvane : public QMainWindow
+class OVActionCanvasWidget;
+class OVDebugger;
+class OVDevice;
+class OVPluginServer;
+class QChangeEvent;
+class QCloseEvent;
+class QEvent;
+class QHideEvent;
+class QResizeEvent;
+class QShowEvent;
+
+// The main window. It prepares the data folder, sets up the profile store
+// and the plugin manager, builds the device canvas and opens the attached
+// keypads after its first show. Closing it only minimises it; the program
+// ends through the event loop, after which the destructor releases the
+// library's services and closes every device.
+class Orvane : public QWidget
 {
     Q_OBJECT
 
 public:
+    explicit Orvane(QWidget *parent = nullptr);
+    ~Orvane() override;
+
     // Runs first at every start: carries out a pending data reset (keeping
-    // the language and the current device), creates the missing data folders
-    // and the edition's device table and the current model's profile-order
-    // table in DataCache.db.
+    // the language and the current device), creates the missing data folders,
+    // the edition's device table and the current model's profile-order table
+    // in DataCache.db, and installs the default plugins when due.
     static void checkRuntimeEnvironment();
+    // A data reset deletes only a folder that is plainly ours: its path ends
+    // in "/Nevric/Orvane" and it is neither the home folder nor the root.
+    static bool isDeletableDataFolder(const QString &path);
+    // The minimum window size of an edition.
+    static QSize minimumSizeOf(const QString &edition);
+    // The plugin server's requests to the canvas, each to its slot of the
+    // same name.
+    static void connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas);
+
+    OVActionCanvasWidget *actionCanvas() const { return m_canvas; }
+    OVDebugger *debugger() const { return m_debugger; }
+    bool isMaximisedOnRestore() const { return m_maximised; }
+    QRect savedGeometry() const { return m_savedGeometry; }
+
+public slots:
+    void onRestartApplication();
+    void onResetApplicationData();
+    void restartApp();
+
+    // Device connection.
+    void connectToDevices();
+    void connectToDevice(int vid, int pid, const QString &serialNumber);
+    void onDeviceConnected(OVDevice *device);
+
+    // Window state.
+    void pressedWindow();
+    void restoreWindow();
+    void showOrvane();
+
+    // The shown device model's page.
+    void updateDisplay(const QString &deviceModel);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    static void installDefaultPlugins(const QString &pluginsFolder);
+    static bool shouldInstallDefaultPlugins(const QString &edition);
+    void giveDeviceModelsRunIdentifiers();
+    void repairCurrentDevice();
+    void obtainLibraryServices();
+    void loadProfiles();
+    void setUpPluginManager();
+    void connectNetworkKeypads();
+    void initWidget();
+    void connectCanvas();
+    void onDeviceDisconnectNotification(OVDevice *device, const QString &text);
+    void setConnectionTitle(bool connected);
+    void startSuccessor();
+
+    bool m_restart = false;
+    bool m_shownOnce = false;
+    QMutex m_deviceConnectionMutex;
+    bool m_maximised = false;
+    QRect m_savedGeometry;
+    OVDebugger *m_debugger = nullptr;
+    OVActionCanvasWidget *m_canvas = nullptr;
 };

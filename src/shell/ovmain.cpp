@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QtDebug>
 
+#include "fontfamilyselectbutton.h"
 #include "languageutilities.h"
 #include "orvane.h"
 #include "orvanebuildconfig.h"
@@ -69,7 +70,9 @@ void logStartInformation()
 
 void setApplicationFont()
 {
+    FontFamilySelectButton::initExternalFont();
     QFont font = QApplication::font();
+    font.setFamily(FontFamilySelectButton::getDefaultFontFamilyName());
     font.setPixelSize(12);
     QApplication::setFont(font);
 }
@@ -239,8 +242,12 @@ int orvaneMain(int argc, char **argv)
         connectWindow(app, window);
         closeSplash();
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        window.show();
-        code = app.exec();
+        // A quit asked for while the window was built ended only a nested
+        // event loop (the default-profile import waits in one).
+        if (quitSignals.receivedSignal() == 0) {
+            window.show();
+            code = app.exec();
+        }
     }
     OVPluginManager::release();
     OVPluginServer::release();

@@ -79,5 +79,7 @@ void OVQuitSignals::onReadable()
         m_received = byte;
     qInfo().noquote() << "Signal" << m_received << "received; quitting";
     emit sigQuitRequested(m_received);
-    QCoreApplication::quit();
+    // Not quit(): that first asks every window to close, and the main
+    // window refuses (closing only minimises it).
+    QCoreApplication::exit(0);
 }

@@ -25,6 +25,7 @@
 #include "custommessagebox.h"
 #include "keychainentry.h"
 #include "ovactioncanvaslabel.h"
+#include "orvane.h"
 #include "ovactioncanvaswidget.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
@@ -238,30 +239,10 @@ void TestCanvasPluginRequests::cleanup()
     pluginReceived();
 }
 
+// The main window's wiring of the plugin server to the canvas.
 void TestCanvasPluginRequests::connectRequests()
 {
-    using Server = OVPluginServer;
-    using Canvas = OVActionCanvasWidget;
-    Canvas *canvas = m_canvas.get();
-    connect(m_server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
-    connect(m_server, &Server::sigRegisterPropertyInspector, canvas,
-            &Canvas::onRegisterPropertyInspector);
-    connect(m_server, &Server::sigPropertyInspectorDidDisappear, canvas,
-            &Canvas::onPropertyInspectorDidDisappear);
-    connect(m_server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
-    connect(m_server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
-    connect(m_server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
-    connect(m_server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
-    connect(m_server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
-    connect(m_server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
-    connect(m_server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
-    connect(m_server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
-    connect(m_server, &Server::sigSetState, canvas, &Canvas::onSetState);
-    connect(m_server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
-    connect(m_server, &Server::sigSendToPropertyInspector, canvas,
-            &Canvas::onSendToPropertyInspector);
-    connect(m_server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
-    connect(m_server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
+    Orvane::connectPluginRequests(m_server, m_canvas.get());
 }
 
 OVDeviceDisplayWidget *TestCanvasPluginRequests::showKeys(const QString &model)

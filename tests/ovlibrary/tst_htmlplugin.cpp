@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
@@ -76,6 +77,7 @@ private slots:
     void endedRenderProcessIsRestarted();
     void reloadedPageRegistersAgain();
     void pageThatFailsToLoadIsGivenUp();
+    void rootWithTheSandboxOnStartsNoPage();
     void pageIsNotRegistered_data();
     void pageIsNotRegistered();
     void releaseDeletesThePages();
@@ -231,6 +233,22 @@ void TestHtmlPlugin::pageThatFailsToLoadIsGivenUp()
     QCOMPARE(loggedCount("failing.ovPlugin restarts in"), 2);
     QCOMPARE(m_manager->pluginProcessId(folder), 0);
     QVERIFY(m_registered->isEmpty());
+}
+
+// The web engine would end the whole program: the page is refused instead.
+void TestHtmlPlugin::rootWithTheSandboxOnStartsNoPage()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the root user's start is refused");
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QString folder = makePlugin("rooted", kPluginPage);
+    const int loaded = m_manager->loadPlugins();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+
+    QCOMPARE(loaded, 1);
+    QCOMPARE(loggedCount("rooted.ovPlugin code is a web page, which the web engine does not run for the root user"), 1);
+    QCOMPARE(m_manager->pluginProcessId(folder), 0);
 }
 
 void TestHtmlPlugin::pageIsNotRegistered_data()

@@ -15,9 +15,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMainWindow>
 #include <QTimer>
 
+#include "orvane.h"
 #include "ovmain.h"
 #include "singleapplication.h"
 
@@ -67,7 +67,7 @@ void recordEnvironment()
         record("env " + QByteArray(name) + '=' + (qEnvironmentVariableIsSet(name) ? qgetenv(name) : "<unset>"));
 }
 
-void restartOnce(QMainWindow *window)
+void restartOnce(Orvane *window)
 {
     QFile marker(qEnvironmentVariable("ORVANE_PROBE_RESTART"));
     if (marker.fileName().isEmpty() || marker.exists() || !marker.open(QIODevice::WriteOnly))
@@ -86,7 +86,7 @@ class Watcher : public QObject
 public:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        auto *window = qobject_cast<QMainWindow *>(receiver);
+        auto *window = qobject_cast<Orvane *>(receiver);
         if (!window || !window->isWindow())
             return false;
         if (!m_splashChecked) {

@@ -16,13 +16,19 @@ WebEngineView::WebEngineView(const QString &softwareUUID, const QString &softwar
         setWindowIcon(QIcon(icon));
 }
 
+// The icon is named relative to the program's folder; the build tree and
+// the installed layout keep it under the Resources folder beside it.
 QString WebEngineView::usableIconPath(const QString &iconPath)
 {
     if (iconPath.isEmpty())
         return QString();
     if (QFileInfo(iconPath).isFile())
         return iconPath;
-    const QString underResources = QDir::toNativeSeparators(
-        QCoreApplication::applicationDirPath() + "/Resources/" + QFileInfo(iconPath).fileName());
-    return QFileInfo(underResources).isFile() ? underResources : QString();
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    QString relative = programFolder.relativeFilePath(QDir::cleanPath(QDir::fromNativeSeparators(iconPath)));
+    if (relative.startsWith(QLatin1String("../")))
+        relative = QFileInfo(iconPath).fileName();
+    const QString underResources =
+        QDir::cleanPath(programFolder.absolutePath() + "/../Resources/" + relative);
+    return QFileInfo(underResources).isFile() ? QDir::toNativeSeparators(underResources) : QString();
 }

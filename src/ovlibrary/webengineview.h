@@ -16,8 +16,8 @@ public:
                   const QString &iconPath, LanguageUtilities *language, QWidget *parent);
 
     QString softwareUUID() const { return m_softwareUUID; }
-    // The icon file the view uses: `iconPath` when it exists, else the file
-    // of that name under the application's Resources folder.
+    // The icon file the view uses: `iconPath` when it exists, else the same
+    // file under the application's Resources folder; empty when neither is.
     static QString usableIconPath(const QString &iconPath);
 
 private:

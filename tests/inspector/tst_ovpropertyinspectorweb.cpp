@@ -3,6 +3,7 @@
 // inspector passes it; the key is a slot of a real device view whose keypad
 // is a headless virtual keypad, and the test plugin records what it is told.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
+#include "webengineview.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ private slots:
     void everyLoadJoinsWithANewContext();
     void registrationReachesThePlugin();
     void releaseDeletesTheViewAtOnce();
+    void iconFallsBackToResources_data();
+    void iconFallsBackToResources();
 
 private:
     // Shows the key at kPosition with `settings` and waits until its page was called.
@@ -238,6 +242,7 @@ void TestOVPropertyInspectorWeb::everyLoadJoinsWithANewContext()
     QVERIFY(key);
     QWebEngineView *view = webView();
     QVERIFY(view->parentWidget()->isVisibleTo(m_inspector.get()));
+    QVERIFY(!view->windowIcon().isNull());
     const QString first = key->getPropertyInspectorContext();
     QCOMPARE(evaluate("joinArguments[1]").toString(), first);
 
@@ -286,6 +291,26 @@ void TestOVPropertyInspectorWeb::releaseDeletesTheViewAtOnce()
     QVERIFY(m_inspector->currentPropertyInspectorUrl().isEmpty());
     m_inspector->showSelectActionTipsWidget();
     QCOMPARE(webView(), nullptr);
+}
+
+void TestOVPropertyInspectorWeb::iconFallsBackToResources_data()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString resources = QDir::cleanPath(program + "/../Resources/CoreConfiguration");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("existing file") << resources + "/App-logo.png" << resources + "/App-logo.png";
+    QTest::newRow("beside the program")
+        << program + "/./CoreConfiguration/App-logo.png" << resources + "/App-logo.png";
+    QTest::newRow("nowhere") << program + "/CoreConfiguration/missing.png" << "";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestOVPropertyInspectorWeb::iconFallsBackToResources()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, used);
+    QCOMPARE(WebEngineView::usableIconPath(given), used);
 }
 
 // The web engine needs a GUI application with shared OpenGL contexts.

@@ -22,6 +22,7 @@ class QMouseEvent;
 class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
+class WebEngineView;
 class YouTubePluginWidget;
 
 // The panel of the main window that edits the key selected on the device
@@ -30,7 +31,7 @@ class YouTubePluginWidget;
 //
 // Split by concern: ovpropertyinspectorwidget.cpp (frame), _show.cpp (which
 // panel a key gets), _title.cpp (title line), _panels.cpp (panel containers
-// and their loaders).
+// and their loaders), _web.cpp (a plugin's own page).
 class OVPropertyInspectorWidget : public QWidget
 {
     Q_OBJECT
@@ -55,6 +56,12 @@ public:
     static QString translated(const char *key, const char *defaultText);
     // The plugin page shown for the key ("file:///..."); empty when none.
     QString currentPropertyInspectorUrl() const;
+    // The script that joins a loaded page to the plugin server; every value
+    // is escaped for its single-quoted literal. Empty when the context is
+    // not plain.
+    static QString propertyInspectorCall(const QString &actionUUID, quint16 port,
+                                         const QString &context, const QJsonObject &info,
+                                         const QJsonObject &actionInfo);
 
 public slots:
     void onMultiActionDelaysChanged(int pressToRelease, int betweenActions);
@@ -114,9 +121,11 @@ private:
     void showHint(QLabel *hint, bool clearContextAlways);
     OVActionCanvasLabel *shownKey() const;
 
-    // Web page (ovpropertyinspectorwidget_show.cpp).
+    // Web page (ovpropertyinspectorwidget_web.cpp).
     void loadPropertyInspectorHtml(const QString &url);
     void releasePropertyInspectorWebView();
+    void onPropertyInspectorLoadFinished();
+    static QJsonObject actionInformation(OVActionCanvasLabel *key);
     void showPluginPropertyInspector(const QString &folder, const QString &uuid);
     // False for an identifier the native panels do not take.
     bool showNativePanel(OVActionCanvasLabel *key, const QString &uuid, const QJsonObject &action);
@@ -183,6 +192,7 @@ private:
     QWidget *m_networkWidget = nullptr;
     int m_networkDataLengthLimit = 256;
     QWidget *m_webContainer = nullptr;
+    WebEngineView *m_webView = nullptr;
     QMutex m_webViewMutex;
     QString m_webViewUrl;
     QVBoxLayout *m_webContainerLayout = nullptr;

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtDebug>
@@ -248,23 +247,4 @@ void OVPropertyInspectorWidget::fillTitleEditor(OVActionCanvasLabel *key)
     else
         m_titleEdit->setPlainText(
             states.first().toObject().value(QStringLiteral("Title")).toString());
-}
-
-// The web inspector joins the page to the plugin server; until it is
-// built here the page is only recorded.
-void OVPropertyInspectorWidget::loadPropertyInspectorHtml(const QString &url)
-{
-    const QMutexLocker lock(&m_webViewMutex);
-    m_webViewUrl = url;
-}
-
-void OVPropertyInspectorWidget::releasePropertyInspectorWebView()
-{
-    const QMutexLocker lock(&m_webViewMutex);
-    m_webViewUrl.clear();
-}
-
-QString OVPropertyInspectorWidget::currentPropertyInspectorUrl() const
-{
-    return m_webViewUrl;
 }

@@ -972,9 +972,14 @@ QStringList OVPluginManager::getApplicationToMonitorByActionUUID(const QString &
     return applications;
 }
 
+// QUuid draws from the system random source; a context handed out once is
+// never handed out again, even after it was spent.
 QString OVPluginManager::getPluginUUID()
 {
-    const QString uuid = newUuid();
+    QString uuid = newUuid();
+    while (m_spentInspectorUUIDs.contains(uuid))
+        uuid = newUuid();
+    m_spentInspectorUUIDs.insert(uuid);
     m_inspectorUUIDs.insert(uuid);
     return uuid;
 }

@@ -165,6 +165,7 @@ private:
     QList<Plugin *> m_plugins;             // built-in first, then installed
     QSet<QString> m_removedActions;        // actions of plugins gone since loading
     QSet<QString> m_inspectorUUIDs;
+    QSet<QString> m_spentInspectorUUIDs;
     Translations m_translations;
     bool m_stopping = false;
     bool m_restartsMayBeAsked = false;

@@ -171,12 +171,15 @@ void OVActionPropertyInspectorLabel::fallBackToFavicon(const QString &url,
 {
     if (retryLookup(Lookup::Page, url, previousScheme))
         return;
-    // Resolved, so that the page's scheme and port are kept.
-    const QString favicon = QUrl(url).resolved(QUrl("/favicon.ico")).toString();
+    // The site's host, with its port when it names one.
+    const QUrl page(url);
+    QString site = page.host(QUrl::FullyDecoded);
+    if (page.port() != -1)
+        site += QLatin1Char(':') + QString::number(page.port());
     QPointer<OVActionCanvasLabel> key = m_key;
-    QTimer::singleShot(0, this, [this, key, favicon, url] {
+    QTimer::singleShot(0, this, [this, key, site, url] {
         if (key && key == m_key)
-            tryToGetWebUrlIcon(favicon, schemeOf(url), false);
+            tryToGetWebUrlIcon(site, schemeOf(url), true);
     });
 }
 

@@ -426,6 +426,12 @@ void TestKeyIconChooser::webIconLookups_data()
                                          << "http://%1/" << QSize() << "/huge";
     QTest::newRow("redirect loop: the favicon") << html.arg("") << "http://%1/loop" << QSize(48, 48)
                                                 << "/favicon.ico";
+    QTest::newRow("link to a server that never answers")
+        << html.arg("<link rel=\"icon\" href=\"/slow\">") << "http://%1/" << QSize() << "/slow";
+    // Typed text is tried as typed (never requested), with "http://" (not
+    // found), with "https://" (no TLS here), then the site's favicon.
+    QTest::newRow("scheme-less, then https, then the favicon")
+        << html.arg("") << "%1/missing" << QSize(48, 48) << "/favicon.ico";
     QTest::newRow("link to another scheme")
         << html.arg("<link rel=\"icon\" href=\"file:///etc/hostname\">") << "http://%1/" << QSize()
         << "/";
@@ -461,11 +467,15 @@ void TestKeyIconChooser::webIconLookups()
     } else {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("web icon|Web icon"));
         QTRY_VERIFY_WITH_TIMEOUT(web.requests().contains(lastRequest), kWait);
+        if (lastRequest == QLatin1String("/slow")) // given up after 10 s
+            QTest::qWait(OVActionPropertyInspectorLabel::kWebIconTimeoutMs + 500);
         QTest::qWait(200);
         QCOMPARE(storedImage(), QString("custom.png"));
         QCOMPARE(keyImages(), 0);
     }
     QCOMPARE(web.requests().last(), lastRequest);
+    if (address.endsWith("/missing"))
+        QCOMPARE(web.requests().size(), 3); // "/missing", the TLS greeting, "/favicon.ico"
 }
 
 void TestKeyIconChooser::offlineRequestsNothing()

@@ -28,7 +28,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QRect selection() const { return QRect(m_start, m_end).normalized(); }
+    // From the press to the release point, that point excluded.
+    QRect selection() const
+    {
+        return QRect(QPoint(qMin(m_start.x(), m_end.x()), qMin(m_start.y(), m_end.y())),
+                     QSize(qAbs(m_end.x() - m_start.x()), qAbs(m_end.y() - m_start.y())));
+    }
 
     QPixmap m_screen;
     QString m_hint;

@@ -15,7 +15,10 @@ OVActionPropertyInspectorLabel::OVActionPropertyInspectorLabel(QWidget *parent)
     applyStyle(false);
 }
 
-OVActionPropertyInspectorLabel::~OVActionPropertyInspectorLabel() = default;
+OVActionPropertyInspectorLabel::~OVActionPropertyInspectorLabel()
+{
+    dropWebFetcher();
+}
 
 void OVActionPropertyInspectorLabel::setClickable(bool clickable)
 {
@@ -30,6 +33,9 @@ void OVActionPropertyInspectorLabel::setOrvaneWidget(QWidget *window)
 void OVActionPropertyInspectorLabel::setActionCanvasLabel(OVActionCanvasLabel *key)
 {
     applyStyle(false);
+    // A pending web icon belongs to the key it was asked for, never to the next.
+    if (key != m_key)
+        dropWebFetcher();
     m_key = key;
     if (key)
         setPixmap(key->pixmap());
@@ -54,10 +60,6 @@ bool OVActionPropertyInspectorLabel::isOnClickStyles() const
 {
     return m_pressedStyle;
 }
-
-void OVActionPropertyInspectorLabel::selectIconFromFile() {}
-
-void OVActionPropertyInspectorLabel::showMenu() {}
 
 void OVActionPropertyInspectorLabel::mousePressEvent(QMouseEvent *event)
 {

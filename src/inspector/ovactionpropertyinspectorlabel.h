@@ -3,8 +3,12 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <functional>
+
 class OVActionCanvasLabel;
 class QMouseEvent;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // The key icon in the property inspector's header. It holds the key slot
 // the inspector shows (the inspector keeps no other reference to it),
@@ -31,10 +35,26 @@ public:
     void changeToReleaseStyles();
     bool isOnClickStyles() const;
 
+    // Answers the image-file dialog instead of showing it: gets the filter,
+    // returns the chosen path (empty: cancelled). Empty shows the dialog again.
+    using FileChooser = std::function<QString(const QString &filter)>;
+    static void setFileChooserForTesting(FileChooser chooser);
+
+    // Web icons: at most this many bytes and milliseconds per request.
+    static constexpr qint64 kMaxWebIconBytes = 2 * 1024 * 1024;
+    static constexpr int kWebIconTimeoutMs = 10000;
+
 public slots:
-    // The icon sources; the icon chooser fills them.
+    void tryToGetWebUrlIcon(const QString &address, QString previousScheme, bool appendFavicon);
+    void tryToGetWebUrlIconUseZizi(const QString &address, QString previousScheme);
+    void loadPixmap(const QPixmap &image, const QString &format);
+    void loadMotionGraph(const QString &path);
+    void loadCustomImage(const QString &path);
     void selectIconFromFile();
     void showMenu();
+    void startScreenCapture();
+    void resetToDefaultIcon();
+    void showOrvaneIconLibrary();
 
 signals:
     void sigShowOrvaneIconLibrary();
@@ -46,8 +66,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    enum class Lookup { Page, Favicon };
+
     void applyStyle(bool pressed);
     bool opensSourcesFor() const;
+    bool hasAnimatedKeyImages() const;
+    void runScreenCapture();
+    void onScreenCaptureFinished();
+    // Web icon lookups (ovactionpropertyinspectorlabel_webicon.cpp).
+    void startWebRequest(Lookup lookup, const QString &address, const QString &previousScheme);
+    void onWebReply(QNetworkReply *reply, Lookup lookup, const QString &previousScheme);
+    void onPageBody(const QString &url, const QByteArray &body, const QString &previousScheme);
+    void fallBackToFavicon(const QString &url, const QString &previousScheme);
+    bool retryLookup(Lookup lookup, const QString &url, const QString &previousScheme);
+    void decodeWebBody(const QString &url, const QByteArray &body);
+    void dropWebFetcher();
 
     QWidget *m_orvaneWidget = nullptr;
     QPointer<OVActionCanvasLabel> m_key;
@@ -56,4 +89,5 @@ private:
     bool m_leftPressed = false;
     bool m_rightPressed = false;
     bool m_pressedStyle = false;
+    QNetworkAccessManager *m_webFetcher = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
+#include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kMaxRedirects = 3;
+Downloader::OnlineOverride s_onlineOverride = Downloader::OnlineOverride::None;
 
 } // namespace
 
@@ -27,15 +28,18 @@ Downloader::~Downloader()
 
 bool Downloader::checkIsNetworkOnline() const
 {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &candidate : interfaces) {
-        const QNetworkInterface::InterfaceFlags flags = candidate.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
-            && !flags.testFlag(QNetworkInterface::IsLoopBack)
-            && !candidate.addressEntries().isEmpty())
-            return true;
-    }
-    return false;
+    if (s_onlineOverride != OnlineOverride::None)
+        return s_onlineOverride == OnlineOverride::Online;
+    if (!QNetworkInformation::instance()
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return true;
+    return QNetworkInformation::instance()->reachability()
+        != QNetworkInformation::Reachability::Disconnected;
+}
+
+void Downloader::overrideNetworkOnlineForTesting(OnlineOverride value)
+{
+    s_onlineOverride = value;
 }
 
 void Downloader::downloadAppInformation(const QUrl &url)

@@ -24,9 +24,13 @@ public:
     explicit Downloader(QObject *parent = nullptr);
     ~Downloader() override;
 
-    // Whether a download can be tried at all: some interface other than
-    // loopback is up, running and has an address.
+    // Whether a download can be tried at all: false only when Qt's
+    // reachability backend reports the network disconnected; without such a
+    // backend the network counts as online.
     bool checkIsNetworkOnline() const;
+    // Test seam: forces the answer of checkIsNetworkOnline; unset restores it.
+    enum class OnlineOverride { None, Online, Offline };
+    static void overrideNetworkOnlineForTesting(OnlineOverride value);
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
 

@@ -1,0 +1,229 @@
+// The icon sources of the key icon label: a file, the icon library, a
+// screen capture, and putting the default image back.
+#include "ovactionpropertyinspectorlabel.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMovie>
+#include <QProcess>
+#include <QTimer>
+#include <QWidgetAction>
+
+#include "imagecropperdialog.h"
+#include "languageutilities.h"
+#include "ovactioncanvaslabel.h"
+#include "ovcoreconfiguration.h"
+#include "ovprofilemanager.h"
+#include "utilities.h"
+
+namespace {
+
+const char kNullImageLog[] = "自定义图标数据不能为空！";
+const char kScreenshotMarker[] = "orvane_screenshot";
+constexpr int kCaptureDelayMs = 250;
+
+OVActionPropertyInspectorLabel::FileChooser &fileChooser()
+{
+    static OVActionPropertyInspectorLabel::FileChooser chooser;
+    return chooser;
+}
+
+QString translated(const char *key, const char *defaultText)
+{
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    return language->getTranslation(QString::fromLatin1(key), QString::fromUtf8(defaultText),
+                                    language->getLanguageString());
+}
+
+bool isAnimatedFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".gif")) || path.endsWith(QLatin1String(".webp"));
+}
+
+} // namespace
+
+void OVActionPropertyInspectorLabel::setFileChooserForTesting(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+bool OVActionPropertyInspectorLabel::hasAnimatedKeyImages() const
+{
+    static const QStringList models{"Hesk-YV2",   "ZenloProKB", "Hesk-YV4",    "Hesk-YV7",
+                                    "ZenloProV2", "L6202L",     "Orvane[Q51S]"};
+    return models.contains(Utilities::getCurrentDevice());
+}
+
+void OVActionPropertyInspectorLabel::showMenu()
+{
+    auto *menu = new QMenu(nullptr);
+    menu->setStyleSheet(
+        "QMenu { background-color: rgb(71, 71, 71); padding: 4px; } QMenu::spearator { height: "
+        "2px; } QMenu::item { color: rgb(255, 255, 255); background-color: rgb(71, 71, 71); "
+        "padding: 6px 6px 6px 6px; }QMenu::item:selected { background-color: rgb(0, 120, 255); "
+        "}QMenu::item QLabel { color: rgb(120, 120, 120); background-color: rgb(71, 71, 71); "
+        "padding: 6px 6px 6px 3px; }");
+    auto *heading = new QWidgetAction(menu);
+    heading->setDefaultWidget(new QLabel(translated("Icon", "图标")));
+    heading->setEnabled(false);
+    menu->addAction(heading);
+    menu->addAction(translated("SelectLocalFile", "选择本地文件"), this,
+                    &OVActionPropertyInspectorLabel::selectIconFromFile);
+    menu->addAction(translated("OpenIconLibrary", "打开图标库"), this,
+                    &OVActionPropertyInspectorLabel::showOrvaneIconLibrary);
+    menu->addAction(translated("ScreenCapture", "截图"), this,
+                    &OVActionPropertyInspectorLabel::startScreenCapture);
+    if (m_key && m_key->canResetImage())
+        menu->addAction(translated("ResetToDefault", "重置为默认"), this,
+                        &OVActionPropertyInspectorLabel::resetToDefaultIcon);
+    menu->exec(QCursor::pos());
+    menu->clear();
+    delete menu;
+}
+
+void OVActionPropertyInspectorLabel::selectIconFromFile()
+{
+    const QString types = hasAnimatedKeyImages()
+        ? QStringLiteral("%1 (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff *.gif *.webp)")
+        : QStringLiteral("%1 (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff)");
+    const QString filter = types.arg(translated("Image", "图像"));
+    const QString path = fileChooser()
+        ? fileChooser()(filter)
+        : QFileDialog::getOpenFileName(this, translated("SelectFile", "选择文件"),
+                                       Utilities::getOpenFilePath(), filter);
+    if (path.isEmpty())
+        return;
+    if (isAnimatedFile(path)) {
+        loadMotionGraph(path);
+    } else {
+        const QPixmap image(path);
+        if (!image.isNull())
+            loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(nullptr),
+                                                           path, image.width(), image.height(),
+                                                           CropperShape(1), QSize(-1, -1)),
+                       QStringLiteral("png"));
+    }
+    Utilities::saveOpenFilePath(QFileInfo(path).absolutePath());
+}
+
+void OVActionPropertyInspectorLabel::loadCustomImage(const QString &path)
+{
+    if (isAnimatedFile(path) && hasAnimatedKeyImages())
+        loadMotionGraph(path);
+    else
+        loadPixmap(QPixmap(path), QStringLiteral("png"));
+}
+
+void OVActionPropertyInspectorLabel::loadPixmap(const QPixmap &image, const QString &format)
+{
+    if (image.isNull()) {
+        qCritical().noquote() << kNullImageLog;
+        return;
+    }
+    if (!m_key)
+        return;
+    const QString name =
+        OVProfileManager::getCustomImagesName(m_key->getCurrentProfilePath(), "png");
+    const QString target = m_key->getCustomImagesAbsolutePath(name);
+    // A failed write must not swap the key's working image for a missing file.
+    if (target.isEmpty() || !image.save(target, format.toLatin1().constData(), 100)) {
+        QFile::remove(target);
+        qWarning().noquote() << "Could not store the key image at" << target;
+        return;
+    }
+    m_key->setImage(name);
+    m_key->updateThisPixmap();
+    setPixmap(m_key->pixmap());
+    m_key->sendThisPixmap();
+}
+
+void OVActionPropertyInspectorLabel::loadMotionGraph(const QString &path)
+{
+    QMovie movie(path);
+    if (!movie.isValid()) {
+        qCritical().noquote() << kNullImageLog;
+        return;
+    }
+    if (!m_key)
+        return;
+    const QString name = OVProfileManager::getCustomImagesName(m_key->getCurrentProfilePath(),
+                                                               QFileInfo(path).suffix());
+    const QString target = m_key->getCustomImagesAbsolutePath(name);
+    if (target.isEmpty() || !Utilities::copyFileToPath(path, target, true)) {
+        qWarning().noquote() << "Could not store the animated key image at" << target;
+        return;
+    }
+    m_key->setImage(name);
+    m_key->updateThisPixmap();
+    setPixmap(m_key->pixmap());
+}
+
+void OVActionPropertyInspectorLabel::resetToDefaultIcon()
+{
+    if (m_key)
+        m_key->resetImage();
+}
+
+void OVActionPropertyInspectorLabel::showOrvaneIconLibrary()
+{
+    emit sigShowOrvaneIconLibrary();
+}
+
+void OVActionPropertyInspectorLabel::startScreenCapture()
+{
+    if (m_orvaneWidget)
+        m_orvaneWidget->showMinimized();
+    QTimer::singleShot(kCaptureDelayMs, this, &OVActionPropertyInspectorLabel::runScreenCapture);
+}
+
+void OVActionPropertyInspectorLabel::runScreenCapture()
+{
+    auto *process = new QProcess(nullptr);
+    // Nobody reads its output: nothing may fill up an unread pipe.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->setProgram(QCoreApplication::applicationDirPath() + "/RegionGrabber");
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    process->setArguments({"-language", Utilities::getLanguageString(edition), "-softwareUUID",
+                           edition});
+    connect(process, &QProcess::finished, this, [this, process] {
+        process->deleteLater();
+        onScreenCaptureFinished();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning().noquote() << "The screen capture program did not start:"
+                             << process->errorString();
+        process->deleteLater();
+        emit sigScreenshotCompleted();
+    });
+    process->start(QIODevice::ReadWrite);
+}
+
+void OVActionPropertyInspectorLabel::onScreenCaptureFinished()
+{
+    emit sigScreenshotCompleted();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data || data->text() != QLatin1String(kScreenshotMarker))
+        return;
+    const QPixmap image = qvariant_cast<QPixmap>(data->imageData());
+    loadPixmap(image, QStringLiteral("png"));
+    auto *replacement = new QMimeData;
+    replacement->setText(QString());
+    replacement->setImageData(image);
+    clipboard->clear();
+    clipboard->setMimeData(replacement);
+}

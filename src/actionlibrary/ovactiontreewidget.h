@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -111,7 +112,7 @@ private:
     void onViewportPress(const QMouseEvent *event);
     void onViewportMove(const QMouseEvent *event);
     void requestContextMenu(QTreeWidgetItem *row);
-    void startDrag();
+    void startDrag(const QTreeWidgetItem *row);
     void resetPressRecord();
 
     QString searchText;
@@ -129,6 +130,7 @@ private:
     // The press record: a left press on an action row that may become a drag.
     bool dragArmed = false;
     QPoint dragStartPos;
-    QTreeWidgetItem *dragItem = nullptr;
+    // Persistent, as a reload or an uninstall may delete the row while held.
+    QPersistentModelIndex dragIndex;
     QRect dragItemRect;
 };

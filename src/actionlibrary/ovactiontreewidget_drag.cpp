@@ -100,7 +100,7 @@ void OVActionTreeWidget::onViewportPress(const QMouseEvent *event)
     }
     dragArmed = true;
     dragStartPos = pos;
-    dragItem = row;
+    dragIndex = QPersistentModelIndex(indexFromItem(row));
     dragItemRect = visualRect(indexAt(pos));
 }
 
@@ -117,18 +117,19 @@ void OVActionTreeWidget::requestContextMenu(QTreeWidgetItem *row)
 
 void OVActionTreeWidget::onViewportMove(const QMouseEvent *event)
 {
-    if (!dragArmed || !dragItem || isCategory(dragItem))
+    const QTreeWidgetItem *row = dragArmed ? itemFromIndex(dragIndex) : nullptr;
+    if (!row || isCategory(row))
         return;
     if ((event->position().toPoint() - dragStartPos).manhattanLength()
         < QApplication::startDragDistance())
         return;
-    startDrag();
+    startDrag(row);
 }
 
-void OVActionTreeWidget::startDrag()
+void OVActionTreeWidget::startDrag(const QTreeWidgetItem *row)
 {
     auto *drag = new QDrag(this);
-    drag->setMimeData(newPayload(dragItem));
+    drag->setMimeData(newPayload(row));
     const QPixmap picture = grab(dragItemRect);
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
@@ -143,6 +144,6 @@ void OVActionTreeWidget::resetPressRecord()
 {
     dragArmed = false;
     dragStartPos = QPoint();
-    dragItem = nullptr;
+    dragIndex = QPersistentModelIndex();
     dragItemRect = QRect();
 }

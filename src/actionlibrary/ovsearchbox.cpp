@@ -41,10 +41,11 @@ OVSearchBox::OVSearchBox(QWidget *parent) : QLineEdit(parent)
 
 void OVSearchBox::onSearchContentChanged(const QString &searchContent)
 {
-    if (!searchContent.isEmpty() && !clearButton->isVisible()) {
+    // isHidden, not isVisible: the text may change while the box is not shown.
+    if (!searchContent.isEmpty() && clearButton->isHidden()) {
         clearButton->show();
         setTextMargins(0, 0, clearButton->width(), 0);
-    } else if (searchContent.isEmpty() && clearButton->isVisible()) {
+    } else if (searchContent.isEmpty() && !clearButton->isHidden()) {
         clearButton->hide();
     }
     if (searchContent.isEmpty())

@@ -1,7 +1,6 @@
 #include "ovpropertyinspectorwidget.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "hook.h"
 #include "languageutilities.h"
 #include "obspropertyinspector.h"
+#include "ovactionlibrarystyle.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"
 #include "ovcoreconfiguration.h"
@@ -63,14 +63,8 @@ OVPropertyInspectorWidget::~OVPropertyInspectorWidget()
 
 void OVPropertyInspectorWidget::applyEditionStyleSheet()
 {
-    const QString edition = OVCoreConfiguration::getSoftwareUUID();
-    QString resource = QStringLiteral(":/qss/PropertyInspectorWidget.qss");
-    if (edition == QLatin1String("KRAVON_DECK"))
-        resource = QStringLiteral(":/qss/PropertyInspectorWidget_KRAVON_DECK.qss");
-    else if (edition == QLatin1String("Cadmira"))
-        resource = QStringLiteral(":/qss/PropertyInspectorWidget_Cadmira.qss");
-    QFile file(resource);
-    setStyleSheet(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("PropertyInspectorWidget"),
+                                        OVCoreConfiguration::getSoftwareUUID()));
 }
 
 void OVPropertyInspectorWidget::connectHook()

@@ -108,6 +108,7 @@ private slots:
     void dragStartsAtTheDragDistance();
     void pressRecordIsIdleAfterEveryDrag_data();
     void pressRecordIsIdleAfterEveryDrag();
+    void rowRemovedWhileHeldStartsNoDrag();
     void leftPressTogglesACategory();
     void rightClickAsksForTheMenuOnTheNextTurn();
 
@@ -256,6 +257,19 @@ void TestActionTreeDrag::pressRecordIsIdleAfterEveryDrag()
     sendMouse(m_tree->viewport(), QEvent::MouseButtonRelease, start);
     sendMouse(m_tree->viewport(), QEvent::MouseMove, start + QPoint(0, 30));
     QCOMPARE(hook.drags.size(), 1);
+}
+
+// A plugin uninstalled or a tree reloaded while the button is held.
+void TestActionTreeDrag::rowRemovedWhileHeldStartsNoDrag()
+{
+    DragHook hook;
+    const QPoint start = centreOf(*m_tree, m_row);
+    sendMouse(m_tree->viewport(), QEvent::MouseButtonPress, start);
+    delete m_row;
+    m_row = nullptr;
+    sendMouse(m_tree->viewport(), QEvent::MouseMove,
+              start + QPoint(0, QApplication::startDragDistance()));
+    QCOMPARE(hook.drags.size(), 0);
 }
 
 void TestActionTreeDrag::leftPressTogglesACategory()

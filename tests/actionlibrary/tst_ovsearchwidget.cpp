@@ -42,6 +42,7 @@ private slots:
 
     void typingSearchesAndShowsTheClearButton();
     void clearButtonCancelsOnce();
+    void clearButtonFollowsTextChangedWhileHidden();
     void clearSearchInputCancelsOnce_data();
     void clearSearchInputCancelsOnce();
     void deviceModelChoosesTheTabs_data();
@@ -131,6 +132,23 @@ void TestOVSearchWidget::clearButtonCancelsOnce()
     QVERIFY(m_box->text().isEmpty());
     QVERIFY(!m_clear->isVisible());
     QCOMPARE(m_cancels->size(), 1);
+}
+
+// The icon library's bar is cleared while its window is closed.
+void TestOVSearchWidget::clearButtonFollowsTextChangedWhileHidden()
+{
+    m_bar->hide();
+    m_box->setText("web");
+    m_bar->clearSearchInput();
+    m_bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
+    QVERIFY(!m_clear->isVisible());
+
+    m_bar->hide();
+    m_box->setText("web");
+    m_bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
+    QVERIFY(m_clear->isVisible());
 }
 
 void TestOVSearchWidget::clearSearchInputCancelsOnce_data()

@@ -104,6 +104,7 @@ private slots:
     void hintsClearTheShownKeysContext_data();
     void hintsClearTheShownKeysContext();
     void frameSlotsWithoutAKeyDoNothing();
+    void keySlotDestroyedWhileShown();
     void passwordEyeRevealsWhileHovered();
     void typedTitleReachesEveryStatePluginAndKeypad();
     void typedTitleForAMultiActionItem();
@@ -349,6 +350,25 @@ void TestOVPropertyInspector::frameSlotsWithoutAKeyDoNothing()
     QCOMPARE(key->getTitle(0), QString("A"));
     QCOMPARE(keyImages(key), 0);
     QCOMPARE(received(), QJsonArray());
+}
+
+// A page change or a device going away deletes the key slots; the
+// inspector must not reach the shown one afterwards.
+void TestOVPropertyInspector::keySlotDestroyedWhileShown()
+{
+    QVERIFY(showKey(actionOf(kTitled)));
+    m_view.reset();
+    OVActionPropertyInspectorLabel *icon = m_inspector->getActionPropertyInspectorLabel();
+    QVERIFY(!icon->getActionCanvasLabel());
+
+    QTest::keyClick(titleEdit(), Qt::Key_X);
+    m_inspector->clickedBoldButton(true);
+    m_inspector->showTitleStyleDialog();
+    qobject_cast<QPushButton *>(child("deleteActionButton"))->click();
+    m_inspector->showAddActionTipsWidget();
+    m_inspector->showSelectActionTipsWidget();
+    m_inspector->showActionPropertyInspectorWidget(nullptr);
+    QVERIFY(!icon->getActionCanvasLabel());
 }
 
 void TestOVPropertyInspector::passwordEyeRevealsWhileHovered()

@@ -149,7 +149,7 @@ void OVPropertyInspectorWidget::buildSubInspectors()
             &OVPropertyInspectorWidget::viewersCountsChanged);
     m_youtubePluginWidget->doOAuth();
 
-    m_networkWidget = newPanel(QStringLiteral("networkPanel"));
+    buildNetworkPanel();
     m_webContainer = new QWidget(m_columnWidget);
     m_webContainerLayout = new QVBoxLayout(m_webContainer);
     m_webContainerLayout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@ class FontStyleWidget;
 class OBSPropertyInspector;
 class OVActionCanvasLabel;
 class OVActionPropertyInspectorLabel;
+class OVBaseSelectButton;
 class OVMultiActionDelaysConfigWidget;
 class QEvent;
 class QFrame;
@@ -84,6 +85,15 @@ public slots:
 
     void youtubeChatMessageChanged(const QString &text);
 
+    // Native panels (ovpropertyinspectorwidget_native*.cpp).
+    void onSwitchProfileItemChanged(int index);
+    void onPageIndexChanged(int index);
+    void onDeviceBrightnessActionChanged(int index);
+    void textEditContentChanged();
+    void networkIPChanged(const QString &text);
+    void networkPortChanged(const QString &text);
+    void networkPacketChanged();
+
 signals:
     void sigMultiActionItemTitleChanged(const QString &title, int index);
     void viewersCountsChanged(const QString &count);
@@ -141,6 +151,18 @@ private:
     void loadMouseEventPanel(OVActionCanvasLabel *key);
     QList<QWidget *> allPanels() const;
 
+    // Native panels (ovpropertyinspectorwidget_native.cpp).
+    void buildSelectPanels();
+    void buildTextPanel();
+    void buildNetworkPanel();
+    void loadScenePanel(OVActionCanvasLabel *key);
+    void loadPagePanel(OVActionCanvasLabel *key);
+    void loadBrightnessPanel(OVActionCanvasLabel *key);
+    void loadTextPanel(OVActionCanvasLabel *key);
+    void loadNetworkPanel(OVActionCanvasLabel *key);
+    // Redraws the key, shows it in the icon label and sends its image.
+    void resendKeyImage(OVActionCanvasLabel *key);
+
     OVMultiActionDelaysConfigWidget *m_delaysEditor = nullptr;
     QPointer<QWidget> m_deviceProfileManageWidget;
     QLabel *m_selectActionTips = nullptr;
@@ -181,6 +203,15 @@ private:
     OBSPropertyInspector *m_obsPropertyInspector = nullptr;
     YouTubePluginWidget *m_youtubePluginWidget = nullptr;
     QWidget *m_networkWidget = nullptr;
+    OVBaseSelectButton *m_sceneSelect = nullptr;
+    OVBaseSelectButton *m_pageSelect = nullptr;
+    OVBaseSelectButton *m_brightnessSelect = nullptr;
+    QTextEdit *m_textBox = nullptr;
+    QLabel *m_textCounter = nullptr;
+    QLineEdit *m_ipEdit = nullptr;
+    QLineEdit *m_portEdit = nullptr;
+    QTextEdit *m_dataBox = nullptr;
+    QLabel *m_dataCounter = nullptr;
     int m_networkDataLengthLimit = 256;
     QWidget *m_webContainer = nullptr;
     QMutex m_webViewMutex;

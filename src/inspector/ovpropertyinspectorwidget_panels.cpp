@@ -28,13 +28,11 @@ QWidget *OVPropertyInspectorWidget::newPanel(const QString &objectName)
 void OVPropertyInspectorWidget::buildPanels()
 {
     buildIncludePanel();
-    m_sceneWidget = newPanel(QStringLiteral("scenePanel"));
-    m_pageWidget = newPanel(QStringLiteral("pagePanel"));
-    m_brightnessWidget = newPanel(QStringLiteral("brightnessPanel"));
+    buildSelectPanels();
     m_webSiteWidget = newPanel(QStringLiteral("webSitePanel"));
     m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
     m_openWidget = newPanel(QStringLiteral("openPanel"));
-    m_textWidget = newPanel(QStringLiteral("textPanel"));
+    buildTextPanel();
     buildPasswordPanel();
     m_mouseEventWidget = newPanel(QStringLiteral("mouseEventPanel"));
     m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));

@@ -149,12 +149,12 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (name == QLatin1String("profile.openchild")) {
         loadIncludePanel(folderItemCount(key));
     } else if (name == QLatin1String("profile.rotate")) {
-        m_sceneWidget->show();
+        loadScenePanel(key);
     } else if (name == QLatin1String("page.goto")) {
-        m_pageWidget->show();
+        loadPagePanel(key);
     } else if (name == QLatin1String("device.brightness")) {
         if (key->getController() == QLatin1String("Keypad"))
-            m_brightnessWidget->show();
+            loadBrightnessPanel(key);
     } else if (name == QLatin1String("system.website")) {
         m_webSiteWidget->show();
     } else if (isOneOf(name, {"system.hotkey", "system.super.hotkey", "hardware.system.hotkey",
@@ -163,7 +163,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (name == QLatin1String("system.open")) {
         m_openWidget->show();
     } else if (isOneOf(name, {"system.text", "hardware.system.text"})) {
-        m_textWidget->show();
+        loadTextPanel(key);
     } else if (isOneOf(name, {"system.password", "hardware.system.password"})) {
         m_passwordWidget->show();
     } else if (name == QLatin1String("mouse.event")) {
@@ -193,7 +193,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
         m_youtubePluginWidget->showViewersCountsWidget();
         m_youtubePluginWidget->show();
     } else if (name == QLatin1String("network.udp")) {
-        m_networkWidget->show();
+        loadNetworkPanel(key);
     } else {
         return false;
     }

@@ -284,6 +284,4 @@ void OVPropertyInspectorWidget::getKeyUpValue(unsigned int) {}
 
 void OVPropertyInspectorWidget::getMousePressValue(unsigned int) {}
 
-void OVPropertyInspectorWidget::getCurrentMouseCoordinate(int, int) {}
-
 void OVPropertyInspectorWidget::youtubeChatMessageChanged(const QString &) {}

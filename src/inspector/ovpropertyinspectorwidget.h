@@ -8,6 +8,10 @@
 #include <functional>
 
 class FontStyleWidget;
+class MouseEventPluginWidget;
+class OVDropTextEdit;
+class QCheckBox;
+class QJsonValue;
 class OBSPropertyInspector;
 class OVActionCanvasLabel;
 class OVActionPropertyInspectorLabel;
@@ -56,6 +60,11 @@ public:
     static QString translated(const char *key, const char *defaultText);
     // The plugin page shown for the key ("file:///..."); empty when none.
     QString currentPropertyInspectorUrl() const;
+    // Answers the folder (true) and file choosers instead of a dialog;
+    // an empty function restores the dialogs.
+    static void setPathChooserForTesting(std::function<QString(bool folder)> chooser);
+    // A row of `panel` holding its 80 x 24 field label, for the field to join.
+    static QHBoxLayout *addFieldRow(QWidget *panel, const QString &label);
 
 public slots:
     void onMultiActionDelaysChanged(int pressToRelease, int betweenActions);
@@ -93,6 +102,18 @@ public slots:
     void networkIPChanged(const QString &text);
     void networkPortChanged(const QString &text);
     void networkPacketChanged();
+    void webUrlChanged(const QString &text);
+    void webCheckStateChanged(int state);
+    void filePathChanged();
+    void selectDir();
+    void selectFile();
+    void textCheckStateChanged(int state);
+    void useCopyAndPasteStateChanged(int state);
+    void passwordLineEditContentChanged(const QString &text);
+    void mouseEventEventChanged(int kind);
+    void mouseEventButtonChanged(int button);
+    void mouseEventCoordinateChanged(int x, int y);
+    void amountOfWheelMovementChanged(int amount);
 
 signals:
     void sigMultiActionItemTitleChanged(const QString &title, int index);
@@ -162,6 +183,23 @@ private:
     void loadNetworkPanel(OVActionCanvasLabel *key);
     // Redraws the key, shows it in the icon label and sends its image.
     void resendKeyImage(OVActionCanvasLabel *key);
+    // Writes `name` = `value` into the key's settings unless it is already so.
+    static void writeSetting(OVActionCanvasLabel *key, const QString &name,
+                             const QJsonValue &value);
+
+    // Native panels (ovpropertyinspectorwidget_nativeinput.cpp).
+    void buildWebSitePanel();
+    void buildOpenPanel();
+    void buildTextOptions();
+    void buildPasswordOptions();
+    void buildMouseEventPanel();
+    void loadWebSitePanel(OVActionCanvasLabel *key);
+    void loadOpenPanel(OVActionCanvasLabel *key);
+    void loadTextOptions(OVActionCanvasLabel *key);
+    void loadPasswordPanel(OVActionCanvasLabel *key);
+    void loadMouseEditor(OVActionCanvasLabel *key);
+    void switchMouseEditorView(int kind, int button);
+    void applyFileToKey(OVActionCanvasLabel *key, const QString &path);
 
     OVMultiActionDelaysConfigWidget *m_delaysEditor = nullptr;
     QPointer<QWidget> m_deviceProfileManageWidget;
@@ -212,6 +250,14 @@ private:
     QLineEdit *m_portEdit = nullptr;
     QTextEdit *m_dataBox = nullptr;
     QLabel *m_dataCounter = nullptr;
+    QLineEdit *m_urlEdit = nullptr;
+    QCheckBox *m_getRequestBox = nullptr;
+    OVDropTextEdit *m_pathBox = nullptr;
+    QCheckBox *m_textEnterBox = nullptr;
+    QCheckBox *m_textPasteBox = nullptr;
+    QCheckBox *m_passwordEnterBox = nullptr;
+    QCheckBox *m_passwordPasteBox = nullptr;
+    MouseEventPluginWidget *m_mouseEditor = nullptr;
     int m_networkDataLengthLimit = 256;
     QWidget *m_webContainer = nullptr;
     QMutex m_webViewMutex;

@@ -21,21 +21,10 @@ namespace {
 
 const QString kPreviousScene = QStringLiteral("PreviousScene");
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFixedSize(80, 24);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 // One row of `panel`: a field label and `field`.
 void addRow(QWidget *panel, const QString &label, QWidget *field)
 {
-    auto *row = new QHBoxLayout;
-    row->addWidget(fieldLabel(label, panel));
-    row->addWidget(field, 1);
-    static_cast<QBoxLayout *>(panel->layout())->addLayout(row);
+    OVPropertyInspectorWidget::addFieldRow(panel, label)->addWidget(field, 1);
 }
 
 QLabel *addCounter(QWidget *panel, int limit)
@@ -56,8 +45,21 @@ void setCounter(QLabel *counter, int length, int limit)
     counter->setText(QStringLiteral("%1 / %2").arg(length).arg(limit));
 }
 
-// Writes `name` = `value` into the key's settings unless it is already so.
-void writeSetting(OVActionCanvasLabel *key, const QString &name, const QJsonValue &value)
+} // namespace
+
+QHBoxLayout *OVPropertyInspectorWidget::addFieldRow(QWidget *panel, const QString &label)
+{
+    auto *field = new QLabel(label, panel);
+    field->setFixedSize(80, 24);
+    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *row = new QHBoxLayout;
+    row->addWidget(field);
+    static_cast<QBoxLayout *>(panel->layout())->addLayout(row);
+    return row;
+}
+
+void OVPropertyInspectorWidget::writeSetting(OVActionCanvasLabel *key, const QString &name,
+                                             const QJsonValue &value)
 {
     QJsonObject settings = key->getSettings();
     if (settings.value(name) == value)
@@ -65,8 +67,6 @@ void writeSetting(OVActionCanvasLabel *key, const QString &name, const QJsonValu
     settings.insert(name, value);
     key->setSettings(settings);
 }
-
-} // namespace
 
 void OVPropertyInspectorWidget::buildSelectPanels()
 {

@@ -29,12 +29,14 @@ void OVPropertyInspectorWidget::buildPanels()
 {
     buildIncludePanel();
     buildSelectPanels();
-    m_webSiteWidget = newPanel(QStringLiteral("webSitePanel"));
+    buildWebSitePanel();
     m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
-    m_openWidget = newPanel(QStringLiteral("openPanel"));
+    buildOpenPanel();
     buildTextPanel();
+    buildTextOptions();
     buildPasswordPanel();
-    m_mouseEventWidget = newPanel(QStringLiteral("mouseEventPanel"));
+    buildPasswordOptions();
+    buildMouseEventPanel();
     m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));
     buildTouchBarPanel();
     m_multiActionDelayWidget = newPanel(QStringLiteral("multiActionDelayPanel"));
@@ -122,6 +124,7 @@ void OVPropertyInspectorWidget::loadMouseEventPanel(OVActionCanvasLabel *key)
         settings.insert(QStringLiteral("mouseButtonIndex"), 0);
         key->setSettings(settings);
     }
+    loadMouseEditor(key);
     m_mouseEventWidget->show();
     Hook::instance()->enableMouseHook();
 }

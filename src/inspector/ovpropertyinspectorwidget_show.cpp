@@ -156,16 +156,17 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
         if (key->getController() == QLatin1String("Keypad"))
             loadBrightnessPanel(key);
     } else if (name == QLatin1String("system.website")) {
-        m_webSiteWidget->show();
+        loadWebSitePanel(key);
     } else if (isOneOf(name, {"system.hotkey", "system.super.hotkey", "hardware.system.hotkey",
                               "obsstudio.shortcutup", "obsstudio.shortcutdn"})) {
         m_hotkeyWidget->show();
     } else if (name == QLatin1String("system.open")) {
-        m_openWidget->show();
+        loadOpenPanel(key);
     } else if (isOneOf(name, {"system.text", "hardware.system.text"})) {
         loadTextPanel(key);
+        loadTextOptions(key);
     } else if (isOneOf(name, {"system.password", "hardware.system.password"})) {
-        m_passwordWidget->show();
+        loadPasswordPanel(key);
     } else if (name == QLatin1String("mouse.event")) {
         loadMouseEventPanel(key);
     } else if (name == QLatin1String("soundboard.playaudio")) {

@@ -2,16 +2,26 @@
 // the profile store, its device a headless virtual keypad that counts the
 // key images it receives; what a panel saves is read from the manifest.
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 #include <memory>
 
+#include "keychainentry.h"
 #include "keyslotfixture.h"
 #include "languageutilities.h"
 #include "ovactioncanvaslabel.h"
@@ -28,6 +38,16 @@ namespace {
 const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
 const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
 const QString kPrefix = QStringLiteral("com.nevric.orvane.");
+const QString kActionId = QStringLiteral("6c1f4a8e-93b2-4d57-a0e1-2f7c9b3d5e10");
+
+// Types `text` a character at a time, any script (keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+    }
+}
 
 } // namespace
 
@@ -47,11 +67,24 @@ private slots:
     void longTextIsCutOnlyOnAnEdit();
     void portBoxTakesOnlyPortNumbers_data();
     void portBoxTakesOnlyPortNumbers();
+    void passwordBoxRefuses_data();
+    void passwordBoxRefuses();
+    void passwordGoesToTheKeychainOnly();
+    void dropOnThePathBox_data();
+    void dropOnThePathBox();
+    void chosenProgramGetsOneIcon();
+    void mouseEditorWrites();
 
 private:
-    OVActionCanvasLabel *showKey(const QString &name, const QJsonObject &settings);
+    OVActionCanvasLabel *showKey(const QString &name, const QJsonObject &settings,
+                                 const QString &actionId = QString());
     int keyImages(const OVActionCanvasLabel *key);
     QJsonObject savedSettings() const;
+    QJsonObject savedState() const;
+    template <typename T> T *child(const QString &name) const
+    {
+        return m_inspector->findChild<T *>(name);
+    }
     OVBaseSelectButton *select(const QString &name) const
     {
         return m_inspector->findChild<OVBaseSelectButton *>(name);
@@ -97,12 +130,13 @@ void TestNativePanels::cleanup()
     TestSupport::clearDataFolder();
 }
 
-OVActionCanvasLabel *TestNativePanels::showKey(const QString &name, const QJsonObject &settings)
+OVActionCanvasLabel *TestNativePanels::showKey(const QString &name, const QJsonObject &settings,
+                                               const QString &actionId)
 {
     OVActionCanvasLabel *key = ViewPages::slotAt(*m_view, kPosition);
     if (!key)
         return nullptr;
-    key->setActionData(KeySlotFixture::pluginAction(kPrefix + name, QString(), settings));
+    key->setActionData(KeySlotFixture::pluginAction(kPrefix + name, actionId, settings));
     m_inspector->showActionPropertyInspectorWidget(key);
     keyImages(key);
     return key;
@@ -121,6 +155,13 @@ QJsonObject TestNativePanels::savedSettings() const
 {
     return TestSupport::readManifest(m_page.profilePath)
         .value("Actions").toObject().value(kPosition).toObject().value("Settings").toObject();
+}
+
+QJsonObject TestNativePanels::savedState() const
+{
+    return TestSupport::readManifest(m_page.profilePath)
+        .value("Actions").toObject().value(kPosition).toObject()
+        .value("States").toArray().first().toObject();
 }
 
 QString TestNativePanels::itemText(OVBaseSelectButton *button, int index)
@@ -240,6 +281,122 @@ void TestNativePanels::portBoxTakesOnlyPortNumbers()
     QTest::keyClicks(port, typed);
     QCOMPARE(port->text(), kept);
     QCOMPARE(savedSettings().value("networkPort").toString(), kept);
+}
+
+void TestNativePanels::passwordBoxRefuses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("33 characters") << QString(33, QChar('x')) << QString(32, QChar('x'));
+    QTest::newRow("first ideograph") << QString::fromUtf8("a\u4e00b") << "ab";
+    QTest::newRow("last ideograph") << QString::fromUtf8("a\u9fa5b") << "ab";
+    QTest::newRow("just outside") << QString::fromUtf8("\u4dff\u9fa6") << QString::fromUtf8("\u4dff\u9fa6");
+}
+
+void TestNativePanels::passwordBoxRefuses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QVERIFY(showKey("system.password", {}));
+    auto *box = child<QLineEdit>("passwordEdit");
+    typeText(box, typed);
+    QCOMPARE(box->text(), kept);
+}
+
+void TestNativePanels::passwordGoesToTheKeychainOnly()
+{
+    KeychainEntry::remove(kActionId);
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    QTest::keyClicks(child<QLineEdit>("passwordEdit"), "pw");
+    QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(kActionId), QString("pw"), 10000);
+    child<QCheckBox>("PasswordEnter")->setChecked(true);
+    QCOMPARE(savedSettings(), (QJsonObject{{"pastedText", ""}, {"isSendingEnter", true}}));
+
+    // Shown again, the box is filled once the keychain answers.
+    const QJsonObject saved = savedSettings();
+    QVERIFY(showKey("system.text", {}));
+    QVERIFY(showKey("system.password", saved, kActionId));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("passwordEdit")->text(), QString("pw"), 10000);
+    QVERIFY(child<QCheckBox>("PasswordEnter")->isChecked());
+    KeychainEntry::remove(kActionId);
+}
+
+void TestNativePanels::dropOnThePathBox_data()
+{
+    QTest::addColumn<bool>("asFileUrl");
+    QTest::newRow("file url") << true;
+    QTest::newRow("plain text") << false;
+}
+
+void TestNativePanels::dropOnThePathBox()
+{
+    QFETCH(bool, asFileUrl);
+    QTemporaryDir dir(QDir::tempPath() + "/drop-XXXXXX");
+    const QString file = dir.filePath("x.txt");
+    QVERIFY(TestSupport::writeBytes(file, "x"));
+    QVERIFY(showKey("system.open", {{"path", ""}}));
+    const QJsonObject before = savedState();
+
+    auto *box = child<QTextEdit>("pathBox");
+    QMimeData mime;
+    mime.setText(asFileUrl ? "file://" + file : file);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // As in a real drag, entering makes the box the drop's target.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCoreApplication::sendEvent(box->viewport(), &drop);
+
+    if (!asFileUrl) {
+        QCOMPARE(box->toPlainText(), QString());
+        QCOMPARE(savedSettings().value("path").toString(), QString());
+        QCOMPARE(savedState(), before);
+        return;
+    }
+    QCOMPARE(box->toPlainText(), file);
+    QCOMPARE(savedSettings().value("path").toString(), file);
+    QCOMPARE(savedState().value("Image").toString(), QString("Images/btn_launch"));
+    QCOMPARE(savedState().value("Title").toString(), QString("x"));
+}
+
+// The chooser only fills the path box, so the icon is written once.
+void TestNativePanels::chosenProgramGetsOneIcon()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("tool");
+    QVERIFY(TestSupport::writeBytes(program, "#!/bin/sh\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    OVPropertyInspectorWidget::setPathChooserForTesting([&](bool) { return program; });
+    const auto restore = qScopeGuard([] { OVPropertyInspectorWidget::setPathChooserForTesting({}); });
+    QVERIFY(showKey("system.open", {{"path", ""}}));
+    const QStringList before = QDir(m_page.profilePath + "/Images").entryList(QDir::Files);
+
+    child<QPushButton>("openFileSelectButton")->click();
+    QCOMPARE(savedSettings().value("path").toString(), program);
+    QCOMPARE(savedState().value("Title").toString(), QString("tool"));
+    QStringList added = QDir(m_page.profilePath + "/Images").entryList(QDir::Files);
+    for (const QString &name : before)
+        added.removeAll(name);
+    const QString image = savedState().value("Image").toString();
+    if (image == "Images/btn_launch")
+        QCOMPARE(added, QStringList());
+    else
+        QCOMPARE(added, QStringList{image});
+}
+
+void TestNativePanels::mouseEditorWrites()
+{
+    QVERIFY(showKey("mouse.event", {{"mouseEventIndex", 0}, {"mouseButtonIndex", 1},
+                                    {"xCoordinate", 10}, {"yCoordinate", 20}}));
+    child<OVBaseSelectButton>("mouseEventSelect")->menu()->actions().at(2)->trigger();
+    QCOMPARE(savedSettings().value("mouseEventIndex").toInt(), 2);
+    QCOMPARE(savedSettings().value("mouseButtonIndex").toInt(), 0);
+
+    auto *x = child<QLineEdit>("xCoordinateEdit");
+    x->selectAll();
+    QTest::keyClick(x, Qt::Key_Backspace);
+    QCOMPARE(savedSettings().value("xCoordinate").toInt(), -1);
+    QCOMPARE(savedSettings().value("yCoordinate").toInt(), 20);
 }
 
 QTEST_MAIN(TestNativePanels)

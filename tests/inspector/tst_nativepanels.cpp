@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,7 @@ private:
     int keyImages(const OVActionCanvasLabel *key);
     QJsonObject savedSettings() const;
     QJsonObject savedState() const;
+    QJsonObject savedAction() const;
     template <typename T> T *child(const QString &name) const
     {
         return m_inspector->findChild<T *>(name);
@@ -144,24 +146,23 @@ OVActionCanvasLabel *TestNativePanels::showKey(const QString &name, const QJsonO
 
 int TestNativePanels::keyImages(const OVActionCanvasLabel *key)
 {
-    const QString prefix = "KEY_IMAGE " + QString::number(key->getLocation()) + " ";
-    int count = 0;
-    for (const QString &command : m_keypad.settle(m_view->getCurrentDevice()))
-        count += command.startsWith(prefix) ? 1 : 0;
-    return count;
+    return m_keypad.keyImages(m_view->getCurrentDevice(), key->getLocation());
 }
 
 QJsonObject TestNativePanels::savedSettings() const
 {
-    return TestSupport::readManifest(m_page.profilePath)
-        .value("Actions").toObject().value(kPosition).toObject().value("Settings").toObject();
+    return savedAction().value("Settings").toObject();
 }
 
 QJsonObject TestNativePanels::savedState() const
 {
+    return savedAction().value("States").toArray().first().toObject();
+}
+
+QJsonObject TestNativePanels::savedAction() const
+{
     return TestSupport::readManifest(m_page.profilePath)
-        .value("Actions").toObject().value(kPosition).toObject()
-        .value("States").toArray().first().toObject();
+        .value("Actions").toObject().value(kPosition).toObject();
 }
 
 QString TestNativePanels::itemText(OVBaseSelectButton *button, int index)

@@ -143,7 +143,7 @@ void OVPropertyInspectorWidget::buildSubInspectors()
             &OVPropertyInspectorWidget::viewersCountsChanged);
     m_youtubePluginWidget->doOAuth();
 
-    m_networkWidget = newPanel(QStringLiteral("networkPanel"));
+    buildNetworkPanel();
     m_webContainer = new QWidget(m_columnWidget);
     m_webContainerLayout = new QVBoxLayout(m_webContainer);
     m_webContainerLayout->setContentsMargins(0, 0, 0, 0);
@@ -277,7 +277,5 @@ void OVPropertyInspectorWidget::getKeyDownValue(unsigned int) {}
 void OVPropertyInspectorWidget::getKeyUpValue(unsigned int) {}
 
 void OVPropertyInspectorWidget::getMousePressValue(unsigned int) {}
-
-void OVPropertyInspectorWidget::getCurrentMouseCoordinate(int, int) {}
 
 void OVPropertyInspectorWidget::youtubeChatMessageChanged(const QString &) {}

@@ -8,9 +8,14 @@
 #include <functional>
 
 class FontStyleWidget;
+class MouseEventPluginWidget;
+class OVDropTextEdit;
+class QCheckBox;
+class QJsonValue;
 class OBSPropertyInspector;
 class OVActionCanvasLabel;
 class OVActionPropertyInspectorLabel;
+class OVBaseSelectButton;
 class OVMultiActionDelaysConfigWidget;
 class QEvent;
 class QFrame;
@@ -62,6 +67,11 @@ public:
     static QString propertyInspectorCall(const QString &actionUUID, quint16 port,
                                          const QString &context, const QJsonObject &info,
                                          const QJsonObject &actionInfo);
+    // Answers the folder (true) and file choosers instead of a dialog;
+    // an empty function restores the dialogs.
+    static void setPathChooserForTesting(std::function<QString(bool folder)> chooser);
+    // A row of `panel` holding its 80 x 24 field label, for the field to join.
+    static QHBoxLayout *addFieldRow(QWidget *panel, const QString &label);
 
 public slots:
     void onMultiActionDelaysChanged(int pressToRelease, int betweenActions);
@@ -90,6 +100,27 @@ public slots:
     void getCurrentMouseCoordinate(int x, int y);
 
     void youtubeChatMessageChanged(const QString &text);
+
+    // Native panels (ovpropertyinspectorwidget_native*.cpp).
+    void onSwitchProfileItemChanged(int index);
+    void onPageIndexChanged(int index);
+    void onDeviceBrightnessActionChanged(int index);
+    void textEditContentChanged();
+    void networkIPChanged(const QString &text);
+    void networkPortChanged(const QString &text);
+    void networkPacketChanged();
+    void webUrlChanged(const QString &text);
+    void webCheckStateChanged(int state);
+    void filePathChanged();
+    void selectDir();
+    void selectFile();
+    void textCheckStateChanged(int state);
+    void useCopyAndPasteStateChanged(int state);
+    void passwordLineEditContentChanged(const QString &text);
+    void mouseEventEventChanged(int kind);
+    void mouseEventButtonChanged(int button);
+    void mouseEventCoordinateChanged(int x, int y);
+    void amountOfWheelMovementChanged(int amount);
 
 signals:
     void sigMultiActionItemTitleChanged(const QString &title, int index);
@@ -150,6 +181,35 @@ private:
     void loadMouseEventPanel(OVActionCanvasLabel *key);
     QList<QWidget *> allPanels() const;
 
+    // Native panels (ovpropertyinspectorwidget_native.cpp).
+    void buildSelectPanels();
+    void buildTextPanel();
+    void buildNetworkPanel();
+    void loadScenePanel(OVActionCanvasLabel *key);
+    void loadPagePanel(OVActionCanvasLabel *key);
+    void loadBrightnessPanel(OVActionCanvasLabel *key);
+    void loadTextPanel(OVActionCanvasLabel *key);
+    void loadNetworkPanel(OVActionCanvasLabel *key);
+    // Redraws the key, shows it in the icon label and sends its image.
+    void resendKeyImage(OVActionCanvasLabel *key);
+    // Writes `name` = `value` into the key's settings unless it is already so.
+    static void writeSetting(OVActionCanvasLabel *key, const QString &name,
+                             const QJsonValue &value);
+
+    // Native panels (ovpropertyinspectorwidget_nativeinput.cpp).
+    void buildWebSitePanel();
+    void buildOpenPanel();
+    void buildTextOptions();
+    void buildPasswordOptions();
+    void buildMouseEventPanel();
+    void loadWebSitePanel(OVActionCanvasLabel *key);
+    void loadOpenPanel(OVActionCanvasLabel *key);
+    void loadTextOptions(OVActionCanvasLabel *key);
+    void loadPasswordPanel(OVActionCanvasLabel *key);
+    void loadMouseEditor(OVActionCanvasLabel *key);
+    void switchMouseEditorView(int kind, int button);
+    void applyFileToKey(OVActionCanvasLabel *key, const QString &path);
+
     OVMultiActionDelaysConfigWidget *m_delaysEditor = nullptr;
     QPointer<QWidget> m_deviceProfileManageWidget;
     QLabel *m_selectActionTips = nullptr;
@@ -190,6 +250,23 @@ private:
     OBSPropertyInspector *m_obsPropertyInspector = nullptr;
     YouTubePluginWidget *m_youtubePluginWidget = nullptr;
     QWidget *m_networkWidget = nullptr;
+    OVBaseSelectButton *m_sceneSelect = nullptr;
+    OVBaseSelectButton *m_pageSelect = nullptr;
+    OVBaseSelectButton *m_brightnessSelect = nullptr;
+    QTextEdit *m_textBox = nullptr;
+    QLabel *m_textCounter = nullptr;
+    QLineEdit *m_ipEdit = nullptr;
+    QLineEdit *m_portEdit = nullptr;
+    QTextEdit *m_dataBox = nullptr;
+    QLabel *m_dataCounter = nullptr;
+    QLineEdit *m_urlEdit = nullptr;
+    QCheckBox *m_getRequestBox = nullptr;
+    OVDropTextEdit *m_pathBox = nullptr;
+    QCheckBox *m_textEnterBox = nullptr;
+    QCheckBox *m_textPasteBox = nullptr;
+    QCheckBox *m_passwordEnterBox = nullptr;
+    QCheckBox *m_passwordPasteBox = nullptr;
+    MouseEventPluginWidget *m_mouseEditor = nullptr;
     int m_networkDataLengthLimit = 256;
     QWidget *m_webContainer = nullptr;
     WebEngineView *m_webView = nullptr;

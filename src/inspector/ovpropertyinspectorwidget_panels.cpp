@@ -28,15 +28,15 @@ QWidget *OVPropertyInspectorWidget::newPanel(const QString &objectName)
 void OVPropertyInspectorWidget::buildPanels()
 {
     buildIncludePanel();
-    m_sceneWidget = newPanel(QStringLiteral("scenePanel"));
-    m_pageWidget = newPanel(QStringLiteral("pagePanel"));
-    m_brightnessWidget = newPanel(QStringLiteral("brightnessPanel"));
-    m_webSiteWidget = newPanel(QStringLiteral("webSitePanel"));
+    buildSelectPanels();
+    buildWebSitePanel();
     m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
-    m_openWidget = newPanel(QStringLiteral("openPanel"));
-    m_textWidget = newPanel(QStringLiteral("textPanel"));
+    buildOpenPanel();
+    buildTextPanel();
+    buildTextOptions();
     buildPasswordPanel();
-    m_mouseEventWidget = newPanel(QStringLiteral("mouseEventPanel"));
+    buildPasswordOptions();
+    buildMouseEventPanel();
     m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));
     buildTouchBarPanel();
     m_multiActionDelayWidget = newPanel(QStringLiteral("multiActionDelayPanel"));
@@ -124,6 +124,7 @@ void OVPropertyInspectorWidget::loadMouseEventPanel(OVActionCanvasLabel *key)
         settings.insert(QStringLiteral("mouseButtonIndex"), 0);
         key->setSettings(settings);
     }
+    loadMouseEditor(key);
     m_mouseEventWidget->show();
     Hook::instance()->enableMouseHook();
 }

@@ -148,23 +148,24 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (name == QLatin1String("profile.openchild")) {
         loadIncludePanel(folderItemCount(key));
     } else if (name == QLatin1String("profile.rotate")) {
-        m_sceneWidget->show();
+        loadScenePanel(key);
     } else if (name == QLatin1String("page.goto")) {
-        m_pageWidget->show();
+        loadPagePanel(key);
     } else if (name == QLatin1String("device.brightness")) {
         if (key->getController() == QLatin1String("Keypad"))
-            m_brightnessWidget->show();
+            loadBrightnessPanel(key);
     } else if (name == QLatin1String("system.website")) {
-        m_webSiteWidget->show();
+        loadWebSitePanel(key);
     } else if (isOneOf(name, {"system.hotkey", "system.super.hotkey", "hardware.system.hotkey",
                               "obsstudio.shortcutup", "obsstudio.shortcutdn"})) {
         m_hotkeyWidget->show();
     } else if (name == QLatin1String("system.open")) {
-        m_openWidget->show();
+        loadOpenPanel(key);
     } else if (isOneOf(name, {"system.text", "hardware.system.text"})) {
-        m_textWidget->show();
+        loadTextPanel(key);
+        loadTextOptions(key);
     } else if (isOneOf(name, {"system.password", "hardware.system.password"})) {
-        m_passwordWidget->show();
+        loadPasswordPanel(key);
     } else if (name == QLatin1String("mouse.event")) {
         loadMouseEventPanel(key);
     } else if (name == QLatin1String("soundboard.playaudio")) {
@@ -192,7 +193,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
         m_youtubePluginWidget->showViewersCountsWidget();
         m_youtubePluginWidget->show();
     } else if (name == QLatin1String("network.udp")) {
-        m_networkWidget->show();
+        loadNetworkPanel(key);
     } else {
         return false;
     }

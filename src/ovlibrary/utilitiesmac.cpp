@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace {
 
@@ -39,4 +40,9 @@ bool UtilitiesMac::applicationIsLaunched(const QString &application)
             return true;
     }
     return false;
+}
+
+void UtilitiesMac::openAccessibilityWidow()
+{
+    qInfo("Opening the accessibility settings is unsupported on this platform");
 }

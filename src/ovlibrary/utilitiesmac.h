@@ -10,4 +10,7 @@ public:
     // absolute path (links resolved); read from /proc/<pid>/exe, so other
     // users' processes, which do not show it, do not count.
     static bool applicationIsLaunched(const QString &application);
+    // Opening the system's input-permission settings has no Linux target:
+    // one log line says so.
+    static void openAccessibilityWidow();
 };

@@ -53,6 +53,15 @@ QStringList ViewKeypad::log()
     return lines;
 }
 
+int ViewKeypad::keyImages(OVDevice *device, int location)
+{
+    const QString prefix = "KEY_IMAGE " + QString::number(location) + " ";
+    int count = 0;
+    for (const QString &command : settle(device))
+        count += command.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
 QStringList ViewKeypad::settle(OVDevice *device)
 {
     static const QString marker = QStringLiteral("KEYBOARD_UP 0 0");

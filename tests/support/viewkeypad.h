@@ -31,6 +31,8 @@ public:
     // A command the views never send is queued last on `device` and waited
     // for, so everything queued before it has arrived.
     QStringList settle(OVDevice *device);
+    // Settles `device` and counts the key images that came for `location`.
+    int keyImages(OVDevice *device, int location);
     // The JPEG the keypad holds at `location`.
     QByteArray image(int location);
     // The payloads of the LAMP messages the keypad received, oldest first.

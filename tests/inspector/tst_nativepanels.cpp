@@ -1,0 +1,404 @@
+// The native panels on a real key slot: a device view showing a page of
+// the profile store, its device a headless virtual keypad that counts the
+// key images it receives; what a panel saves is read from the manifest.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "keychainentry.h"
+#include "keyslotfixture.h"
+#include "languageutilities.h"
+#include "ovactioncanvaslabel.h"
+#include "ovbaseselectbutton.h"
+#include "ovcoreconfiguration.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovprofilemanager.h"
+#include "ovpropertyinspectorwidget.h"
+#include "testsupport.h"
+#include "viewkeypad.h"
+
+namespace {
+
+const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
+const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
+const QString kPrefix = QStringLiteral("com.nevric.orvane.");
+const QString kActionId = QStringLiteral("6c1f4a8e-93b2-4d57-a0e1-2f7c9b3d5e10");
+
+// Types `text` a character at a time, any script (keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+    }
+}
+
+} // namespace
+
+class TestNativePanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadingSelectsTheStoredItem_data();
+    void loadingSelectsTheStoredItem();
+    void pickingAnItemSavesAndResends();
+    void longTextIsCutOnlyOnAnEdit_data();
+    void longTextIsCutOnlyOnAnEdit();
+    void portBoxTakesOnlyPortNumbers_data();
+    void portBoxTakesOnlyPortNumbers();
+    void passwordBoxRefuses_data();
+    void passwordBoxRefuses();
+    void passwordGoesToTheKeychainOnly();
+    void dropOnThePathBox_data();
+    void dropOnThePathBox();
+    void chosenProgramGetsOneIcon();
+    void mouseEditorWrites();
+
+private:
+    OVActionCanvasLabel *showKey(const QString &name, const QJsonObject &settings,
+                                 const QString &actionId = QString());
+    int keyImages(const OVActionCanvasLabel *key);
+    QJsonObject savedSettings() const;
+    QJsonObject savedState() const;
+    QJsonObject savedAction() const;
+    template <typename T> T *child(const QString &name) const
+    {
+        return m_inspector->findChild<T *>(name);
+    }
+    OVBaseSelectButton *select(const QString &name) const
+    {
+        return m_inspector->findChild<OVBaseSelectButton *>(name);
+    }
+    // The text of item `index` of `button`; empty for -1.
+    static QString itemText(OVBaseSelectButton *button, int index);
+
+    ViewKeypad m_keypad;
+    std::unique_ptr<OVDeviceDisplayWidget> m_view;
+    std::unique_ptr<OVPropertyInspectorWidget> m_inspector;
+    ProfileData m_page;
+};
+
+void TestNativePanels::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
+    language->setLanguageString("en");
+}
+
+void TestNativePanels::init()
+{
+    TestSupport::clearDataFolder();
+    QVERIFY(TestSupport::makeDataFolders());
+    m_view = std::make_unique<OVDeviceDisplayWidget>(kModel, QString(), nullptr);
+    m_view->initWidget(kModel, OVDeviceDisplayWidget::DisplayDirection0);
+    QVERIFY(m_keypad.start(kModel));
+    QVERIFY(m_keypad.open(*m_view));
+    m_page = ViewPages::page(kModel, QJsonObject());
+    QVERIFY(!m_page.profilePath.isEmpty());
+    ViewPages::show(*m_view, m_page);
+    m_keypad.settle(m_view->getCurrentDevice());
+    m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
+}
+
+void TestNativePanels::cleanup()
+{
+    m_inspector.reset();
+    m_view.reset();
+    m_keypad.stop();
+    OVProfileManager::release();
+    TestSupport::clearDataFolder();
+}
+
+OVActionCanvasLabel *TestNativePanels::showKey(const QString &name, const QJsonObject &settings,
+                                               const QString &actionId)
+{
+    OVActionCanvasLabel *key = ViewPages::slotAt(*m_view, kPosition);
+    if (!key)
+        return nullptr;
+    key->setActionData(KeySlotFixture::pluginAction(kPrefix + name, actionId, settings));
+    m_inspector->showActionPropertyInspectorWidget(key);
+    keyImages(key);
+    return key;
+}
+
+int TestNativePanels::keyImages(const OVActionCanvasLabel *key)
+{
+    return m_keypad.keyImages(m_view->getCurrentDevice(), key->getLocation());
+}
+
+QJsonObject TestNativePanels::savedSettings() const
+{
+    return savedAction().value("Settings").toObject();
+}
+
+QJsonObject TestNativePanels::savedState() const
+{
+    return savedAction().value("States").toArray().first().toObject();
+}
+
+QJsonObject TestNativePanels::savedAction() const
+{
+    return TestSupport::readManifest(m_page.profilePath)
+        .value("Actions").toObject().value(kPosition).toObject();
+}
+
+QString TestNativePanels::itemText(OVBaseSelectButton *button, int index)
+{
+    return index < 0 ? QString() : button->menu()->actions().at(index)->text();
+}
+
+void TestNativePanels::loadingSelectsTheStoredItem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<int>("item");
+    QTest::newRow("previous scene") << "profile.rotate" << QJsonObject{{"ProfileUUID", "PreviousScene"}}
+                                    << "sceneSelect" << 0;
+    QTest::newRow("next scene") << "profile.rotate" << QJsonObject{{"ProfileUUID", ""}}
+                                << "sceneSelect" << 1;
+    QTest::newRow("unknown scene") << "profile.rotate" << QJsonObject{{"ProfileUUID", "nowhere"}}
+                                   << "sceneSelect" << 1;
+    QTest::newRow("page 0") << "page.goto" << QJsonObject{{"PageIndex", 0}} << "pageSelect" << 0;
+    QTest::newRow("page missing") << "page.goto" << QJsonObject() << "pageSelect" << 0;
+    QTest::newRow("page 4") << "page.goto" << QJsonObject{{"PageIndex", 4}} << "pageSelect" << 3;
+    QTest::newRow("page 7") << "page.goto" << QJsonObject{{"PageIndex", 7}} << "pageSelect" << -1;
+    QTest::newRow("brightness -3") << "device.brightness" << QJsonObject{{"actionIdx", -3}}
+                                   << "brightnessSelect" << 0;
+}
+
+// Each row follows a key that showed the last item, so a kept text shows.
+void TestNativePanels::loadingSelectsTheStoredItem()
+{
+    QFETCH(QString, name);
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, selector);
+    QFETCH(int, item);
+    QVERIFY(showKey("page.goto", {{"PageIndex", 6}}));
+    QVERIFY(showKey("device.brightness", {{"actionIdx", 1}}));
+    QVERIFY(showKey(name, settings));
+    QCOMPARE(select(selector)->text(), itemText(select(selector), item));
+    QCOMPARE(savedSettings(), settings);
+}
+
+void TestNativePanels::pickingAnItemSavesAndResends()
+{
+    OVActionCanvasLabel *key = showKey("profile.rotate", {{"ProfileUUID", "x"}});
+    QVERIFY(key);
+    select("sceneSelect")->menu()->actions().at(0)->trigger();
+    QCOMPARE(savedSettings().value("ProfileUUID").toString(), QString("PreviousScene"));
+    select("sceneSelect")->menu()->actions().at(1)->trigger();
+    QCOMPARE(savedSettings().value("ProfileUUID").toString(), QString(""));
+    QCOMPARE(keyImages(key), 0);
+
+    QVERIFY(showKey("page.goto", {}));
+    select("pageSelect")->menu()->actions().at(2)->trigger();
+    QCOMPARE(savedSettings().value("PageIndex").toInt(), 3);
+    QCOMPARE(keyImages(key), 1);
+
+    QVERIFY(showKey("device.brightness", {}));
+    QSignalSpy picked(select("brightnessSelect"), &OVBaseSelectButton::sigIndexChanged);
+    for (int twice = 0; twice < 2; ++twice)
+        select("brightnessSelect")->menu()->actions().at(1)->trigger();
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(savedSettings().value("actionIdx").toInt(), 1);
+    QCOMPARE(keyImages(key), 1);
+}
+
+void TestNativePanels::longTextIsCutOnlyOnAnEdit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("text") << "system.text" << "pastedText" << "textBox" << 500;
+    QTest::newRow("network data") << "network.udp" << "networkPacket" << "dataBox" << 256;
+}
+
+void TestNativePanels::longTextIsCutOnlyOnAnEdit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, setting);
+    QFETCH(QString, box);
+    QFETCH(int, limit);
+    const QString stored(600, QChar('a'));
+    QVERIFY(showKey(name, {{setting, stored}}));
+    auto *edit = m_inspector->findChild<QTextEdit *>(box);
+    const auto counter = [&] {
+        return edit->parentWidget()->findChildren<QLabel *>().last()->text();
+    };
+    QCOMPARE(edit->toPlainText(), stored);
+    QCOMPARE(counter(), QString("600 / %1").arg(limit));
+    QCOMPARE(savedSettings().value(setting).toString(), stored);
+
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "b");
+    QCOMPARE(edit->toPlainText().size(), 601);
+    QCOMPARE(counter(), QString("%1 / %1").arg(limit));
+    QCOMPARE(savedSettings().value(setting).toString(), QString(limit, QChar('a')));
+}
+
+void TestNativePanels::portBoxTakesOnlyPortNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("zero") << "0" << "";
+    QTest::newRow("lowest") << "1" << "1";
+    QTest::newRow("highest") << "65535" << "65535";
+    QTest::newRow("one past") << "65536" << "6553";
+    QTest::newRow("far past") << "70000" << "7000";
+    QTest::newRow("letters") << "8a0" << "80";
+}
+
+void TestNativePanels::portBoxTakesOnlyPortNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QVERIFY(showKey("network.udp", {{"networkPort", ""}}));
+    auto *port = m_inspector->findChild<QLineEdit *>("portEdit");
+    QTest::keyClicks(port, typed);
+    QCOMPARE(port->text(), kept);
+    QCOMPARE(savedSettings().value("networkPort").toString(), kept);
+}
+
+void TestNativePanels::passwordBoxRefuses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("33 characters") << QString(33, QChar('x')) << QString(32, QChar('x'));
+    QTest::newRow("first ideograph") << QString::fromUtf8("a\u4e00b") << "ab";
+    QTest::newRow("last ideograph") << QString::fromUtf8("a\u9fa5b") << "ab";
+    QTest::newRow("just outside") << QString::fromUtf8("\u4dff\u9fa6") << QString::fromUtf8("\u4dff\u9fa6");
+}
+
+void TestNativePanels::passwordBoxRefuses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QVERIFY(showKey("system.password", {}));
+    auto *box = child<QLineEdit>("passwordEdit");
+    typeText(box, typed);
+    QCOMPARE(box->text(), kept);
+}
+
+void TestNativePanels::passwordGoesToTheKeychainOnly()
+{
+    KeychainEntry::remove(kActionId);
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    QTest::keyClicks(child<QLineEdit>("passwordEdit"), "pw");
+    QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(kActionId), QString("pw"), 10000);
+    child<QCheckBox>("PasswordEnter")->setChecked(true);
+    QCOMPARE(savedSettings(), (QJsonObject{{"pastedText", ""}, {"isSendingEnter", true}}));
+
+    // Shown again, the box is filled once the keychain answers.
+    const QJsonObject saved = savedSettings();
+    QVERIFY(showKey("system.text", {}));
+    QVERIFY(showKey("system.password", saved, kActionId));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("passwordEdit")->text(), QString("pw"), 10000);
+    QVERIFY(child<QCheckBox>("PasswordEnter")->isChecked());
+    KeychainEntry::remove(kActionId);
+}
+
+void TestNativePanels::dropOnThePathBox_data()
+{
+    QTest::addColumn<bool>("asFileUrl");
+    QTest::newRow("file url") << true;
+    QTest::newRow("plain text") << false;
+}
+
+void TestNativePanels::dropOnThePathBox()
+{
+    QFETCH(bool, asFileUrl);
+    QTemporaryDir dir(QDir::tempPath() + "/drop-XXXXXX");
+    const QString file = dir.filePath("x.txt");
+    QVERIFY(TestSupport::writeBytes(file, "x"));
+    QVERIFY(showKey("system.open", {{"path", ""}}));
+    const QJsonObject before = savedState();
+
+    auto *box = child<QTextEdit>("pathBox");
+    QMimeData mime;
+    mime.setText(asFileUrl ? "file://" + file : file);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // As in a real drag, entering makes the box the drop's target.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCoreApplication::sendEvent(box->viewport(), &drop);
+
+    if (!asFileUrl) {
+        QCOMPARE(box->toPlainText(), QString());
+        QCOMPARE(savedSettings().value("path").toString(), QString());
+        QCOMPARE(savedState(), before);
+        return;
+    }
+    QCOMPARE(box->toPlainText(), file);
+    QCOMPARE(savedSettings().value("path").toString(), file);
+    QCOMPARE(savedState().value("Image").toString(), QString("Images/btn_launch"));
+    QCOMPARE(savedState().value("Title").toString(), QString("x"));
+}
+
+// The chooser only fills the path box, so the icon is written once.
+void TestNativePanels::chosenProgramGetsOneIcon()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("tool");
+    QVERIFY(TestSupport::writeBytes(program, "#!/bin/sh\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    OVPropertyInspectorWidget::setPathChooserForTesting([&](bool) { return program; });
+    const auto restore = qScopeGuard([] { OVPropertyInspectorWidget::setPathChooserForTesting({}); });
+    QVERIFY(showKey("system.open", {{"path", ""}}));
+    const QStringList before = QDir(m_page.profilePath + "/Images").entryList(QDir::Files);
+
+    child<QPushButton>("openFileSelectButton")->click();
+    QCOMPARE(savedSettings().value("path").toString(), program);
+    QCOMPARE(savedState().value("Title").toString(), QString("tool"));
+    QStringList added = QDir(m_page.profilePath + "/Images").entryList(QDir::Files);
+    for (const QString &name : before)
+        added.removeAll(name);
+    const QString image = savedState().value("Image").toString();
+    if (image == "Images/btn_launch")
+        QCOMPARE(added, QStringList());
+    else
+        QCOMPARE(added, QStringList{image});
+}
+
+void TestNativePanels::mouseEditorWrites()
+{
+    QVERIFY(showKey("mouse.event", {{"mouseEventIndex", 0}, {"mouseButtonIndex", 1},
+                                    {"xCoordinate", 10}, {"yCoordinate", 20}}));
+    child<OVBaseSelectButton>("mouseEventSelect")->menu()->actions().at(2)->trigger();
+    QCOMPARE(savedSettings().value("mouseEventIndex").toInt(), 2);
+    QCOMPARE(savedSettings().value("mouseButtonIndex").toInt(), 0);
+
+    auto *x = child<QLineEdit>("xCoordinateEdit");
+    x->selectAll();
+    QTest::keyClick(x, Qt::Key_Backspace);
+    QCOMPARE(savedSettings().value("xCoordinate").toInt(), -1);
+    QCOMPARE(savedSettings().value("yCoordinate").toInt(), 20);
+}
+
+QTEST_MAIN(TestNativePanels)
+#include "tst_nativepanels.moc"

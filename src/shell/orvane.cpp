@@ -433,6 +433,12 @@ void Orvane::pressedWindow()
     }
 }
 
+void Orvane::runInBackground(const QStringList &arguments)
+{
+    if (arguments.contains(QStringLiteral("--RunInBackground")))
+        QTimer::singleShot(500, this, [this] { close(); });
+}
+
 void Orvane::restoreWindow()
 {
     if (isMinimized()) {

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class OVActionCanvasWidget;
@@ -63,6 +64,9 @@ public slots:
     void pressedWindow();
     void restoreWindow();
     void showOrvane();
+    // "--RunInBackground" among the program's arguments minimises the window
+    // half a second after the start.
+    void runInBackground(const QStringList &arguments);
 
     // The shown device model's page.
     void updateDisplay(const QString &deviceModel);

@@ -118,12 +118,8 @@ void startSplash(SingleApplication &app)
 
 void connectWindow(SingleApplication &app, Orvane &window)
 {
-    QObject::connect(&app, &SingleApplication::instanceStarted, &window, [&window] {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(&app, &SingleApplication::instanceStarted, &window, &Orvane::restoreWindow);
+    QObject::connect(&app, &SingleApplication::pressedWindow, &window, &Orvane::pressedWindow);
 }
 
 } // namespace
@@ -246,6 +242,7 @@ int orvaneMain(int argc, char **argv)
         // event loop (the default-profile import waits in one).
         if (quitSignals.receivedSignal() == 0) {
             window.show();
+            window.runInBackground(QCoreApplication::arguments());
             code = app.exec();
         }
     }

@@ -102,6 +102,8 @@ private slots:
     void defaultPluginShowsTheTimeOnTheFirstPage();
     void closingMinimisesAndRestoreBringsTheStateBack_data();
     void closingMinimisesAndRestoreBringsTheStateBack();
+    void runInBackgroundMinimisesOnlyWhenAsked_data();
+    void runInBackgroundMinimisesOnlyWhenAsked();
 
 private:
     QByteArray m_home;
@@ -379,6 +381,30 @@ void TestOrvaneWindow::closingMinimisesAndRestoreBringsTheStateBack()
     window.restoreWindow();
     QTRY_VERIFY(!window.isMinimized());
     QCOMPARE(window.isMaximized(), maximised);
+}
+
+void TestOrvaneWindow::runInBackgroundMinimisesOnlyWhenAsked_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("asked") << QStringList{"Orvane", "-x", "--RunInBackground"} << true;
+    QTest::newRow("other case") << QStringList{"Orvane", "--runinbackground"} << false;
+    QTest::newRow("not asked") << QStringList{"Orvane"} << false;
+}
+
+void TestOrvaneWindow::runInBackgroundMinimisesOnlyWhenAsked()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, minimised);
+    Orvane window(nullptr);
+    window.show();
+    window.runInBackground(arguments);
+    // The close comes half a second later: a window left alone stays normal
+    // well past that.
+    const bool becameMinimised =
+        QTest::qWaitFor([&window] { return window.isMinimized(); }, minimised ? kWait : 1500);
+    QCOMPARE(becameMinimised, minimised);
+    QVERIFY(window.isVisible());
 }
 
 // The web engine of the default plugin needs a GUI application with shared

@@ -110,16 +110,7 @@ void TestNativePanels::initTestCase()
 
 void TestNativePanels::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(TestSupport::makeDataFolders());
-    m_view = std::make_unique<OVDeviceDisplayWidget>(kModel, QString(), nullptr);
-    m_view->initWidget(kModel, OVDeviceDisplayWidget::DisplayDirection0);
-    QVERIFY(m_keypad.start(kModel));
-    QVERIFY(m_keypad.open(*m_view));
-    m_page = ViewPages::page(kModel, QJsonObject());
-    QVERIFY(!m_page.profilePath.isEmpty());
-    ViewPages::show(*m_view, m_page);
-    m_keypad.settle(m_view->getCurrentDevice());
+    QVERIFY(ViewPages::stage(m_keypad, m_view, m_page, kModel));
     m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
 }
 

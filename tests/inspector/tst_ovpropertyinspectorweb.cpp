@@ -110,14 +110,8 @@ void TestOVPropertyInspectorWeb::cleanupTestCase()
 
 void TestOVPropertyInspectorWeb::init()
 {
-    TestSupport::clearDataFolder();
-    QVERIFY(TestSupport::makeDataFolders());
-    m_view = std::make_unique<OVDeviceDisplayWidget>(kModel, QString(), nullptr);
-    m_view->initWidget(kModel, OVDeviceDisplayWidget::DisplayDirection0);
-    QVERIFY(m_keypad.start(kModel));
-    QVERIFY(m_keypad.open(*m_view));
-    ViewPages::show(*m_view, ViewPages::page(kModel, QJsonObject()));
-    m_keypad.settle(m_view->getCurrentDevice());
+    ProfileData page;
+    QVERIFY(ViewPages::stage(m_keypad, m_view, page, kModel));
     m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
     received();
 }

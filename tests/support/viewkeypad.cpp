@@ -150,6 +150,24 @@ void show(OVDeviceDisplayWidget &view, const ProfileData &page)
     view.refreshDisplay();
 }
 
+bool stage(ViewKeypad &keypad, std::unique_ptr<OVDeviceDisplayWidget> &view, ProfileData &page,
+           const QString &model)
+{
+    TestSupport::clearDataFolder();
+    if (!TestSupport::makeDataFolders())
+        return false;
+    view = std::make_unique<OVDeviceDisplayWidget>(model, QString(), nullptr);
+    view->initWidget(model, OVDeviceDisplayWidget::DisplayDirection0);
+    if (!keypad.start(model) || !keypad.open(*view))
+        return false;
+    page = ViewPages::page(model, QJsonObject());
+    if (page.profilePath.isEmpty())
+        return false;
+    show(*view, page);
+    keypad.settle(view->getCurrentDevice());
+    return true;
+}
+
 OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position)
 {
     for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "keypadcontrol.h"
 #include "ovdatatypes.h"
 
@@ -63,6 +65,10 @@ QJsonObject imageAction(const QString &actionId, Qt::GlobalColor colour,
 ProfileData page(const QString &model, const QJsonObject &actions);
 // Shows `page` in `view` (every slot pointed at it) and sends it to the keypad.
 void show(OVDeviceDisplayWidget &view, const ProfileData &page);
+// An empty data folder, a view of `model` opened on `keypad` (started here)
+// and showing a new empty page, which `page` receives; false on a failure.
+bool stage(ViewKeypad &keypad, std::unique_ptr<OVDeviceDisplayWidget> &view, ProfileData &page,
+           const QString &model);
 // The view's slot showing `position`, or null.
 OVActionCanvasLabel *slotAt(const OVDeviceDisplayWidget &view, const QString &position);
 

@@ -170,7 +170,9 @@ bool runOnce(const QString &display, const QString &runtime, const QString &home
             times->pageNs = clock.nsecsElapsed();
         QThread::msleep(kPollMs);
     }
-    ::kill(pid_t(orvane.processId()), SIGTERM);
+    // A process that is gone has no id: 0 would signal this whole group.
+    if (const qint64 pid = orvane.processId(); pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
     if (!orvane.waitForFinished(kRunLimitMs))
         orvane.kill();
     return times->mappedNs >= 0 && times->pageNs >= 0;

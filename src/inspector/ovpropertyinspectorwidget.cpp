@@ -12,7 +12,7 @@
 #include "fontstylewidget.h"
 #include "hook.h"
 #include "languageutilities.h"
-#include "obspropertyinspector.h"
+#include "obsactioneditor.h"
 #include "ovactionlibrarystyle.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"

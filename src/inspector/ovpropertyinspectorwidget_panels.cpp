@@ -11,7 +11,7 @@
 
 #include "hook.h"
 #include "languageutilities.h"
-#include "obspropertyinspector.h"
+#include "obsactioneditor.h"
 #include "ovactioncanvaslabel.h"
 #include "youtubepluginwidget.h"
 

@@ -13,7 +13,7 @@
 #include <QTextEdit>
 #include <QtDebug>
 
-#include "obspropertyinspector.h"
+#include "obsactioneditor.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"
 #include "ovcoreconfiguration.h"

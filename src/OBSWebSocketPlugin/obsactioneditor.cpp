@@ -1,4 +1,4 @@
-#include "obspropertyinspector.h"
+#include "obsactioneditor.h"
 
 OBSPropertyInspector::OBSPropertyInspector(QWidget *parent)
     : QWidget(parent)

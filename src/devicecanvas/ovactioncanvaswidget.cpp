@@ -21,6 +21,7 @@
 #include "ovcoreconfiguration.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovlibrary.h"
 #include "utilities.h"
 
 namespace {
@@ -111,8 +112,7 @@ void OVActionCanvasWidget::buildLogoRow(QVBoxLayout *mainLayout)
     logoLabel->setScaledContents(true);
     logoLabel->setAlignment(Qt::AlignCenter);
     logoLabel->setPixmap(QPixmap(QDir::toNativeSeparators(
-        QCoreApplication::applicationDirPath()
-        + QStringLiteral("/../Resources/CoreConfiguration/LogoImage.png"))));
+        OVLibrary::resourcePath(QStringLiteral("CoreConfiguration/LogoImage.png")))));
     auto *row = new QHBoxLayout(logoWidget);
     row->setContentsMargins(0, 18, 0, 0);
     row->addStretch();

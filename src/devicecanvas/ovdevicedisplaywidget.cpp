@@ -11,6 +11,8 @@
 #include "ovcoreconfiguration.h"
 #include "ovdevice.h"
 #include "ovgifdisplayupdatewindow.h"
+#include "ovkeyeventfamily.h"
+#include "ovlibrary.h"
 #include "ovscreensaverupdatewindow.h"
 #include "utilities.h"
 
@@ -98,14 +100,11 @@ bool OVDeviceDisplayWidget::eventFilter(QObject *watched, QEvent *event)
 
 bool OVDeviceDisplayWidget::isModeKeypad(const QString &deviceModel)
 {
-    static const QStringList models{QStringLiteral("Orvane[Q09K]"), QStringLiteral("UW-482"),
-                                    QStringLiteral("Orvane[Q57K]"), QStringLiteral("Q29")};
-    return models.contains(deviceModel);
+    return OVKeyEventFamily::of(deviceModel) == OVKeyEventFamily::ModeKeypad;
 }
 
 QString OVDeviceDisplayWidget::coreConfigurationPicture(const QString &fileName)
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
-                                    + QStringLiteral("/../Resources/CoreConfiguration/")
-                                    + fileName);
+    return QDir::toNativeSeparators(
+        OVLibrary::resourcePath(QStringLiteral("CoreConfiguration/") + fileName));
 }

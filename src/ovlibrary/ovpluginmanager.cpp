@@ -1,5 +1,6 @@
 #include "ovpluginmanager.h"
 
+#include "ovlibrary.h"
 #include "ovpluginserver.h"
 
 #include <QCoreApplication>
@@ -195,8 +196,7 @@ bool OVPluginManager::isCreated()
 
 OVPluginManager::OVPluginManager(QObject *parent)
     : QObject(parent),
-      m_builtInFolder(QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                      + "/../Resources/plugins")),
+      m_builtInFolder(QDir::cleanPath(OVLibrary::resourcePath(QStringLiteral("plugins")))),
       m_installedFolder(QDir::cleanPath(
           QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/plugins"))
 {

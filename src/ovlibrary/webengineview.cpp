@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "ovlibrary.h"
+
 WebEngineView::WebEngineView(const QString &softwareUUID, const QString &softwareName,
                              const QString &iconPath, LanguageUtilities * /*language: pages translate themselves*/,
                              QWidget *parent)
@@ -29,6 +31,6 @@ QString WebEngineView::usableIconPath(const QString &iconPath)
     if (relative.startsWith(QLatin1String("../")))
         relative = QFileInfo(iconPath).fileName();
     const QString underResources =
-        QDir::cleanPath(programFolder.absolutePath() + "/../Resources/" + relative);
+        QDir::cleanPath(OVLibrary::resourcePath(relative));
     return QFileInfo(underResources).isFile() ? QDir::toNativeSeparators(underResources) : QString();
 }

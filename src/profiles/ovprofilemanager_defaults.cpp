@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "ovcoreconfiguration.h"
+#include "ovlibrary.h"
 #include "utilities.h"
 #include "zipmanager.h"
 
@@ -181,9 +182,7 @@ QList<ArchiveFolder> catchUpFolders(const QString &edition)
 
 QString archiveFolderPath(const ArchiveFolder &folder)
 {
-    const QString resources =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
-    return QDir::toNativeSeparators(resources + QStringLiteral("/defaultData/defaultProfiles/")
+    return QDir::toNativeSeparators(OVLibrary::resourcePath(QStringLiteral("defaultData/defaultProfiles/"))
                                     + folder.model + QLatin1Char('/') + folder.language
                                     + QLatin1Char('/'));
 }

@@ -12,6 +12,7 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
+#include "ovlibrary.h"
 #include "utilities.h"
 
 namespace {
@@ -123,10 +124,8 @@ QString OVProfileManager::backToParentPosition(const QString &deviceUUID)
 
 QString OVProfileManager::backToParentImagePath()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../Resources/plugins/"
-                                            "com.nevric.orvane.profile.backtoparent.ovPlugin/"
-                                            "Images/btn_back@2x.png"));
+    return QDir::cleanPath(OVLibrary::resourcePath(QStringLiteral(
+        "plugins/com.nevric.orvane.profile.backtoparent.ovPlugin/Images/btn_back@2x.png")));
 }
 
 ProfileData OVProfileManager::createPageProfile(const QString &deviceUUID,

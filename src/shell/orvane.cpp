@@ -24,6 +24,7 @@
 #include "ovdebugger.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovlibrary.h"
 #include "ovmain.h"
 #include "ovnetworkkeysettings.h"
 #include "ovpluginmanager.h"
@@ -194,8 +195,8 @@ bool Orvane::shouldInstallDefaultPlugins(const QString &edition)
 
 void Orvane::installDefaultPlugins(const QString &pluginsFolder)
 {
-    const QString source = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
-                                                    + "/../Resources" + "/defaultData/");
+    const QString source =
+        QDir::toNativeSeparators(OVLibrary::resourcePath(QStringLiteral("defaultData/")));
     if (!QFileInfo(source + "defaultPlugins").isDir())
         return;
     if (Utilities::copyDirectoryFiles(source + "defaultPlugins", pluginsFolder, true))

@@ -104,7 +104,6 @@ class TestCanvasSoundboard : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -127,9 +126,7 @@ private:
     QString sound(const QString &name, int toneMs, int silenceMs = 0);
 
     QTemporaryDir m_sounds;
-    SoundServer::Device m_sink{QStringLiteral("sink"), QStringLiteral("ci_null")};
-    int m_sinkVolume = 100;
-    bool m_sinkMuted = false;
+    SoundServer::FullVolumeSink m_sink;
     SoundRecorder m_recorder;
     SoundServer::NullSink m_otherSink;
     std::unique_ptr<OVActionCanvasWidget> m_canvas;
@@ -139,15 +136,7 @@ private:
 void TestCanvasSoundboard::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    // The virtual keypad moves XDG_RUNTIME_DIR; the sound server stays where it is.
-    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
-    bool serverRuns = false;
-    SoundServer::pactl({"info"}, &serverRuns);
-    QVERIFY2(serverRuns, "no sound server: run the tests through scripts/headless-env.sh");
-    // Full sink volume: what the monitor records is what the player sent.
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
-    QVERIFY(m_sink.set(100, false));
+    QVERIFY2(m_sink.setUp(), "no sound server: run the tests through scripts/headless-env.sh");
     QVERIFY(m_sounds.isValid());
     QVERIFY(m_recorder.start());
     // Kept to the end: a sink that goes away upsets the media framework's
@@ -155,11 +144,6 @@ void TestCanvasSoundboard::initTestCase()
     QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
     QTRY_VERIFY_WITH_TIMEOUT(
         !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
-}
-
-void TestCanvasSoundboard::cleanupTestCase()
-{
-    m_sink.set(m_sinkVolume, m_sinkMuted);
 }
 
 void TestCanvasSoundboard::init()

@@ -81,7 +81,6 @@ class TestSoundPanels : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -107,9 +106,7 @@ private:
 
     QTemporaryDir m_sounds;
     QString m_tone;
-    SoundServer::Device m_sink{QStringLiteral("sink"), QStringLiteral("ci_null")};
-    int m_sinkVolume = 100;
-    bool m_sinkMuted = false;
+    SoundServer::FullVolumeSink m_sink;
     SoundRecorder m_recorder;
     SoundServer::NullSink m_otherSink;
     std::unique_ptr<OVActionCanvasWidget> m_canvas;
@@ -120,12 +117,7 @@ private:
 void TestSoundPanels::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    bool serverRuns = false;
-    SoundServer::pactl({"info"}, &serverRuns);
-    QVERIFY2(serverRuns, "no sound server: run the tests through scripts/headless-env.sh");
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
-    QVERIFY(m_sink.set(100, false));
+    QVERIFY2(m_sink.setUp(), "no sound server: run the tests through scripts/headless-env.sh");
     QVERIFY(m_sounds.isValid());
     m_tone = TestSupport::writeFileIn(m_sounds, "tone.wav",
                                       SoundRecorder::toneWav(4000, 0, kAmplitude));
@@ -134,11 +126,6 @@ void TestSoundPanels::initTestCase()
     QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
     QTRY_VERIFY_WITH_TIMEOUT(
         !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
-}
-
-void TestSoundPanels::cleanupTestCase()
-{
-    m_sink.set(m_sinkVolume, m_sinkMuted);
 }
 
 void TestSoundPanels::init()

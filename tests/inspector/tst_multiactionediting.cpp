@@ -107,6 +107,8 @@ private slots:
 private:
     void select(int row);
     QJsonObject savedKey() const;
+    // Key images the keypad received for the key since the last call.
+    int keyImages() { return m_keypad.keyImages(m_view->getCurrentDevice(), m_key->getLocation()); }
     QJsonObject savedItem(int row) const;
     template <typename T> T *child(const QString &name = QString()) const
     {
@@ -393,8 +395,11 @@ void TestMultiActionEditing::selectingItemsWritesNoDelays()
 void TestMultiActionEditing::itemTitleGoesToTheItemAndItsRow()
 {
     select(TextItem);
+    keyImages();
     child<QTextEdit>("titleEdit")->setPlainText("Renamed");
+    // The editor's row shows it; the key's own image is not sent again.
     QVERIFY(rows()->item(TextItem)->text().contains("Renamed"));
+    QCOMPARE(keyImages(), 0);
     QCOMPARE(savedItem(TextItem).value("States").toArray().first().toObject().value("Title"),
              QJsonValue("Renamed"));
     QCOMPARE(savedKey().value("States").toArray().first().toObject().value("Title"),
@@ -416,7 +421,9 @@ void TestMultiActionEditing::leavingShowsAndEditsTheKeyItself()
     QVERIFY(!child<QPushButton>("titleStyleButton")->isHidden());
     QVERIFY(takesPresses(m_inspector->getActionPropertyInspectorLabel()));
 
+    keyImages();
     child<QTextEdit>("titleEdit")->setPlainText("Own");
+    QCOMPARE(keyImages(), 1);
     QCOMPARE(savedKey().value("States").toArray().first().toObject().value("Title"),
              QJsonValue("Own"));
     QCOMPARE(savedItem(TextItem).value("States").toArray().first().toObject().value("Title"),

@@ -36,6 +36,7 @@ private slots:
     void updateStoreCacheData();
     void isDeletePluginDir_data();
     void isDeletePluginDir();
+    void uninstalledPluginListsNoModel();
     void isStoreItemName_data();
     void isStoreItemName();
 };
@@ -228,6 +229,18 @@ void TestOVStoreCacheHandler::isDeletePluginDir()
     if (!cache.isEmpty())
         QVERIFY(writeBytes(OVStoreCacheHandler::cacheFilePath(), cache));
     QCOMPARE(OVStoreCacheHandler::isDeletePluginDir(title, "x.ovPlugin"), deletes);
+}
+
+// A default plugin is only hidden on uninstall: no model offers it until the
+// store installs it again.
+void TestOVStoreCacheHandler::uninstalledPluginListsNoModel()
+{
+    QVERIFY(writeBytes(OVStoreCacheHandler::cacheFilePath(), kRecords));
+    QCOMPARE(OVStoreCacheHandler::getDeviceArrayByPluginName("kept.ovPlugin"), QStringList{"UQ6"});
+    QVERIFY(OVStoreCacheHandler::updateStoreCacheData("plugins", "", "kept.ovPlugin", "", "", "uninstall"));
+    QVERIFY(OVStoreCacheHandler::getDeviceArrayByPluginName("kept.ovPlugin").isEmpty());
+    QVERIFY(OVStoreCacheHandler::updateStoreCacheData("plugins", "Kept", "kept.ovPlugin", "", "u", "install"));
+    QCOMPARE(OVStoreCacheHandler::getDeviceArrayByPluginName("kept.ovPlugin"), QStringList{"UQ6"});
 }
 
 void TestOVStoreCacheHandler::isStoreItemName_data()

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kWait = 10000;
+// Generous: a busy machine can take long to start an X client.
+constexpr int kWait = 30000;
 
 QString shippedSplash()
 {

@@ -76,12 +76,12 @@ void TestOVDeviceProfileManageWidget::switchCurrentDevice()
 {
     QFETCH(QString, target);
     QFETCH(int, selected);
+    OVDeviceProfileManageWidget panel;
     const QList<ProfileInformation> profiles = makeProfiles(kCurrent, 3);
     QCOMPARE(profiles.size(), 3);
-    OVDeviceProfileManageWidget panel;
     for (const ProfileInformation &profile : profiles)
         panel.onAddProfile(profile);
-    panel.profileButtons().at(1)->setChecked(true);
+    panel.profileButtons().at(1)->click();
     if (target.startsWith('#'))
         target = profiles.at(target.mid(1).toInt()).profileName.left(8);
 

@@ -19,8 +19,21 @@
 #include "ovradiobutton.h"
 #include "testsupport.h"
 #include "utilities.h"
+#include "xvfbserver.h"
+
+// After every Qt header: Xlib's macros clash with Qt names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+
+#include <unistd.h>
 
 namespace {
+
+// Set in the environment of the copy of this binary that runs on Xvfb.
+const char kX11CheckVariable[] = "ORVANE_PROFILES_X11_CHECK";
 
 using namespace TestSupport;
 
@@ -72,6 +85,7 @@ private slots:
     void frontApplicationSwitches();
     void closingSwitchesToTheDefaultProfiles_data();
     void closingSwitchesToTheDefaultProfiles();
+    void frontApplicationOnX11();
 
 private:
     OVDevice *shownDevice() const;
@@ -242,10 +256,65 @@ void TestOrvaneProfiles::closingSwitchesToTheDefaultProfiles()
     QCOMPARE(savedProfile(kModel), switches ? fallback.profileName : before);
 }
 
+// Runs this binary on a private Xvfb, where FrontApplicationOnX11 checks
+// the whole way from _NET_ACTIVE_WINDOW to the switched profile.
+void TestOrvaneProfiles::frontApplicationOnX11()
+{
+    QByteArray output;
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
+        QSKIP("Xvfb is not installed");
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+}
+
+// On Xvfb with platform "xcb": plays the window manager by making a window
+// of this process the active one.
+class FrontApplicationOnX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(initTestHome(), "run through ctest (private home)"); }
+    void minimisedWindowFollowsTheFrontApplication();
+};
+
+void FrontApplicationOnX11::minimisedWindowFollowsTheFrontApplication()
+{
+    clearDataFolder();
+    Orvane window(nullptr);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const ProfileInformation bound = newProfile(kModel, self);
+    window.profilePanel()->initProfileWidgetDisplay(kModel);
+    const QString before = savedProfile(kModel);
+    QVERIFY(before != bound.profileName);
+    window.show();
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+
+    Display *display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const long pid = long(getpid());
+    XChangeProperty(display, own, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&pid), 1);
+    const long active = long(own);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&active), 1);
+    XFlush(display);
+
+    QTRY_COMPARE_WITH_TIMEOUT(savedProfile(kModel), bound.profileName, 10000);
+    XCloseDisplay(display);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
+        FrontApplicationOnX11 check;
+        return QTest::qExec(&check, argc, argv);
+    }
     TestOrvaneProfiles test;
     return QTest::qExec(&test, argc, argv);
 }

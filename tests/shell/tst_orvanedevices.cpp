@@ -17,6 +17,8 @@
 #include "buspeer.h"
 #include "fakeloginmanager.h"
 #include "languageutilities.h"
+#include "ovcoreconfiguration.h"
+#include <QLabel>
 #include "orvane.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
@@ -72,6 +74,7 @@ private slots:
     void deviceSwitchFallsBackAndSavesAProfile();
     void deviceSwitchEmptiesOnlyOurCopiedKey_data();
     void deviceSwitchEmptiesOnlyOurCopiedKey();
+    void labelledModelShowsItsConnectionInTheLabel();
 
 private:
     std::unique_ptr<VirtualDevice> startDevice(const Keypad &keypad, const QString &serial);
@@ -118,6 +121,7 @@ void TestOrvaneDevices::init()
 void TestOrvaneDevices::cleanup()
 {
     m_window.reset();
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
     m_loginPeer.reset();
     m_screenSaverPeer.reset();
     m_login.reset();
@@ -335,6 +339,32 @@ void TestOrvaneDevices::deviceSwitchEmptiesOnlyOurCopiedKey()
 
     QVERIFY(!OVActionCanvasLabel::clipboardHoldsCopiedKey());
     QCOMPARE(QApplication::clipboard()->text(), copiedKey ? QString() : QString("the user's text"));
+}
+
+// The "L6202L" model's label follows connection and full disconnection,
+// not a single removal.
+void TestOrvaneDevices::labelledModelShowsItsConnectionInTheLabel()
+{
+    const Keypad labelled{{"--model", "L6202L", "--vid", "0x5548", "--pid", "0x6675"}, 0x5548, 0x6675};
+    m_window.reset();
+    OVCoreConfiguration::overrideBuildIdForTesting("L6202L_Control_Panel");
+    Utilities::saveCurrentDevice("L6202L");
+    m_window = std::make_unique<Orvane>(nullptr);
+    QLabel label;
+    m_window->setConnectionLabel(&label);
+    auto keypad = startDevice(labelled, "LABEL1");
+    QVERIFY(keypad);
+
+    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
+    m_window->connectToDevices();
+    QVERIFY(connected.wait(kWait));
+    QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
+    m_window->disconnectFromDevice(labelled.vid, labelled.pid, "LABEL1");
+    QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
+    m_window->connectToDevices();
+    QVERIFY(connected.wait(kWait));
+    m_window->disconnectFromDevices();
+    QCOMPARE(label.text(), QString("设备连接状态:未检测到设备！"));
 }
 
 // The web engine of the default plugin needs a GUI application with shared

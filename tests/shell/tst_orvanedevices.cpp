@@ -361,6 +361,7 @@ void TestOrvaneDevices::labelledModelShowsItsConnectionInTheLabel()
     QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
     m_window->disconnectFromDevice(labelled.vid, labelled.pid, "LABEL1");
     QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
+    QTRY_COMPARE_WITH_TIMEOUT(keypad->command("status"), QString("disconnected"), kWait);
     m_window->connectToDevices();
     QVERIFY(connected.wait(kWait));
     m_window->disconnectFromDevices();

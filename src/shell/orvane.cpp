@@ -24,6 +24,7 @@
 #include "ovdebugger.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
 #include "ovlibrary.h"
 #include "ovmain.h"
 #include "ovnetworkkeysettings.h"
@@ -111,12 +112,14 @@ Orvane::Orvane(QWidget *parent)
     loadProfiles();
     setUpPluginManager();
     initWidget();
+    registerSystemEvents();
     if (edition == kNetworkKeypadEdition)
         connectNetworkKeypads();
 }
 
 Orvane::~Orvane()
 {
+    unregisterSystemEvents();
     MonitorApplicationsTool::release();
     MonitorDisplayFrontApplicationTool::release();
     MonitorPluginProgressTool::release();
@@ -288,10 +291,12 @@ void Orvane::initWidget()
     m_canvas = new OVActionCanvasWidget(this);
     m_canvas->setMinimumSize(520, 340);
     connectCanvas();
+    createProfilePanel();
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(1, 1, 0, 1);
     layout->setSpacing(1);
+    layout->addWidget(m_profilePanel);
     layout->addWidget(m_canvas);
 
     updateDisplay(Utilities::getCurrentDevice());
@@ -345,54 +350,6 @@ void Orvane::setConnectionTitle(bool connected)
     const QString state = connected ? translated("DeviceConnected", QStringLiteral("设备已连接"))
                                     : translated("DeviceNotDetected", QStringLiteral("未检测到设备！"));
     setWindowTitle(OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ") + state);
-}
-
-void Orvane::updateDisplay(const QString &deviceModel)
-{
-    QString model = deviceModel;
-    if (!Utilities::isSoftwareSupportDevice(model)) {
-        model = OVCoreConfiguration::getDeviceByDeviceInfoName(
-            OVCoreConfiguration::getSupportedDefaultDevice());
-        Utilities::saveCurrentDevice(model);
-    }
-    m_canvas->updateCurrentWidgetDisplay(model, QString(), true);
-    m_canvas->isPluginHaveBeenDeleted(model, QString(), QString());
-}
-
-// ---- Devices ---------------------------------------------------------------
-
-void Orvane::connectToDevices()
-{
-    for (const QJsonObject &device : OVDevice::getAllConnectedDevices()) {
-        const int vid = device.value("VID").toInt();
-        const int pid = device.value("PID").toInt();
-        const QString serial = device.value("SerialNumber").toString();
-        const QString model = OVCoreConfiguration::getDeviceByVidPid(vid, pid);
-        if (OVCoreConfiguration::isSupportThisDevice(OVCoreConfiguration::getDeviceInfoName(model))
-            || Utilities::isLampControlDevice(vid, pid))
-            connectToDevice(vid, pid, serial);
-    }
-}
-
-void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
-{
-    QMutexLocker lock(&m_deviceConnectionMutex);
-    OVDevice::debugHidDeviceInformation(vid, pid);
-    if (Utilities::isLampControlDevice(vid, pid)) {
-        m_canvas->onLampDeviceConnected(vid, pid, serialNumber);
-        return;
-    }
-    // Keypads go without serial number: a second keypad of a model opens in
-    // the model's view.
-    m_canvas->onDeviceConnected(vid, pid, QString(), -1, -1);
-}
-
-void Orvane::onDeviceConnected(OVDevice *device)
-{
-    if (!device)
-        return;
-    if (device->getCurrentDeviceUUID() == Utilities::getCurrentDevice())
-        setConnectionTitle(true);
 }
 
 // ---- Restart ---------------------------------------------------------------
@@ -485,6 +442,7 @@ void Orvane::closeEvent(QCloseEvent *event)
     event->ignore();
     m_savedGeometry = geometry();
     showMinimized();
+    switchAllToDefaultScenes();
     MonitorDisplayFrontApplicationTool::instance(nullptr)->updateAppVisibleState(false);
 }
 
@@ -494,6 +452,7 @@ void Orvane::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_savedGeometry = geometry();
+        startMonitors();
         QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToDevices);
     }
     const auto bringForward = [this] {

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QMutex>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include "ovlibrarytypes.h"
+
 class OVActionCanvasWidget;
+class OVDeviceProfileManageWidget;
+class OVSystemEvents;
+class QLabel;
 class OVDebugger;
 class OVDevice;
 class OVPluginServer;
@@ -70,6 +76,61 @@ public slots:
 
     // The shown device model's page.
     void updateDisplay(const QString &deviceModel);
+
+    // ---- Devices, system events and profile switching
+    // (orvane_devices.cpp, orvane_profiles.cpp) ----
+public:
+    OVDeviceProfileManageWidget *profilePanel() const { return m_profilePanel; }
+    // The toolbar's connection label, which follows the connection of the
+    // "L6202L" model; null for none.
+    void setConnectionLabel(QLabel *label);
+    // What a profile switch does to the devices before the profile changes:
+    // the queue of the profile's own device is dropped (except for the
+    // models that keep it) and its shown keys are told they disappear.
+    void leaveProfileOfModel(const ProfileInformation &information, bool sendDisappear);
+    // How long after the first show plugin restarts may be asked for and the
+    // plugin processes are watched; set before the first show.
+    void setPluginWatchDelay(int ms) { m_pluginWatchDelayMs = ms; }
+
+public slots:
+    void disconnectFromDevice(int vid, int pid, const QString &serialNumber);
+    void disconnectFromDevices();
+    void onUsbDeviceChanged(const QString &displayName);
+    void onUsbDeviceArrived(int vid, int pid, const QString &serialNumber);
+    void onUsbDeviceRemoved(int vid, int pid, const QString &serialNumber);
+    void onScreenLocked();
+    void onScreenUnlocked();
+    void onSystemWillSleep();
+    void onSystemDidWake();
+
+    void onProfileChanged(const ProfileInformation &information, bool sendDisappear);
+    void onSelectProfile(const ProfileInformation &information);
+    void onCreateProfile();
+    void onRenameProfile(const ProfileInformation &information);
+    void onRemoveProfile(const ProfileInformation &information);
+    void onProfileAppIdentifierChanged(const ProfileInformation &information);
+    void trySwitchingToDefaultScene(const QString &deviceModel);
+    void onFrontApplicationChanged(const ProfileInformation &information);
+
+private:
+    void registerSystemEvents();
+    void unregisterSystemEvents();
+    void createProfilePanel();
+    void startMonitors();
+    void switchAllToDefaultScenes();
+    // Saves and loads the profile as the model's own; without folder name or
+    // path, the model's first listed profile.
+    void switchModelToProfile(const QString &deviceModel, QString name, QString path);
+    void showNormalEditingLayout();
+    void setConnectionLabelText(bool connected);
+    void updateSettingsDevice(OVDevice *device, const QString &deviceModel);
+
+    OVSystemEvents *m_systemEvents = nullptr;
+    QMutex m_shownDeviceMutex;
+    OVDeviceProfileManageWidget *m_profilePanel = nullptr;
+    QPointer<QLabel> m_connectionLabel;
+    int m_pluginWatchDelayMs = 20000;
+    // ---- end of devices, system events and profile switching ----
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

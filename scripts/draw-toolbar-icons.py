@@ -1,4 +1,4 @@
-# Draws the toolbar button icons (resources/images): python3 scripts/draw-toolbar-icons.py resources/images
+# Draws the toolbar and profile panel button icons (resources/images): python3 scripts/draw-toolbar-icons.py resources/images
 import zlib, struct, math, sys
 N=64
 def png(path, alpha):
@@ -45,3 +45,13 @@ def gear(x,y):
     return min(cov(body),cov(hole))
 base=sys.argv[1]
 png(base+'/forum.png',forum); png(base+'/Store/store.png',store); png(base+'/question_icon.png',question); png(base+'/setting.png',gear)
+# profile panel tools: plus, minus, pencil
+def plus(x,y): return max(cov(seg(x,y,32,14,32,50)-3),cov(seg(x,y,14,32,50,32)-3))
+def minus(x,y): return cov(seg(x,y,14,32,50,32)-3)
+def pencil(x,y):
+    body=seg(x,y,20,44,44,20)-5.5
+    tip=seg(x,y,14,50,19,45)-2.5
+    return max(cov(abs(body+2.5)-2.5) if body<0 else cov(body),cov(tip))
+import os
+os.makedirs(base+'/Profile',exist_ok=True)
+png(base+'/Profile/add.png',plus); png(base+'/Profile/remove.png',minus); png(base+'/Profile/edit.png',pencil)

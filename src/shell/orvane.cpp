@@ -81,12 +81,6 @@ void createTable(const QString &table, const char *columns)
     sqlite.executeSqlCmdBySetup(database.constData(), sql.constData());
 }
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 // The shown view's device, or null.
 OVDevice *shownDevice(const OVActionCanvasWidget *canvas)
 {
@@ -276,69 +270,13 @@ void Orvane::connectNetworkKeypads()
             &OVActionCanvasWidget::handleTcpClientKeyEvents);
 }
 
-// ---- Widgets ---------------------------------------------------------------
-
-void Orvane::initWidget()
+QString Orvane::translated(const char *key, const QString &defaultText)
 {
-    m_debugger = new OVDebugger(nullptr);
-    connect(OVPluginServer::instance(), &OVPluginServer::sigPrintLog, m_debugger,
-            &OVDebugger::onPrintLog);
-    m_debugger->hide();
-
-    m_canvas = new OVActionCanvasWidget(this);
-    m_canvas->setMinimumSize(520, 340);
-    connectCanvas();
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(1, 1, 0, 1);
-    layout->setSpacing(1);
-    layout->addWidget(m_canvas);
-
-    updateDisplay(Utilities::getCurrentDevice());
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
 }
 
-void Orvane::connectCanvas()
-{
-    connect(m_canvas, &OVActionCanvasWidget::sigDeviceDisconnectNotification, this,
-            &Orvane::onDeviceDisconnectNotification);
-    connect(m_canvas, &OVActionCanvasWidget::sigDeviceConnected, this, &Orvane::onDeviceConnected);
-    connect(m_canvas, &OVActionCanvasWidget::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
-    connectPluginRequests(OVPluginServer::instance(), m_canvas);
-}
-
-// The plugins' requests reach the keys they name; without these a plugin
-// started at start-up would never hear of the keys of the first page.
-void Orvane::connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas)
-{
-    using Server = OVPluginServer;
-    using Canvas = OVActionCanvasWidget;
-    connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
-    connect(server, &Server::sigRegisterPropertyInspector, canvas,
-            &Canvas::onRegisterPropertyInspector);
-    connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
-            &Canvas::onPropertyInspectorDidDisappear);
-    connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
-    connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
-    connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
-    connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
-    connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
-    connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
-    connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
-    connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
-    connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
-    connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
-    connect(server, &Server::sigSendToPropertyInspector, canvas,
-            &Canvas::onSendToPropertyInspector);
-    connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
-    connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
-}
-
-void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &text)
-{
-    qCritical().noquote() << text;
-    if (device)
-        setConnectionTitle(device->isHidDeviceOpen());
-}
+// ---- Device title ----------------------------------------------------------
 
 void Orvane::setConnectionTitle(bool connected)
 {

@@ -1,0 +1,334 @@
+// The main window's widgets: built in a fixed order, wired to each other,
+// to the window and to the plugin server, laid out once by the device that
+// is current at the start, and styled by the edition.
+#include "orvane.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ovactioncanvaswidget.h"
+#include "ovactionlibrarystyle.h"
+#include "ovactionpropertyinspectorlabel.h"
+#include "ovactiontreewidget.h"
+#include "ovcontroller.h"
+#include "ovcoreconfiguration.h"
+#include "ovdebugger.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
+#include "ovpluginserver.h"
+#include "ovpropertyinspectorwidget.h"
+#include "ovsearchwidget.h"
+#include "ovsetting.h"
+#include "utilities.h"
+
+namespace {
+
+// The keyboard-style keypad, which gets a layout of its own.
+const QString kKeyboardStyleDevice = QStringLiteral("L6202L");
+// The edition whose left column sits beside the canvas.
+const QString kCanvasRowEdition = QStringLiteral("KRAVON_DECK");
+// The screen-off time that means following the system.
+constexpr long long kFollowSystemScreenOff = -10087;
+
+} // namespace
+
+void Orvane::initWidget()
+{
+    buildSubWindows();
+    buildToolbar();
+    buildProfilePanel();
+    QBoxLayout *leftColumn = newLeftColumn();
+    buildMultiActionEditor();
+    buildCanvas();
+    buildInspector();
+    m_searchWidget = new OVSearchWidget(this);
+    m_searchWidget->setFixedWidth(260);
+    m_searchWidget->setMinimumHeight(50);
+    buildActionLibrary();
+
+    if (Utilities::getCurrentDevice() == kKeyboardStyleDevice)
+        layOutKeyboardStyle(leftColumn);
+    else
+        layOutStandard(leftColumn);
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("MainWidget"),
+                                        OVCoreConfiguration::getSoftwareUUID()));
+
+    updateDisplay(Utilities::getCurrentDevice());
+    QTimer::singleShot(0, this, [this] {
+        m_searchWidget->onCurrentDeviceChanged(Utilities::getCurrentDevice());
+    });
+}
+
+void Orvane::buildSubWindows()
+{
+    m_debugger = new OVDebugger(nullptr);
+    connect(OVPluginServer::instance(), &OVPluginServer::sigPrintLog, m_debugger,
+            &OVDebugger::onPrintLog);
+    m_debugger->hide();
+    buildSettingWindow();
+    buildStoreWindow();
+}
+
+void Orvane::buildSettingWindow()
+{
+    m_setting = new OVSetting(nullptr);
+    m_setting->hide();
+}
+
+void Orvane::buildStoreWindow()
+{
+}
+
+void Orvane::buildToolbar()
+{
+}
+
+void Orvane::buildProfilePanel()
+{
+    m_profilePanel = new OVDeviceProfileManageWidget(this);
+}
+
+QBoxLayout *Orvane::newLeftColumn()
+{
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(1);
+    column->addWidget(m_profilePanel, 1);
+    return column;
+}
+
+void Orvane::buildMultiActionEditor()
+{
+}
+
+void Orvane::buildCanvas()
+{
+    m_canvas = new OVActionCanvasWidget(this);
+    m_canvas->setMinimumSize(520, 340);
+    using Canvas = OVActionCanvasWidget;
+    connect(m_canvas, &Canvas::sigDeviceDisconnectNotification, this,
+            &Orvane::onDeviceDisconnectNotification);
+    connect(m_canvas, &Canvas::sigDeviceDisconnected, this, &Orvane::onDeviceDisconnected);
+    connect(m_canvas, &Canvas::sigDeviceConnected, this, &Orvane::onDeviceConnected);
+    connect(m_canvas, &Canvas::sigConnectActionCanvasLabelSignal, this,
+            &Orvane::onConnectActionCanvasLabelSignal);
+    connect(m_canvas, &Canvas::sigShowActionCanvasWidget, this, &Orvane::showActionCanvasWidget);
+    connect(m_setting, &OVSetting::sigDisplayAngleChanged, m_canvas, &Canvas::refreshDisplay);
+    connectPluginRequests(OVPluginServer::instance(), m_canvas);
+    connect(m_canvas, &Canvas::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connect(m_canvas, &Canvas::sigShowUploadProgressDialog, this, &Orvane::onCanvasUploadRequest);
+    connect(m_canvas, &Canvas::sigSwitchProfile, m_profilePanel,
+            &OVDeviceProfileManageWidget::onSwitchProfile);
+    connect(m_canvas, &Canvas::sigSwitchToPreviousProfile, m_profilePanel,
+            &OVDeviceProfileManageWidget::onSwitchToPreviousProfile);
+    connect(m_canvas, &Canvas::sigSwitchToNextProfile, m_profilePanel,
+            &OVDeviceProfileManageWidget::onSwitchToNextProfile);
+    connect(m_setting, &OVSetting::sigUpdateDeviceBrightnessDisplay, m_canvas,
+            &Canvas::onUpdateDeviceBrightnessDisplay);
+}
+
+// The plugins' requests reach the keys they name; without these a plugin
+// started at start-up would never hear of the keys of the first page.
+void Orvane::connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas)
+{
+    using Server = OVPluginServer;
+    using Canvas = OVActionCanvasWidget;
+    connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
+    connect(server, &Server::sigRegisterPropertyInspector, canvas,
+            &Canvas::onRegisterPropertyInspector);
+    connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
+            &Canvas::onPropertyInspectorDidDisappear);
+    connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
+    connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
+    connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
+    connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
+    connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
+    connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
+    connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
+    connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
+    connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
+    connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
+    connect(server, &Server::sigSendToPropertyInspector, canvas,
+            &Canvas::onSendToPropertyInspector);
+    connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
+    connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
+}
+
+void Orvane::buildInspector()
+{
+    m_inspector = new OVPropertyInspectorWidget(this);
+    m_inspector->setOVDeviceProfileManageWidget(m_profilePanel);
+    m_inspector->setFixedHeight(288);
+    m_inspector->setMinimumWidth(520);
+    connect(m_inspector, &OVPropertyInspectorWidget::sigSetSettings, m_canvas,
+            &OVActionCanvasWidget::onSetPrivatePluginActionSettings);
+    connect(m_inspector, &OVPropertyInspectorWidget::sigSetState, m_canvas,
+            &OVActionCanvasWidget::onSetState);
+    OVActionPropertyInspectorLabel *iconLabel = m_inspector->getActionPropertyInspectorLabel();
+    connect(iconLabel, &OVActionPropertyInspectorLabel::sigShowOrvaneIconLibrary, this,
+            &Orvane::showIconLibraryWindow);
+    connect(iconLabel, &OVActionPropertyInspectorLabel::sigScreenshotCompleted, this,
+            &Orvane::restoreWindow);
+}
+
+void Orvane::buildActionLibrary()
+{
+    using Tree = OVActionTreeWidget;
+    m_actionTree = new Tree(this);
+    connect(m_actionTree, &Tree::sigUpdateOrvaneStoreDownloadedData, this,
+            &Orvane::onUninstallUpdateOrvaneStoreDownloadedData);
+    connect(m_actionTree, &Tree::sigInstallPlugin, this, &Orvane::onPluginListChanged);
+    connect(m_actionTree, &Tree::sigClickUninstallPlugin, this, &Orvane::uninstallPlugin);
+    connect(m_actionTree, &Tree::sigUninstallPlugin, this, &Orvane::onPluginRemoved);
+    connect(m_searchWidget, &OVSearchWidget::sigCancelSearch, m_actionTree, &Tree::onCancelSearch);
+    connect(m_searchWidget, &OVSearchWidget::sigSearchContentChanged, m_actionTree,
+            &Tree::onSearchContentChanged);
+    connect(m_searchWidget, &OVSearchWidget::sigControllerChanged, m_actionTree,
+            &Tree::setCurrentController);
+}
+
+void Orvane::layOutStandard(QBoxLayout *leftColumn)
+{
+    const bool leftColumnInCanvasRow = OVCoreConfiguration::getSoftwareUUID() == kCanvasRowEdition;
+    QBoxLayout *canvasRow = leftColumnInCanvasRow ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                                  : new QVBoxLayout;
+    canvasRow->setContentsMargins(0, 0, 0, 0);
+    canvasRow->setSpacing(0);
+    if (leftColumnInCanvasRow)
+        canvasRow->addLayout(leftColumn);
+    canvasRow->addWidget(m_canvas, 0);
+
+    auto *middleColumn = new QVBoxLayout;
+    middleColumn->addLayout(canvasRow);
+    middleColumn->addWidget(m_inspector);
+
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->setContentsMargins(1, 0, 1, 0);
+    rightColumn->setSpacing(1);
+    rightColumn->addWidget(m_searchWidget, 0);
+    rightColumn->addWidget(m_actionTree, 1);
+
+    auto *windowLayout = new QHBoxLayout(this);
+    windowLayout->setContentsMargins(1, 1, 0, 1);
+    windowLayout->setSpacing(1);
+    if (!leftColumnInCanvasRow)
+        windowLayout->addLayout(leftColumn, 0);
+    windowLayout->addLayout(middleColumn, 0);
+    windowLayout->addLayout(rightColumn, 0);
+}
+
+void Orvane::layOutKeyboardStyle(QBoxLayout *leftColumn)
+{
+    // The toolbar moves to the right column and the panel is not shown.
+    delete leftColumn;
+    m_profilePanel->hide();
+
+    auto *brand = new QLabel(QStringLiteral("   DELMAK"), this);
+    brand->setObjectName(QStringLiteral("brandLabel"));
+    brand->setScaledContents(true);
+    QFont brandFont(QStringLiteral("Times"), 30, QFont::Bold, false);
+    brand->setFont(brandFont);
+    brand->setStyleSheet(QStringLiteral("color:white"));
+    m_searchWidget->setStyleSheet(QStringLiteral("QFrame{background:#232323;}"));
+    m_searchWidget->setMaximumWidth(m_actionTree->width());
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setAlignment(Qt::AlignTop);
+    left->addWidget(brand);
+    left->addWidget(m_searchWidget);
+    left->addWidget(m_actionTree);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setAlignment(Qt::AlignTop);
+    m_canvas->setMaximumHeight(1000);
+    m_canvas->setContentsMargins(0, 20, 0, 0);
+    m_canvas->setStyleSheet(QStringLiteral("background-color: #000000;"));
+    right->addWidget(m_canvas);
+    right->addWidget(m_inspector);
+
+    auto *windowLayout = new QHBoxLayout(this);
+    windowLayout->setSpacing(0);
+    windowLayout->addLayout(left);
+    windowLayout->addLayout(right);
+}
+
+// ---- Handlers of the wiring rows ---------------------------------------------
+
+void Orvane::onStartInstallNewVersion()
+{
+    // The installer replaces the program: no restart of this one.
+    closeSubWindows();
+    QCoreApplication::exit(0);
+}
+
+void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &text)
+{
+    qCritical().noquote() << text;
+    if (device)
+        setConnectionTitle(device->isHidDeviceOpen());
+}
+
+void Orvane::onDeviceDisconnected(OVDevice *device)
+{
+    if (!device || !m_setting)
+        return;
+    const QString model = device->getCurrentDeviceUUID();
+    if (model != Utilities::getCurrentDevice())
+        return;
+}
+
+void Orvane::onSettingUploadRequest(const QString &deviceUUID, const QString &deviceSerialNumber)
+{
+    Q_UNUSED(deviceUUID)
+    Q_UNUSED(deviceSerialNumber)
+}
+
+void Orvane::onCanvasUploadRequest(OVDevice *device, int size)
+{
+    Q_UNUSED(device)
+    Q_UNUSED(size)
+}
+
+void Orvane::onPluginListChanged(const QString &pluginName, const QString &pluginPath)
+{
+    if (m_inspector)
+        m_inspector->showSelectActionTipsWidget();
+    if (m_canvas)
+        m_canvas->isPluginHaveBeenDeleted(QString(), pluginName, pluginPath);
+}
+
+void Orvane::onPluginRemoved(const QString &pluginName, const QString &pluginPath, bool deleteKey)
+{
+    onPluginListChanged(pluginName, pluginPath);
+    if (deleteKey)
+        OVController::instance(nullptr, nullptr)->deleteKey(pluginName);
+}
+
+// ---- System -------------------------------------------------------------------
+
+void Orvane::connectSystemSignal()
+{
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Orvane::onCommitDataRequest);
+}
+
+void Orvane::onCommitDataRequest()
+{
+    if (Utilities::getScreenOffTime() != kFollowSystemScreenOff) {
+        const OVDeviceDisplayWidget *view = m_canvas ? m_canvas->getCurrentDisplayWidget() : nullptr;
+        if (OVDevice *device = view ? view->getCurrentDevice() : nullptr)
+            device->sendScreenOffPack();
+    }
+    closeSubWindows();
+}

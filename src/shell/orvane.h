@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -61,9 +62,9 @@ public:
     OVActionCanvasWidget *actionCanvas() const { return m_canvas; }
     OVDebugger *debugger() const { return m_debugger; }
     // ---- Layout, wiring and sub-windows (orvane_layout.cpp, orvane_slots.cpp) ----
-    OVUploadDialog *uploadDialog() const { return m_uploadDialog; }
-    OVSetting *settingWindow() const { return m_setting; }
-    OVStore *storeWindow() const { return m_store; }
+    OVUploadDialog *uploadDialog() const;
+    OVSetting *settingWindow() const;
+    OVStore *storeWindow() const;
     OVIconLibrary *iconLibraryWindow() const { return m_iconLibrary; }
     OVToolbarWidget *toolbar() const { return m_toolbar; }
     OVDeviceProfileManageWidget *profilePanel() const { return m_profilePanel; }
@@ -171,9 +172,10 @@ private:
     QRect m_savedGeometry;
     OVDebugger *m_debugger = nullptr;
     // ---- Sub-windows and panels (orvane_layout.cpp) ----
+    // The parentless windows are watched: one closed for good is gone, not dangling.
     OVIconLibrary *m_iconLibrary = nullptr;
-    OVSetting *m_setting = nullptr;
-    OVStore *m_store = nullptr;
+    QPointer<OVSetting> m_setting;
+    QPointer<OVStore> m_store;
     // ---- end ----
     OVActionCanvasWidget *m_canvas = nullptr;
     // ---- Panels (orvane_layout.cpp) ----
@@ -183,6 +185,6 @@ private:
     OVToolbarWidget *m_toolbar = nullptr;
     OVMultiActionConfigWidget *m_multiActionEditor = nullptr;
     OVDeviceProfileManageWidget *m_profilePanel = nullptr;
-    OVUploadDialog *m_uploadDialog = nullptr;
+    QPointer<OVUploadDialog> m_uploadDialog;
     // ---- end ----
 };

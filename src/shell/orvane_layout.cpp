@@ -40,6 +40,11 @@ constexpr long long kFollowSystemScreenOff = -10087;
 
 } // namespace
 
+OVSetting *Orvane::settingWindow() const
+{
+    return m_setting;
+}
+
 void Orvane::initWidget()
 {
     buildSubWindows();

@@ -1,0 +1,332 @@
+// The main window's widgets: where each sits by edition and current device,
+// the edition's style, what a few wiring rows do when their signal arrives,
+// the exit question and the sub-window slots.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "orvane.h"
+#include "ovactioncanvaslabel.h"
+#include "ovactioncanvaswidget.h"
+#include "ovactiontreewidget.h"
+#include "ovcoreconfiguration.h"
+#include "ovdebugger.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
+#include "ovpropertyinspectorwidget.h"
+#include "ovsearchwidget.h"
+#include "ovsetting.h"
+#include "languageutilities.h"
+#include "testsupport.h"
+#include "utilities.h"
+
+namespace {
+
+using namespace TestSupport;
+
+constexpr int kWait = 10000;
+
+// Where `widget` sits below `layout`: the item indexes from the top layout
+// down, joined by dots; empty when no layout holds it.
+QString placeIn(const QLayout *layout, const QWidget *widget, const QString &prefix = QString())
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        const QString here = prefix.isEmpty() ? QString::number(i)
+                                              : prefix + QLatin1Char('.') + QString::number(i);
+        if (item->widget() == widget)
+            return here;
+        if (item->layout()) {
+            const QString deeper = placeIn(item->layout(), widget, here);
+            if (!deeper.isEmpty())
+                return deeper;
+        }
+    }
+    return QString();
+}
+
+QString placeOf(const Orvane &window, const QWidget *widget)
+{
+    return window.layout() ? placeIn(window.layout(), widget) : QString();
+}
+
+QColor backgroundOf(QWidget &widget)
+{
+    widget.ensurePolished();
+    return widget.palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class TestOrvaneLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void standardLayoutInCadmira();
+    void placesFollowEditionAndDevice_data();
+    void placesFollowEditionAndDevice();
+    void keyboardStyleLayoutForL6202L();
+    void disconnectNotificationSetsTitleOnlyWithDevice();
+    void everyKeyReceivesEveryViewerCount();
+    void exitQuestion_data();
+    void exitQuestion();
+    void subWindowsAreBroughtToFront_data();
+    void subWindowsAreBroughtToFront();
+
+private:
+    std::unique_ptr<Orvane> makeWindow(const QString &buildId, const QString &device = QString());
+};
+
+void TestOrvaneLayout::initTestCase()
+{
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
+}
+
+void TestOrvaneLayout::init()
+{
+    clearDataFolder();
+}
+
+void TestOrvaneLayout::cleanup()
+{
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
+}
+
+std::unique_ptr<Orvane> TestOrvaneLayout::makeWindow(const QString &buildId, const QString &device)
+{
+    OVCoreConfiguration::overrideBuildIdForTesting(buildId);
+    if (!makeDataFolders())
+        return nullptr;
+    if (!device.isEmpty())
+        Utilities::saveCurrentDevice(device);
+    return std::make_unique<Orvane>(nullptr);
+}
+
+void TestOrvaneLayout::standardLayoutInCadmira()
+{
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+
+    OVPropertyInspectorWidget *inspector = window->propertyInspector();
+    QCOMPARE(inspector->minimumHeight(), 288);
+    QCOMPARE(inspector->maximumHeight(), 288);
+    QCOMPARE(inspector->minimumWidth(), 520);
+    QCOMPARE(window->searchWidget()->minimumWidth(), 260);
+    QCOMPARE(window->searchWidget()->maximumWidth(), 260);
+    QCOMPARE(window->searchWidget()->minimumHeight(), 50);
+    QCOMPARE(window->actionCanvas()->minimumSize(), QSize(520, 340));
+    QCOMPARE(backgroundOf(*window), QColor("#702979"));
+
+    // Margins and spacings of the window's layout and its right column.
+    QLayout *windowLayout = window->layout();
+    QCOMPARE(windowLayout->contentsMargins(), QMargins(1, 1, 0, 1));
+    QCOMPARE(windowLayout->spacing(), 1);
+    QLayout *rightColumn = windowLayout->itemAt(2)->layout();
+    QCOMPARE(rightColumn->contentsMargins(), QMargins(1, 0, 1, 0));
+    QLayout *leftColumn = windowLayout->itemAt(0)->layout();
+    QCOMPARE(leftColumn->contentsMargins(), QMargins(0, 0, 1, 0));
+    QVERIFY(window->profilePanel()->isVisibleTo(window.get()));
+    QVERIFY(!window->findChild<QLabel *>(QStringLiteral("brandLabel")));
+}
+
+void TestOrvaneLayout::placesFollowEditionAndDevice_data()
+{
+    QTest::addColumn<QString>("buildId");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("places"); // panel, canvas, inspector, search, library
+    QTest::addColumn<QColor>("background");
+    // Left column | middle column (canvas row, inspector) | right column.
+    QTest::newRow("Cadmira: left column at the window's edge")
+        << "Cadmira_Zizi" << QString() << QStringList{"0.0", "1.0.0", "1.1", "2.0", "2.1"}
+        << QColor("#702979");
+    QTest::newRow("KRAVON_DECK: left column inside the canvas row")
+        << "KRAVON_DECK" << QString() << QStringList{"0.0.0.0", "0.0.1", "0.1", "1.0", "1.1"}
+        << QColor("#232323");
+    QTest::newRow("any other edition: as Cadmira, dark")
+        << "Zenlo_Pro" << QString() << QStringList{"0.0", "1.0.0", "1.1", "2.0", "2.1"}
+        << QColor("#232323");
+    QTest::newRow("L6202L: library left, canvas right, no panel")
+        << "L6202L_Control_Panel" << "L6202L" << QStringList{"", "1.0", "1.1", "0.1", "0.2"}
+        << QColor("#232323");
+}
+
+void TestOrvaneLayout::placesFollowEditionAndDevice()
+{
+    QFETCH(QString, buildId);
+    QFETCH(QString, device);
+    QFETCH(QStringList, places);
+    QFETCH(QColor, background);
+    auto window = makeWindow(buildId, device);
+    QVERIFY(window);
+
+    const QStringList actual{placeOf(*window, window->profilePanel()),
+                             placeOf(*window, window->actionCanvas()),
+                             placeOf(*window, window->propertyInspector()),
+                             placeOf(*window, window->searchWidget()),
+                             placeOf(*window, window->actionTree())};
+    QCOMPARE(actual, places);
+    QCOMPARE(backgroundOf(*window), background);
+}
+
+void TestOrvaneLayout::keyboardStyleLayoutForL6202L()
+{
+    auto window = makeWindow(QStringLiteral("L6202L_Control_Panel"), QStringLiteral("L6202L"));
+    QVERIFY(window);
+    window->show();
+
+    QVERIFY(window->profilePanel()->isHidden());
+    auto *brand = window->findChild<QLabel *>(QStringLiteral("brandLabel"));
+    QVERIFY(brand);
+    QCOMPARE(brand->text(), QStringLiteral("   DELMAK"));
+    QCOMPARE(brand->font().family(), QStringLiteral("Times"));
+    QCOMPARE(brand->font().pointSize(), 30);
+    QCOMPARE(brand->font().weight(), QFont::Bold);
+    QVERIFY(!brand->font().italic());
+    QCOMPARE(window->actionCanvas()->maximumHeight(), 1000);
+    QCOMPARE(window->actionCanvas()->contentsMargins(), QMargins(0, 20, 0, 0));
+}
+
+void TestOrvaneLayout::disconnectNotificationSetsTitleOnlyWithDevice()
+{
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const QString before = window->windowTitle();
+    OVActionCanvasWidget *canvas = window->actionCanvas();
+
+    QTest::ignoreMessage(QtCriticalMsg, "keypad gone");
+    emit canvas->sigDeviceDisconnectNotification(nullptr, QStringLiteral("keypad gone"));
+    QCOMPARE(window->windowTitle(), before);
+
+    OVDevice closed(nullptr, nullptr);
+    QTest::ignoreMessage(QtCriticalMsg, "keypad closed");
+    emit canvas->sigDeviceDisconnectNotification(&closed, QStringLiteral("keypad closed"));
+    QCOMPARE(window->windowTitle(),
+             OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ")
+                 + LanguageUtilities::instance(nullptr)->getTranslation(
+                     "DeviceNotDetected", QStringLiteral("未检测到设备！"), QString()));
+}
+
+void TestOrvaneLayout::everyKeyReceivesEveryViewerCount()
+{
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const QList<OVActionCanvasLabel *> keys =
+        window->actionCanvas()->getCurrentDisplayActionCanvasLabel();
+    QVERIFY(keys.size() >= 2);
+    ActionData viewers;
+    viewers.UUID = QStringLiteral("com.nevric.orvane.youtube.viewers");
+    for (OVActionCanvasLabel *key : keys)
+        key->setActionData(viewers);
+
+    for (const QString &count : {QStringLiteral("42"), QStringLiteral("43")}) {
+        emit window->propertyInspector()->viewersCountsChanged(count);
+        for (OVActionCanvasLabel *key : keys)
+            QCOMPARE(key->getTmpDisplayString(), count);
+    }
+}
+
+void TestOrvaneLayout::exitQuestion_data()
+{
+    QTest::addColumn<bool>("askedBefore");
+    QTest::addColumn<QString>("button"); // the dialog's button pressed, empty: no dialog expected
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("exits");
+    QTest::addColumn<bool>("askedAfter");
+    QTest::newRow("Exit with Don't Ask Again: never asked again")
+        << true << "exitButton" << true << true << false;
+    QTest::newRow("Exit alone: asked again next time") << true << "exitButton" << false << true << true;
+    QTest::newRow("Cancel with Don't Ask Again: nothing changes")
+        << true << "cancelButton" << true << false << true;
+    QTest::newRow("not asked any more: exits at once") << false << "" << false << true << false;
+}
+
+void TestOrvaneLayout::exitQuestion()
+{
+    QFETCH(bool, askedBefore);
+    QFETCH(QString, button);
+    QFETCH(bool, ticked);
+    QFETCH(bool, exits);
+    QFETCH(bool, askedAfter);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    Utilities::setShowQueryExitApplicationDialogFlag(askedBefore);
+    window->settingWindow()->show();
+
+    QString question;
+    QTimer answerer;
+    answerer.setInterval(10);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        question = dialog->findChild<QLabel *>()->text();
+        dialog->findChild<QCheckBox *>(QStringLiteral("askNoMoreBox"))->setChecked(ticked);
+        if (auto *pressed = dialog->findChild<QPushButton *>(button))
+            pressed->click();
+        else
+            dialog->close();
+    });
+    answerer.start();
+    // The event loop the program runs in: ended with 0 by an exit, with 1
+    // when the slot returned without ending it. The fallback is not due in
+    // the pass that ends the loop, and goes with this scope.
+    QTimer notEnded;
+    notEnded.setSingleShot(true);
+    connect(&notEnded, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, window.get(), [&] {
+        window->exitOrvane();
+        notEnded.start(100);
+    });
+    const int code = QCoreApplication::exec();
+
+    QCOMPARE(code, exits ? 0 : 1);
+    QCOMPARE(question.isEmpty(), button.isEmpty());
+    if (!question.isEmpty())
+        QVERIFY2(question.contains(OVCoreConfiguration::getSoftwareName()), qPrintable(question));
+    QCOMPARE(window->settingWindow()->isVisible(), !exits);
+    QCOMPARE(Utilities::getShowQueryExitApplicationDialogFlag(), askedAfter);
+}
+
+void TestOrvaneLayout::subWindowsAreBroughtToFront_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("settings") << "settings";
+    QTest::newRow("debug log") << "debug log";
+}
+
+void TestOrvaneLayout::subWindowsAreBroughtToFront()
+{
+    QFETCH(QString, which);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const bool settings = which == QLatin1String("settings");
+    QWidget *sub = settings ? static_cast<QWidget *>(window->settingWindow()) : window->debugger();
+    QVERIFY(sub->isHidden());
+    sub->showMinimized();
+
+    if (settings)
+        window->showSettingWindow();
+    else
+        window->showDebuggerWindow();
+
+    QVERIFY(sub->isVisible());
+    QVERIFY(!sub->isMinimized());
+}
+
+QTEST_MAIN(TestOrvaneLayout)
+#include "tst_orvanelayout.moc"

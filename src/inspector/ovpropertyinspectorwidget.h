@@ -104,9 +104,6 @@ public slots:
     void getCurrentMouseCoordinate(int x, int y);
 
     void youtubeChatMessageChanged(const QString &text);
-    // A key press of the YouTube chat-message and viewers actions.
-    void sendYouTubeChatMessage(const QString &message);
-    void getYouTubeViewersCounts();
 
     // Native panels (ovpropertyinspectorwidget_native*.cpp).
     void onSwitchProfileItemChanged(int index);

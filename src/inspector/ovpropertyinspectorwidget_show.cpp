@@ -244,20 +244,3 @@ void OVPropertyInspectorWidget::fillTitleEditor(OVActionCanvasLabel *key)
         m_titleEdit->setPlainText(
             states.first().toObject().value(QStringLiteral("Title")).toString());
 }
-
-void OVPropertyInspectorWidget::sendYouTubeChatMessage(const QString &message)
-{
-    if (!m_youtubePluginWidget)
-        return;
-    if (message.isEmpty()) {
-        qCritical().noquote() << QStringLiteral("无法将空的消息发送到YouTube");
-        return;
-    }
-    m_youtubePluginWidget->sendChatMessage(message);
-}
-
-void OVPropertyInspectorWidget::getYouTubeViewersCounts()
-{
-    if (m_youtubePluginWidget)
-        m_youtubePluginWidget->showViewersCounts();
-}

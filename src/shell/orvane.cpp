@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSettings>
@@ -15,6 +14,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include "hook.h"
 #include "languageutilities.h"
 #include "monitorapplicationstool.h"
 #include "monitordisplayfrontapplicationtool.h"
@@ -30,7 +30,9 @@
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
+#include "ovsetting.h"
 #include "ovstorecachehandler.h"
+#include "ovsystemtrayicon.h"
 #include "ovtcpserver.h"
 #include "ovwebsocketserver.h"
 #include "qtsqlite.h"
@@ -54,6 +56,7 @@ const QStringList kDefaultPluginEditions = {
 const QString kYV2CopyStateKey = QStringLiteral("DefaultYV2ProfileCopyState/copyState");
 
 constexpr int kFirstConnectDelayMs = 1000;
+constexpr int kUpdateCheckDelayMs = 250;
 constexpr int kRaiseDelayMs = 100;
 // The screen-off time that means following the system.
 constexpr long long kFollowSystemScreenOff = -10087;
@@ -105,8 +108,14 @@ Orvane::Orvane(QWidget *parent)
     loadProfiles();
     setUpPluginManager();
     initWidget();
+    connectSystemSignal();
+    QTimer::singleShot(0, this, &Orvane::createTrayIcon);
     if (edition == kNetworkKeypadEdition)
         connectNetworkKeypads();
+    QTimer::singleShot(kUpdateCheckDelayMs, this, [this] {
+        if (m_setting)
+            m_setting->checkForUpdatesInBackground();
+    });
 }
 
 Orvane::~Orvane()
@@ -114,12 +123,16 @@ Orvane::~Orvane()
     MonitorApplicationsTool::release();
     MonitorDisplayFrontApplicationTool::release();
     MonitorPluginProgressTool::release();
+    releaseSubWindows();
     OVPluginManager::release();
     OVProfileManager::release();
+    Hook::release(true);
     OVPluginServer::release();
     OVWebsocketServer::release();
     if (m_canvas)
         m_canvas->closeAllDeviceConnected();
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
     if (m_debugger) {
         QObject::disconnect(m_debugger, nullptr, nullptr, nullptr);
         m_debugger->close();

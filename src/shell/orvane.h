@@ -22,6 +22,7 @@ class OVPropertyInspectorWidget;
 class OVSearchWidget;
 class OVSetting;
 class OVStore;
+class OVSystemTrayIcon;
 class OVToolbarWidget;
 class OVUploadDialog;
 class QBoxLayout;
@@ -67,6 +68,7 @@ public:
     OVStore *storeWindow() const;
     OVIconLibrary *iconLibraryWindow() const { return m_iconLibrary; }
     OVToolbarWidget *toolbar() const { return m_toolbar; }
+    OVSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     OVDeviceProfileManageWidget *profilePanel() const { return m_profilePanel; }
     OVMultiActionConfigWidget *multiActionEditor() const { return m_multiActionEditor; }
     OVPropertyInspectorWidget *propertyInspector() const { return m_inspector; }
@@ -132,6 +134,9 @@ private:
     void setUpPluginManager();
     void connectNetworkKeypads();
     // ---- Layout and wiring (orvane_layout.cpp) ----
+    void createTrayIcon();
+    // The destructor's part for the upload dialog, icon library, store and settings windows.
+    void releaseSubWindows();
     void initWidget();
     void buildSubWindows();
     void buildSettingWindow();
@@ -170,6 +175,7 @@ private:
     QMutex m_deviceConnectionMutex;
     bool m_maximised = false;
     QRect m_savedGeometry;
+    OVSystemTrayIcon *m_trayIcon = nullptr;
     OVDebugger *m_debugger = nullptr;
     // ---- Sub-windows and panels (orvane_layout.cpp) ----
     // The parentless windows are watched: one closed for good is gone, not dangling.

@@ -23,13 +23,27 @@
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovdeviceprofilemanagewidget.h"
+#include "ovmultiactionconfigwidget.h"
 #include "ovpluginserver.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
+#include "ovstore.h"
+#include "ovsystemtrayicon.h"
+#include "ovtoolbarwidget.h"
+#include "ovuploaddialog.h"
 #include "utilities.h"
 
 namespace {
+
+// Editions whose toolbar shows neither the forum nor the tutorials.
+const QStringList kNoForumNoTutorials = {
+    "Pelquin-VT619", "Pelquin-LM004", "Pelquin-StreamArdel", "Pelquin-Kindrel", "QUORL",
+    "QUORL_zh_CN",   "QUORL_ru",      "WZR-ONE",             "Cadmira"};
+// Editions whose toolbar shows the tutorials but not the forum.
+const QStringList kTutorialsOnly = {"KRAVON_DECK", "PLENTOR", "BRUNAX", "DORNIS"};
+// The edition whose toolbar keeps the buttons its own construction gives.
+const QString kOwnToolbarEdition = QStringLiteral("L6202L");
 
 // The keyboard-style keypad, which gets a layout of its own.
 const QString kKeyboardStyleDevice = QStringLiteral("L6202L");
@@ -43,6 +57,26 @@ constexpr long long kFollowSystemScreenOff = -10087;
 OVSetting *Orvane::settingWindow() const
 {
     return m_setting;
+}
+
+OVUploadDialog *Orvane::uploadDialog() const
+{
+    return m_uploadDialog;
+}
+
+OVStore *Orvane::storeWindow() const
+{
+    return m_store;
+}
+
+void Orvane::createTrayIcon()
+{
+    m_trayIcon = new OVSystemTrayIcon(true, true, this);
+    connect(m_trayIcon, &OVSystemTrayIcon::sigShowOrvane, this, &Orvane::showOrvane);
+    connect(m_trayIcon, &OVSystemTrayIcon::sigShowStore, this, &Orvane::showStoreWindow);
+    connect(m_trayIcon, &OVSystemTrayIcon::sigShowSetting, this, &Orvane::showSettingWindow);
+    connect(m_trayIcon, &OVSystemTrayIcon::sigExitOrvane, this, &Orvane::exitOrvane);
+    m_trayIcon->setVisible(true);
 }
 
 void Orvane::initWidget()
@@ -78,27 +112,72 @@ void Orvane::buildSubWindows()
     connect(OVPluginServer::instance(), &OVPluginServer::sigPrintLog, m_debugger,
             &OVDebugger::onPrintLog);
     m_debugger->hide();
+    m_uploadDialog = new OVUploadDialog(nullptr);
+    m_uploadDialog->hide();
     buildSettingWindow();
     buildStoreWindow();
 }
 
 void Orvane::buildSettingWindow()
 {
-    m_setting = new OVSetting(nullptr);
+    using Setting = OVSetting;
+    m_setting = new Setting(nullptr);
+    connect(m_setting, &Setting::sigRestartApplication, this, &Orvane::onRestartApplication);
+    connect(m_setting, &Setting::sigResetApplicationData, this, &Orvane::onResetApplicationData);
+    connect(m_setting, &Setting::sigStartInstallNewVersion, this, &Orvane::onStartInstallNewVersion);
+    connect(m_setting, &Setting::sigShowUploadProgressDialog, this, &Orvane::onSettingUploadRequest);
+    connect(m_setting, &Setting::sigShowDebuggerWindow, this, &Orvane::showDebuggerWindow);
+    connect(m_setting, &Setting::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connect(m_setting, &Setting::sigLoadPlugin, this, &Orvane::loadPlugin);
     m_setting->hide();
 }
 
 void Orvane::buildStoreWindow()
 {
+    using Store = OVStore;
+    m_store = new Store(nullptr);
+    connect(m_store, &Store::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connect(m_store, &Store::sigShowOrvane, this, &Orvane::restoreWindow);
+    connect(m_store, &Store::sigLoadPlugin, this, &Orvane::loadPlugin);
+    connect(m_store, &Store::sigUninstallPlugin, this, &Orvane::uninstallPlugin);
+    connect(m_store, &Store::sigLoadIconPack, this, &Orvane::loadIconPack);
+    connect(m_store, &Store::sigUninstallIconPack, this, &Orvane::uninstallIconPack);
+    m_store->hide();
 }
 
 void Orvane::buildToolbar()
 {
+    m_toolbar = new OVToolbarWidget(this);
+    connect(m_toolbar, &OVToolbarWidget::sigShowOrvaneStoreInterface, this,
+            &Orvane::showStoreWindow);
+    connect(m_toolbar, &OVToolbarWidget::sigShowOrvaneSettingInterface, this,
+            &Orvane::showSettingWindow);
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    if (kNoForumNoTutorials.contains(edition)) {
+        m_toolbar->setForumButtonHidden(true);
+        m_toolbar->setTutorialsButtonHidden(true);
+    } else if (kTutorialsOnly.contains(edition)) {
+        m_toolbar->setForumButtonHidden(true);
+        m_toolbar->setTutorialsButtonHidden(false);
+    } else if (edition != kOwnToolbarEdition) {
+        m_toolbar->setForumButtonHidden(false);
+        m_toolbar->setTutorialsButtonHidden(false);
+    }
 }
 
 void Orvane::buildProfilePanel()
 {
-    m_profilePanel = new OVDeviceProfileManageWidget(this);
+    using Panel = OVDeviceProfileManageWidget;
+    m_profilePanel = new Panel(this);
+    connect(m_setting, &OVSetting::sigProfileItemPositionChanged, m_profilePanel,
+            &Panel::onAdjustProfileDisplaySequence);
+    connect(m_profilePanel, &Panel::sigRemoveProfile, this,
+            [this](const ProfileInformation &profileInformation) {
+                if (m_setting)
+                    m_setting->updateProfileEditWidgetDisplay(profileInformation, true);
+            });
+    connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, m_setting,
+            &OVSetting::openEditProfileWidget);
 }
 
 QBoxLayout *Orvane::newLeftColumn()
@@ -106,12 +185,18 @@ QBoxLayout *Orvane::newLeftColumn()
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(1);
+    column->addWidget(m_toolbar, 0);
     column->addWidget(m_profilePanel, 1);
     return column;
 }
 
 void Orvane::buildMultiActionEditor()
 {
+    m_multiActionEditor = new OVMultiActionConfigWidget(this);
+    m_multiActionEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(m_multiActionEditor, &OVMultiActionConfigWidget::sigMultiActionConfigCompleted, this,
+            &Orvane::showActionCanvasWidget);
+    m_multiActionEditor->hide();
 }
 
 void Orvane::buildCanvas()
@@ -119,6 +204,8 @@ void Orvane::buildCanvas()
     m_canvas = new OVActionCanvasWidget(this);
     m_canvas->setMinimumSize(520, 340);
     using Canvas = OVActionCanvasWidget;
+    connect(m_profilePanel, &OVDeviceProfileManageWidget::sigSaveSettings, m_canvas,
+            &Canvas::sendSettingsToDevice);
     connect(m_canvas, &Canvas::sigDeviceDisconnectNotification, this,
             &Orvane::onDeviceDisconnectNotification);
     connect(m_canvas, &Canvas::sigDeviceDisconnected, this, &Orvane::onDeviceDisconnected);
@@ -132,6 +219,8 @@ void Orvane::buildCanvas()
     connect(m_canvas, &Canvas::sigShowUploadProgressDialog, this, &Orvane::onCanvasUploadRequest);
     connect(m_canvas, &Canvas::sigSwitchProfile, m_profilePanel,
             &OVDeviceProfileManageWidget::onSwitchProfile);
+    connect(m_canvas, &Canvas::sigSwitchToDefaultProfile, m_profilePanel,
+            &OVDeviceProfileManageWidget::onSwitchToDefaultProfile);
     connect(m_canvas, &Canvas::sigSwitchToPreviousProfile, m_profilePanel,
             &OVDeviceProfileManageWidget::onSwitchToPreviousProfile);
     connect(m_canvas, &Canvas::sigSwitchToNextProfile, m_profilePanel,
@@ -173,6 +262,16 @@ void Orvane::buildInspector()
     m_inspector->setOVDeviceProfileManageWidget(m_profilePanel);
     m_inspector->setFixedHeight(288);
     m_inspector->setMinimumWidth(520);
+    using Inspector = OVPropertyInspectorWidget;
+    using Editor = OVMultiActionConfigWidget;
+    connect(m_multiActionEditor, &Editor::sigShowMultiActionDelaysConfigWidget, m_inspector,
+            &Inspector::onShowMultiActionDelaysConfigWidget);
+    connect(m_multiActionEditor, &Editor::sigHideMultiActionDelaysConfigWidget, m_inspector,
+            &Inspector::onHideMultiActionDelaysConfigWidget);
+    connect(m_multiActionEditor, &Editor::sigMultiActionCurrentItemChanged, m_inspector,
+            &Inspector::onMultiActionCurrentItemChanged);
+    connect(m_inspector, &Inspector::sigMultiActionItemTitleChanged, m_multiActionEditor,
+            &Editor::setMultiActionTitle);
     connect(m_inspector, &OVPropertyInspectorWidget::sigSetSettings, m_canvas,
             &OVActionCanvasWidget::onSetPrivatePluginActionSettings);
     connect(m_inspector, &OVPropertyInspectorWidget::sigSetState, m_canvas,
@@ -198,6 +297,9 @@ void Orvane::buildActionLibrary()
             &Tree::onSearchContentChanged);
     connect(m_searchWidget, &OVSearchWidget::sigControllerChanged, m_actionTree,
             &Tree::setCurrentController);
+    connect(m_store, &OVStore::sigShowRedownloadedPlugin, m_actionTree, &Tree::requestShowPlugin);
+    connect(m_store, &OVStore::sigHideRedownloadedPlugin, m_actionTree, &Tree::requestHidePlugin);
+    connect(m_setting, &OVSetting::sigUpdateActionList, m_actionTree, &Tree::onUpdateActionList);
 }
 
 void Orvane::layOutStandard(QBoxLayout *leftColumn)
@@ -210,6 +312,7 @@ void Orvane::layOutStandard(QBoxLayout *leftColumn)
     if (leftColumnInCanvasRow)
         canvasRow->addLayout(leftColumn);
     canvasRow->addWidget(m_canvas, 0);
+    canvasRow->addWidget(m_multiActionEditor, 0);
 
     auto *middleColumn = new QVBoxLayout;
     middleColumn->addLayout(canvasRow);
@@ -257,6 +360,8 @@ void Orvane::layOutKeyboardStyle(QBoxLayout *leftColumn)
     right->setSpacing(0);
     right->setContentsMargins(0, 0, 0, 0);
     right->setAlignment(Qt::AlignTop);
+    m_toolbar->setMaximumSize(99999, 100);
+    right->addWidget(m_toolbar);
     m_canvas->setMaximumHeight(1000);
     m_canvas->setContentsMargins(0, 20, 0, 0);
     m_canvas->setStyleSheet(QStringLiteral("background-color: #000000;"));
@@ -292,18 +397,26 @@ void Orvane::onDeviceDisconnected(OVDevice *device)
     const QString model = device->getCurrentDeviceUUID();
     if (model != Utilities::getCurrentDevice())
         return;
+    m_setting->setCurrentDevice(device);
+    m_setting->updateDisplay(model);
 }
 
 void Orvane::onSettingUploadRequest(const QString &deviceUUID, const QString &deviceSerialNumber)
 {
-    Q_UNUSED(deviceUUID)
-    Q_UNUSED(deviceSerialNumber)
+    if (!m_uploadDialog)
+        return;
+    m_uploadDialog->setCurrentDevice(m_canvas->getDevice(deviceUUID, deviceSerialNumber));
+    m_uploadDialog->show();
 }
 
 void Orvane::onCanvasUploadRequest(OVDevice *device, int size)
 {
-    Q_UNUSED(device)
-    Q_UNUSED(size)
+    if (!m_uploadDialog)
+        return;
+    m_uploadDialog->setCurrentDevice(device);
+    m_uploadDialog->setMaxProgressSize(size);
+    m_uploadDialog->updateUploadProgress(0);
+    m_uploadDialog->show();
 }
 
 void Orvane::onPluginListChanged(const QString &pluginName, const QString &pluginPath)
@@ -317,8 +430,9 @@ void Orvane::onPluginListChanged(const QString &pluginName, const QString &plugi
 void Orvane::onPluginRemoved(const QString &pluginName, const QString &pluginPath, bool deleteKey)
 {
     onPluginListChanged(pluginName, pluginPath);
+    // Both keychain entries a plugin's global settings may sit under.
     if (deleteKey)
-        OVController::instance(nullptr, nullptr)->deleteKey(pluginName);
+        OVController::instance(nullptr, nullptr)->deletePluginKeys(pluginName);
 }
 
 // ---- System -------------------------------------------------------------------

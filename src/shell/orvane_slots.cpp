@@ -5,8 +5,11 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,8 +20,13 @@
 #include "ovactiontreewidget.h"
 #include "ovcoreconfiguration.h"
 #include "ovdebugger.h"
+#include "oviconlibrary.h"
+#include "ovmultiactionconfigwidget.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsetting.h"
+#include "ovstore.h"
+#include "ovstorecachehandler.h"
+#include "ovuploaddialog.h"
 #include "utilities.h"
 
 namespace {
@@ -32,14 +40,77 @@ void bringToFront(QWidget *window)
     window->raise();
 }
 
+// The first record of `records` for `fileName`; empty when none is.
+QJsonObject recordNamed(const QJsonArray &records, const QString &fileName)
+{
+    for (const QJsonValue &record : records) {
+        if (record.toObject().value(QStringLiteral("fileName")).toString() == fileName)
+            return record.toObject();
+    }
+    return QJsonObject();
+}
+
+QJsonArray downloadedRecords(const QString &module)
+{
+    if (module == QLatin1String("plugins"))
+        return OVStoreCacheHandler::getDownloadedPluginsData(Utilities::getCurrentDevice());
+    if (module == QLatin1String("icons"))
+        return OVStoreCacheHandler::getDownloadedIconsData(QString());
+    if (module == QLatin1String("music"))
+        return OVStoreCacheHandler::getDownloadedMusicData(QString());
+    if (module == QLatin1String("sounds"))
+        return OVStoreCacheHandler::getDownloadedSoundsData(QString());
+    return QJsonArray();
+}
+
+// A name from the store or a panel is joined to a folder only when it is
+// one plain item name of the module.
+bool isUsableItemName(const char *module, const QString &name)
+{
+    if (OVStoreCacheHandler::isStoreItemName(QLatin1String(module), name))
+        return true;
+    qWarning().noquote() << "Refused" << module << "item name:" << name;
+    return false;
+}
+
 } // namespace
 
 void Orvane::closeSubWindows()
 {
+    if (m_uploadDialog)
+        m_uploadDialog->close();
     if (m_inspector)
         m_inspector->closePluginInstallerWindows();
-    if (m_setting)
+    if (m_iconLibrary)
+        m_iconLibrary->close();
+    if (m_setting) {
+        m_setting->closeUpdateWindow();
         m_setting->close();
+    }
+    if (m_store)
+        m_store->close();
+}
+
+void Orvane::releaseSubWindows()
+{
+    if (m_uploadDialog) {
+        // A close now must neither cancel an upload nor touch the device.
+        m_uploadDialog->setSoftwareRelease(true);
+        m_uploadDialog->close();
+        delete m_uploadDialog;
+    }
+    // Without a close: its close would ask to be released again.
+    delete m_iconLibrary;
+    m_iconLibrary = nullptr;
+    if (m_store) {
+        m_store->close();
+        delete m_store;
+    }
+    if (m_setting) {
+        m_setting->closeUpdateWindow();
+        m_setting->close();
+        delete m_setting;
+    }
 }
 
 // ---- Exit ------------------------------------------------------------------------
@@ -112,44 +183,83 @@ void Orvane::showSettingWindow()
 
 void Orvane::showStoreWindow(const QString &page)
 {
-    Q_UNUSED(page)
+    if (!m_store)
+        return;
+    if (m_store->isVisible()) {
+        m_store->activateWindow();
+        m_store->raise();
+    }
+    m_store->loadStore(page);
 }
 
 void Orvane::showIconLibraryWindow()
 {
+    auto *library = new OVIconLibrary(nullptr);
+    m_iconLibrary = library;
+    connect(library, &OVIconLibrary::sigReleaseIconLibrary, this, [this, library] {
+        library->deleteLater();
+        if (m_iconLibrary == library)
+            m_iconLibrary = nullptr;
+    });
+    connect(library, &OVIconLibrary::sigUninstallIconLibrary, this,
+            &Orvane::onUninstallUpdateOrvaneStoreDownloadedData);
+    connect(library, &OVIconLibrary::sigUpdateActionIcon,
+            m_inspector->getActionPropertyInspectorLabel(),
+            &OVActionPropertyInspectorLabel::loadCustomImage);
+    library->show();
 }
 
 // ---- Plugins and icon packs ------------------------------------------------------
 
 void Orvane::loadPlugin(const QString &name, const QString &path)
 {
-    if (m_actionTree)
+    if (m_actionTree && isUsableItemName("plugins", name))
         m_actionTree->requestShowPlugin(name, path);
 }
 
 void Orvane::uninstallPlugin(const QString &name, const QString &path)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(path)
+    if (!m_actionTree || !isUsableItemName("plugins", name))
+        return;
+    const QString title = recordNamed(downloadedRecords(QStringLiteral("plugins")), name)
+                              .value(QStringLiteral("title"))
+                              .toString();
+    onUninstallUpdateOrvaneStoreDownloadedData(QStringLiteral("plugins"), name);
+    if (OVStoreCacheHandler::isDeletePluginDir(title, name))
+        m_actionTree->requestUninstallPlugin(name, path);
+    else
+        m_actionTree->requestHidePlugin(name, path);
 }
 
 void Orvane::onUninstallUpdateOrvaneStoreDownloadedData(const QString &module,
                                                         const QString &fileName)
 {
-    Q_UNUSED(module)
-    Q_UNUSED(fileName)
+    if (!m_store)
+        return;
+    const QJsonObject record = recordNamed(downloadedRecords(module), fileName);
+    const QString title = record.value(QStringLiteral("title")).toString();
+    OVStoreCacheHandler::updateStoreCacheData(module, title, fileName,
+                                              record.value(QStringLiteral("localFile")).toString(),
+                                              record.value(QStringLiteral("serverFile")).toString(),
+                                              QStringLiteral("uninstall"));
+    if (m_store->isVisible() && !title.isEmpty()) {
+        m_store->sendMessage(QJsonObject{
+            {QStringLiteral("orvaneStoreModule"), module},
+            {QStringLiteral("orvaneStoreEvent"), QStringLiteral("uninstall")},
+            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("title"), title}}}});
+    }
 }
 
 void Orvane::loadIconPack(const QString &name, const QString &folder)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(folder)
+    if (m_iconLibrary && isUsableItemName("icons", name))
+        m_iconLibrary->loadIconPack(name, folder, false);
 }
 
 void Orvane::uninstallIconPack(const QString &name, const QString &folder)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(folder)
+    if (m_iconLibrary && isUsableItemName("icons", name))
+        m_iconLibrary->requestUninstallIconPack(name, folder);
 }
 
 // ---- Keys ------------------------------------------------------------------------
@@ -187,7 +297,10 @@ void Orvane::onConnectActionCanvasLabelSignal(const QList<OVActionCanvasLabel *>
 void Orvane::showMultiActionConfigWidget()
 {
     m_canvas->hide();
+    m_inspector->onShowMultiActionConfigWidget();
     m_inspector->show();
+    m_multiActionEditor->setMultiActionPointer(sender());
+    m_multiActionEditor->show();
     m_actionTree->onMulticationsSetup();
 }
 
@@ -199,6 +312,9 @@ void Orvane::showActionCanvasWidget()
 void Orvane::showNormalEditing()
 {
     m_canvas->show();
+    m_inspector->onHideMultiActionConfigWidget();
     m_inspector->show();
+    m_multiActionEditor->setMultiActionPointer(nullptr);
+    m_multiActionEditor->hide();
     m_actionTree->onNormalSetup();
 }

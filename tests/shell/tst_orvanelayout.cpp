@@ -25,7 +25,9 @@
 #include "ovdeviceprofilemanagewidget.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
+#include "ovmultiactionconfigwidget.h"
 #include "ovsetting.h"
+#include "ovtoolbarwidget.h"
 #include "languageutilities.h"
 #include "testsupport.h"
 #include "utilities.h"
@@ -148,21 +150,23 @@ void TestOrvaneLayout::placesFollowEditionAndDevice_data()
 {
     QTest::addColumn<QString>("buildId");
     QTest::addColumn<QString>("device");
-    QTest::addColumn<QStringList>("places"); // panel, canvas, inspector, search, library
+    // toolbar, panel, canvas, multi-action editor, inspector, search bar, library
+    QTest::addColumn<QStringList>("places");
     QTest::addColumn<QColor>("background");
+    const QStringList standard{"0.0", "0.1", "1.0.0", "1.0.1", "1.1", "2.0", "2.1"};
     // Left column | middle column (canvas row, inspector) | right column.
     QTest::newRow("Cadmira: left column at the window's edge")
-        << "Cadmira_Zizi" << QString() << QStringList{"0.0", "1.0.0", "1.1", "2.0", "2.1"}
-        << QColor("#702979");
-    QTest::newRow("KRAVON_DECK: left column inside the canvas row")
-        << "KRAVON_DECK" << QString() << QStringList{"0.0.0.0", "0.0.1", "0.1", "1.0", "1.1"}
+        << "Cadmira_Zizi" << QString() << standard << QColor("#702979");
+    QTest::newRow("KRAVON_DECK: left column inside the canvas row, left of the canvas")
+        << "KRAVON_DECK" << QString()
+        << QStringList{"0.0.0.0", "0.0.0.1", "0.0.1", "0.0.2", "0.1", "1.0", "1.1"}
         << QColor("#232323");
     QTest::newRow("any other edition: as Cadmira, dark")
-        << "Zenlo_Pro" << QString() << QStringList{"0.0", "1.0.0", "1.1", "2.0", "2.1"}
-        << QColor("#232323");
-    QTest::newRow("L6202L: library left, canvas right, no panel")
-        << "L6202L_Control_Panel" << "L6202L" << QStringList{"", "1.0", "1.1", "0.1", "0.2"}
-        << QColor("#232323");
+        << "Zenlo_Pro" << QString() << standard << QColor("#232323");
+    // Library column | toolbar above canvas and inspector; no panel.
+    QTest::newRow("L6202L: keyboard style")
+        << "L6202L_Control_Panel" << "L6202L"
+        << QStringList{"1.0", "", "1.1", "", "1.2", "0.1", "0.2"} << QColor("#232323");
 }
 
 void TestOrvaneLayout::placesFollowEditionAndDevice()
@@ -174,8 +178,10 @@ void TestOrvaneLayout::placesFollowEditionAndDevice()
     auto window = makeWindow(buildId, device);
     QVERIFY(window);
 
-    const QStringList actual{placeOf(*window, window->profilePanel()),
+    const QStringList actual{placeOf(*window, window->toolbar()),
+                             placeOf(*window, window->profilePanel()),
                              placeOf(*window, window->actionCanvas()),
+                             placeOf(*window, window->multiActionEditor()),
                              placeOf(*window, window->propertyInspector()),
                              placeOf(*window, window->searchWidget()),
                              placeOf(*window, window->actionTree())};

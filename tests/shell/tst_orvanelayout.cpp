@@ -1,7 +1,14 @@
 // The main window's widgets: where each sits by edition and current device,
 // the edition's style, what a few wiring rows do when their signal arrives,
 // the exit question and the sub-window slots.
+#include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProgressBar>
+#include <QWebSocket>
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
@@ -23,6 +30,11 @@
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovdeviceprofilemanagewidget.h"
+#include "oviconlibrary.h"
+#include "ovstore.h"
+#include "ovstorecachehandler.h"
+#include "ovsystemtrayicon.h"
+#include "ovuploaddialog.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
 #include "ovmultiactionconfigwidget.h"
@@ -68,6 +80,41 @@ QColor backgroundOf(QWidget &widget)
     return widget.palette().color(QPalette::Window);
 }
 
+// The records of a module in the store cache file.
+QJsonArray cacheRecords(const QString &module)
+{
+    return readObject(OVStoreCacheHandler::cacheFilePath()).value(module).toArray();
+}
+
+// What the store page hears: a client of the store's bridge.
+struct StorePage
+{
+    QWebSocket socket;
+    QStringList received;
+
+    bool connectTo(OVStore *store)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &text) { received.append(text); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store->getServerPort())));
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        return connected.wait(kWait);
+    }
+    // The messages that arrived before the bridge's answer to a greeting:
+    // everything the program had sent by now.
+    QStringList drain()
+    {
+        socket.sendTextMessage(QStringLiteral(R"({"orvaneStoreEvent":"registerIndex"})"));
+        const bool answered = QTest::qWaitFor(
+            [this] { return !received.isEmpty() && received.last().contains("hello"); }, kWait);
+        if (!answered)
+            return {QStringLiteral("<no answer>")};
+        QStringList before = received.mid(0, received.size() - 1);
+        received.clear();
+        return before;
+    }
+};
+
 } // namespace
 
 class TestOrvaneLayout : public QObject
@@ -89,6 +136,16 @@ private slots:
     void exitQuestion();
     void subWindowsAreBroughtToFront_data();
     void subWindowsAreBroughtToFront();
+    void toolbarButtonsFollowTheEdition_data();
+    void toolbarButtonsFollowTheEdition();
+    void storeOpensOnItsPage_data();
+    void storeOpensOnItsPage();
+    void uploadRowsShowTheDialogWhileItExists_data();
+    void uploadRowsShowTheDialogWhileItExists();
+    void uninstallRecordsAndTellsTheStore_data();
+    void uninstallRecordsAndTellsTheStore();
+    void iconLibraryLivesUntilItAsksToBeReleased();
+    void multiActionEditorTakesTheCanvasPlace();
 
 private:
     std::unique_ptr<Orvane> makeWindow(const QString &buildId, const QString &device = QString());
@@ -205,6 +262,17 @@ void TestOrvaneLayout::keyboardStyleLayoutForL6202L()
     QVERIFY(!brand->font().italic());
     QCOMPARE(window->actionCanvas()->maximumHeight(), 1000);
     QCOMPARE(window->actionCanvas()->contentsMargins(), QMargins(0, 20, 0, 0));
+
+    // The edition's toolbar keeps the buttons its own construction gives.
+    OVToolbarWidget own(nullptr);
+    const auto states = [](const OVToolbarWidget *toolbar) {
+        QList<int> hidden;
+        for (const QPushButton *button : {toolbar->forumButton(), toolbar->tutorialsButton(),
+                                          toolbar->storeButton(), toolbar->settingButton()})
+            hidden.append(button ? int(button->isHidden()) : -1);
+        return hidden;
+    };
+    QCOMPARE(states(window->toolbar()), states(&own));
 }
 
 void TestOrvaneLayout::disconnectNotificationSetsTitleOnlyWithDevice()
@@ -332,6 +400,199 @@ void TestOrvaneLayout::subWindowsAreBroughtToFront()
 
     QVERIFY(sub->isVisible());
     QVERIFY(!sub->isMinimized());
+}
+
+void TestOrvaneLayout::toolbarButtonsFollowTheEdition_data()
+{
+    QTest::addColumn<QString>("buildId");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("forumHidden");
+    QTest::addColumn<bool>("tutorialsHidden");
+    QTest::newRow("Cadmira: neither") << "Cadmira_Zizi" << QString() << true << true;
+    QTest::newRow("KRAVON_DECK: tutorials only") << "KRAVON_DECK" << QString() << true << false;
+    QTest::newRow("BRUNAX: tutorials only") << "Zenlo_Pro" << QString() << true << false;
+    QTest::newRow("any other: both") << "ORVANE_Q64" << QString() << false << false;
+}
+
+void TestOrvaneLayout::toolbarButtonsFollowTheEdition()
+{
+    QFETCH(QString, buildId);
+    QFETCH(QString, device);
+    QFETCH(bool, forumHidden);
+    QFETCH(bool, tutorialsHidden);
+    auto window = makeWindow(buildId, device);
+    QVERIFY(window);
+    OVToolbarWidget *toolbar = window->toolbar();
+    QCOMPARE(toolbar->forumButton()->isHidden(), forumHidden);
+    QCOMPARE(toolbar->tutorialsButton()->isHidden(), tutorialsHidden);
+}
+
+void TestOrvaneLayout::storeOpensOnItsPage_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("toolbar's store button") << "store button" << "discover";
+    QTest::newRow("toolbar's tutorials button") << "tutorials button" << "tutorials";
+    QTest::newRow("tray's Store entry") << "tray" << "discover";
+}
+
+void TestOrvaneLayout::storeOpensOnItsPage()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, page);
+    // An edition whose toolbar has every button; the L6202L one keeps its own.
+    auto window = makeWindow(QStringLiteral("ORVANE_Q64"));
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->trayIcon(), kWait); // made on the next turn
+    QCOMPARE(window->trayIcon()->toolTip(), OVCoreConfiguration::getSoftwareName());
+
+    if (from == QLatin1String("tray")) {
+        const QList<QAction *> entries = window->trayIcon()->menu()->actions();
+        QCOMPARE(entries.size(), 7); // show, store, settings, exit with separators between
+        entries.at(2)->trigger();
+    } else if (from == QLatin1String("store button")) {
+        window->toolbar()->storeButton()->click();
+    } else {
+        window->toolbar()->tutorialsButton()->click();
+    }
+
+    QCOMPARE(window->storeWindow()->displayPage(), page);
+}
+
+void TestOrvaneLayout::uploadRowsShowTheDialogWhileItExists_data()
+{
+    QTest::addColumn<bool>("fromSettings");
+    QTest::addColumn<bool>("dialogExists");
+    QTest::newRow("settings window, dialog") << true << true;
+    QTest::newRow("canvas, dialog") << false << true;
+    QTest::newRow("settings window, no dialog: nothing") << true << false;
+    QTest::newRow("canvas, no dialog: nothing") << false << false;
+}
+
+void TestOrvaneLayout::uploadRowsShowTheDialogWhileItExists()
+{
+    QFETCH(bool, fromSettings);
+    QFETCH(bool, dialogExists);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    QPointer<OVUploadDialog> dialog = window->uploadDialog();
+    QVERIFY(dialog && dialog->isHidden());
+    if (!dialogExists)
+        delete dialog.data();
+    const QString model = window->actionCanvas()->getCurrentDisplayWidget()->getCurrentDeviceUUID();
+    OVDevice *device = window->actionCanvas()->getDevice(model, QString());
+    QVERIFY(device);
+
+    if (fromSettings)
+        emit window->settingWindow()->sigShowUploadProgressDialog(model, QString());
+    else
+        emit window->actionCanvas()->sigShowUploadProgressDialog(device, 7);
+
+    QCOMPARE(window->uploadDialog(), dialog.data());
+    if (!dialogExists)
+        return;
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->currentDevice(), device);
+    if (!fromSettings) {
+        QCOMPARE(dialog->progressBar()->maximum(), 7);
+        QCOMPARE(dialog->progressBar()->value(), 0);
+    }
+}
+
+void TestOrvaneLayout::uninstallRecordsAndTellsTheStore_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("knownTitle"); // the store cache's record, none when empty
+    QTest::addColumn<bool>("storeShown");
+    QTest::addColumn<QStringList>("told");
+    const QString tool = QStringLiteral("com.example.tool.ovPlugin");
+    QTest::newRow("recorded, store shown: told")
+        << tool << "Tool" << true
+        << QStringList{R"({"orvaneStoreEvent":"uninstall","orvaneStoreModule":"plugins","payload":{"title":"Tool"}})"};
+    QTest::newRow("recorded, store hidden: recorded only") << tool << "Tool" << false << QStringList();
+    QTest::newRow("no record: empty title recorded, store told nothing")
+        << tool << "" << true << QStringList();
+    QTest::newRow("not a plugin folder name: refused") << "../../profiles" << "" << true
+                                                       << QStringList();
+}
+
+void TestOrvaneLayout::uninstallRecordsAndTellsTheStore()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QString, knownTitle);
+    QFETCH(bool, storeShown);
+    QFETCH(QStringList, told);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    if (!knownTitle.isEmpty())
+        QVERIFY(OVStoreCacheHandler::updateStoreCacheData("plugins", knownTitle, plugin, "local.zip",
+                                                          "server.zip", "install"));
+    OVStore *store = window->storeWindow();
+    StorePage page;
+    QVERIFY(page.connectTo(store));
+    page.drain();
+    store->setVisible(storeShown);
+    const bool acceptedName = plugin.endsWith(QLatin1String(".ovPlugin"));
+    if (!acceptedName)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused plugins item name"));
+
+    window->uninstallPlugin(plugin, Utilities::getOrvanePluginsPath());
+
+    QCOMPARE(page.drain(), told);
+    const QJsonArray records = cacheRecords(QStringLiteral("plugins"));
+    if (!acceptedName) {
+        QVERIFY(records.isEmpty());
+        return;
+    }
+    QCOMPARE(records.size(), 1);
+    const QJsonObject record = records.first().toObject();
+    QCOMPARE(record.value("fileName").toString(), plugin);
+    QCOMPARE(record.value("title").toString(), knownTitle);
+    QCOMPARE(record.value("operation").toString(), QStringLiteral("uninstall"));
+}
+
+void TestOrvaneLayout::iconLibraryLivesUntilItAsksToBeReleased()
+{
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const QString folder = Utilities::getAppDataLocation() + QStringLiteral("/icons");
+    window->loadIconPack(QStringLiteral("Early.ovIconPack"), folder); // no window: nothing
+
+    window->showIconLibraryWindow();
+    QPointer<OVIconLibrary> library = window->iconLibraryWindow();
+    QVERIFY(library && library->isVisible());
+    QVERIFY(!library->loadedPacks().join(' ').contains("Early"));
+    window->loadIconPack(QStringLiteral("Stars.ovIconPack"), folder);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused icons item name"));
+    window->loadIconPack(QStringLiteral("../Stars.ovIconPack"), folder);
+    const QStringList packs = library->loadedPacks();
+    QVERIFY2(packs.filter("Stars.ovIconPack").size() == 1, qPrintable(packs.join(", ")));
+
+    emit library->sigReleaseIconLibrary();
+    QCOMPARE(window->iconLibraryWindow(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), kWait);
+    window->loadIconPack(QStringLiteral("Late.ovIconPack"), folder); // gone: nothing
+    window->uninstallIconPack(QStringLiteral("Stars.ovIconPack"), folder);
+}
+
+void TestOrvaneLayout::multiActionEditorTakesTheCanvasPlace()
+{
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    window->show();
+    OVActionCanvasLabel *key = window->actionCanvas()->getCurrentDisplayActionCanvasLabel().first();
+    OVMultiActionConfigWidget *editor = window->multiActionEditor();
+    QVERIFY(editor->isHidden());
+
+    emit key->doubleClickedMultiAction();
+    QVERIFY(window->actionCanvas()->isHidden());
+    QVERIFY(editor->isVisible());
+    QVERIFY(window->propertyInspector()->multiActionConfigShown);
+
+    emit editor->sigMultiActionConfigCompleted();
+    QVERIFY(window->actionCanvas()->isVisible());
+    QVERIFY(editor->isHidden());
+    QVERIFY(!window->propertyInspector()->multiActionConfigShown);
 }
 
 QTEST_MAIN(TestOrvaneLayout)

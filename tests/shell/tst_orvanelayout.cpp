@@ -3,6 +3,8 @@
 // the exit question and the sub-window slots.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,7 @@
 #include "ovstore.h"
 #include "ovstorecachehandler.h"
 #include "ovsystemtrayicon.h"
+#include "ovprofilemanager.h"
 #include "ovuploaddialog.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
@@ -96,9 +99,17 @@ struct StorePage
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString &text) { received.append(text); });
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store->getServerPort())));
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        return connected.wait(kWait);
+        // The bridge moves to another port, half a second later, when its
+        // own is taken by another program.
+        QDeadlineTimer deadline(kWait);
+        while (!deadline.hasExpired()) {
+            QSignalSpy connected(&socket, &QWebSocket::connected);
+            socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store->getServerPort())));
+            if (connected.wait(1000))
+                return true;
+            socket.abort();
+        }
+        return false;
     }
     // The messages that arrived before the bridge's answer to a greeting:
     // everything the program had sent by now.
@@ -146,6 +157,8 @@ private slots:
     void uninstallRecordsAndTellsTheStore();
     void iconLibraryLivesUntilItAsksToBeReleased();
     void multiActionEditorTakesTheCanvasPlace();
+    void settingsRemovalReachesTheProfileWhateverItsFlag_data();
+    void settingsRemovalReachesTheProfileWhateverItsFlag();
 
 private:
     std::unique_ptr<Orvane> makeWindow(const QString &buildId, const QString &device = QString());
@@ -593,6 +606,34 @@ void TestOrvaneLayout::multiActionEditorTakesTheCanvasPlace()
     QVERIFY(window->actionCanvas()->isVisible());
     QVERIFY(editor->isHidden());
     QVERIFY(!window->propertyInspector()->multiActionConfigShown);
+}
+
+void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag_data()
+{
+    QTest::addColumn<bool>("flag");
+    QTest::newRow("flag set") << true;
+    QTest::newRow("flag clear") << false;
+}
+
+void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag()
+{
+    QFETCH(bool, flag);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const QString model = Utilities::getCurrentDevice();
+    window->onCreateProfile();
+    const QList<ProfileInformation> before =
+        OVProfileManager::instance()->getProfileInformationList(model);
+    QVERIFY(before.size() >= 2);
+    const ProfileInformation created = before.last();
+    QVERIFY(window->profilePanel()->getProfileInformationList().contains(created));
+    QVERIFY(QFileInfo(created.profilePath).isDir());
+
+    emit window->settingWindow()->sigRemoveProfile(created, flag);
+
+    QVERIFY(!OVProfileManager::instance()->getProfileInformationList(model).contains(created));
+    QVERIFY(!window->profilePanel()->getProfileInformationList().contains(created));
+    QVERIFY(!QFileInfo::exists(created.profilePath));
 }
 
 QTEST_MAIN(TestOrvaneLayout)

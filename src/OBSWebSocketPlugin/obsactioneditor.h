@@ -1,23 +1,28 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QWidget>
 
 // The editor panel of the OBS actions. The OBS integration fills in the
 // connection, the editor rows and the key handling; until then it keeps
-// only what the inspector hands it.
+// what the inspector hands it and logs the key events it is asked to carry out.
 class OBSPropertyInspector : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit OBSPropertyInspector(QWidget *parent);
+    ~OBSPropertyInspector() override;
 
     void updatePropertyInspectorDisplay(const QString &uuid, const QString &context,
                                         const QJsonObject &settings);
-    // Whether usable server information is stored.
+    // Whether stored server information is marked usable.
     bool alreadySetServerInfo() const;
+    // Shows and raises the connection window.
     void showConnectInformation();
+    // Null until the window is first shown.
+    QWidget *connectionWindow() const { return m_connectionWindow; }
 
 public slots:
     void keyDown(const QString &uuid, const QJsonObject &settings, bool flag);
@@ -33,4 +38,7 @@ private:
     QString m_uuid;
     QString m_context;
     QJsonObject m_settings;
+    // "ServerHost", "ServerPort", "ServerPassword", "ConnectionAvailable".
+    QJsonObject m_serverInfo;
+    QPointer<QWidget> m_connectionWindow;
 };

@@ -1,7 +1,43 @@
 #include "audiooutputdeviceselectbutton.h"
 
+#include <QAction>
 #include <QList>
 #include <QMediaDevices>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "languageutilities.h"
+
+namespace {
+
+const char *const kStyleSheet =
+    "QPushButton { text-align: left; padding-left: 6px; }"
+    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
+    "QMenu::item { color: white; padding: 3px; }"
+    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
+    "QMenu::separator { height: 2px; }";
+
+} // namespace
+
+AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
+    : QPushButton(parent), m_checkIcon(QStringLiteral(":/images/selected.png")), m_menu(new QMenu)
+{
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    m_menu->setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setToolTip(LanguageUtilities::instance(nullptr)->getTranslation(
+        QStringLiteral("SelectAudioOutputDevice"), QStringLiteral("选择音频输出设备"), QString()));
+}
+
+AudioOutputDeviceSelectButton::~AudioOutputDeviceSelectButton()
+{
+    m_menu->clear();
+    delete m_menu;
+}
+
+QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()
+{
+    return QMediaDevices::defaultAudioOutput();
+}
 
 QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QString &name)
 {
@@ -14,4 +50,76 @@ QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QS
             return output;
     }
     return QAudioDevice();
+}
+
+void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
+{
+    m_currentDevice = findAudioOutputDeviceByName(name);
+    const bool fallBack = m_currentDevice.isNull();
+    if (fallBack)
+        m_currentDevice = getDefaultAudioOutputDevice();
+    setText(m_currentDevice.description());
+    if (fallBack)
+        emit audioOutputDeviceChanged(m_currentDevice);
+}
+
+void AudioOutputDeviceSelectButton::updateMenu()
+{
+    m_menu->clear();
+    m_menu->addAction(getDefaultAudioOutputDevice().description());
+    m_menu->addSeparator();
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    for (const QAudioDevice &output : outputs) {
+        if (!entries().contains(output.description()))
+            m_menu->addAction(output.description());
+    }
+    const QList<QAction *> actions = m_menu->actions();
+    for (QAction *action : actions) {
+        if (!action->isSeparator() && action->text() == text()) {
+            action->setIcon(m_checkIcon);
+            m_menu->setDefaultAction(action);
+            break;
+        }
+    }
+}
+
+QStringList AudioOutputDeviceSelectButton::entries() const
+{
+    QStringList texts;
+    const QList<QAction *> actions = m_menu->actions();
+    for (const QAction *action : actions) {
+        if (!action->isSeparator())
+            texts.append(action->text());
+    }
+    return texts;
+}
+
+void AudioOutputDeviceSelectButton::showMenu()
+{
+    updateMenu();
+    m_menu->adjustSize();
+    if (QAction *chosen = m_menu->exec(mapToGlobal(rect().bottomLeft())))
+        chooseEntry(chosen->text());
+}
+
+void AudioOutputDeviceSelectButton::chooseEntry(const QString &entry)
+{
+    if (entry == text())
+        return;
+    setText(entry);
+    emit audioOutputDeviceChanged(findAudioOutputDeviceByName(entry));
+}
+
+void AudioOutputDeviceSelectButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_menu->width() != width())
+        m_menu->setMinimumWidth(width() + 64);
+}
+
+void AudioOutputDeviceSelectButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        showMenu();
 }

@@ -1,35 +1,100 @@
 #include "ovmultiactiondelaysconfigwidget.h"
 
 #include <QHBoxLayout>
-#include <QSignalBlocker>
+#include <QLabel>
+#include <QPixmap>
 #include <QSpinBox>
+
+#include "languageutilities.h"
+
+namespace {
+
+constexpr int kMinimumDelay = 1;
+constexpr int kMaximumDelay = 5000;
+
+QString translation(const char *key, const char *defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(
+        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
+}
+
+const char *const kBoxStyleSheet =
+    "QSpinBox { color: white; background-color: rgb(85, 85, 85); border-radius: 3px; }"
+    "QSpinBox::up-button { image: url(:/images/arrow_up_icon.png);"
+    " background-color: rgb(85, 85, 85); border-width: 2px; }"
+    "QSpinBox::down-button { image: url(:/images/arrow_down_icon.png);"
+    " background-color: rgb(85, 85, 85); border-width: 2px; }"
+    "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: rgb(100, 100, 100); }"
+    "QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background-color: rgb(90, 90, 90); }";
+
+} // namespace
 
 OVMultiActionDelaysConfigWidget::OVMultiActionDelaysConfigWidget(QWidget *parent)
     : QWidget(parent)
 {
+    QLabel *pressIcon = iconLabel(
+        QStringLiteral(":/images/keydownup.png"),
+        translation("MultiactionClickDelayToolTips", "按键按下到按键释放的延迟"));
     m_pressToRelease = delayBox(1);
     m_betweenActions = delayBox(100);
+    QLabel *nextIcon = iconLabel(QStringLiteral(":/images/keykey.png"),
+                                 translation("MultiactionKeykeyDelayToolTips", "两个动作之间的延迟"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(pressIcon);
     layout->addWidget(m_pressToRelease);
+    layout->addSpacing(5);
+    layout->addWidget(nextIcon);
     layout->addWidget(m_betweenActions);
 }
 
 void OVMultiActionDelaysConfigWidget::setMultiActionDelays(int pressToRelease, int betweenActions)
 {
-    const QSignalBlocker first(m_pressToRelease);
-    const QSignalBlocker second(m_betweenActions);
-    m_pressToRelease->setValue(pressToRelease);
-    m_betweenActions->setValue(betweenActions);
+    m_pressToRelease->setValue(qBound(kMinimumDelay, pressToRelease, kMaximumDelay));
+    m_betweenActions->setValue(qBound(kMinimumDelay, betweenActions, kMaximumDelay));
+}
+
+int OVMultiActionDelaysConfigWidget::pressToRelease() const
+{
+    return m_pressToRelease->value();
+}
+
+int OVMultiActionDelaysConfigWidget::betweenActions() const
+{
+    return m_betweenActions->value();
+}
+
+void OVMultiActionDelaysConfigWidget::onDelaysChanged(int)
+{
+    if (sender())
+        emit sigDelaysChanged(m_pressToRelease->value(), m_betweenActions->value());
 }
 
 QSpinBox *OVMultiActionDelaysConfigWidget::delayBox(int value)
 {
     auto *box = new QSpinBox(this);
-    box->setRange(1, 5000);
+    // The value counts once editing ends or an arrow is used.
+    box->setKeyboardTracking(false);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    box->setFixedHeight(24);
+    box->setObjectName(QStringLiteral("clickDelaySpinBox"));
+    box->setRange(kMinimumDelay, kMaximumDelay);
+    box->setSingleStep(1);
+    box->setSuffix(QStringLiteral(" ms"));
+    box->setStyleSheet(QString::fromLatin1(kBoxStyleSheet));
     box->setValue(value);
-    connect(box, &QSpinBox::valueChanged, this, [this] {
-        emit sigDelaysChanged(m_pressToRelease->value(), m_betweenActions->value());
-    });
+    connect(box, &QSpinBox::valueChanged, this, &OVMultiActionDelaysConfigWidget::onDelaysChanged);
     return box;
+}
+
+QLabel *OVMultiActionDelaysConfigWidget::iconLabel(const QString &image, const QString &toolTip)
+{
+    auto *label = new QLabel(this);
+    label->setFixedSize(50, 24);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(image));
+    label->setToolTip(toolTip);
+    return label;
 }

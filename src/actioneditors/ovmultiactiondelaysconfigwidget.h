@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QSpinBox;
 
 // The two delays of a multi-action item, 1 to 5000 ms each: from press to
@@ -12,14 +13,22 @@ class OVMultiActionDelaysConfigWidget : public QWidget
 
 public:
     explicit OVMultiActionDelaysConfigWidget(QWidget *parent);
-    // Shows both values, clamped, without raising sigDelaysChanged.
+    // Shows both values clamped to 1..5000. Signals are not blocked: a box
+    // whose value changes reports as a user's change does.
     void setMultiActionDelays(int pressToRelease, int betweenActions);
+    int pressToRelease() const;
+    int betweenActions() const;
+
+public slots:
+    // Reports both values when a box signalled; a direct call does nothing.
+    void onDelaysChanged(int);
 
 signals:
     void sigDelaysChanged(int pressToRelease, int betweenActions);
 
 private:
     QSpinBox *delayBox(int value);
+    QLabel *iconLabel(const QString &image, const QString &toolTip);
 
     QSpinBox *m_pressToRelease = nullptr;
     QSpinBox *m_betweenActions = nullptr;

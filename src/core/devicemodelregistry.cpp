@@ -1,5 +1,7 @@
 #include "ovcoreconfiguration.h"
 
+#include "utilities.h"
+
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -143,6 +145,20 @@ QString OVCoreConfiguration::getDeviceByVidPid(int vid, int pid)
             return model.id;
     }
     return QString::fromLatin1(kUnknownDevice);
+}
+
+QList<QPair<int, int>> OVCoreConfiguration::getSupportedUsbIds()
+{
+    QList<QPair<int, int>> ids;
+    for (const DeviceModel &model : deviceModels()) {
+        const QPair<int, int> id{model.vid, model.pid};
+        if (model.vid > 0 && !ids.contains(id)
+            && getDeviceByVidPid(model.vid, model.pid) != QLatin1String(kUnknownDevice))
+            ids.append(id);
+    }
+    if (!ids.contains(Utilities::getLampControlUsbId()))
+        ids.append(Utilities::getLampControlUsbId());
+    return ids;
 }
 
 QString OVCoreConfiguration::getDeviceInfoName(QString deviceId)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,9 @@ public:
 
     // Device-model registry.
     static QString getDeviceByVidPid(int vid, int pid);
+    // (vendor id, product id) of every USB keypad model the edition supports
+    // and of the lamp accessory: what the program opens. No repeats.
+    static QList<QPair<int, int>> getSupportedUsbIds();
     static QString getDeviceInfoName(QString deviceId);
     static QString getDeviceByDeviceInfoName(const QString &displayName);
     static QSize getDeviceInfoSize(QString deviceId);

@@ -7,7 +7,11 @@
 
 #include <functional>
 
+class AudioOutputDeviceSelectButton;
+class AudioPlayTypeSelectButton;
 class FontStyleWidget;
+class QAudioDevice;
+class QSlider;
 class MouseEventPluginWidget;
 class OVDropTextEdit;
 class QCheckBox;
@@ -274,4 +278,51 @@ private:
     QString m_webViewUrl;
     QVBoxLayout *m_webContainerLayout = nullptr;
     QVBoxLayout *m_panelColumn = nullptr;
+
+    // Soundboard, YouTube and OBS panels (_sound.cpp, _streaming.cpp) and
+    // multi-action editing (_multiaction.cpp).
+public slots:
+    void selectAudioFile();
+    void audioPlayTypeChanged(int type);
+    void volumeChanged(int value);
+    void audioOutputDeviceChanged(const QAudioDevice &device);
+    void sendYouTubeChatMessage(const QString &message);
+    void getYouTubeViewersCounts();
+    void showDirWidget();
+    void onShowMultiActionConfigWidget();
+    void onHideMultiActionConfigWidget();
+    void onMultiActionCurrentItemChanged(int index, const QString &uuid);
+    void onShowMultiActionDelaysConfigWidget();
+    void onHideMultiActionDelaysConfigWidget();
+    void onMultiActionsDelayValueChanged(const QString &text);
+    void showMultiActionConfigWidget();
+    void showMultiActionItemConfigWidget(int index, const QString &uuid);
+
+private:
+    void buildSoundboardPanel();
+    void buildMultiActionDelayPanel();
+    void loadSoundboardPanel(OVActionCanvasLabel *key);
+    void soundPathChanged(OVActionCanvasLabel *key);
+    void loadYouTubePanel(OVActionCanvasLabel *key, bool viewers);
+    void loadObsPanel(OVActionCanvasLabel *key, const QString &uuid, const QJsonObject &settings);
+    void loadMultiActionDelayPanel(OVActionCanvasLabel *key, int index);
+    // Header category and name of `uuid`; false when its plugin was removed.
+    bool fillHeader(OVActionCanvasLabel *key, const QString &uuid, const QString &name);
+    // The native panels of an item, where they differ from a key's.
+    bool showNativeItemPanel(OVActionCanvasLabel *key, int index, const QString &uuid,
+                             const QJsonObject &item);
+    // Whether `index` names a multi-action item of the shown key.
+    bool isItemOfShownKey(int index) const;
+    // The test chooser's answer when one is set, else what `dialog` returns.
+    static QString choosePath(bool folder, const std::function<QString()> &dialog);
+
+    OVDropTextEdit *m_audioPathBox = nullptr;
+    AudioPlayTypeSelectButton *m_audioPlayTypeButton = nullptr;
+    QSlider *m_volumeSlider = nullptr;
+    AudioOutputDeviceSelectButton *m_audioOutputButton = nullptr;
+    QPushButton *m_dirButton = nullptr;
+    QLineEdit *m_multiActionDelayEdit = nullptr;
+    // Set while the delays editor is filled from the stored item, whose
+    // values it reports box by box.
+    bool m_loadingDelays = false;
 };

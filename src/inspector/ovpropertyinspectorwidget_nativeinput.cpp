@@ -230,6 +230,8 @@ void OVPropertyInspectorWidget::webCheckStateChanged(int state)
 void OVPropertyInspectorWidget::filePathChanged()
 {
     OVActionCanvasLabel *key = shownKey();
+    if (key && sender() == m_audioPathBox)
+        soundPathChanged(key);
     if (!key || sender() != m_pathBox)
         return;
     const QString path = m_pathBox->toPlainText();
@@ -270,6 +272,11 @@ void OVPropertyInspectorWidget::selectDir()
                                             QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty() && shownKey())
         m_pathBox->setPlainText(folder);
+}
+
+QString OVPropertyInspectorWidget::choosePath(bool folder, const std::function<QString()> &dialog)
+{
+    return s_pathChooser ? s_pathChooser(folder) : dialog();
 }
 
 void OVPropertyInspectorWidget::selectFile()

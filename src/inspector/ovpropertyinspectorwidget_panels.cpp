@@ -4,9 +4,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "hook.h"
@@ -37,16 +39,42 @@ void OVPropertyInspectorWidget::buildPanels()
     buildPasswordPanel();
     buildPasswordOptions();
     buildMouseEventPanel();
-    m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));
+    buildSoundboardPanel();
     buildTouchBarPanel();
-    m_multiActionDelayWidget = newPanel(QStringLiteral("multiActionDelayPanel"));
+    buildMultiActionDelayPanel();
 }
 
 void OVPropertyInspectorWidget::buildIncludePanel()
 {
     m_includeWidget = newPanel(QStringLiteral("includePanel"));
     m_includeCountLabel = new QLabel(m_includeWidget);
-    m_includeWidget->layout()->addWidget(m_includeCountLabel);
+    m_includeCountLabel->setFixedHeight(24);
+    m_dirButton = new QPushButton(m_includeWidget);
+    m_dirButton->setObjectName(QStringLiteral("dirButton"));
+    m_dirButton->setFixedSize(16, 16);
+    m_dirButton->setIcon(QIcon(QStringLiteral(":/images/button_arrow_right.png")));
+    m_dirButton->setIconSize(QSize(12, 12));
+    connect(m_dirButton, &QPushButton::clicked, this, &OVPropertyInspectorWidget::showDirWidget);
+    QHBoxLayout *row = addFieldRow(m_includeWidget, translated("Include_", "内含："));
+    row->addWidget(m_includeCountLabel);
+    row->addWidget(m_dirButton);
+    row->addStretch();
+}
+
+// Opens what the key holds: a folder's page or the multi-action editor.
+void OVPropertyInspectorWidget::showDirWidget()
+{
+    OVActionCanvasLabel *key = shownKey();
+    if (!key)
+        return;
+    const QString uuid = key->getActionData().UUID;
+    if (uuid == QLatin1String("com.nevric.orvane.profile.openchild")) {
+        emit key->doubleClickedFolderAction(key->getActionData());
+        emit key->sigShowSelectActionTipsWidget();
+    } else if (uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
+               || uuid == QLatin1String("com.nevric.orvane.multiactions.random")) {
+        emit key->doubleClickedMultiAction();
+    }
 }
 
 void OVPropertyInspectorWidget::buildPasswordPanel()

@@ -13,14 +13,12 @@
 #include <QTextEdit>
 #include <QtDebug>
 
-#include "obsactioneditor.h"
 #include "ovactioncanvaslabel.h"
 #include "ovactionpropertyinspectorlabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovpluginmanager.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"
-#include "youtubepluginwidget.h"
 
 namespace {
 
@@ -111,6 +109,19 @@ void OVPropertyInspectorWidget::showActionPropertyInspectorWidget(OVActionCanvas
 
     const ActionData action = key->getActionData();
     const QString uuid = action.UUID;
+    const bool present = fillHeader(key, uuid, action.Name);
+    m_deleteButton->show();
+    if (!present || uuid.isEmpty())
+        return;
+    if (!showNativePanel(key, uuid, action.Settings))
+        showPluginPropertyInspector(
+            OVPluginManager::instance(nullptr, nullptr)->findPluginPathByUUID(uuid), uuid);
+    fillTitleEditor(key);
+}
+
+bool OVPropertyInspectorWidget::fillHeader(OVActionCanvasLabel *key, const QString &uuid,
+                                           const QString &name)
+{
     OVPluginManager *plugins = OVPluginManager::instance(nullptr, nullptr);
     const QString folder = plugins->findPluginPathByUUID(uuid);
     const QFileInfo folderInfo(folder);
@@ -120,18 +131,12 @@ void OVPropertyInspectorWidget::showActionPropertyInspectorWidget(OVActionCanvas
     const QString localName = Utilities::getActionTranslatedText(
         Utilities::getTranslatedFilePath(OVCoreConfiguration::getSoftwareUUID(), folder), uuid,
         QStringLiteral("Name"));
-    m_nameLabel->setText(localName.isEmpty() ? action.Name : localName);
-    m_deleteButton->show();
-
+    m_nameLabel->setText(localName.isEmpty() ? name : localName);
     if (OVPluginManager::isPluginRemoved(key->getCurrentDeviceUUID(), uuid)) {
         m_categoryLabel->setText(translated("Custom_", "自定义："));
-        return;
+        return false;
     }
-    if (uuid.isEmpty())
-        return;
-    if (!showNativePanel(key, uuid, action.Settings))
-        showPluginPropertyInspector(folder, uuid);
-    fillTitleEditor(key);
+    return true;
 }
 
 bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const QString &uuid,
@@ -169,7 +174,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (name == QLatin1String("mouse.event")) {
         loadMouseEventPanel(key);
     } else if (name == QLatin1String("soundboard.playaudio")) {
-        m_soundboardWidget->show();
+        loadSoundboardPanel(key);
     } else if (!touchBarShortcut(name).isEmpty()) {
         m_categoryLabel->setText(kTouchBarHeader);
         loadTouchBarPanel(touchBarShortcut(name));
@@ -178,20 +183,10 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (isOneOf(name, {"multiactions.routine", "multiactions.random"})) {
         loadIncludePanel(key->getActionData().Actions.size());
     } else if (isObsAction(name)) {
-        m_obsPropertyInspector->updatePropertyInspectorDisplay(uuid, key->getContext(), settings);
-        m_obsPropertyInspector->show();
-        if (!m_obsPropertyInspector->alreadySetServerInfo())
-            m_obsPropertyInspector->showConnectInformation();
-    } else if (name == QLatin1String("youtube.chatmessage")) {
-        m_youtubePluginWidget->doOAuth();
-        const QString message = key->getYouTubeChatMessage();
-        m_youtubePluginWidget->setChatMessage(message, message.size());
-        m_youtubePluginWidget->showChatMessageWidget();
-        m_youtubePluginWidget->show();
-    } else if (name == QLatin1String("youtube.viewers")) {
-        m_youtubePluginWidget->doOAuth();
-        m_youtubePluginWidget->showViewersCountsWidget();
-        m_youtubePluginWidget->show();
+        loadObsPanel(key, uuid, settings);
+    } else if (name == QLatin1String("youtube.chatmessage")
+               || name == QLatin1String("youtube.viewers")) {
+        loadYouTubePanel(key, name == QLatin1String("youtube.viewers"));
     } else if (name == QLatin1String("network.udp")) {
         loadNetworkPanel(key);
     } else {

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QtGlobal>
 
+#include <memory>
+
+#include "ovpluginmanager.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -75,4 +79,33 @@ void OVController::deleteKey(const QString &key, QObject *context, Done done)
                 call(ok, ok ? QString() : finished->errorString());
             });
     job->start();
+}
+
+void OVController::deletePluginKeys(const QString &pluginName, QObject *context, Done done)
+{
+    const QStringList keys = OVPluginManager::globalSettingsKeys(pluginName);
+    if (keys.isEmpty()) {
+        qWarning().noquote() << "No plugin keys to delete for" << pluginName;
+        guarded(context, done)(false, QStringLiteral("not a plugin folder name"));
+        return;
+    }
+    struct Pending
+    {
+        int left = 0;
+        bool ok = true;
+        QString error;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->left = int(keys.size());
+    auto call = guarded(context, done);
+    for (const QString &key : keys) {
+        deleteKey(key, nullptr, [pending, call](bool ok, const QString &error) {
+            if (!ok) {
+                pending->ok = false;
+                pending->error = error;
+            }
+            if (--pending->left == 0)
+                call(pending->ok, pending->error);
+        });
+    }
 }

@@ -31,6 +31,11 @@ public:
     void readKey(const QString &key, QObject *context, ReadDone done);
     // A missing entry counts as deleted.
     void deleteKey(const QString &key, QObject *context = nullptr, Done done = {});
+    // Removes every entry a plugin's global settings may be kept under: the
+    // one named by its folder and the one under its registration key (the
+    // folder name without ".ovPlugin"). Nothing for a name that is no plugin
+    // folder name. `done` runs once, after all; ok only when all succeeded.
+    void deletePluginKeys(const QString &pluginName, QObject *context = nullptr, Done done = {});
 
 private:
     explicit OVController(QObject *parent);

@@ -3,6 +3,7 @@
 #include "ovdeviceprotocol.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -463,7 +464,8 @@ std::unique_ptr<OVDeviceTransport> openUsbKeypad(int vid, int pid, const QString
         return nullptr;
     const int fd = ::open(node.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *error = QStringLiteral("cannot open %1 (%2)").arg(QString::fromLocal8Bit(node), errnoText());
+        *error = OVDeviceTransport::openFailureText(QString::fromLocal8Bit(node), errno);
+        qWarning().noquote() << *error;
         ::close(stopFd);
         ::close(nudgeFd);
         return nullptr;
@@ -478,6 +480,17 @@ QJsonObject deviceObject(int vid, int pid, const QString &serial)
 }
 
 } // namespace
+
+QString OVDeviceTransport::openFailureText(const QString &node, int errorNumber)
+{
+    const QString text = QStringLiteral("cannot open %1 (%2)")
+                             .arg(node, QString::fromLocal8Bit(strerror(errorNumber)));
+    if (errorNumber != EACCES && errorNumber != EPERM)
+        return text;
+    return text + QStringLiteral("; the udev rule %1 gives the logged-in user access to the "
+                                 "keypads: see \"Installing on Linux\" in the README")
+                      .arg(QLatin1String(kUdevRuleFile));
+}
 
 std::unique_ptr<OVDeviceTransport> OVDeviceTransport::open(int vid, int pid, const QString &serial, int reportSize,
                                                            QString *error)

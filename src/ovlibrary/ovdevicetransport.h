@@ -40,6 +40,13 @@ public:
     virtual QString serialNumber() const = 0;
     virtual QString lastError() const = 0;
 
+    // The udev rule file that gives the logged-in user the keypads' hidraw
+    // nodes; generated at build time, installed under lib/udev/rules.d.
+    static constexpr auto kUdevRuleFile = "70-orvane-keypads.rules";
+    // Why a hidraw node did not open, for `errorNumber` (errno); a denied
+    // open names the udev rule that grants access.
+    static QString openFailureText(const QString &node, int errorNumber);
+
     // A virtual keypad's socket when one with these ids listens, else the
     // USB device. Null with the reason in `error` when neither opens.
     static std::unique_ptr<OVDeviceTransport> open(int vid, int pid, const QString &serial, int reportSize,

@@ -332,6 +332,13 @@ bool OVPluginManager::isPluginFolderName(const QString &name)
         && !name.contains(QChar(0)) && !name.contains(QLatin1String(".."));
 }
 
+QStringList OVPluginManager::globalSettingsKeys(const QString &pluginName)
+{
+    if (!isPluginFolderName(pluginName))
+        return {};
+    return {pluginName, pluginName.chopped(kPluginSuffix.size())};
+}
+
 QPair<QString, QJsonObject> OVPluginManager::loadPlugin(const QString &pluginFolderPath)
 {
     const QString folder = samePath(QFileInfo(pluginFolderPath).absoluteFilePath());

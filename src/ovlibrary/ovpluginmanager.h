@@ -74,6 +74,10 @@ public:
     // A plugin folder name is one path component ending ".ovPlugin"; names
     // from outside reach path joins and deletions only when they pass.
     static bool isPluginFolderName(const QString &name);
+    // The keychain keys a plugin's global settings may be kept under: its
+    // folder name and its registration key, the folder name without
+    // ".ovPlugin". Empty for a name that is no plugin folder name.
+    static QStringList globalSettingsKeys(const QString &pluginName);
 
     // How plugin texts are translated; the application sets it, as the
     // manager knows neither editions nor languages.

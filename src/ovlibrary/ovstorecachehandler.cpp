@@ -1,5 +1,7 @@
 #include "ovstorecachehandler.h"
 
+#include "ovpluginmanager.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,23 @@ QJsonObject readCache()
     return cache;
 }
 
+bool writeCache(const QJsonObject &cache)
+{
+    const QByteArray bytes = QJsonDocument(cache).toJson();
+    if (bytes.size() > kMaxCacheBytes) {
+        qWarning().noquote() << "Store cache: the cache would grow too large";
+        return false;
+    }
+    const QString path = OVStoreCacheHandler::cacheFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning().noquote() << "Store cache: cannot write" << path;
+        return false;
+    }
+    return true;
+}
+
 QJsonObject merged(QJsonObject cache, const QJsonObject &records)
 {
     for (auto section = records.begin(); section != records.end(); ++section) {
@@ -64,18 +83,7 @@ bool OVStoreCacheHandler::mergeStoreCacheData(const QString &path)
         qWarning().noquote() << "Store cache: cannot merge" << path;
         return false;
     }
-    const QByteArray bytes = QJsonDocument(merged(readCache(), records)).toJson();
-    if (bytes.size() > kMaxCacheBytes) {
-        qWarning().noquote() << "Store cache: merging" << path << "would make the cache too large";
-        return false;
-    }
-    QDir().mkpath(QFileInfo(cacheFilePath()).absolutePath());
-    QSaveFile file(cacheFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "Store cache: cannot write" << cacheFilePath();
-        return false;
-    }
-    return true;
+    return writeCache(merged(readCache(), records));
 }
 
 bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &pluginName)
@@ -97,4 +105,109 @@ QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &plugi
             models.append(model.toString());
     }
     return models;
+}
+
+namespace {
+
+const QStringList kModules = {"plugins", "icons", "music", "sounds"};
+
+bool isInstalled(const QJsonObject &record)
+{
+    // Records written by hand or by older writers carry no operation.
+    return record.value("operation").toString("install") == QLatin1String("install");
+}
+
+QJsonArray installedRecords(const QString &module, const QString &device = QString())
+{
+    QJsonArray records;
+    for (const QJsonValue &value : readCache().value(module).toArray()) {
+        const QJsonObject record = value.toObject();
+        if (!value.isObject() || !isInstalled(record))
+            continue;
+        const QJsonArray models = record.value("device").toArray();
+        if (!device.isEmpty() && !models.isEmpty() && !models.contains(device))
+            continue;
+        records.append(record);
+    }
+    return records;
+}
+
+bool isOnePathComponent(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1String(".."))
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QChar(0));
+}
+
+} // namespace
+
+QJsonArray OVStoreCacheHandler::getDownloadedPluginsData(const QString &device)
+{
+    return installedRecords(QStringLiteral("plugins"), device);
+}
+
+QJsonArray OVStoreCacheHandler::getDownloadedIconsData(const QString &)
+{
+    return installedRecords(QStringLiteral("icons"));
+}
+
+QJsonArray OVStoreCacheHandler::getDownloadedMusicData(const QString &)
+{
+    return installedRecords(QStringLiteral("music"));
+}
+
+QJsonArray OVStoreCacheHandler::getDownloadedSoundsData(const QString &)
+{
+    return installedRecords(QStringLiteral("sounds"));
+}
+
+bool OVStoreCacheHandler::updateStoreCacheData(const QString &module, const QString &title,
+                                               const QString &fileName, const QString &localFile,
+                                               const QString &serverFile,
+                                               const QString &operation)
+{
+    if (!kModules.contains(module)) {
+        qWarning().noquote() << "Store cache: unknown module" << module;
+        return false;
+    }
+    QJsonObject cache = readCache();
+    QJsonArray records = cache.value(module).toArray();
+    qsizetype index = 0;
+    while (index < records.size()
+           && records.at(index).toObject().value("fileName").toString() != fileName)
+        ++index;
+    QJsonObject record = records.at(index).toObject();
+    record.insert("title", title);
+    record.insert("fileName", fileName);
+    record.insert("localFile", localFile);
+    record.insert("serverFile", serverFile);
+    record.insert("operation", operation);
+    if (index < records.size())
+        records.replace(index, record);
+    else
+        records.append(record);
+    cache.insert(module, records);
+    return writeCache(cache);
+}
+
+bool OVStoreCacheHandler::isDeletePluginDir(const QString &title, const QString &pluginName)
+{
+    const QJsonObject plugins = readCache().value("Plugins").toObject();
+    if (!plugins.contains(pluginName))
+        return true;
+    const QJsonValue recordTitle = plugins.value(pluginName).toObject().value("Title");
+    const bool samePlugin =
+        title.isEmpty() || recordTitle.isUndefined() || recordTitle.toString() == title;
+    return !samePlugin;
+}
+
+bool OVStoreCacheHandler::isStoreItemName(const QString &module, const QString &name)
+{
+    if (!isOnePathComponent(name))
+        return false;
+    if (module == QLatin1String("plugins"))
+        return OVPluginManager::isPluginFolderName(name);
+    if (module == QLatin1String("icons"))
+        return name.size() > 11 && name.endsWith(QLatin1String(".ovIconPack"));
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,33 @@ public:
     static bool isPluginEnabled(const QString &title, const QString &pluginName);
     // <application data folder>/storecache/StoreCache.json.
     static QString cacheFilePath();
+
+    // Records of store installs and removals, one array per store module
+    // ("plugins", "icons", "music", "sounds"): {"title", "fileName",
+    // "localFile", "serverFile", "operation"}, a plugin's optionally with
+    // "device", the models it is installed for.
+
+    // The installed plugins' records; a record that names models counts
+    // only for those.
+    static QJsonArray getDownloadedPluginsData(const QString &device);
+    // The installed records of the module; the argument is not used.
+    static QJsonArray getDownloadedIconsData(const QString &unused);
+    static QJsonArray getDownloadedMusicData(const QString &unused);
+    static QJsonArray getDownloadedSoundsData(const QString &unused);
+    // Adds the record of `fileName` to the module, or updates it (its
+    // "device" list stays); `operation` is "install" or "uninstall". The cache
+    // is replaced atomically; false, with the cache untouched, when the
+    // module is unknown or the cache cannot be written.
+    static bool updateStoreCacheData(const QString &module, const QString &title,
+                                     const QString &fileName, const QString &localFile,
+                                     const QString &serverFile, const QString &operation);
+    // Whether uninstalling the plugin deletes its folder. A plugin that came
+    // with the program's default data (listed in "Plugins") is only hidden,
+    // so the store can show it again without a download.
+    static bool isDeletePluginDir(const QString &title, const QString &pluginName);
+
+    // Whether a name the store hands over may be joined to the module's
+    // folder: one path component, for "plugins" a plugin folder name
+    // (".ovPlugin"), for "icons" an icon pack folder name (".ovIconPack").
+    static bool isStoreItemName(const QString &module, const QString &name);
 };

@@ -1,21 +1,189 @@
 #include "ovdeviceprofilemanagewidget.h"
 
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "languageutilities.h"
+#include "ovactionlibrarystyle.h"
+#include "ovbaseselectbutton.h"
+#include "ovcoreconfiguration.h"
 #include "ovprofilemanager.h"
 #include "ovradiobutton.h"
 #include "utilities.h"
 
+namespace {
+
+// The model with its own scene handling: it never lists profile buttons.
+const QLatin1String kSceneModel("Orvane[Q58]");
+// The only model whose profile can be saved to the device as a whole.
+const QLatin1String kStandaloneModel("Orvane[Q54]");
+
+QString translation(const char *key)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key),
+                                                                QLatin1String(key), QString());
+}
+
+QString modelPicture(const QString &model)
+{
+    static const QHash<QString, QString> pictures = [] {
+        QHash<QString, QString> table;
+        const auto add = [&table](const QStringList &models, const QString &file) {
+            for (const QString &m : models)
+                table.insert(m, QStringLiteral(":/images/EquipmentModel/") + file);
+        };
+        add({"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
+             "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "HB47", "JRMQ51-ARA", "JRMQ51_D",
+             "Orvane[Q54]"},
+            "Q51.png");
+        add({"Orvane[Q51S]", "ZenloProV2", "UW-371", "L6202L", "WZR-ONE", "NT280",
+             "KivoDeviceVision01", "JRMQ51S-ARA", "PQN-L6203L", "VDR620", "VDR620E", "VDR620R",
+             "GW270", "RV06", "OMRU_UQ27", "Pindel_UQ27"},
+            "Q51S.png");
+        add({"Hesk-YV4"}, "Q51YV4.png");
+        add({"Hesk-YV7"}, "Q51YV7.png");
+        add({"Orvane[Q64]", "orvaneQ64", "JRMQ64_QZT"}, "Q64.png");
+        add({"KEBA"}, "KEBA.png");
+        add({"Orvane[Q09K]"}, "Q09K.png");
+        add({"Orvane[Q57K]"}, "Q57K.png");
+        return table;
+    }();
+    return pictures.value(model);
+}
+
+QPushButton *toolButton(QWidget *parent, const char *objectName, const char *tooltip)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setMinimumHeight(24);
+    button->setMaximumHeight(32);
+    button->setToolTip(translation(tooltip));
+    return button;
+}
+
+} // namespace
+
 OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent)
     : QWidget(parent), OVRegisteredInstance<OVDeviceProfileManageWidget>(this)
 {
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    setStyleSheet(readEditionStyleSheet(QStringLiteral("DeviceProfileManageWidget"), edition));
+
     profileListWidget = new QWidget(this);
     profileListLayout = new QVBoxLayout(profileListWidget);
     profileListLayout->setContentsMargins(6, 0, 0, 0);
     profileListLayout->setAlignment(Qt::AlignTop);
     profileListLayout->setSpacing(0);
+
+    profileScrollArea = new QScrollArea(this);
+    profileScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    profileScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    profileScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    profileScrollArea->setMinimumHeight(height());
+    profileScrollArea->setWidget(profileListWidget);
+    profileScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    profileScrollArea->setFrameShape(QFrame::NoFrame);
+    profileScrollArea->setWidgetResizable(true);
+
+    buildToolRow();
+    buildDeviceBox();
+    arrangeForEdition(edition);
+    setFixedWidth(200);
+
+    initProfileWidgetDisplay(Utilities::getCurrentDevice());
+    updateEquipmentModelImage(Utilities::getCurrentDevice());
+}
+
+void OVDeviceProfileManageWidget::buildToolRow()
+{
+    profileEditToolWidget = new QWidget(this);
+    profileEditToolWidget->setObjectName(QStringLiteral("profileEditToolWidget"));
+    profileEditToolWidget->setFixedHeight(32);
+    auto *row = new QHBoxLayout(profileEditToolWidget);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->setContentsMargins(2, 2, 2, 2);
+    QPushButton *create = toolButton(profileEditToolWidget, "createProfileButton", "CreateScene");
+    QPushButton *remove =
+        toolButton(profileEditToolWidget, "removeProfileButton", "RemoveSelectedScene");
+    QPushButton *edit = toolButton(profileEditToolWidget, "editProfileButton", "EditScene");
+    row->addWidget(create);
+    row->addWidget(remove);
+    row->addStretch();
+    row->addWidget(edit);
+    connect(create, &QPushButton::clicked, this, &OVDeviceProfileManageWidget::sigCreateProfile);
+    connect(remove, &QPushButton::clicked, this, &OVDeviceProfileManageWidget::onClickRemoveProfile);
+    connect(edit, &QPushButton::clicked, this,
+            &OVDeviceProfileManageWidget::sigOpenEditProfileWidget);
+}
+
+void OVDeviceProfileManageWidget::buildDeviceBox()
+{
+    deviceManageWidget = new QWidget(this);
+    deviceManageWidget->setObjectName(QStringLiteral("deviceManageWidget"));
+    deviceTipsLabel = new QLabel(translation("Device"), deviceManageWidget);
+    deviceTipsLabel->setObjectName(QStringLiteral("deviceTipsLabel"));
+    deviceTipsLabel->setFixedHeight(32);
+    deviceTipsLabel->setAlignment(Qt::AlignCenter);
+
+    deviceSelectButton = new OVBaseSelectButton(deviceManageWidget);
+    deviceSelectButton->setFixedHeight(32);
+    const QStringList devices = OVCoreConfiguration::getDisplayDeviceList();
+    for (const QString &name : devices)
+        deviceSelectButton->addItem(name);
+    QString current = OVCoreConfiguration::getDeviceInfoName(Utilities::getCurrentDevice());
+    if (current.isEmpty())
+        current = OVCoreConfiguration::getSupportedDefaultDevice();
+    deviceSelectButton->setDefaultItem(devices.indexOf(current));
+    connect(deviceSelectButton, &OVBaseSelectButton::sigIndexChanged, this,
+            &OVDeviceProfileManageWidget::onDeviceChanged);
+
+    saveSettingsButton = new QPushButton(translation("Save"), this);
+    saveSettingsButton->setObjectName(QStringLiteral("saveSettings"));
+    saveSettingsButton->setToolTip(translation("SaveToDevice"));
+    saveSettingsButton->setFixedHeight(32);
+    saveSettingsButton->setVisible(Utilities::getCurrentDevice() == kStandaloneModel);
+    connect(saveSettingsButton, &QPushButton::clicked, this,
+            &OVDeviceProfileManageWidget::sigSaveSettings);
+
+    equipmentModelLabel = new QLabel(deviceManageWidget);
+    equipmentModelLabel->setScaledContents(true);
+    equipmentModelLabel->setAlignment(Qt::AlignCenter);
+
+    auto *box = new QVBoxLayout(deviceManageWidget);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(0);
+    box->addWidget(deviceTipsLabel);
+    box->addWidget(deviceSelectButton);
+    box->addWidget(saveSettingsButton);
+}
+
+void OVDeviceProfileManageWidget::arrangeForEdition(const QString &edition)
+{
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(profileListWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    if (edition == QLatin1String("KRAVON_DECK")) {
+        layout->addWidget(deviceManageWidget);
+        layout->addWidget(profileEditToolWidget);
+        layout->addWidget(profileScrollArea, 1);
+        equipmentModelLabel->hide();
+    } else if (edition == QLatin1String("Cadmira")) {
+        layout->addWidget(deviceManageWidget);
+        layout->addWidget(profileScrollArea, 1);
+        layout->addWidget(profileEditToolWidget);
+        equipmentModelLabel->hide();
+    } else {
+        layout->addWidget(profileScrollArea);
+        layout->addWidget(profileEditToolWidget);
+        layout->addWidget(deviceManageWidget);
+        static_cast<QVBoxLayout *>(deviceManageWidget->layout())->addWidget(equipmentModelLabel, 1);
+        deviceManageWidget->setFixedHeight(288);
+    }
 }
 
 QList<OVRadioButton *> OVDeviceProfileManageWidget::profileButtons() const
@@ -28,26 +196,211 @@ QList<OVRadioButton *> OVDeviceProfileManageWidget::profileButtons() const
     return buttons;
 }
 
-void OVDeviceProfileManageWidget::onAddProfile(const ProfileInformation &information)
+OVRadioButton *OVDeviceProfileManageWidget::buttonOf(const ProfileInformation &information) const
+{
+    for (OVRadioButton *button : profileButtons()) {
+        if (profileButtonInformation.value(button) == information)
+            return button;
+    }
+    return nullptr;
+}
+
+void OVDeviceProfileManageWidget::clearProfileButtons()
+{
+    while (QLayoutItem *item = profileListLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    profileButtonInformation.clear();
+    currentClickedButton = nullptr;
+}
+
+OVRadioButton *OVDeviceProfileManageWidget::addProfileButton(const ProfileInformation &information)
 {
     auto *button = new OVRadioButton(profileListWidget);
     button->setFixedHeight(36);
     button->setText(information.name);
     profileButtonInformation.insert(button, information);
     profileListLayout->addWidget(button);
-    button->setChecked(true);
-    currentClickedButton = button;
     connect(button, &OVRadioButton::clicked, this,
             &OVDeviceProfileManageWidget::onClickProfileItem);
+    return button;
 }
 
-void OVDeviceProfileManageWidget::onClickProfileItem(bool)
+void OVDeviceProfileManageWidget::storeDisplayOrder(const QString &deviceModel)
+{
+    QStringList names;
+    for (OVRadioButton *button : profileButtons()) {
+        const QString name = profileButtonInformation.value(button).profileName;
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    Utilities::updateDisplayProfileList(OVCoreConfiguration::getSoftwareUUID(), deviceModel, names);
+}
+
+void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &deviceModel)
+{
+    const bool listsButtons = deviceModel != kSceneModel;
+    if (listsButtons) {
+        profileScrollArea->show();
+        clearProfileButtons();
+    }
+    const QString edition = OVCoreConfiguration::getSoftwareUUID();
+    OVProfileManager *store = OVProfileManager::instance();
+    const QList<ProfileInformation> profiles =
+        store->getManifestProfileNameList().value(deviceModel);
+    const QString currentName = store->getCurrentMainOVProfileName();
+
+    QStringList names;
+    for (const ProfileInformation &profile : profiles)
+        names.append(profile.profileName);
+    QStringList order = Utilities::getDisplayProfileList(edition, deviceModel, names);
+    for (const QString &name : names) {
+        if (!order.contains(name))
+            order.append(name);
+    }
+    QStringList shown;
+    for (const QString &name : order) {
+        const auto it = std::find_if(profiles.begin(), profiles.end(),
+                                     [&name](const ProfileInformation &p) {
+                                         return p.profileName == name;
+                                     });
+        if (it == profiles.end())
+            continue;
+        shown.append(name);
+        if (!listsButtons)
+            continue;
+        OVRadioButton *button = addProfileButton(*it);
+        if (name == currentName) {
+            button->setChecked(true);
+            currentClickedButton = button;
+        }
+    }
+    // The scene model keeps a list area with nothing in it.
+    profileScrollArea->setVisible(listsButtons);
+    Utilities::updateDisplayProfileList(edition, deviceModel, shown);
+}
+
+void OVDeviceProfileManageWidget::updateEquipmentModelImage(const QString &deviceModel)
+{
+    saveSettingsButton->hide();
+    if (deviceModel == kStandaloneModel)
+        saveSettingsButton->show();
+    const QString picture = modelPicture(deviceModel);
+    equipmentModelLabel->setPixmap(picture.isEmpty() ? QPixmap() : QPixmap(picture));
+}
+
+void OVDeviceProfileManageWidget::updateDisplayDeviceList(const QString &displayName)
+{
+    if (OVCoreConfiguration::getDisplayDeviceList().contains(displayName))
+        return;
+    OVCoreConfiguration::updateDisplayDeviceList(displayName);
+    deviceSelectButton->addItem(displayName);
+}
+
+void OVDeviceProfileManageWidget::onDeviceChanged(int index)
+{
+    const QStringList devices = OVCoreConfiguration::getDisplayDeviceList();
+    if (index < 0 || index >= devices.size())
+        return;
+    const QString displayName = devices.at(index);
+    emit sigUsbDeviceChanged(displayName);
+    updateEquipmentModelImage(OVCoreConfiguration::getDeviceByDeviceInfoName(displayName));
+}
+
+QList<ProfileInformation> OVDeviceProfileManageWidget::getProfileInformationList() const
+{
+    QList<ProfileInformation> list;
+    for (OVRadioButton *button : profileButtons()) {
+        const ProfileInformation information = profileButtonInformation.value(button);
+        if (!information.profileName.isEmpty())
+            list.append(information);
+    }
+    return list;
+}
+
+void OVDeviceProfileManageWidget::onAdjustProfileDisplaySequence(int from, int to)
+{
+    const int count = profileListLayout->count();
+    if (from < 0 || to < 0 || from == to || from >= count || to > count)
+        return;
+    QLayoutItem *item = profileListLayout->takeAt(from);
+    QWidget *button = item->widget();
+    delete item;
+    if (to == count)
+        profileListLayout->addWidget(button);
+    else
+        profileListLayout->insertWidget(to, button);
+    storeDisplayOrder(Utilities::getCurrentDevice());
+}
+
+void OVDeviceProfileManageWidget::onAddProfile(const ProfileInformation &information)
+{
+    if (information.deviceUUID == kSceneModel)
+        return;
+    OVRadioButton *button = addProfileButton(information);
+    button->setChecked(true);
+    currentClickedButton = button;
+    storeDisplayOrder(information.deviceUUID);
+}
+
+void OVDeviceProfileManageWidget::onRenameProfile(const ProfileInformation &information)
+{
+    if (information.deviceUUID == kSceneModel)
+        return;
+    if (OVRadioButton *button = buttonOf(information)) {
+        profileButtonInformation.insert(button, information);
+        button->setText(information.name);
+    }
+}
+
+void OVDeviceProfileManageWidget::onProfileAppIdentifierChanged(const ProfileInformation &information)
+{
+    if (information.deviceUUID != Utilities::getCurrentDevice())
+        return;
+    if (OVRadioButton *button = buttonOf(information))
+        profileButtonInformation.insert(button, information);
+}
+
+void OVDeviceProfileManageWidget::onDeleteProfile(const ProfileInformation &information)
+{
+    if (information.deviceUUID == kSceneModel)
+        return;
+    if (OVRadioButton *button = buttonOf(information)) {
+        const bool wasChecked = button->isChecked();
+        profileButtonInformation.remove(button);
+        profileListLayout->removeWidget(button);
+        if (currentClickedButton == button)
+            currentClickedButton = nullptr;
+        if (profileButtonInformation.isEmpty() || profileListLayout->count() == 0)
+            emit sigCreateProfile();
+        else if (wasChecked)
+            profileButtons().constFirst()->click();
+        delete button;
+    }
+    storeDisplayOrder(Utilities::getCurrentDevice());
+}
+
+void OVDeviceProfileManageWidget::onClickProfileItem(bool checked)
 {
     auto *button = qobject_cast<OVRadioButton *>(sender());
-    if (!button)
+    if (!button || !checked || button == currentClickedButton)
         return;
     currentClickedButton = button;
     emit sigSelectProfile(profileButtonInformation.value(button));
+}
+
+void OVDeviceProfileManageWidget::onClickRemoveProfile()
+{
+    if (Utilities::getCurrentDevice() == kSceneModel) {
+        emit sigRemoveProfile(ProfileInformation());
+        return;
+    }
+    if (!currentClickedButton)
+        return;
+    const ProfileInformation information = profileButtonInformation.value(currentClickedButton);
+    currentClickedButton = nullptr;
+    emit sigRemoveProfile(information);
 }
 
 void OVDeviceProfileManageWidget::clickUnlessChecked(OVRadioButton *button)
@@ -123,4 +476,37 @@ void OVDeviceProfileManageWidget::switchBy(const QString &model, int step)
             return;
         }
     }
+}
+
+void OVDeviceProfileManageWidget::onSwitchToDefaultProfile(const QString &model)
+{
+    const QLatin1String defaultBinding("*");
+    if (model == Utilities::getCurrentDevice()) {
+        for (OVRadioButton *button : profileButtons()) {
+            if (profileButtonInformation.value(button).appIdentifier == defaultBinding) {
+                clickUnlessChecked(button);
+                return;
+            }
+        }
+        return;
+    }
+    const QList<ProfileInformation> profiles =
+        OVProfileManager::instance()->getProfileInformationList(model);
+    if (profiles.size() < 2)
+        return;
+    QString savedName;
+    QString savedPath;
+    Utilities::getDeviceConfig(model, savedName, savedPath);
+    for (const ProfileInformation &profile : profiles) {
+        if (profile.appIdentifier == defaultBinding && profile.profileName != savedName
+            && QDir::toNativeSeparators(profile.profilePath)
+                   != QDir::toNativeSeparators(savedPath)) {
+            emit sigSelectProfile(profile);
+            return;
+        }
+    }
+}
+
+void OVDeviceProfileManageWidget::onSwitchToDefaultTheme()
+{
 }

@@ -6,11 +6,17 @@
 #include "ovregisteredinstance.h"
 #include "ovlibrarytypes.h"
 
+class OVBaseSelectButton;
 class OVRadioButton;
+class QLabel;
+class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
-// The device and profile panel. Others emit its profile signals on it; the
-// main window connects them to the profile operations of the current device.
+// The device and profile panel: the device selector, the model picture and
+// the profile list of the current device. It owns no profile data; every
+// user intention leaves as a signal that the main window handles, and the
+// main window and the settings window call back into it when profiles change.
 class OVDeviceProfileManageWidget : public QWidget, private OVRegisteredInstance<OVDeviceProfileManageWidget>
 {
     Q_OBJECT
@@ -21,26 +27,62 @@ public:
 
     // Profile buttons in display order.
     QList<OVRadioButton *> profileButtons() const;
+    OVBaseSelectButton *deviceSelector() const { return deviceSelectButton; }
+
+    // Rebuilds the profile list of a model and stores the shown order.
+    void initProfileWidgetDisplay(const QString &deviceModel);
+    void updateEquipmentModelImage(const QString &deviceModel);
+    // Adds a display name to the stored device list and the selector when
+    // it is missing; the selected entry stays.
+    void updateDisplayDeviceList(const QString &displayName);
+    // The records of the listed profiles in display order.
+    QList<ProfileInformation> getProfileInformationList() const;
+    void onAdjustProfileDisplaySequence(int from, int to);
 
 signals:
     void sigSelectProfile(const ProfileInformation &information);
     void sigCreateProfile();
     void sigRemoveProfile(const ProfileInformation &information);
+    void sigOpenEditProfileWidget();
+    // The user chose another device in the selector (its display name).
+    void sigUsbDeviceChanged(const QString &displayName);
+    void sigSaveSettings();
 
 public slots:
-    // Appends a checked button for a profile of the current device.
+    void onDeviceChanged(int index);
+    // Appends a checked button for the profile and stores the order.
     void onAddProfile(const ProfileInformation &information);
+    void onRenameProfile(const ProfileInformation &information);
+    void onDeleteProfile(const ProfileInformation &information);
+    void onProfileAppIdentifierChanged(const ProfileInformation &information);
     void onClickProfileItem(bool checked);
+    void onClickRemoveProfile();
     void onSwitchProfile(const QString &model, const QString &profileId);
     void onSwitchToPreviousProfile(const QString &model);
     void onSwitchToNextProfile(const QString &model);
+    void onSwitchToDefaultProfile(const QString &model);
+    void onSwitchToDefaultTheme();
 
 private:
+    void buildToolRow();
+    void buildDeviceBox();
+    void arrangeForEdition(const QString &edition);
+    OVRadioButton *addProfileButton(const ProfileInformation &information);
+    OVRadioButton *buttonOf(const ProfileInformation &information) const;
+    void clearProfileButtons();
+    void storeDisplayOrder(const QString &deviceModel);
     void switchBy(const QString &model, int step);
     void clickUnlessChecked(OVRadioButton *button);
 
     QWidget *profileListWidget = nullptr;
+    QScrollArea *profileScrollArea = nullptr;
     QVBoxLayout *profileListLayout = nullptr;
+    QWidget *profileEditToolWidget = nullptr;
+    QWidget *deviceManageWidget = nullptr;
+    QLabel *deviceTipsLabel = nullptr;
+    OVBaseSelectButton *deviceSelectButton = nullptr;
+    QPushButton *saveSettingsButton = nullptr;
+    QLabel *equipmentModelLabel = nullptr;
     QHash<OVRadioButton *, ProfileInformation> profileButtonInformation;
     OVRadioButton *currentClickedButton = nullptr;
 };

@@ -39,6 +39,23 @@ void OVProfileEditor::renameProfile(const ProfileInformation &information)
     }
 }
 
+void OVProfileEditor::removeProfile(const ProfileInformation &information)
+{
+    for (auto it = m_profiles.begin(); it != m_profiles.end(); ++it) {
+        if (it.value() != information)
+            continue;
+        delete it.key();
+        m_profiles.erase(it);
+        return;
+    }
+}
+
+void OVProfileEditor::clearProfiles()
+{
+    m_list->clear();
+    m_profiles.clear();
+}
+
 void OVProfileEditor::onProfileNameChanged(QListWidgetItem *item, const QString &name)
 {
     if (!item)

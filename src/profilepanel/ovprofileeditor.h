@@ -25,6 +25,9 @@ public:
     QListWidgetItem *appendProfile(const ProfileInformation &information);
     // Renames the item whose record denotes the same profile.
     void renameProfile(const ProfileInformation &information);
+    // Removes the item whose record denotes the same profile.
+    void removeProfile(const ProfileInformation &information);
+    void clearProfiles();
 
 signals:
     void sigRenameProfile(const ProfileInformation &information);

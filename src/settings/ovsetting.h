@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ovregisteredinstance.h"
 #include "ovlibrarytypes.h"
 
 class OVDevice;
+class OVProfileEditor;
 
-// The settings window.
+// The settings window. Its pages come one by one; today it holds the
+// profile editor page.
 class OVSetting : public QWidget, private OVRegisteredInstance<OVSetting>
 {
     Q_OBJECT
@@ -16,10 +19,48 @@ public:
     // The settings window constructed last, or null once it is gone.
     static OVSetting *GetInstance() { return registered(); }
 
+    OVProfileEditor *profileEditor() const { return m_profileEditor; }
+    OVDevice *currentDevice() const;
+    QString currentModel() const { return m_model; }
+
     // Renames the profile's item in the profile list editor.
     void renameProfile(const ProfileInformation &information);
 
+    // Starts a background update check when the window has its updater.
+    void checkForUpdatesInBackground();
+    void closeUpdateWindow();
+    // Shows the window on the profile editor page.
+    void openEditProfileWidget();
+    // Refills the profile editor with the model's profiles in display order.
+    void initEditProfileWidget(const QString &model);
+    // remove true: drops the profile's entry; false: appends and selects one.
+    void updateProfileEditWidgetDisplay(const ProfileInformation &information, bool remove);
+    // The device whose settings the window edits; null for none.
+    void setCurrentDevice(OVDevice *device);
+    // Shows the pages that apply to the model.
+    void updateDisplay(QString model);
+
 signals:
-    void sigUpdateDeviceBrightnessDisplay();
+    void sigRestartApplication();
+    void sigResetApplicationData();
+    // The downloaded installer has been started.
+    void sigStartInstallNewVersion();
+    void sigShowUploadProgressDialog(const QString &deviceUUID, const QString &deviceSerialNumber);
+    void sigShowDebuggerWindow();
+    void sigPrintLog(const QString &text);
+    void sigCreateProfile();
+    void sigProfileAppIdentifierChanged(const ProfileInformation &information);
+    void sigRenameProfile(const ProfileInformation &information);
+    void sigRemoveProfile(const ProfileInformation &information, bool confirmed);
+    void sigLoadPlugin(const QString &pluginsFolder, const QString &pluginName);
+    void sigProfileItemPositionChanged(int from, int to);
     void sigDisplayAngleChanged(OVDevice *device);
+    void sigUpdateDeviceBrightnessDisplay();
+    void sigUpdateActionList(const QString &pluginsFolder, const QString &pluginName, bool add);
+
+private:
+    OVProfileEditor *m_profileEditor = nullptr;
+    // Held as a QObject so this header needs no device declaration.
+    QPointer<QObject> m_device;
+    QString m_model;
 };

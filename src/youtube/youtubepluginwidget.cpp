@@ -1,5 +1,7 @@
 #include "youtubepluginwidget.h"
 
+#include <QtDebug>
+
 YouTubePluginWidget::YouTubePluginWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -12,10 +14,22 @@ void YouTubePluginWidget::setChatMessage(const QString &message, int)
     m_chatMessage = message;
 }
 
-void YouTubePluginWidget::showChatMessageWidget() {}
+void YouTubePluginWidget::showChatMessageWidget()
+{
+    m_page = Page::ChatMessage;
+}
 
-void YouTubePluginWidget::showViewersCountsWidget() {}
+void YouTubePluginWidget::showViewersCountsWidget()
+{
+    m_page = Page::ViewersCount;
+}
 
-void YouTubePluginWidget::sendChatMessage(const QString &) {}
+void YouTubePluginWidget::sendChatMessage(const QString &message)
+{
+    qInfo().noquote() << "YouTube chat message asked:" << message;
+}
 
-void YouTubePluginWidget::showViewersCounts() {}
+void YouTubePluginWidget::showViewersCounts()
+{
+    qInfo().noquote() << "YouTube viewer count asked";
+}

@@ -70,7 +70,7 @@ private:
     ProfileData m_main;
     QList<Box> m_boxes;
     std::unique_ptr<OVDeviceProfileManageWidget> m_panel;
-    std::unique_ptr<OVProfileEditor> m_editor;
+    OVProfileEditor *m_editor = nullptr; // the settings window's page
     std::unique_ptr<OVSetting> m_settings;
 };
 
@@ -93,14 +93,14 @@ void TestOVPages::init()
     QVERIFY(!m_main.profileName.isEmpty());
     m_boxes.clear();
     m_panel = std::make_unique<OVDeviceProfileManageWidget>();
-    m_editor = std::make_unique<OVProfileEditor>();
     m_settings = std::make_unique<OVSetting>();
+    m_editor = m_settings->profileEditor();
 }
 
 void TestOVPages::cleanup()
 {
+    m_editor = nullptr;
     m_settings.reset();
-    m_editor.reset();
     m_panel.reset();
     OVProfileManager::release();
     clearDataFolder();
@@ -375,7 +375,7 @@ void TestOVPages::renameScene()
     QTRY_VERIFY(old.isNull());
     QCOMPARE(OVPages::sceneButtons().at(0)->text(), QString("Studio"));
 
-    QSignalSpy editorRenamed(m_editor.get(), &OVProfileEditor::sigRenameProfile);
+    QSignalSpy editorRenamed(m_editor, &OVProfileEditor::sigRenameProfile);
     emit OVProfileListWidget::GetInstance()->sigProfileNameChanged(nullptr, "lost");
     QCOMPARE(editorRenamed.size(), 0);
 }

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ovcoreconfiguration.h"
 #include "ovdeviceprofilemanagewidget.h"
 #include "ovprofilemanager.h"
 #include "ovradiobutton.h"
@@ -29,9 +30,19 @@ private slots:
     void switchOtherDevice_data();
     void switchOtherDevice();
     void registration();
+    void fillFollowsStoredOrder();
+    void deleteProfile_data();
+    void deleteProfile();
+    void reorder_data();
+    void reorder();
+    void switchToDefault_data();
+    void switchToDefault();
+    void sceneModelListsNothing();
 
 private:
     QList<ProfileInformation> makeProfiles(const QString &model, int count);
+    static QStringList listedNames(const OVDeviceProfileManageWidget &panel);
+    static QStringList storedOrder(const QString &model);
 };
 
 void TestOVDeviceProfileManageWidget::initTestCase()
@@ -76,12 +87,12 @@ void TestOVDeviceProfileManageWidget::switchCurrentDevice()
 {
     QFETCH(QString, target);
     QFETCH(int, selected);
+    OVDeviceProfileManageWidget panel;
     const QList<ProfileInformation> profiles = makeProfiles(kCurrent, 3);
     QCOMPARE(profiles.size(), 3);
-    OVDeviceProfileManageWidget panel;
     for (const ProfileInformation &profile : profiles)
         panel.onAddProfile(profile);
-    panel.profileButtons().at(1)->setChecked(true);
+    panel.profileButtons().at(1)->click();
     if (target.startsWith('#'))
         target = profiles.at(target.mid(1).toInt()).profileName.left(8);
 
@@ -134,6 +145,163 @@ void TestOVDeviceProfileManageWidget::registration()
     }
     QCOMPARE(OVDeviceProfileManageWidget::GetInstance(), nullptr);
     delete first;
+}
+
+QStringList TestOVDeviceProfileManageWidget::listedNames(const OVDeviceProfileManageWidget &panel)
+{
+    QStringList names;
+    for (const ProfileInformation &profile : panel.getProfileInformationList())
+        names.append(profile.profileName);
+    return names;
+}
+
+QStringList TestOVDeviceProfileManageWidget::storedOrder(const QString &model)
+{
+    return Utilities::getDisplayProfileList(OVCoreConfiguration::getSoftwareUUID(), model, {});
+}
+
+// The stored order comes first, profiles it lacks follow, names without a
+// profile drop out, and the saved profile is the checked one.
+void TestOVDeviceProfileManageWidget::fillFollowsStoredOrder()
+{
+    const QList<ProfileInformation> p = makeProfiles(kCurrent, 3);
+    Utilities::updateDisplayProfileList(OVCoreConfiguration::getSoftwareUUID(), kCurrent,
+                                        {p[2].profileName, "gone.ovProfile", p[0].profileName});
+    Utilities::saveDeviceConfig(kCurrent, p[0].profileName, p[0].profilePath);
+
+    OVDeviceProfileManageWidget panel;
+    const QStringList expected{p[2].profileName, p[0].profileName, p[1].profileName};
+    QCOMPARE(listedNames(panel), expected);
+    QCOMPARE(storedOrder(kCurrent), expected);
+    QVERIFY(panel.profileButtons().at(1)->isChecked());
+}
+
+// Three listed profiles, the middle one checked; `count` 1 lists one.
+void TestOVDeviceProfileManageWidget::deleteProfile_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("created");
+    QTest::addColumn<int>("selected"); // -1: no selection reported
+    QTest::newRow("the last one asks for a new one") << 1 << 0 << 1 << -1;
+    QTest::newRow("the checked one selects the top") << 3 << 1 << 0 << 0;
+    QTest::newRow("an unchecked one") << 3 << 2 << 0 << -1;
+    QTest::newRow("an unknown record") << 3 << -1 << 0 << -1;
+}
+
+void TestOVDeviceProfileManageWidget::deleteProfile()
+{
+    QFETCH(int, count);
+    QFETCH(int, removed);
+    QFETCH(int, created);
+    QFETCH(int, selected);
+    const QList<ProfileInformation> p = makeProfiles(kCurrent, count);
+    const ProfileInformation &checked = p.at(count / 2);
+    Utilities::saveDeviceConfig(kCurrent, checked.profileName, checked.profilePath);
+    OVDeviceProfileManageWidget panel;
+    QSignalSpy create(&panel, &OVDeviceProfileManageWidget::sigCreateProfile);
+    QSignalSpy chosen(&panel, &OVDeviceProfileManageWidget::sigSelectProfile);
+
+    ProfileInformation record;
+    record.deviceUUID = kCurrent;
+    if (removed >= 0)
+        record = p.at(removed);
+    panel.onDeleteProfile(record);
+
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        if (i != removed)
+            expected.append(p.at(i).profileName);
+    }
+    QCOMPARE(listedNames(panel), expected);
+    QCOMPARE(storedOrder(kCurrent), expected);
+    QCOMPARE(create.size(), created);
+    QCOMPARE(chosen.size(), selected < 0 ? 0 : 1);
+    if (selected >= 0) {
+        QCOMPARE(chosen.at(0).at(0).value<ProfileInformation>(), p.at(selected));
+        QVERIFY(panel.profileButtons().at(0)->isChecked());
+    }
+}
+
+void TestOVDeviceProfileManageWidget::reorder_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("top to the end") << 0 << 3 << QList<int>{1, 2, 0};
+    QTest::newRow("bottom to the top") << 2 << 0 << QList<int>{2, 0, 1};
+    QTest::newRow("same place") << 1 << 1 << QList<int>{0, 1, 2};
+    QTest::newRow("past the end") << 3 << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("negative") << -1 << 0 << QList<int>{0, 1, 2};
+}
+
+void TestOVDeviceProfileManageWidget::reorder()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, order);
+    const QList<ProfileInformation> p = makeProfiles(kCurrent, 3);
+    OVDeviceProfileManageWidget panel;
+    panel.onAdjustProfileDisplaySequence(from, to);
+    QStringList expected;
+    for (int i : order)
+        expected.append(p.at(i).profileName);
+    QCOMPARE(listedNames(panel), expected);
+    QCOMPARE(storedOrder(kCurrent), expected);
+}
+
+// Profile 1 is the default ("*"); `saved` is the model's saved profile.
+void TestOVDeviceProfileManageWidget::switchToDefault_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<bool>("selects");
+    QTest::newRow("current, elsewhere") << kCurrent << 3 << 0 << true;
+    QTest::newRow("current, already on it") << kCurrent << 3 << 1 << false;
+    QTest::newRow("other, elsewhere") << kOther << 3 << 0 << true;
+    QTest::newRow("other, already on it") << kOther << 3 << 1 << false;
+    QTest::newRow("other, one profile") << kOther << 2 << 0 << false;
+}
+
+void TestOVDeviceProfileManageWidget::switchToDefault()
+{
+    QFETCH(QString, model);
+    QFETCH(int, count);
+    QFETCH(int, saved);
+    QFETCH(bool, selects);
+    QList<ProfileInformation> p = makeProfiles(model, count);
+    p[1].appIdentifier = "*";
+    Utilities::saveCurrentDevice(model); // the store binds profiles of the current device
+    OVProfileManager::instance()->saveProfileAppIdentifier(p[1]);
+    Utilities::saveCurrentDevice(kCurrent);
+    if (count == 2) { // leave the other model a single profile: its default
+        OVProfileManager::instance()->removeManifestProfileName(p[0]);
+        saved = 1;
+    }
+    Utilities::saveDeviceConfig(model, p[saved].profileName, p[saved].profilePath);
+
+    OVDeviceProfileManageWidget panel;
+    QSignalSpy chosen(&panel, &OVDeviceProfileManageWidget::sigSelectProfile);
+    panel.onSwitchToDefaultProfile(model);
+    QCOMPARE(chosen.size(), selects ? 1 : 0);
+    if (selects)
+        QCOMPARE(chosen.at(0).at(0).value<ProfileInformation>(), p[1]);
+}
+
+void TestOVDeviceProfileManageWidget::sceneModelListsNothing()
+{
+    const QString sceneModel = "Orvane[Q58]";
+    Utilities::saveCurrentDevice(sceneModel);
+    const QList<ProfileInformation> p = makeProfiles(sceneModel, 2);
+    OVDeviceProfileManageWidget panel;
+    QVERIFY(panel.profileButtons().isEmpty());
+    const QStringList order = storedOrder(sceneModel);
+    panel.onAddProfile(p[0]);
+    panel.onRenameProfile(p[0]);
+    panel.onDeleteProfile(p[1]);
+    QVERIFY(panel.profileButtons().isEmpty());
+    QCOMPARE(storedOrder(sceneModel), order);
 }
 
 QTEST_MAIN(TestOVDeviceProfileManageWidget)

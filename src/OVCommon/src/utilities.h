@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -27,6 +28,8 @@ public:
     static bool isSoftwareSupportDevice(const QString &deviceId);
     static bool isSoftwareSupportDevice(int vid, int pid);
     static bool isLampControlDevice(int vid, int pid);
+    // (vendor id, product id) of the lamp accessory.
+    static QPair<int, int> getLampControlUsbId();
 
     // ---- Data folders (utilities_paths.cpp) ----
     // Native separators, no trailing separator; nothing is created on disk.

@@ -106,6 +106,11 @@ bool Utilities::isSoftwareSupportDevice(int vid, int pid)
                        [=](const UsbId &id) { return id.vid == vid && id.pid == pid; });
 }
 
+QPair<int, int> Utilities::getLampControlUsbId()
+{
+    return {kLampControlUsbId.vid, kLampControlUsbId.pid};
+}
+
 bool Utilities::isLampControlDevice(int vid, int pid)
 {
     return vid == kLampControlUsbId.vid && pid == kLampControlUsbId.pid;

@@ -1,0 +1,103 @@
+#include "audioplaytypeselectbutton.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "languageutilities.h"
+
+namespace {
+
+QString translation(const char *key, const char *defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(
+        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
+}
+
+const char *const kStyleSheet =
+    "QPushButton { text-align: left; padding-left: 6px; }"
+    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
+    "QMenu::item { color: white; padding: 3px; }"
+    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
+    "QMenu::separator { height: 2px; }";
+
+} // namespace
+
+AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget *parent)
+    : QPushButton(parent),
+      m_checkIcon(QStringLiteral(":/images/selected.png")),
+      m_menu(new QMenu)
+{
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    m_menu->setStyleSheet(QString::fromLatin1(kStyleSheet));
+    m_entries = {translation("PlayOrStop", "播放/停止"), translation("PlayOrOverlap", "播放/叠加"),
+                 translation("PlayOrReplay", "播放/重播"), translation("LoopOrStop", "循环/停止")};
+    for (const QString &entry : std::as_const(m_entries))
+        m_menu->addAction(entry);
+    setToolTip(translation("SelectAudioPlaybackType", "选择音频播放类型"));
+}
+
+AudioPlayTypeSelectButton::~AudioPlayTypeSelectButton()
+{
+    m_menu->clear();
+    delete m_menu;
+}
+
+void AudioPlayTypeSelectButton::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    m_currentIndex = index;
+    setText(m_entries.at(index));
+}
+
+void AudioPlayTypeSelectButton::setCurrentText(const QString &text)
+{
+    setText(text);
+}
+
+int AudioPlayTypeSelectButton::markedEntry() const
+{
+    if (m_currentIndex >= 0 && m_currentIndex < m_entries.size())
+        return m_currentIndex;
+    if (text().isEmpty())
+        return 0;
+    return int(m_entries.indexOf(text()));
+}
+
+void AudioPlayTypeSelectButton::showMenu()
+{
+    const QList<QAction *> actions = m_menu->actions();
+    const int marked = markedEntry();
+    for (int i = 0; i < actions.size(); ++i)
+        actions.at(i)->setIcon(i == marked ? m_checkIcon : QIcon());
+    if (marked >= 0)
+        m_menu->setDefaultAction(actions.at(marked));
+    m_menu->adjustSize();
+    QAction *chosen = m_menu->exec(mapToGlobal(rect().bottomLeft()));
+    if (chosen)
+        chooseEntry(int(actions.indexOf(chosen)));
+}
+
+void AudioPlayTypeSelectButton::chooseEntry(int index)
+{
+    if (index < 0 || index >= m_entries.size() || m_entries.at(index) == text())
+        return;
+    m_currentIndex = index;
+    setText(m_entries.at(index));
+    emit audioPlayTypeChanged(index);
+}
+
+void AudioPlayTypeSelectButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_menu->width() != width())
+        m_menu->setMinimumWidth(width());
+}
+
+void AudioPlayTypeSelectButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        showMenu();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPaintEvent;
+class QPushButton;
+
+// The page that replaces the device canvas while a multi-action key is
+// edited: a return button above the key's items, one row per item.
+// Selecting a row tells which item the property inspector edits; a press
+// on empty space selects the multi-action itself (-1 with the key's UUID).
+class OVMultiActionConfigWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OVMultiActionConfigWidget(QWidget *parent);
+
+    // Binds the page to a multi-action key slot (null unbinds) and rebuilds
+    // its rows; no row is selected afterwards.
+    void setMultiActionPointer(QObject *key);
+    QObject *multiActionPointer() const { return m_key; }
+
+public slots:
+    // Shows a new title in row `row`; a row that does not exist is ignored.
+    void setMultiActionTitle(const QString &title, int row);
+
+signals:
+    void sigMultiActionConfigCompleted();
+    void sigShowMultiActionDelaysConfigWidget();
+    void sigHideMultiActionDelaysConfigWidget();
+    void sigMultiActionCurrentItemChanged(int index, const QString &uuid);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTitleBar();
+    void rebuildRows();
+    void onItemPressed(QListWidgetItem *item);
+
+    QWidget *m_titleBar = nullptr;
+    QPushButton *m_returnButton = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QListWidget *m_list = nullptr;
+    QPointer<QObject> m_key;
+};

@@ -27,6 +27,7 @@
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
 #include "ovactiontreewidget.h"
+#include "ovcontroller.h"
 #include "ovcoreconfiguration.h"
 #include "ovdebugger.h"
 #include "ovdevice.h"
@@ -44,6 +45,7 @@
 #include "ovsetting.h"
 #include "ovtoolbarwidget.h"
 #include "languageutilities.h"
+#include "keychainentry.h"
 #include "testsupport.h"
 #include "utilities.h"
 
@@ -159,6 +161,8 @@ private slots:
     void multiActionEditorTakesTheCanvasPlace();
     void settingsRemovalReachesTheProfileWhateverItsFlag_data();
     void settingsRemovalReachesTheProfileWhateverItsFlag();
+    void removedPluginTakesItsKeychainEntriesWhenAsked_data();
+    void removedPluginTakesItsKeychainEntriesWhenAsked();
 
 private:
     std::unique_ptr<Orvane> makeWindow(const QString &buildId, const QString &device = QString());
@@ -634,6 +638,41 @@ void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag()
     QVERIFY(!OVProfileManager::instance()->getProfileInformationList(model).contains(created));
     QVERIFY(!window->profilePanel()->getProfileInformationList().contains(created));
     QVERIFY(!QFileInfo::exists(created.profilePath));
+}
+
+void TestOrvaneLayout::removedPluginTakesItsKeychainEntriesWhenAsked_data()
+{
+    QTest::addColumn<bool>("deleteKey");
+    QTest::newRow("asked: both entries go") << true;
+    QTest::newRow("not asked: both stay") << false;
+}
+
+void TestOrvaneLayout::removedPluginTakesItsKeychainEntriesWhenAsked()
+{
+    QFETCH(bool, deleteKey);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    // Under its folder name and under its registration key.
+    const QStringList entries{QStringLiteral("com.example.layoutkeys.ovPlugin"),
+                              QStringLiteral("com.example.layoutkeys")};
+    int written = 0;
+    for (const QString &entry : entries)
+        OVController::instance(nullptr, nullptr)->writeKey(
+            entry, QStringLiteral("{\"token\":1}"), this, [&](bool ok, const QString &) {
+                written += ok ? 1 : 0;
+            });
+    QTRY_COMPARE_WITH_TIMEOUT(written, 2, kWait);
+
+    emit window->actionTree()->sigUninstallPlugin(entries.first(), Utilities::getOrvanePluginsPath(),
+                                                  deleteKey);
+
+    for (const QString &entry : entries) {
+        if (deleteKey)
+            QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(entry), QString(), kWait);
+        else
+            QCOMPARE(KeychainEntry::read(entry), QStringLiteral("{\"token\":1}"));
+        KeychainEntry::remove(entry);
+    }
 }
 
 QTEST_MAIN(TestOrvaneLayout)

@@ -105,6 +105,9 @@ public slots:
 
     // ---- Sub-windows, plugins, icon packs and per-key wiring (orvane_slots.cpp) ----
     void closeSubWindows();
+    // The desktop asks to save before a log-out: the keypad screen goes off
+    // unless it follows the system, and the sub-windows close.
+    void onCommitDataRequest();
     // Asks first unless the user chose not to be asked again.
     void exitOrvane();
     void showDebuggerWindow();
@@ -204,7 +207,6 @@ private:
     void layOutStandard(QBoxLayout *leftColumn);
     void layOutKeyboardStyle(QBoxLayout *leftColumn);
     void connectSystemSignal();
-    void onCommitDataRequest();
     // Handlers of the wiring rows that are not plain slots.
     void onStartInstallNewVersion();
     void onDeviceDisconnectNotification(OVDevice *device, const QString &text);

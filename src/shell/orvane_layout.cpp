@@ -378,6 +378,9 @@ void Orvane::layOutKeyboardStyle(QBoxLayout *leftColumn)
     m_canvas->setContentsMargins(0, 20, 0, 0);
     m_canvas->setStyleSheet(QStringLiteral("background-color: #000000;"));
     right->addWidget(m_canvas);
+    // In the canvas's place while it is open; without a layout it would be
+    // a small stray widget in the window's corner.
+    right->addWidget(m_multiActionEditor);
     right->addWidget(m_inspector);
 
     auto *windowLayout = new QHBoxLayout(this);

@@ -240,7 +240,7 @@ void TestOrvaneLayout::placesFollowEditionAndDevice_data()
     // Library column | toolbar above canvas and inspector; no panel.
     QTest::newRow("L6202L: keyboard style")
         << "L6202L_Control_Panel" << "L6202L"
-        << QStringList{"1.0", "", "1.1", "", "1.2", "0.1", "0.2"} << QColor("#232323");
+        << QStringList{"1.0", "", "1.1", "1.2", "1.3", "0.1", "0.2"} << QColor("#232323");
 }
 
 void TestOrvaneLayout::placesFollowEditionAndDevice()

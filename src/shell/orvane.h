@@ -163,6 +163,9 @@ private:
     void unregisterSystemEvents();
     void startMonitors();
     void switchAllToDefaultScenes();
+    // Saves and loads the profile as the model's own; without folder name or
+    // path, the model's first listed profile.
+    void switchModelToProfile(const QString &deviceModel, QString name, QString path);
     void showNormalEditingLayout();
     void setConnectionLabelText(bool connected);
     void updateSettingsDevice(OVDevice *device, const QString &deviceModel);

@@ -22,7 +22,6 @@
 #include "ovmultiactionconfigwidget.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
-#include "ovprofilemanager.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
@@ -218,19 +217,10 @@ void Orvane::onUsbDeviceChanged(const QString &displayName)
             OVCoreConfiguration::getSupportedDefaultDevice());
     Utilities::saveCurrentDevice(model);
 
-    OVProfileManager *store = OVProfileManager::instance();
     QString name;
     QString path;
     Utilities::getDeviceConfig(model, name, path);
-    if (name.isEmpty() || path.isEmpty()) {
-        const QList<ProfileInformation> profiles = store->getManifestProfileNameList().value(model);
-        if (!profiles.isEmpty()) {
-            name = profiles.constFirst().profileName;
-            path = profiles.constFirst().profilePath;
-        }
-    }
-    Utilities::saveDeviceConfig(model, name, path);
-    store->switchProfile(model, name, path);
+    switchModelToProfile(model, name, path);
 
     m_canvas->updateCurrentWidgetDisplay(model, QString(), false);
     m_canvas->isPluginHaveBeenDeleted(model, QString(), QString());

@@ -44,23 +44,27 @@ void Orvane::leaveProfileOfModel(const ProfileInformation &information, bool sen
         view->willDisappear();
 }
 
-void Orvane::onProfileChanged(const ProfileInformation &information, bool sendDisappear)
+void Orvane::switchModelToProfile(const QString &deviceModel, QString name, QString path)
 {
-    const QString model = information.deviceUUID;
-    leaveProfileOfModel(information, sendDisappear);
-
-    QString name = information.profileName;
-    QString path = information.profilePath;
     OVProfileManager *store = OVProfileManager::instance();
     if (name.isEmpty() || path.isEmpty()) {
-        const QList<ProfileInformation> profiles = store->getManifestProfileNameList().value(model);
+        const QList<ProfileInformation> profiles =
+            store->getManifestProfileNameList().value(deviceModel);
         if (!profiles.isEmpty()) {
             name = profiles.constFirst().profileName;
             path = profiles.constFirst().profilePath;
         }
     }
-    Utilities::saveDeviceConfig(model, name, path);
-    store->switchProfile(model, name, path);
+    Utilities::saveDeviceConfig(deviceModel, name, path);
+    store->switchProfile(deviceModel, name, path);
+}
+
+void Orvane::onProfileChanged(const ProfileInformation &information, bool sendDisappear)
+{
+    const QString model = information.deviceUUID;
+    leaveProfileOfModel(information, sendDisappear);
+
+    switchModelToProfile(model, information.profileName, information.profilePath);
 
     if (model == Utilities::getCurrentDevice()) {
         updateDisplay(model);

@@ -4,6 +4,7 @@
 // as the system bus), and the test plugin.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include "ovactioncanvaswidget.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
 #include "ovsystemevents.h"
@@ -268,6 +270,13 @@ void TestOrvaneDevices::sleepClosesThenAllowsAndWakeReconnects()
                                {"Actions", QJsonArray{QJsonObject{{"UUID", kPluginAction}}}}};
     QVERIFY(!TestPluginRun::start(plugins.path(), "devices.ovPlugin", OV_TEST_PLUGIN, manifest, kWait)
                  .isEmpty());
+    // A script plugin, which a wake-up loads again.
+    const QString script = plugins.path() + "/plugins/script.ovPlugin";
+    QVERIFY(QDir().mkpath(script));
+    QVERIFY(writeBytes(script + "/code.js", "setInterval(() => {}, 100000);\n"));
+    QVERIFY(writeBytes(script + "/manifest.json",
+                       R"({"Name":"Script","CodePath":"code.js","Actions":[{"UUID":"com.nevric.test.script"}]})"));
+    QVERIFY(!OVPluginManager::instance()->loadPlugin(script).second.isEmpty());
     auto keypad = startDevice(kServed, "SLEEP1");
     QVERIFY(keypad);
     QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
@@ -288,6 +297,7 @@ void TestOrvaneDevices::sleepClosesThenAllowsAndWakeReconnects()
     // on the next turn.
     QSignalSpy didWake(m_events, &OVSystemEvents::sigDidWake);
     connected.clear();
+    LogCapture log;
     sleep(false);
     QVERIFY(didWake.wait(kWait));
     QVERIFY(!OVPluginServer::instance()->isSleeping());
@@ -296,6 +306,17 @@ void TestOrvaneDevices::sleepClosesThenAllowsAndWakeReconnects()
     QCOMPARE(m_window->windowTitle(), kConnected);
     QVERIFY(TestPluginRun::eventsOf(TestPluginRun::received(kPluginAction, kWait))
                 .contains("systemDidWakeUp"));
+    // The script plugin was loaded again before the keypad was reconnected.
+    const auto firstLine = [](const QString &part) {
+        for (int i = 0; i < LogCapture::lines.size(); ++i) {
+            if (LogCapture::lines.at(i).contains(part))
+                return i;
+        }
+        return -1;
+    };
+    const int reloaded = firstLine("Plugin script.ovPlugin is loaded again");
+    const int reconnected = firstLine("Device 0100:1000 attached");
+    QVERIFY2(reloaded >= 0 && reconnected > reloaded, qPrintable(LogCapture::lines.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->latestHeld(), kWait); // held again for the next sleep
 }
 

@@ -85,6 +85,12 @@ QColor backgroundOf(QWidget &widget)
     return widget.palette().color(QPalette::Window);
 }
 
+QString translatedText(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
+}
+
 // The records of a module in the store cache file.
 QJsonArray cacheRecords(const QString &module)
 {
@@ -308,8 +314,7 @@ void TestOrvaneLayout::disconnectNotificationSetsTitleOnlyWithDevice()
     emit canvas->sigDeviceDisconnectNotification(&closed, QStringLiteral("keypad closed"));
     QCOMPARE(window->windowTitle(),
              OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ")
-                 + LanguageUtilities::instance(nullptr)->getTranslation(
-                     "DeviceNotDetected", QStringLiteral("未检测到设备！"), QString()));
+                 + translatedText("DeviceNotDetected", QStringLiteral("未检测到设备！")));
 }
 
 void TestOrvaneLayout::everyKeyReceivesEveryViewerCount()
@@ -333,32 +338,42 @@ void TestOrvaneLayout::everyKeyReceivesEveryViewerCount()
 
 void TestOrvaneLayout::exitQuestion_data()
 {
+    QTest::addColumn<QString>("buildId");
     QTest::addColumn<bool>("askedBefore");
     QTest::addColumn<QString>("button"); // the dialog's button pressed, empty: no dialog expected
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<bool>("exits");
     QTest::addColumn<bool>("askedAfter");
+    const QString cadmira = QStringLiteral("Cadmira_Zizi");
     QTest::newRow("Exit with Don't Ask Again: never asked again")
-        << true << "exitButton" << true << true << false;
-    QTest::newRow("Exit alone: asked again next time") << true << "exitButton" << false << true << true;
+        << cadmira << true << "exitButton" << true << true << false;
+    QTest::newRow("Exit alone: asked again next time")
+        << cadmira << true << "exitButton" << false << true << true;
     QTest::newRow("Cancel with Don't Ask Again: nothing changes")
-        << true << "cancelButton" << true << false << true;
-    QTest::newRow("not asked any more: exits at once") << false << "" << false << true << false;
+        << cadmira << true << "cancelButton" << true << false << true;
+    QTest::newRow("closed with the window's button: as Cancel")
+        << cadmira << true << "close" << false << false << true;
+    QTest::newRow("not asked any more: exits at once")
+        << cadmira << false << "" << false << true << false;
+    QTest::newRow("nenora: its own warning") << "nenora_Control_Yarvel" << true << "exitButton"
+                                             << false << true << true;
 }
 
 void TestOrvaneLayout::exitQuestion()
 {
+    QFETCH(QString, buildId);
     QFETCH(bool, askedBefore);
     QFETCH(QString, button);
     QFETCH(bool, ticked);
     QFETCH(bool, exits);
     QFETCH(bool, askedAfter);
-    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    auto window = makeWindow(buildId);
     QVERIFY(window);
     Utilities::setShowQueryExitApplicationDialogFlag(askedBefore);
     window->settingWindow()->show();
 
     QString question;
+    QString title;
     QTimer answerer;
     answerer.setInterval(10);
     connect(&answerer, &QTimer::timeout, this, [&] {
@@ -366,6 +381,7 @@ void TestOrvaneLayout::exitQuestion()
         if (!dialog)
             return;
         question = dialog->findChild<QLabel *>()->text();
+        title = dialog->windowTitle();
         dialog->findChild<QCheckBox *>(QStringLiteral("askNoMoreBox"))->setChecked(ticked);
         if (auto *pressed = dialog->findChild<QPushButton *>(button))
             pressed->click();
@@ -387,8 +403,12 @@ void TestOrvaneLayout::exitQuestion()
 
     QCOMPARE(code, exits ? 0 : 1);
     QCOMPARE(question.isEmpty(), button.isEmpty());
-    if (!question.isEmpty())
+    if (!question.isEmpty()) {
         QVERIFY2(question.contains(OVCoreConfiguration::getSoftwareName()), qPrintable(question));
+        const bool nenora = OVCoreConfiguration::getSoftwareUUID() == QLatin1String("nenora");
+        QCOMPARE(title, nenora ? translatedText("Warning", QStringLiteral("警告"))
+                               : OVCoreConfiguration::getSoftwareName());
+    }
     QCOMPARE(window->settingWindow()->isVisible(), !exits);
     QCOMPARE(Utilities::getShowQueryExitApplicationDialogFlag(), askedAfter);
 }

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev qt6-5compat-dev
   qt6-networkauth-dev qt6-svg-dev qtkeychain-qt6-dev libquazip1-qt6-dev libqt6sql6-sqlite
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring xvfb xauth fonts-wqy-microhei fonts-dejavu-core
+  pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring xvfb xauth fonts-wqy-microhei fonts-dejavu-core openbox
   libxtst-dev libudev-dev libhidapi-dev libpulse-dev libx11-dev
   libsqlite3-dev libbenchmark-dev
   qt6-image-formats-plugins webp

@@ -72,6 +72,7 @@ QString codeName(quint8 code)
     case OVDeviceProtocol::Settings: return QStringLiteral("SETTINGS");
     case OVDeviceProtocol::LogoState: return QStringLiteral("LOGO_STATE");
     case OVDeviceProtocol::GetInfo: return QStringLiteral("GET_INFO");
+    case OVDeviceProtocol::ScreenOff: return QStringLiteral("SCREEN_OFF");
     default: return QStringLiteral("0x%1").arg(code, 2, 16, QLatin1Char('0'));
     }
 }

@@ -362,6 +362,11 @@ void OVDevice::sendWakeUpScreenPack()
     queueCommand(OVDeviceProtocol::WakeUp);
 }
 
+void OVDevice::sendScreenOffPack()
+{
+    queueCommand(OVDeviceProtocol::ScreenOff);
+}
+
 void OVDevice::updateUploadLogoState(bool uploading, bool showAfterUpload)
 {
     queueCommand(OVDeviceProtocol::LogoState, uploading ? 1 : 0, showAfterUpload ? 1 : 0);

@@ -138,6 +138,7 @@ public:
     // Milliseconds; -1 keeps the last time, 0 never turns the screen off.
     void resetScreenOffTimer(qint64 milliseconds);
     void sendWakeUpScreenPack();
+    void sendScreenOffPack();
     void updateUploadLogoState(bool uploading, bool showAfterUpload);
 
 signals:

@@ -37,6 +37,7 @@ enum Code : quint8 {
     Settings = 0x15,
     LogoState = 0x16,
     GetInfo = 0x17,
+    ScreenOff = 0x18,
     // Keypad to host.
     KeyEvent = 0x81,
     Ack = 0x82,

@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSettings>
@@ -15,6 +14,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include "hook.h"
 #include "languageutilities.h"
 #include "monitorapplicationstool.h"
 #include "monitordisplayfrontapplicationtool.h"
@@ -31,7 +31,9 @@
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
+#include "ovsetting.h"
 #include "ovstorecachehandler.h"
+#include "ovsystemtrayicon.h"
 #include "ovtcpserver.h"
 #include "ovwebsocketserver.h"
 #include "qtsqlite.h"
@@ -55,6 +57,7 @@ const QStringList kDefaultPluginEditions = {
 const QString kYV2CopyStateKey = QStringLiteral("DefaultYV2ProfileCopyState/copyState");
 
 constexpr int kFirstConnectDelayMs = 1000;
+constexpr int kUpdateCheckDelayMs = 250;
 constexpr int kRaiseDelayMs = 100;
 // The screen-off time that means following the system.
 constexpr long long kFollowSystemScreenOff = -10087;
@@ -82,12 +85,6 @@ void createTable(const QString &table, const char *columns)
     sqlite.executeSqlCmdBySetup(database.constData(), sql.constData());
 }
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 // The shown view's device, or null.
 OVDevice *shownDevice(const OVActionCanvasWidget *canvas)
 {
@@ -113,8 +110,14 @@ Orvane::Orvane(QWidget *parent)
     setUpPluginManager();
     initWidget();
     registerSystemEvents();
+    connectSystemSignal();
+    QTimer::singleShot(0, this, &Orvane::createTrayIcon);
     if (edition == kNetworkKeypadEdition)
         connectNetworkKeypads();
+    QTimer::singleShot(kUpdateCheckDelayMs, this, [this] {
+        if (m_setting)
+            m_setting->checkForUpdatesInBackground();
+    });
 }
 
 Orvane::~Orvane()
@@ -123,12 +126,16 @@ Orvane::~Orvane()
     MonitorApplicationsTool::release();
     MonitorDisplayFrontApplicationTool::release();
     MonitorPluginProgressTool::release();
+    releaseSubWindows();
     OVPluginManager::release();
     OVProfileManager::release();
+    Hook::release(true);
     OVPluginServer::release();
     OVWebsocketServer::release();
     if (m_canvas)
         m_canvas->closeAllDeviceConnected();
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
     if (m_debugger) {
         QObject::disconnect(m_debugger, nullptr, nullptr, nullptr);
         m_debugger->close();
@@ -279,71 +286,13 @@ void Orvane::connectNetworkKeypads()
             &OVActionCanvasWidget::handleTcpClientKeyEvents);
 }
 
-// ---- Widgets ---------------------------------------------------------------
-
-void Orvane::initWidget()
+QString Orvane::translated(const char *key, const QString &defaultText)
 {
-    m_debugger = new OVDebugger(nullptr);
-    connect(OVPluginServer::instance(), &OVPluginServer::sigPrintLog, m_debugger,
-            &OVDebugger::onPrintLog);
-    m_debugger->hide();
-
-    m_canvas = new OVActionCanvasWidget(this);
-    m_canvas->setMinimumSize(520, 340);
-    connectCanvas();
-    createProfilePanel();
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(1, 1, 0, 1);
-    layout->setSpacing(1);
-    layout->addWidget(m_profilePanel);
-    layout->addWidget(m_canvas);
-
-    updateDisplay(Utilities::getCurrentDevice());
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
 }
 
-void Orvane::connectCanvas()
-{
-    connect(m_canvas, &OVActionCanvasWidget::sigDeviceDisconnectNotification, this,
-            &Orvane::onDeviceDisconnectNotification);
-    connect(m_canvas, &OVActionCanvasWidget::sigDeviceConnected, this, &Orvane::onDeviceConnected);
-    connect(m_canvas, &OVActionCanvasWidget::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
-    connectPluginRequests(OVPluginServer::instance(), m_canvas);
-}
-
-// The plugins' requests reach the keys they name; without these a plugin
-// started at start-up would never hear of the keys of the first page.
-void Orvane::connectPluginRequests(OVPluginServer *server, OVActionCanvasWidget *canvas)
-{
-    using Server = OVPluginServer;
-    using Canvas = OVActionCanvasWidget;
-    connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
-    connect(server, &Server::sigRegisterPropertyInspector, canvas,
-            &Canvas::onRegisterPropertyInspector);
-    connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
-            &Canvas::onPropertyInspectorDidDisappear);
-    connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
-    connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
-    connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
-    connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
-    connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
-    connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
-    connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
-    connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
-    connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
-    connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
-    connect(server, &Server::sigSendToPropertyInspector, canvas,
-            &Canvas::onSendToPropertyInspector);
-    connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
-    connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
-}
-
-void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &text)
-{
-    qCritical().noquote() << text;
-    if (device)
-        setConnectionTitle(device->isHidDeviceOpen());
-}
+// ---- Device title ----------------------------------------------------------
 
 void Orvane::setConnectionTitle(bool connected)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QRect>
@@ -10,13 +11,25 @@
 
 #include "ovlibrarytypes.h"
 
+class OVActionCanvasLabel;
 class OVActionCanvasWidget;
-class OVDeviceProfileManageWidget;
+class OVActionTreeWidget;
 class OVSystemEvents;
 class QLabel;
 class OVDebugger;
 class OVDevice;
+class OVDeviceProfileManageWidget;
+class OVIconLibrary;
+class OVMultiActionConfigWidget;
 class OVPluginServer;
+class OVPropertyInspectorWidget;
+class OVSearchWidget;
+class OVSetting;
+class OVStore;
+class OVSystemTrayIcon;
+class OVToolbarWidget;
+class OVUploadDialog;
+class QBoxLayout;
 class QChangeEvent;
 class QCloseEvent;
 class QEvent;
@@ -53,6 +66,19 @@ public:
 
     OVActionCanvasWidget *actionCanvas() const { return m_canvas; }
     OVDebugger *debugger() const { return m_debugger; }
+    // ---- Layout, wiring and sub-windows (orvane_layout.cpp, orvane_slots.cpp) ----
+    OVUploadDialog *uploadDialog() const;
+    OVSetting *settingWindow() const;
+    OVStore *storeWindow() const;
+    OVIconLibrary *iconLibraryWindow() const { return m_iconLibrary; }
+    OVToolbarWidget *toolbar() const { return m_toolbar; }
+    OVSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    OVDeviceProfileManageWidget *profilePanel() const { return m_profilePanel; }
+    OVMultiActionConfigWidget *multiActionEditor() const { return m_multiActionEditor; }
+    OVPropertyInspectorWidget *propertyInspector() const { return m_inspector; }
+    OVSearchWidget *searchWidget() const { return m_searchWidget; }
+    OVActionTreeWidget *actionTree() const { return m_actionTree; }
+    // ---- end of layout block ----
     bool isMaximisedOnRestore() const { return m_maximised; }
     QRect savedGeometry() const { return m_savedGeometry; }
 
@@ -77,10 +103,30 @@ public slots:
     // The shown device model's page.
     void updateDisplay(const QString &deviceModel);
 
+    // ---- Sub-windows, plugins, icon packs and per-key wiring (orvane_slots.cpp) ----
+    void closeSubWindows();
+    // The desktop asks to save before a log-out: the keypad screen goes off
+    // unless it follows the system, and the sub-windows close.
+    void onCommitDataRequest();
+    // Asks first unless the user chose not to be asked again.
+    void exitOrvane();
+    void showDebuggerWindow();
+    void showSettingWindow();
+    void showStoreWindow(const QString &page);
+    void showIconLibraryWindow();
+    void loadPlugin(const QString &name, const QString &path);
+    void uninstallPlugin(const QString &name, const QString &path);
+    void onUninstallUpdateOrvaneStoreDownloadedData(const QString &module, const QString &fileName);
+    void loadIconPack(const QString &name, const QString &folder);
+    void uninstallIconPack(const QString &name, const QString &folder);
+    void onConnectActionCanvasLabelSignal(const QList<OVActionCanvasLabel *> &keys);
+    void showMultiActionConfigWidget();
+    void showActionCanvasWidget();
+    // ---- end of sub-window block ----
+
     // ---- Devices, system events and profile switching
     // (orvane_devices.cpp, orvane_profiles.cpp) ----
 public:
-    OVDeviceProfileManageWidget *profilePanel() const { return m_profilePanel; }
     // The toolbar's connection label, which follows the connection of the
     // "L6202L" model; null for none.
     void setConnectionLabel(QLabel *label);
@@ -115,7 +161,6 @@ public slots:
 private:
     void registerSystemEvents();
     void unregisterSystemEvents();
-    void createProfilePanel();
     void startMonitors();
     void switchAllToDefaultScenes();
     // Saves and loads the profile as the model's own; without folder name or
@@ -127,7 +172,6 @@ private:
 
     OVSystemEvents *m_systemEvents = nullptr;
     QMutex m_shownDeviceMutex;
-    OVDeviceProfileManageWidget *m_profilePanel = nullptr;
     QPointer<QLabel> m_connectionLabel;
     int m_pluginWatchDelayMs = 20000;
     // ---- end of devices, system events and profile switching ----
@@ -148,9 +192,37 @@ private:
     void loadProfiles();
     void setUpPluginManager();
     void connectNetworkKeypads();
+    // ---- Layout and wiring (orvane_layout.cpp) ----
+    void createTrayIcon();
+    // The destructor's part for the upload dialog, icon library, store and settings windows.
+    void releaseSubWindows();
     void initWidget();
-    void connectCanvas();
+    void buildSubWindows();
+    void buildSettingWindow();
+    void buildStoreWindow();
+    void buildToolbar();
+    void buildProfilePanel();
+    void buildMultiActionEditor();
+    void buildCanvas();
+    void buildInspector();
+    void buildActionLibrary();
+    QBoxLayout *newLeftColumn();
+    void layOutStandard(QBoxLayout *leftColumn);
+    void layOutKeyboardStyle(QBoxLayout *leftColumn);
+    void connectSystemSignal();
+    // Handlers of the wiring rows that are not plain slots.
+    void onStartInstallNewVersion();
     void onDeviceDisconnectNotification(OVDevice *device, const QString &text);
+    void onDeviceDisconnected(OVDevice *device);
+    void onSettingUploadRequest(const QString &deviceUUID, const QString &deviceSerialNumber);
+    void onCanvasUploadRequest(OVDevice *device, int size);
+    void onPluginListChanged(const QString &pluginName, const QString &pluginPath);
+    void onPluginRemoved(const QString &pluginName, const QString &pluginPath, bool deleteKey);
+    // The exit question; true when the user chose to exit.
+    bool askExitQuestion();
+    // The text of `key` in the chosen language, `defaultText` without one.
+    static QString translated(const char *key, const QString &defaultText);
+    // ---- end of layout block ----
     void setConnectionTitle(bool connected);
     void startSuccessor();
 
@@ -159,6 +231,22 @@ private:
     QMutex m_deviceConnectionMutex;
     bool m_maximised = false;
     QRect m_savedGeometry;
+    OVSystemTrayIcon *m_trayIcon = nullptr;
     OVDebugger *m_debugger = nullptr;
+    // ---- Sub-windows and panels (orvane_layout.cpp) ----
+    // The parentless windows are watched: one closed for good is gone, not dangling.
+    OVIconLibrary *m_iconLibrary = nullptr;
+    QPointer<OVSetting> m_setting;
+    QPointer<OVStore> m_store;
+    // ---- end ----
     OVActionCanvasWidget *m_canvas = nullptr;
+    // ---- Panels (orvane_layout.cpp) ----
+    OVPropertyInspectorWidget *m_inspector = nullptr;
+    OVSearchWidget *m_searchWidget = nullptr;
+    OVActionTreeWidget *m_actionTree = nullptr;
+    OVToolbarWidget *m_toolbar = nullptr;
+    OVMultiActionConfigWidget *m_multiActionEditor = nullptr;
+    OVDeviceProfileManageWidget *m_profilePanel = nullptr;
+    QPointer<OVUploadDialog> m_uploadDialog;
+    // ---- end ----
 };

@@ -19,6 +19,7 @@
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovdeviceprofilemanagewidget.h"
+#include "ovmultiactionconfigwidget.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovpropertyinspectorwidget.h"
@@ -244,10 +245,11 @@ void Orvane::onUsbDeviceChanged(const QString &displayName)
 void Orvane::showNormalEditingLayout()
 {
     m_canvas->show();
-    if (auto *inspector = findChild<OVPropertyInspectorWidget *>())
-        inspector->show();
-    if (auto *library = findChild<OVActionTreeWidget *>())
-        library->onNormalSetup();
+    m_inspector->onHideMultiActionConfigWidget();
+    m_inspector->show();
+    m_multiActionEditor->setMultiActionPointer(nullptr);
+    m_multiActionEditor->hide();
+    m_actionTree->onNormalSetup();
 }
 
 void Orvane::updateSettingsDevice(OVDevice *device, const QString &deviceModel)

@@ -30,25 +30,6 @@ const QLatin1String kDefaultBinding("*");
 
 } // namespace
 
-void Orvane::createProfilePanel()
-{
-    m_profilePanel = new OVDeviceProfileManageWidget(this);
-    using Panel = OVDeviceProfileManageWidget;
-    connect(m_profilePanel, &Panel::sigCreateProfile, this, &Orvane::onCreateProfile);
-    connect(m_profilePanel, &Panel::sigSelectProfile, this, &Orvane::onSelectProfile);
-    connect(m_profilePanel, &Panel::sigUsbDeviceChanged, this, &Orvane::onUsbDeviceChanged);
-    connect(m_profilePanel, &Panel::sigSaveSettings, m_canvas,
-            &OVActionCanvasWidget::sendSettingsToDevice);
-    connect(m_canvas, &OVActionCanvasWidget::sigSwitchProfile, m_profilePanel,
-            &Panel::onSwitchProfile);
-    connect(m_canvas, &OVActionCanvasWidget::sigSwitchToDefaultProfile, m_profilePanel,
-            &Panel::onSwitchToDefaultProfile);
-    connect(m_canvas, &OVActionCanvasWidget::sigSwitchToPreviousProfile, m_profilePanel,
-            &Panel::onSwitchToPreviousProfile);
-    connect(m_canvas, &OVActionCanvasWidget::sigSwitchToNextProfile, m_profilePanel,
-            &Panel::onSwitchToNextProfile);
-}
-
 void Orvane::leaveProfileOfModel(const ProfileInformation &information, bool sendDisappear)
 {
     // The profile's own view and device: another model's shown keys stay

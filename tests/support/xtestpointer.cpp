@@ -1,6 +1,7 @@
 #include "xtestpointer.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -12,7 +13,10 @@ Display *display(void *handle)
 
 } // namespace
 
-XTestPointer::XTestPointer() : m_display(XOpenDisplay(nullptr)) {}
+XTestPointer::XTestPointer(const QString &display)
+    : m_display(XOpenDisplay(display.isEmpty() ? nullptr : display.toLatin1().constData()))
+{
+}
 
 XTestPointer::~XTestPointer()
 {
@@ -42,4 +46,26 @@ void XTestPointer::releaseLeft()
         return;
     XTestFakeButtonEvent(display(m_display), 1, False, CurrentTime);
     XFlush(display(m_display));
+}
+
+void XTestPointer::typeText(const QString &text)
+{
+    if (!m_display)
+        return;
+    Display *x = display(m_display);
+    const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+    for (const QChar character : text) {
+        const KeySym symbol = character == QLatin1Char(' ') ? XK_space : KeySym(character.toLower().unicode());
+        const KeyCode code = XKeysymToKeycode(x, symbol);
+        if (code == 0)
+            continue;
+        const bool upper = character.isUpper();
+        if (upper)
+            XTestFakeKeyEvent(x, shift, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+        if (upper)
+            XTestFakeKeyEvent(x, shift, False, CurrentTime);
+    }
+    XFlush(x);
 }

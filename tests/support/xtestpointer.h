@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 // The X server's pointer driven through XTest, one step at a time, so a
-// test can hold a button across moves (a drag). Needs platform "xcb".
+// test can hold a button across moves (a drag); and text typed on its
+// keyboard. Needs platform "xcb" or a display of its own.
 class XTestPointer
 {
 public:
-    XTestPointer();
+    // On `display` (":N"), or on $DISPLAY when empty.
+    explicit XTestPointer(const QString &display = QString());
     ~XTestPointer();
     XTestPointer(const XTestPointer &) = delete;
     XTestPointer &operator=(const XTestPointer &) = delete;
@@ -17,6 +20,9 @@ public:
     void moveTo(const QPoint &global);
     void pressLeft();
     void releaseLeft();
+    // Types `text` (ASCII letters, digits and blanks) on the keyboard into
+    // whatever has the focus.
+    void typeText(const QString &text);
 
 private:
     void *m_display = nullptr;

@@ -15,7 +15,7 @@ XvfbServer::~XvfbServer()
     m_process.waitForFinished(5000);
 }
 
-bool XvfbServer::start(QString *error, bool *missing)
+bool XvfbServer::start(QString *error, bool *missing, const QSize &size)
 {
     const QString program = QStandardPaths::findExecutable("Xvfb");
     if (missing)
@@ -25,7 +25,8 @@ bool XvfbServer::start(QString *error, bool *missing)
         return false;
     }
     // -displayfd picks a free display and writes its number once it accepts clients.
-    m_process.start(program, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    m_process.start(program, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
     if (!m_process.waitForStarted(5000)) {
         *error = m_process.errorString();
         return false;

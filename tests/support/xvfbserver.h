@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 // A private X server (Xvfb) for tests that need a real display. It picks a
@@ -16,8 +17,8 @@ public:
     XvfbServer &operator=(const XvfbServer &) = delete;
 
     // False, with the reason in `error`, when Xvfb is missing (`missing` is
-    // then set) or did not come up.
-    bool start(QString *error, bool *missing = nullptr);
+    // then set) or did not come up. The screen is `size`, 24-bit.
+    bool start(QString *error, bool *missing = nullptr, const QSize &size = QSize(640, 480));
     // ":N" once started.
     QString display() const { return m_display; }
 

@@ -195,8 +195,9 @@ void TestOrvaneDevices::usbArrival()
     QTRY_COMPARE_WITH_TIMEOUT(device->command("status"), QString("connected"), kWait);
     QVERIFY2(sinceArrival.elapsed() >= 950, qPrintable(QString::number(sinceArrival.elapsed())));
     if (vid == kServed.vid) {
-        QVERIFY(servedDevice() && servedDevice()->isHidDeviceOpen());
-        QCOMPARE(m_window->windowTitle(), kConnected);
+        // The keypad reports the link before the window hears of it.
+        QTRY_VERIFY_WITH_TIMEOUT(servedDevice() && servedDevice()->isHidDeviceOpen(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), kConnected, kWait);
     }
 }
 

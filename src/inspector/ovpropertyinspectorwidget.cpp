@@ -272,10 +272,4 @@ bool OVPropertyInspectorWidget::eventFilter(QObject *watched, QEvent *event)
 
 void OVPropertyInspectorWidget::onMultiActionDelaysChanged(int, int) {}
 
-void OVPropertyInspectorWidget::getKeyDownValue(unsigned int) {}
-
-void OVPropertyInspectorWidget::getKeyUpValue(unsigned int) {}
-
-void OVPropertyInspectorWidget::getMousePressValue(unsigned int) {}
-
 void OVPropertyInspectorWidget::youtubeChatMessageChanged(const QString &) {}

@@ -4,9 +4,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "hook.h"
@@ -30,7 +32,7 @@ void OVPropertyInspectorWidget::buildPanels()
     buildIncludePanel();
     buildSelectPanels();
     buildWebSitePanel();
-    m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
+    buildHotkeyPanel();
     buildOpenPanel();
     buildTextPanel();
     buildTextOptions();
@@ -46,7 +48,17 @@ void OVPropertyInspectorWidget::buildIncludePanel()
 {
     m_includeWidget = newPanel(QStringLiteral("includePanel"));
     m_includeCountLabel = new QLabel(m_includeWidget);
-    m_includeWidget->layout()->addWidget(m_includeCountLabel);
+    m_includeCountLabel->setFixedHeight(24);
+    m_dirButton = new QPushButton(m_includeWidget);
+    m_dirButton->setObjectName(QStringLiteral("dirButton"));
+    m_dirButton->setFixedSize(16, 16);
+    m_dirButton->setIcon(QIcon(QStringLiteral(":/images/arrow_right_icon.png")));
+    m_dirButton->setIconSize(QSize(12, 12));
+    QHBoxLayout *row = addFieldRow(m_includeWidget, translated("Include_", "内含："));
+    row->addWidget(m_includeCountLabel);
+    row->addWidget(m_dirButton);
+    row->addStretch();
+    connect(m_dirButton, &QPushButton::clicked, this, &OVPropertyInspectorWidget::showDirWidget);
 }
 
 void OVPropertyInspectorWidget::buildPasswordPanel()
@@ -64,13 +76,6 @@ void OVPropertyInspectorWidget::buildPasswordPanel()
     row->addWidget(m_passwordEdit, 1);
     row->addWidget(m_passwordEye);
     m_passwordWidget->layout()->addWidget(m_passwordFrame);
-}
-
-void OVPropertyInspectorWidget::buildTouchBarPanel()
-{
-    m_touchBarWidget = newPanel(QStringLiteral("touchBarPanel"));
-    m_touchBarShortcutLabel = new QLabel(m_touchBarWidget);
-    m_touchBarWidget->layout()->addWidget(m_touchBarShortcutLabel);
 }
 
 QList<QWidget *> OVPropertyInspectorWidget::allPanels() const
@@ -104,12 +109,6 @@ void OVPropertyInspectorWidget::loadIncludePanel(int count)
         QStringLiteral("ActionCount"), QStringLiteral("%1 个项目"), QString());
     m_includeCountLabel->setText(text.arg(count));
     m_includeWidget->show();
-}
-
-void OVPropertyInspectorWidget::loadTouchBarPanel(const QString &shortcut)
-{
-    m_touchBarShortcutLabel->setText(shortcut);
-    m_touchBarWidget->show();
 }
 
 // A mouse key without an event or button gets both as 0, saved at once.

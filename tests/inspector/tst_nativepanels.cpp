@@ -225,8 +225,10 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("limit");
-    QTest::newRow("text") << "system.text" << "pastedText" << "textBox" << 500;
-    QTest::newRow("network data") << "network.udp" << "networkPacket" << "dataBox" << 256;
+    // The data box groups hex digits in pairs, so a typed digit brings a space.
+    QTest::addColumn<int>("grown");
+    QTest::newRow("text") << "system.text" << "pastedText" << "textBox" << 500 << 601;
+    QTest::newRow("network data") << "network.udp" << "networkPacket" << "dataBox" << 256 << 602;
 }
 
 void TestNativePanels::longTextIsCutOnlyOnAnEdit()
@@ -235,6 +237,7 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit()
     QFETCH(QString, setting);
     QFETCH(QString, box);
     QFETCH(int, limit);
+    QFETCH(int, grown);
     const QString stored(600, QChar('a'));
     QVERIFY(showKey(name, {{setting, stored}}));
     auto *edit = m_inspector->findChild<QTextEdit *>(box);
@@ -247,7 +250,7 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit()
 
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, "b");
-    QCOMPARE(edit->toPlainText().size(), 601);
+    QCOMPARE(edit->toPlainText().size(), grown);
     QCOMPARE(counter(), QString("%1 / %1").arg(limit));
     QCOMPARE(savedSettings().value(setting).toString(), QString(limit, QChar('a')));
 }

@@ -57,6 +57,7 @@ OVPropertyInspectorWidget::OVPropertyInspectorWidget(QWidget *parent)
 
 OVPropertyInspectorWidget::~OVPropertyInspectorWidget()
 {
+    releaseHotkeyRecording();
     m_fontStyleWidget->deleteLater();
     releasePropertyInspectorWebView();
 }

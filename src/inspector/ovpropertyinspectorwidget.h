@@ -304,6 +304,9 @@ private:
     static int hotkeyEntryIndex(OVActionCanvasLabel *key, int row);
     // Stores `entry` at `index` of the key's three entries, "Coalesce" on.
     static void storeHotkeyEntry(OVActionCanvasLabel *key, int index, const QJsonObject &entry);
+    // Before the members go: the record buttons, deleted later with the
+    // other children, lose the focus then and must not reach this object.
+    void releaseHotkeyRecording();
 
     std::array<HotkeyRow, kHotkeyRowCount> m_hotkeyRows{};
     QPointer<ListenHotKeyInputButton> m_recordingButton;

@@ -247,6 +247,14 @@ void OVPropertyInspectorWidget::storeHotkeyEntry(OVActionCanvasLabel *key, int i
     key->setSettings(settings);
 }
 
+void OVPropertyInspectorWidget::releaseHotkeyRecording()
+{
+    for (const HotkeyRow &row : m_hotkeyRows)
+        disconnect(row.record, nullptr, this, nullptr);
+    if (m_recordingButton)
+        Hook::instance()->disableHook();
+}
+
 // A click starts a recording: the entry is cleared at once and the button
 // waits for keys.
 void OVPropertyInspectorWidget::listenForKeyInput()

@@ -195,12 +195,20 @@ private:
     HotkeyStage m_stage;
 };
 
-void TestHotkeyPanels::initTestCase()
+// A private home and the English texts, for both test classes.
+bool prepareHomeInEnglish()
 {
-    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    if (!TestSupport::initTestHome())
+        return false;
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
     language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
     language->setLanguageString("en");
+    return true;
+}
+
+void TestHotkeyPanels::initTestCase()
+{
+    QVERIFY2(prepareHomeInEnglish(), "run through ctest (private home)");
 }
 
 void TestHotkeyPanels::init()
@@ -528,10 +536,7 @@ private:
 
 void TestHotkeyPanelsOnX11::initTestCase()
 {
-    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
-    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
-    language->setLanguageString("en");
+    QVERIFY2(prepareHomeInEnglish(), "run through ctest (private home)");
     m_keyboard.reset(OVXTestConnection::open());
     QVERIFY(m_keyboard);
 }

@@ -186,6 +186,8 @@ private slots:
     void choosingTheStoredKeyWritesNothing();
     void includeArrowOpensWhatTheKeyHolds_data();
     void includeArrowOpensWhatTheKeyHolds();
+    void settingsButtonsOnlyLog_data();
+    void settingsButtonsOnlyLog();
     void recordsFromTheKeyboardOnX11();
 
 private:
@@ -497,6 +499,30 @@ void TestHotkeyPanels::includeArrowOpensWhatTheKeyHolds()
     QCOMPARE(folderOpened, folders);
     QCOMPARE(selectHint.count(), selectHints);
     QCOMPARE(multiActionOpened.count(), multiActions);
+}
+
+void TestHotkeyPanels::settingsButtonsOnlyLog_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("accessibility") << kHotkey << "accessibilityButtonHotkey"
+                                   << "Opening the accessibility settings is unsupported on this platform";
+    QTest::newRow("keyboard") << "com.nevric.orvane.touchbar.screenlock" << "keyboardButton"
+                              << "Opening the keyboard settings is unsupported on this platform";
+}
+
+// Linux has no such settings window to open: one log line says so.
+void TestHotkeyPanels::settingsButtonsOnlyLog()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QString, button);
+    QFETCH(QString, logged);
+    QVERIFY(m_stage.showKey({}, "Keypad", uuid));
+    auto *settingsButton = m_stage.inspector()->findChild<QPushButton *>(button);
+    QVERIFY(settingsButton->isVisibleTo(m_stage.inspector()));
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(logged));
+    settingsButton->click();
 }
 
 void TestHotkeyPanels::recordsFromTheKeyboardOnX11()

@@ -57,6 +57,7 @@ OVPropertyInspectorWidget::OVPropertyInspectorWidget(QWidget *parent)
 
 OVPropertyInspectorWidget::~OVPropertyInspectorWidget()
 {
+    releaseHotkeyRecording();
     m_fontStyleWidget->deleteLater();
     releasePropertyInspectorWebView();
 }
@@ -269,9 +270,3 @@ bool OVPropertyInspectorWidget::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-void OVPropertyInspectorWidget::getKeyDownValue(unsigned int) {}
-
-void OVPropertyInspectorWidget::getKeyUpValue(unsigned int) {}
-
-void OVPropertyInspectorWidget::getMousePressValue(unsigned int) {}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class AudioOutputDeviceSelectButton;
@@ -12,6 +13,8 @@ class AudioPlayTypeSelectButton;
 class FontStyleWidget;
 class QAudioDevice;
 class QSlider;
+class HotkeySelectButton;
+class ListenHotKeyInputButton;
 class MouseEventPluginWidget;
 class OVDropTextEdit;
 class QCheckBox;
@@ -178,10 +181,8 @@ private:
     QWidget *newPanel(const QString &objectName);
     void buildPanels();
     void buildPasswordPanel();
-    void buildTouchBarPanel();
     void buildIncludePanel();
     void loadIncludePanel(int count);
-    void loadTouchBarPanel(const QString &shortcut);
     void loadMouseEventPanel(OVActionCanvasLabel *key);
     QList<QWidget *> allPanels() const;
 
@@ -325,4 +326,38 @@ private:
     // Set while the delays editor is filled from the stored item, whose
     // values it reports box by box.
     bool m_loadingDelays = false;
+
+    // Hotkey panel, hotkey recording, touch-bar shortcut panel and the
+    // include panel's arrow (ovpropertyinspectorwidget_hotkeys.cpp).
+public slots:
+    void listenForKeyInput();
+    void listenForHotKeyFocusOut();
+    void getHotKey(const QString &name);
+
+private:
+    // Counter-clockwise, clockwise and main row of the hotkey panel.
+    enum HotkeyRowIndex { kCounterClockwiseRow, kClockwiseRow, kMainRow, kHotkeyRowCount };
+    struct HotkeyRow
+    {
+        QLabel *label = nullptr;
+        ListenHotKeyInputButton *record = nullptr;
+        HotkeySelectButton *choose = nullptr;
+    };
+    void buildHotkeyPanel();
+    void addHotkeyRow(HotkeyRowIndex row, const QString &label);
+    void buildTouchBarPanel();
+    void loadHotkeyPanel(OVActionCanvasLabel *key);
+    void loadTouchBarPanel(const QString &shortcut);
+    // The row holding `widget` (its record or key-list button), -1 for none.
+    int hotkeyRowOf(const QObject *widget) const;
+    // The "Hotkeys" entry a row edits on `key`: the row itself on a knob, else 0.
+    static int hotkeyEntryIndex(OVActionCanvasLabel *key, int row);
+    // Stores `entry` at `index` of the key's three entries, "Coalesce" on.
+    static void storeHotkeyEntry(OVActionCanvasLabel *key, int index, const QJsonObject &entry);
+    // Before the members go: the record buttons, deleted later with the
+    // other children, lose the focus then and must not reach this object.
+    void releaseHotkeyRecording();
+
+    std::array<HotkeyRow, kHotkeyRowCount> m_hotkeyRows{};
+    QPointer<ListenHotKeyInputButton> m_recordingButton;
 };

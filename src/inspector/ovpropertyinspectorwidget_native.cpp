@@ -16,6 +16,7 @@
 #include "ovactionpropertyinspectorlabel.h"
 #include "ovbaseselectbutton.h"
 #include "ovprofilemanager.h"
+#include "ovtextedit.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void OVPropertyInspectorWidget::buildNetworkPanel()
         m_portEdit));
     addRow(m_networkWidget, translated("Port_", "端口号："), m_portEdit);
 
-    m_dataBox = new QTextEdit(m_networkWidget);
+    m_dataBox = new OVTextEdit(m_networkWidget);
     m_dataBox->setObjectName(QStringLiteral("dataBox"));
     m_dataBox->setPlaceholderText(translated("DataPlaceholderText", "请输入需要发送的数据"));
     m_dataBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -219,6 +219,9 @@ void OVPropertyInspectorWidget::webUrlChanged(const QString &text)
     if (!key || text == key->getSettings().value(QStringLiteral("path")).toString())
         return;
     writeSetting(key, QStringLiteral("path"), text);
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString host = url.isValid() ? url.host(QUrl::FullyDecoded) : QString();
+    m_iconLabel->tryToGetWebUrlIconUseZizi(host.isEmpty() ? text : host, QString());
 }
 
 void OVPropertyInspectorWidget::webCheckStateChanged(int state)

@@ -32,7 +32,7 @@ void OVPropertyInspectorWidget::buildPanels()
     buildIncludePanel();
     buildSelectPanels();
     buildWebSitePanel();
-    m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
+    buildHotkeyPanel();
     buildOpenPanel();
     buildTextPanel();
     buildTextOptions();
@@ -53,29 +53,13 @@ void OVPropertyInspectorWidget::buildIncludePanel()
     m_dirButton = new QPushButton(m_includeWidget);
     m_dirButton->setObjectName(QStringLiteral("dirButton"));
     m_dirButton->setFixedSize(16, 16);
-    m_dirButton->setIcon(QIcon(QStringLiteral(":/images/button_arrow_right.png")));
+    m_dirButton->setIcon(QIcon(QStringLiteral(":/images/arrow_right_icon.png")));
     m_dirButton->setIconSize(QSize(12, 12));
-    connect(m_dirButton, &QPushButton::clicked, this, &OVPropertyInspectorWidget::showDirWidget);
     QHBoxLayout *row = addFieldRow(m_includeWidget, translated("Include_", "内含："));
     row->addWidget(m_includeCountLabel);
     row->addWidget(m_dirButton);
     row->addStretch();
-}
-
-// Opens what the key holds: a folder's page or the multi-action editor.
-void OVPropertyInspectorWidget::showDirWidget()
-{
-    OVActionCanvasLabel *key = shownKey();
-    if (!key)
-        return;
-    const QString uuid = key->getActionData().UUID;
-    if (uuid == QLatin1String("com.nevric.orvane.profile.openchild")) {
-        emit key->doubleClickedFolderAction(key->getActionData());
-        emit key->sigShowSelectActionTipsWidget();
-    } else if (uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
-               || uuid == QLatin1String("com.nevric.orvane.multiactions.random")) {
-        emit key->doubleClickedMultiAction();
-    }
+    connect(m_dirButton, &QPushButton::clicked, this, &OVPropertyInspectorWidget::showDirWidget);
 }
 
 void OVPropertyInspectorWidget::buildPasswordPanel()
@@ -93,13 +77,6 @@ void OVPropertyInspectorWidget::buildPasswordPanel()
     row->addWidget(m_passwordEdit, 1);
     row->addWidget(m_passwordEye);
     m_passwordWidget->layout()->addWidget(m_passwordFrame);
-}
-
-void OVPropertyInspectorWidget::buildTouchBarPanel()
-{
-    m_touchBarWidget = newPanel(QStringLiteral("touchBarPanel"));
-    m_touchBarShortcutLabel = new QLabel(m_touchBarWidget);
-    m_touchBarWidget->layout()->addWidget(m_touchBarShortcutLabel);
 }
 
 QList<QWidget *> OVPropertyInspectorWidget::allPanels() const
@@ -133,12 +110,6 @@ void OVPropertyInspectorWidget::loadIncludePanel(int count)
         QStringLiteral("ActionCount"), QStringLiteral("%1 个项目"), QString());
     m_includeCountLabel->setText(text.arg(count));
     m_includeWidget->show();
-}
-
-void OVPropertyInspectorWidget::loadTouchBarPanel(const QString &shortcut)
-{
-    m_touchBarShortcutLabel->setText(shortcut);
-    m_touchBarWidget->show();
 }
 
 // A mouse key without an event or button gets both as 0, saved at once.

@@ -163,7 +163,7 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
         loadWebSitePanel(key);
     } else if (isOneOf(name, {"system.hotkey", "system.super.hotkey", "hardware.system.hotkey",
                               "obsstudio.shortcutup", "obsstudio.shortcutdn"})) {
-        m_hotkeyWidget->show();
+        loadHotkeyPanel(key);
     } else if (name == QLatin1String("system.open")) {
         loadOpenPanel(key);
     } else if (isOneOf(name, {"system.text", "hardware.system.text"})) {

@@ -16,12 +16,15 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 #include <memory>
 
+#include "downloader.h"
 #include "keychainentry.h"
 #include "keyslotfixture.h"
 #include "languageutilities.h"
@@ -75,6 +78,7 @@ private slots:
     void dropOnThePathBox();
     void chosenProgramGetsOneIcon();
     void mouseEditorWrites();
+    void typedSiteIsAskedForItsIcon();
 
 private:
     OVActionCanvasLabel *showKey(const QString &name, const QJsonObject &settings,
@@ -225,8 +229,10 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("limit");
-    QTest::newRow("text") << "system.text" << "pastedText" << "textBox" << 500;
-    QTest::newRow("network data") << "network.udp" << "networkPacket" << "dataBox" << 256;
+    // The data box groups hex digits in pairs, so a typed digit brings a space.
+    QTest::addColumn<int>("grown");
+    QTest::newRow("text") << "system.text" << "pastedText" << "textBox" << 500 << 601;
+    QTest::newRow("network data") << "network.udp" << "networkPacket" << "dataBox" << 256 << 602;
 }
 
 void TestNativePanels::longTextIsCutOnlyOnAnEdit()
@@ -235,6 +241,7 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit()
     QFETCH(QString, setting);
     QFETCH(QString, box);
     QFETCH(int, limit);
+    QFETCH(int, grown);
     const QString stored(600, QChar('a'));
     QVERIFY(showKey(name, {{setting, stored}}));
     auto *edit = m_inspector->findChild<QTextEdit *>(box);
@@ -247,7 +254,7 @@ void TestNativePanels::longTextIsCutOnlyOnAnEdit()
 
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, "b");
-    QCOMPARE(edit->toPlainText().size(), 601);
+    QCOMPARE(edit->toPlainText().size(), grown);
     QCOMPARE(counter(), QString("%1 / %1").arg(limit));
     QCOMPARE(savedSettings().value(setting).toString(), QString(limit, QChar('a')));
 }
@@ -389,6 +396,29 @@ void TestNativePanels::mouseEditorWrites()
     QTest::keyClick(x, Qt::Key_Backspace);
     QCOMPARE(savedSettings().value("xCoordinate").toInt(), -1);
     QCOMPARE(savedSettings().value("yCoordinate").toInt(), 20);
+}
+
+// A typed address without a scheme is looked up over HTTP on the same
+// host and port.
+void TestNativePanels::typedSiteIsAskedForItsIcon()
+{
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost));
+    Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Online);
+    const auto restore = qScopeGuard(
+        [] { Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::None); });
+    QVERIFY(showKey("system.website", {}));
+    auto *url = child<QLineEdit>("urlEdit");
+
+    QTest::keyClicks(url, QStringLiteral("127.0.0.1:%1").arg(site.serverPort()));
+
+    QByteArray request;
+    QTRY_VERIFY_WITH_TIMEOUT(site.hasPendingConnections(), 10000);
+    QTcpSocket *peer = site.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT((request += peer->readAll()).contains("\r\n\r\n"), 10000);
+    QVERIFY2(request.startsWith("GET / HTTP/1.1"), request.constData());
+    QCOMPARE(savedSettings().value("path").toString(),
+             QStringLiteral("127.0.0.1:%1").arg(site.serverPort()));
 }
 
 QTEST_MAIN(TestNativePanels)

@@ -1,13 +1,15 @@
 #include "obsactioneditor.h"
 
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtDebug>
 
 namespace {
 
-QString compact(const QJsonObject &object)
+// Every key's appearance and press passes through here; only OBS actions
+// concern this panel.
+bool isObsAction(const QString &uuid)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return uuid.startsWith(QLatin1String("com.nevric.orvane.obsstudio."));
 }
 
 } // namespace
@@ -49,23 +51,28 @@ void OBSPropertyInspector::showConnectInformation()
     m_connectionWindow->raise();
 }
 
-void OBSPropertyInspector::keyDown(const QString &uuid, const QJsonObject &settings, bool flag)
+// Until the OBS client exists, presses and appearances are only logged.
+void OBSPropertyInspector::keyDown(const QString &uuid, const QJsonObject &, bool flag)
 {
-    qInfo().noquote() << "OBS key down asked:" << uuid << compact(settings) << flag;
+    if (isObsAction(uuid))
+        qInfo().noquote() << "OBS key down asked:" << uuid << flag;
 }
 
-void OBSPropertyInspector::keyUp(const QString &uuid, const QJsonObject &settings, bool flag)
+void OBSPropertyInspector::keyUp(const QString &uuid, const QJsonObject &, bool flag)
 {
-    qInfo().noquote() << "OBS key up asked:" << uuid << compact(settings) << flag;
+    if (isObsAction(uuid))
+        qInfo().noquote() << "OBS key up asked:" << uuid << flag;
 }
 
 void OBSPropertyInspector::willAppear(const QString &uuid, const QString &context,
-                                      const QJsonObject &settings)
+                                      const QJsonObject &)
 {
-    qInfo().noquote() << "OBS key appears:" << uuid << context << compact(settings);
+    if (isObsAction(uuid))
+        qInfo().noquote() << "OBS key appears:" << uuid << context;
 }
 
 void OBSPropertyInspector::willDisappear(const QString &uuid, const QString &context)
 {
-    qInfo().noquote() << "OBS key disappears:" << uuid << context;
+    if (isObsAction(uuid))
+        qInfo().noquote() << "OBS key disappears:" << uuid << context;
 }

@@ -60,12 +60,9 @@ QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QS
 void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
 {
     m_currentDevice = findAudioOutputDeviceByName(name);
-    const bool fallBack = m_currentDevice.isNull();
-    if (fallBack)
+    if (m_currentDevice.isNull())
         m_currentDevice = getDefaultAudioOutputDevice();
     setText(m_currentDevice.description());
-    if (fallBack)
-        emit audioOutputDeviceChanged(m_currentDevice);
 }
 
 void AudioOutputDeviceSelectButton::updateMenu()

@@ -79,8 +79,8 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
 }
 
 // Setting the slider reports a changed value, so a playing sound follows
-// the stored volume; an output that is gone falls back on the default one,
-// which is then stored.
+// the stored volume. An output that is gone is shown as the default one
+// but stays stored: it may be plugged in again.
 void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
 {
     {

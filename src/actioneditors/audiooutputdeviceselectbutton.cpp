@@ -60,9 +60,12 @@ QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QS
 void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
 {
     m_currentDevice = findAudioOutputDeviceByName(name);
-    if (m_currentDevice.isNull())
+    const bool fallBack = m_currentDevice.isNull();
+    if (fallBack)
         m_currentDevice = getDefaultAudioOutputDevice();
     setText(m_currentDevice.description());
+    if (fallBack)
+        emit audioOutputDeviceChanged(m_currentDevice);
 }
 
 void AudioOutputDeviceSelectButton::updateMenu()

@@ -27,8 +27,8 @@ public:
     // no output has that description.
     static QAudioDevice findAudioOutputDeviceByName(const QString &name);
 
-    // Shows the output described by `name`, or the default output when no
-    // output has it (an unplugged one may come back), without reporting.
+    // Shows the output described by `name`. An unknown name shows the
+    // default output and reports it, so that the caller can store it.
     void setCurrentDevice(const QString &name);
     QAudioDevice currentDevice() const { return m_currentDevice; }
     void updateMenu();

@@ -79,8 +79,9 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
 }
 
 // Setting the slider reports a changed value, so a playing sound follows
-// the stored volume. An output that is gone is shown as the default one
-// but stays stored: it may be plugged in again.
+// the stored volume. The output button's report of falling back on the
+// default output is no edit: an unplugged output may come back, and a key
+// without one keeps following the system's default.
 void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
 {
     {
@@ -89,7 +90,10 @@ void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
     }
     m_audioPlayTypeButton->setCurrentIndex(key->getSoundboardActionType());
     m_volumeSlider->setValue(key->getSoundboardActionVolume());
-    m_audioOutputButton->setCurrentDevice(key->getSoundboardActionOutputType());
+    {
+        const QSignalBlocker blocker(m_audioOutputButton);
+        m_audioOutputButton->setCurrentDevice(key->getSoundboardActionOutputType());
+    }
     m_soundboardWidget->show();
 }
 

@@ -205,16 +205,22 @@ void TestSoundPanels::unknownOutputShowsTheDefaultAndStoresNothing_data()
 }
 
 // Showing a key is no edit: an unplugged output may come back, and a key
-// without one keeps following the system's default.
+// without one keeps following the system's default. Nor does it stop the
+// key's sound.
 void TestSoundPanels::unknownOutputShowsTheDefaultAndStoresNothing()
 {
     QFETCH(QJsonValue, stored);
     QJsonObject settings{{"path", m_tone}};
     if (!stored.isUndefined())
         settings.insert("outputType", stored);
-    QVERIFY(showKey("soundboard.playaudio", settings));
+    OVActionCanvasLabel *key = showKey("soundboard.playaudio", settings);
+    QVERIFY(key);
     QCOMPARE(panelChild<AudioOutputDeviceSelectButton>()->text(), kDefaultOutput);
     QCOMPARE(savedSettings().value("outputType"), stored);
+
+    QSignalSpy stopped(key, &OVActionCanvasLabel::sigStopAudioPlay);
+    m_inspector->showActionPropertyInspectorWidget(key);
+    QCOMPARE(stopped.size(), 0);
 }
 
 void TestSoundPanels::playTypeChangeStopsTheSound_data()

@@ -88,7 +88,11 @@ void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
         const QSignalBlocker blocker(m_audioPathBox);
         m_audioPathBox->setPlainText(key->getSoundboardActionFileUrl());
     }
-    m_audioPlayTypeButton->setCurrentIndex(key->getSoundboardActionType());
+    // A type the button lacks shows none rather than the last key's.
+    const int type = key->getSoundboardActionType();
+    m_audioPlayTypeButton->setCurrentIndex(type);
+    if (m_audioPlayTypeButton->currentIndex() != type)
+        m_audioPlayTypeButton->setCurrentText(QString());
     m_volumeSlider->setValue(key->getSoundboardActionVolume());
     {
         const QSignalBlocker blocker(m_audioOutputButton);

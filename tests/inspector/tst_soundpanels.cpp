@@ -88,6 +88,7 @@ private slots:
     void outputListHoldsTheServersOutputs();
     void unknownOutputShowsTheDefaultAndStoresNothing_data();
     void unknownOutputShowsTheDefaultAndStoresNothing();
+    void unknownPlayTypeShowsNone();
     void playTypeChangeStopsTheSound_data();
     void playTypeChangeStopsTheSound();
     void sliderStepsSetTheSoundsVolume();
@@ -221,6 +222,16 @@ void TestSoundPanels::unknownOutputShowsTheDefaultAndStoresNothing()
     QSignalSpy stopped(key, &OVActionCanvasLabel::sigStopAudioPlay);
     m_inspector->showActionPropertyInspectorWidget(key);
     QCOMPARE(stopped.size(), 0);
+}
+
+void TestSoundPanels::unknownPlayTypeShowsNone()
+{
+    QVERIFY(showKey("soundboard.playaudio", {{"path", m_tone}, {"actionType", 3}}));
+    auto *button = panelChild<AudioPlayTypeSelectButton>();
+    QVERIFY(!button->text().isEmpty());
+    QVERIFY(showKey("soundboard.playaudio", {{"path", m_tone}, {"actionType", 7}}));
+    QCOMPARE(button->text(), QString());
+    QCOMPARE(savedSettings().value("actionType").toInt(), 7);
 }
 
 void TestSoundPanels::playTypeChangeStopsTheSound_data()

@@ -86,6 +86,8 @@ void OVPropertyInspectorWidget::onShowMultiActionConfigWidget()
 {
     m_deleteButton->hide();
     m_dirButton->hide();
+    // The item picked the last time is no selection of this editing.
+    currentMultiActionItemIndex = -1;
     multiActionConfigShown = true;
 }
 

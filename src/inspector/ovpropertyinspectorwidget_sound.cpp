@@ -79,17 +79,25 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
 }
 
 // Setting the slider reports a changed value, so a playing sound follows
-// the stored volume; an output that is gone falls back on the default one,
-// which is then stored.
+// the stored volume. The output button's report of falling back on the
+// default output is no edit: an unplugged output may come back, and a key
+// without one keeps following the system's default.
 void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
 {
     {
         const QSignalBlocker blocker(m_audioPathBox);
         m_audioPathBox->setPlainText(key->getSoundboardActionFileUrl());
     }
-    m_audioPlayTypeButton->setCurrentIndex(key->getSoundboardActionType());
+    // A type the button lacks shows none rather than the last key's.
+    const int type = key->getSoundboardActionType();
+    m_audioPlayTypeButton->setCurrentIndex(type);
+    if (m_audioPlayTypeButton->currentIndex() != type)
+        m_audioPlayTypeButton->setCurrentText(QString());
     m_volumeSlider->setValue(key->getSoundboardActionVolume());
-    m_audioOutputButton->setCurrentDevice(key->getSoundboardActionOutputType());
+    {
+        const QSignalBlocker blocker(m_audioOutputButton);
+        m_audioOutputButton->setCurrentDevice(key->getSoundboardActionOutputType());
+    }
     m_soundboardWidget->show();
 }
 

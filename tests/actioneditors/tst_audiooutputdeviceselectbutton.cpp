@@ -1,6 +1,7 @@
 // Finding an audio output by its description, against the outputs of the
 // headless sound server: its null sink (the default) and one made here.
 #include <QAudioDevice>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "audiooutputdeviceselectbutton.h"
@@ -20,6 +21,8 @@ private slots:
     void initTestCase();
     void findsTheOutputByDescription_data();
     void findsTheOutputByDescription();
+    void setCurrentDeviceReportsOnlyTheFallback_data();
+    void setCurrentDeviceReportsOnlyTheFallback();
 
 private:
     SoundServer::NullSink m_sink;
@@ -52,6 +55,31 @@ void TestAudioOutputDeviceSelectButton::findsTheOutputByDescription()
     const QAudioDevice device = AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(name);
     QCOMPARE(device.isNull(), id.isEmpty());
     QCOMPARE(device.id(), id);
+}
+
+void TestAudioOutputDeviceSelectButton::setCurrentDeviceReportsOnlyTheFallback_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("a connected output") << "LookupOutput" << "LookupOutput" << 0;
+    QTest::newRow("no such output") << "Gone Output" << "Null Output" << 1;
+    QTest::newRow("empty name") << "" << "Null Output" << 1;
+}
+
+void TestAudioOutputDeviceSelectButton::setCurrentDeviceReportsOnlyTheFallback()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(int, reports);
+    AudioOutputDeviceSelectButton button(nullptr);
+    QSignalSpy changed(&button, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
+    button.setCurrentDevice(name);
+    QCOMPARE(button.text(), shown);
+    QCOMPARE(button.currentDevice().description(), shown);
+    QCOMPARE(changed.size(), reports);
+    if (reports)
+        QCOMPARE(changed.first().first().value<QAudioDevice>().id(), QByteArray("ci_null"));
 }
 
 QTEST_MAIN(TestAudioOutputDeviceSelectButton)

@@ -103,6 +103,7 @@ private slots:
     void selectingItemsWritesNoDelays();
     void itemTitleGoesToTheItemAndItsRow();
     void leavingShowsAndEditsTheKeyItself();
+    void reenteringEditsTheMultiActionItself();
 
 private:
     void select(int row);
@@ -428,6 +429,23 @@ void TestMultiActionEditing::leavingShowsAndEditsTheKeyItself()
              QJsonValue("Own"));
     QCOMPARE(savedItem(TextItem).value("States").toArray().first().toObject().value("Title"),
              QJsonValue("T0"));
+}
+
+// The item picked last time is no selection when the editor opens again:
+// the title is the multi-action's own, its image is sent, no row changes.
+void TestMultiActionEditing::reenteringEditsTheMultiActionItself()
+{
+    select(TextItem);
+    m_editor->findChild<QPushButton *>("multiActionReturnButton")->click();
+    m_inspector->onShowMultiActionConfigWidget();
+    m_editor->setMultiActionPointer(m_key);
+
+    keyImages();
+    child<QTextEdit>("titleEdit")->setPlainText("Own");
+    QCOMPARE(keyImages(), 1);
+    QVERIFY(!rows()->item(TextItem)->text().contains("Own"));
+    QCOMPARE(savedKey().value("States").toArray().first().toObject().value("Title"),
+             QJsonValue("Own"));
 }
 
 QTEST_MAIN(TestMultiActionEditing)

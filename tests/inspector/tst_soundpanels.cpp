@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -85,7 +86,9 @@ private slots:
     void cleanup();
 
     void outputListHoldsTheServersOutputs();
-    void goneOutputFallsBackOnTheDefaultAndStoresIt();
+    void unknownOutputShowsTheDefaultAndStoresNothing_data();
+    void unknownOutputShowsTheDefaultAndStoresNothing();
+    void unknownPlayTypeShowsNone();
     void playTypeChangeStopsTheSound_data();
     void playTypeChangeStopsTheSound();
     void sliderStepsSetTheSoundsVolume();
@@ -195,11 +198,40 @@ void TestSoundPanels::outputListHoldsTheServersOutputs()
     QCOMPARE(changed.first().first().value<QAudioDevice>().id(), QByteArray("ci_null"));
 }
 
-void TestSoundPanels::goneOutputFallsBackOnTheDefaultAndStoresIt()
+void TestSoundPanels::unknownOutputShowsTheDefaultAndStoresNothing_data()
 {
-    QVERIFY(showKey("soundboard.playaudio", {{"path", m_tone}, {"outputType", "Gone Output"}}));
+    QTest::addColumn<QJsonValue>("stored");
+    QTest::newRow("unplugged output") << QJsonValue("Gone Output");
+    QTest::newRow("no output stored") << QJsonValue(QJsonValue::Undefined);
+}
+
+// Showing a key is no edit: an unplugged output may come back, and a key
+// without one keeps following the system's default. Nor does it stop the
+// key's sound.
+void TestSoundPanels::unknownOutputShowsTheDefaultAndStoresNothing()
+{
+    QFETCH(QJsonValue, stored);
+    QJsonObject settings{{"path", m_tone}};
+    if (!stored.isUndefined())
+        settings.insert("outputType", stored);
+    OVActionCanvasLabel *key = showKey("soundboard.playaudio", settings);
+    QVERIFY(key);
     QCOMPARE(panelChild<AudioOutputDeviceSelectButton>()->text(), kDefaultOutput);
-    QCOMPARE(savedSettings().value("outputType").toString(), kDefaultOutput);
+    QCOMPARE(savedSettings().value("outputType"), stored);
+
+    QSignalSpy stopped(key, &OVActionCanvasLabel::sigStopAudioPlay);
+    m_inspector->showActionPropertyInspectorWidget(key);
+    QCOMPARE(stopped.size(), 0);
+}
+
+void TestSoundPanels::unknownPlayTypeShowsNone()
+{
+    QVERIFY(showKey("soundboard.playaudio", {{"path", m_tone}, {"actionType", 3}}));
+    auto *button = panelChild<AudioPlayTypeSelectButton>();
+    QVERIFY(!button->text().isEmpty());
+    QVERIFY(showKey("soundboard.playaudio", {{"path", m_tone}, {"actionType", 7}}));
+    QCOMPARE(button->text(), QString());
+    QCOMPARE(savedSettings().value("actionType").toInt(), 7);
 }
 
 void TestSoundPanels::playTypeChangeStopsTheSound_data()

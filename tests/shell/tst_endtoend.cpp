@@ -6,13 +6,10 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -95,7 +92,10 @@ private:
     QRect window() { return m_session.screen().geometry(m_session.window()); }
     QRect libraryArea() { return window().adjusted(window().width() - kLibraryColumnWidth, 0, 0, 0); }
     QRect canvasArea() { return window().adjusted(0, 0, -kLibraryColumnWidth, -kInspectorHeight); }
-    QList<QPoint> emptyKeys() { return ScreenSearch::findPlainSquares(m_session.screen().grab(), canvasArea(), kEmptyKeyColour, 40, 160); }
+    QList<QPoint> emptyKeys()
+    {
+        return ScreenSearch::findPlainSquares(m_session.screen().grab(), canvasArea(), kEmptyKeyColour, 40, 160);
+    }
     void click(const QPoint &at);
     void drag(const QPoint &from, const QPoint &to);
     int dropOntoAnEmptyKey(const QPoint &action);
@@ -208,8 +208,12 @@ void TestEndToEnd::pluginActionDraggedOntoAKeyAnswersItsPress()
 
     const int key = dropOntoAnEmptyKey(action);
     QVERIFY2(key >= 0, qPrintable(m_session.log()));
+    // The keypad shows the action's own picture there.
     const QByteArray dropped = m_session.keyImages().value(key);
-    QVERIFY(!dropped.isEmpty());
+    const QImage shown = QImage::fromData(dropped, "JPG");
+    QVERIFY(!shown.isNull());
+    const QColor middle = shown.pixelColor(shown.rect().center());
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
 
     // The plugin hears the press as keyDown and answers with a title, which
     // the keypad shows on that key.

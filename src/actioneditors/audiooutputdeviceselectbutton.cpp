@@ -22,8 +22,8 @@ const char *const kStyleSheet =
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
     : QPushButton(parent), m_checkIcon(QStringLiteral(":/images/selected.png")), m_menu(new QMenu)
 {
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
-    m_menu->setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(selectButtonStyleSheet());
+    m_menu->setStyleSheet(selectButtonStyleSheet());
     setToolTip(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("SelectAudioOutputDevice"), QStringLiteral("选择音频输出设备"), QString()));
 }
@@ -32,6 +32,11 @@ AudioOutputDeviceSelectButton::~AudioOutputDeviceSelectButton()
 {
     m_menu->clear();
     delete m_menu;
+}
+
+QString AudioOutputDeviceSelectButton::selectButtonStyleSheet()
+{
+    return QString::fromLatin1(kStyleSheet);
 }
 
 QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()

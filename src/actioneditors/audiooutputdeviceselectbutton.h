@@ -20,6 +20,8 @@ public:
     explicit AudioOutputDeviceSelectButton(QWidget *parent);
     ~AudioOutputDeviceSelectButton() override;
 
+    // The look of the soundboard's drop-down buttons and their menus.
+    static QString selectButtonStyleSheet();
     static QAudioDevice getDefaultAudioOutputDevice();
     // The output described by `name`, the default output first; null when
     // no output has that description.

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "audiooutputdeviceselectbutton.h"
 #include "languageutilities.h"
 
 namespace {
@@ -14,13 +15,6 @@ QString translation(const char *key, const char *defaultText)
         QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
 }
 
-const char *const kStyleSheet =
-    "QPushButton { text-align: left; padding-left: 6px; }"
-    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
-    "QMenu::item { color: white; padding: 3px; }"
-    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
-    "QMenu::separator { height: 2px; }";
-
 } // namespace
 
 AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget *parent)
@@ -28,8 +22,8 @@ AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget *parent)
       m_checkIcon(QStringLiteral(":/images/selected.png")),
       m_menu(new QMenu)
 {
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
-    m_menu->setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setStyleSheet(AudioOutputDeviceSelectButton::selectButtonStyleSheet());
+    m_menu->setStyleSheet(AudioOutputDeviceSelectButton::selectButtonStyleSheet());
     m_entries = {translation("PlayOrStop", "播放/停止"), translation("PlayOrOverlap", "播放/叠加"),
                  translation("PlayOrReplay", "播放/重播"), translation("LoopOrStop", "循环/停止")};
     for (const QString &entry : std::as_const(m_entries))

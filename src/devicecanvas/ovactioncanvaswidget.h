@@ -47,6 +47,12 @@ public:
     void updateDisplayWidgetData(const QString &deviceModel, const QString &serialNumber);
 
     OVDeviceDisplayWidget *getCurrentDisplayWidget() const { return m_currentView; }
+    // The view of a model's device; null when it has none.
+    OVDeviceDisplayWidget *getDisplayWidget(const QString &deviceModel,
+                                            const QString &serialNumber) const
+    {
+        return viewOf(deviceModel, serialNumber);
+    }
     QList<OVActionCanvasLabel *> getCurrentDisplayActionCanvasLabel() const;
     QList<OVActionCanvasLabel *> getAllActionCanvasLabel() const;
     QList<OVActionCanvasLabel *> getDeviceActionCanvasLabel(const QString &deviceModel,

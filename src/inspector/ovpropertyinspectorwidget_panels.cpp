@@ -48,6 +48,7 @@ void OVPropertyInspectorWidget::buildIncludePanel()
 {
     m_includeWidget = newPanel(QStringLiteral("includePanel"));
     m_includeCountLabel = new QLabel(m_includeWidget);
+    m_includeCountLabel->setObjectName(QStringLiteral("includeCountLabel"));
     m_includeCountLabel->setFixedHeight(24);
     m_dirButton = new QPushButton(m_includeWidget);
     m_dirButton->setObjectName(QStringLiteral("dirButton"));

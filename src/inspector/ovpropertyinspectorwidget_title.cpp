@@ -31,6 +31,7 @@ void OVPropertyInspectorWidget::buildTitleLine()
     m_titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_titleLabel->setFixedSize(80, 24);
     m_titleEdit = new QTextEdit(m_columnWidget);
+    m_titleEdit->setObjectName(QStringLiteral("titleEdit"));
     m_titleEdit->setFixedHeight(24);
     m_titleEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_titleEdit->setAcceptRichText(false);

@@ -405,6 +405,8 @@ public:
     // picks an entry by triggering it; an empty hook shows real menus again.
     using MenuHook = std::function<void(QMenu &menu)>;
     static void setMenuHook(MenuHook hook);
+    // Whether the clipboard holds a key copied here.
+    static bool clipboardHoldsCopiedKey();
     // The action a fixed "btn" slot of `deviceModel` holds when nothing else
     // is saved for it: scene shift within the model's button profile.
     static ActionData sceneShiftPreset(const QString &deviceModel);

@@ -321,6 +321,11 @@ void OVActionCanvasLabel::myCopy()
     clipboard->setMimeData(payload, QClipboard::Clipboard);
 }
 
+bool OVActionCanvasLabel::clipboardHoldsCopiedKey()
+{
+    return copiedPayload() != nullptr;
+}
+
 bool OVActionCanvasLabel::havePasteData() const
 {
     const QMimeData *payload = copiedPayload();

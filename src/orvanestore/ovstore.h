@@ -36,6 +36,8 @@ public:
     void sendMessage(const QJsonObject &message);
 
     QString displayPage() const { return m_displayPage; }
+    // Whether a page connection takes the messages sent.
+    bool isPageConnected() const { return m_client != nullptr; }
     // The greeting the page gets for its "registerIndex".
     QJsonObject helloPayload() const;
 

@@ -1,14 +1,25 @@
 #include "monitorapplicationstool.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include "ovpluginmanager.h"
+#include "ovprocesstable.h"
 
 namespace {
 QPointer<MonitorApplicationsTool> s_instance;
+
+QString pairKey(const QString &receiver, const QString &application)
+{
+    return receiver + QLatin1Char('\n') + application;
 }
+} // namespace
 
 MonitorApplicationsTool::MonitorApplicationsTool(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_timer(new QTimer(this))
 {
+    m_timer->setInterval(kDefaultPollIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &MonitorApplicationsTool::poll);
 }
 
 MonitorApplicationsTool *MonitorApplicationsTool::instance(QObject *parent)
@@ -21,4 +32,63 @@ MonitorApplicationsTool *MonitorApplicationsTool::instance(QObject *parent)
 void MonitorApplicationsTool::release()
 {
     delete s_instance.data();
+}
+
+void MonitorApplicationsTool::setPollInterval(int ms)
+{
+    m_timer->setInterval(qMax(10, ms));
+}
+
+void MonitorApplicationsTool::startThread()
+{
+    m_timer->start();
+    poll();
+}
+
+bool MonitorApplicationsTool::isRunning() const
+{
+    return m_timer->isActive();
+}
+
+bool MonitorApplicationsTool::isRunningIn(const QString &application,
+                                          const QSet<QString> &programs)
+{
+    if (programs.contains(application))
+        return true;
+    // The form other systems give: "obs64.exe".
+    return application.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)
+        && programs.contains(application.chopped(4));
+}
+
+void MonitorApplicationsTool::poll()
+{
+    if (!OVPluginManager::isCreated())
+        return;
+    const QHash<QString, QStringList> watched = OVPluginManager::instance()->monitoredApplications();
+    if (watched.isEmpty() && m_running.isEmpty())
+        return;
+    const QSet<QString> programs = OVProcessTable::programNames();
+    QSet<QString> running;
+    int pairs = 0;
+    for (auto it = watched.begin(); it != watched.end() && pairs < kMaxWatched; ++it) {
+        for (const QString &application : it.value()) {
+            if (++pairs > kMaxWatched)
+                break;
+            const QString key = pairKey(it.key(), application);
+            if (!isRunningIn(application, programs))
+                continue;
+            running.insert(key);
+            if (!m_running.contains(key))
+                emit applicationLaunchedStateChanged(it.key(), application, true);
+        }
+    }
+    for (const QString &key : std::as_const(m_running)) {
+        if (running.contains(key))
+            continue;
+        const QString receiver = key.section(QLatin1Char('\n'), 0, 0);
+        // A plugin that stopped watching (ended or restarted) is not told.
+        if (watched.contains(receiver))
+            emit applicationLaunchedStateChanged(receiver, key.section(QLatin1Char('\n'), 1), false);
+    }
+    m_running = running;
 }

@@ -276,9 +276,12 @@ void OVDevice::addClearCommand(unsigned char location)
 
 void OVDevice::clearAllData()
 {
-    std::lock_guard locker(m_mutex);
-    if (m_session)
-        m_session->clearQueue();
+    {
+        std::lock_guard locker(m_mutex);
+        if (m_session)
+            m_session->clearQueue();
+    }
+    emit sigQueueCleared();
 }
 
 void OVDevice::insertSettings(const QList<ImageStruct> &records)

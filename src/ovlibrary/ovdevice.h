@@ -153,6 +153,8 @@ signals:
     void sigLogoUploaded();
     void sigLogoUploadError();
     void sigExceededLogoSizeLimit();
+    // clearAllData() ran: what was queued will not go out.
+    void sigQueueCleared();
 
 private:
     friend class OVDeviceSession;

@@ -1012,6 +1012,37 @@ void OVPluginManager::forgetInspectorUUID(const QString &uuid)
     m_inspectorUUIDs.remove(uuid);
 }
 
+QHash<QString, qint64> OVPluginManager::runningPluginProcesses() const
+{
+    QHash<QString, qint64> processes;
+    for (const Plugin *plugin : m_plugins) {
+        if (plugin->process && plugin->pid > 0 && !plugin->registrationUUID.isEmpty())
+            processes.insert(plugin->registrationUUID, plugin->pid);
+    }
+    return processes;
+}
+
+QHash<QString, QStringList> OVPluginManager::monitoredApplications() const
+{
+    QHash<QString, QStringList> watched;
+    for (const Plugin *plugin : m_plugins) {
+        if (!plugin->isRunning() || plugin->registrationUUID.isEmpty())
+            continue;
+        const QJsonObject lists = plugin->manifest.value("ApplicationsToMonitor").toObject();
+        QStringList applications;
+        for (const char *list : {"mac", "windows"}) {
+            for (const QJsonValue &value : lists.value(QLatin1String(list)).toArray()) {
+                const QString application = value.toString();
+                if (!application.isEmpty() && !applications.contains(application))
+                    applications.append(application);
+            }
+        }
+        if (!applications.isEmpty())
+            watched.insert(plugin->registrationUUID, applications);
+    }
+    return watched;
+}
+
 qint64 OVPluginManager::pluginProcessId(const QString &pluginPath) const
 {
     const Plugin *plugin = pluginByFolder(pluginPath);

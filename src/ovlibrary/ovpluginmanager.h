@@ -129,6 +129,13 @@ public:
     // process), 0 when it does not run.
     qint64 pluginProcessId(const QString &pluginPath) const;
 
+    // The plugins whose code runs as a process now, by the registration
+    // UUID of that run, with its process id.
+    QHash<QString, qint64> runningPluginProcesses() const;
+    // The applications each running plugin's manifest asks to hear of
+    // ("ApplicationsToMonitor", both lists), by its registration UUID.
+    QHash<QString, QStringList> monitoredApplications() const;
+
 private:
     struct Plugin;
 

@@ -52,6 +52,23 @@ bool writeCache(const QJsonObject &cache)
     return true;
 }
 
+bool isInstalled(const QJsonObject &record)
+{
+    // Records written by hand or by older writers carry no operation.
+    return record.value("operation").toString("install") == QLatin1String("install");
+}
+
+// A plugin the store cache records as uninstalled.
+bool isUninstalledPlugin(const QJsonObject &cache, const QString &pluginName)
+{
+    for (const QJsonValue &value : cache.value("plugins").toArray()) {
+        const QJsonObject record = value.toObject();
+        if (record.value("fileName").toString() == pluginName)
+            return !isInstalled(record);
+    }
+    return false;
+}
+
 QJsonObject merged(QJsonObject cache, const QJsonObject &records)
 {
     for (auto section = records.begin(); section != records.end(); ++section) {
@@ -97,8 +114,11 @@ bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &p
 
 QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &pluginName)
 {
-    const QJsonObject plugin =
-        readCache().value("Plugins").toObject().value(pluginName).toObject();
+    const QJsonObject cache = readCache();
+    // Uninstalled but kept (a default plugin): no model offers it any more.
+    if (isUninstalledPlugin(cache, pluginName))
+        return {};
+    const QJsonObject plugin = cache.value("Plugins").toObject().value(pluginName).toObject();
     QStringList models;
     for (const QJsonValue &model : plugin.value("Devices").toArray()) {
         if (model.isString())
@@ -110,12 +130,6 @@ QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &plugi
 namespace {
 
 const QStringList kModules = {"plugins", "icons", "music", "sounds"};
-
-bool isInstalled(const QJsonObject &record)
-{
-    // Records written by hand or by older writers carry no operation.
-    return record.value("operation").toString("install") == QLatin1String("install");
-}
 
 QJsonArray installedRecords(const QString &module, const QString &device = QString())
 {

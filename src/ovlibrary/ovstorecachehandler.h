@@ -12,7 +12,8 @@ class OVStoreCacheHandler
 {
 public:
     // The device models the store offers the plugin (folder name, e.g.
-    // "com.example.tool.ovPlugin") for; empty when it lists none.
+    // "com.example.tool.ovPlugin") for; empty when it lists none or its
+    // record says it was uninstalled.
     static QStringList getDeviceArrayByPluginName(const QString &pluginName);
     // Merges a cache file of the same format into the store cache: each
     // entry of a section ("Plugins", ...) replaces the entry of that name,

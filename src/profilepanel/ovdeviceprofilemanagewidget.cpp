@@ -448,6 +448,18 @@ void OVDeviceProfileManageWidget::onSwitchToNextProfile(const QString &model)
     switchBy(model, 1);
 }
 
+QList<ProfileInformation> OVDeviceProfileManageWidget::switchableProfiles(const QString &model,
+                                                                         QString &savedName,
+                                                                         QString &savedPath)
+{
+    const QList<ProfileInformation> profiles =
+        OVProfileManager::instance()->getProfileInformationList(model);
+    if (profiles.size() < 2)
+        return {};
+    Utilities::getDeviceConfig(model, savedName, savedPath);
+    return profiles;
+}
+
 void OVDeviceProfileManageWidget::switchBy(const QString &model, int step)
 {
     const auto wrap = [step](int i, int size) { return (i + step + size) % size; };
@@ -463,13 +475,9 @@ void OVDeviceProfileManageWidget::switchBy(const QString &model, int step)
         }
         return;
     }
-    const QList<ProfileInformation> profiles =
-        OVProfileManager::instance()->getProfileInformationList(model);
-    if (profiles.size() < 2)
-        return;
     QString savedName;
     QString savedPath;
-    Utilities::getDeviceConfig(model, savedName, savedPath);
+    const QList<ProfileInformation> profiles = switchableProfiles(model, savedName, savedPath);
     for (int i = 0; i < profiles.size(); ++i) {
         if (profiles.at(i).profileName == savedName) {
             emit sigSelectProfile(profiles.at(wrap(i, profiles.size())));
@@ -490,13 +498,9 @@ void OVDeviceProfileManageWidget::onSwitchToDefaultProfile(const QString &model)
         }
         return;
     }
-    const QList<ProfileInformation> profiles =
-        OVProfileManager::instance()->getProfileInformationList(model);
-    if (profiles.size() < 2)
-        return;
     QString savedName;
     QString savedPath;
-    Utilities::getDeviceConfig(model, savedName, savedPath);
+    const QList<ProfileInformation> profiles = switchableProfiles(model, savedName, savedPath);
     for (const ProfileInformation &profile : profiles) {
         if (profile.appIdentifier == defaultBinding && profile.profileName != savedName
             && QDir::toNativeSeparators(profile.profilePath)

@@ -71,6 +71,10 @@ private:
     OVRadioButton *buttonOf(const ProfileInformation &information) const;
     void clearProfileButtons();
     void storeDisplayOrder(const QString &deviceModel);
+    // Another model's profiles with its saved one, when it has two or more
+    // to switch between; none otherwise.
+    static QList<ProfileInformation> switchableProfiles(const QString &model, QString &savedName,
+                                                        QString &savedPath);
     void switchBy(const QString &model, int step);
     void clickUnlessChecked(OVRadioButton *button);
 

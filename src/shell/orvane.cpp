@@ -24,6 +24,7 @@
 #include "ovdebugger.h"
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
 #include "ovlibrary.h"
 #include "ovmain.h"
 #include "ovnetworkkeysettings.h"
@@ -108,6 +109,7 @@ Orvane::Orvane(QWidget *parent)
     loadProfiles();
     setUpPluginManager();
     initWidget();
+    registerSystemEvents();
     connectSystemSignal();
     QTimer::singleShot(0, this, &Orvane::createTrayIcon);
     if (edition == kNetworkKeypadEdition)
@@ -120,6 +122,7 @@ Orvane::Orvane(QWidget *parent)
 
 Orvane::~Orvane()
 {
+    unregisterSystemEvents();
     MonitorApplicationsTool::release();
     MonitorDisplayFrontApplicationTool::release();
     MonitorPluginProgressTool::release();
@@ -298,54 +301,6 @@ void Orvane::setConnectionTitle(bool connected)
     setWindowTitle(OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ") + state);
 }
 
-void Orvane::updateDisplay(const QString &deviceModel)
-{
-    QString model = deviceModel;
-    if (!Utilities::isSoftwareSupportDevice(model)) {
-        model = OVCoreConfiguration::getDeviceByDeviceInfoName(
-            OVCoreConfiguration::getSupportedDefaultDevice());
-        Utilities::saveCurrentDevice(model);
-    }
-    m_canvas->updateCurrentWidgetDisplay(model, QString(), true);
-    m_canvas->isPluginHaveBeenDeleted(model, QString(), QString());
-}
-
-// ---- Devices ---------------------------------------------------------------
-
-void Orvane::connectToDevices()
-{
-    for (const QJsonObject &device : OVDevice::getAllConnectedDevices()) {
-        const int vid = device.value("VID").toInt();
-        const int pid = device.value("PID").toInt();
-        const QString serial = device.value("SerialNumber").toString();
-        const QString model = OVCoreConfiguration::getDeviceByVidPid(vid, pid);
-        if (OVCoreConfiguration::isSupportThisDevice(OVCoreConfiguration::getDeviceInfoName(model))
-            || Utilities::isLampControlDevice(vid, pid))
-            connectToDevice(vid, pid, serial);
-    }
-}
-
-void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
-{
-    QMutexLocker lock(&m_deviceConnectionMutex);
-    OVDevice::debugHidDeviceInformation(vid, pid);
-    if (Utilities::isLampControlDevice(vid, pid)) {
-        m_canvas->onLampDeviceConnected(vid, pid, serialNumber);
-        return;
-    }
-    // Keypads go without serial number: a second keypad of a model opens in
-    // the model's view.
-    m_canvas->onDeviceConnected(vid, pid, QString(), -1, -1);
-}
-
-void Orvane::onDeviceConnected(OVDevice *device)
-{
-    if (!device)
-        return;
-    if (device->getCurrentDeviceUUID() == Utilities::getCurrentDevice())
-        setConnectionTitle(true);
-}
-
 // ---- Restart ---------------------------------------------------------------
 
 void Orvane::onRestartApplication()
@@ -436,6 +391,7 @@ void Orvane::closeEvent(QCloseEvent *event)
     event->ignore();
     m_savedGeometry = geometry();
     showMinimized();
+    switchAllToDefaultScenes();
     MonitorDisplayFrontApplicationTool::instance(nullptr)->updateAppVisibleState(false);
 }
 
@@ -445,6 +401,7 @@ void Orvane::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_savedGeometry = geometry();
+        startMonitors();
         QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToDevices);
     }
     const auto bringForward = [this] {

@@ -9,9 +9,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ovlibrarytypes.h"
+
 class OVActionCanvasLabel;
 class OVActionCanvasWidget;
 class OVActionTreeWidget;
+class OVSystemEvents;
+class QLabel;
 class OVDebugger;
 class OVDevice;
 class OVDeviceProfileManageWidget;
@@ -101,6 +105,9 @@ public slots:
 
     // ---- Sub-windows, plugins, icon packs and per-key wiring (orvane_slots.cpp) ----
     void closeSubWindows();
+    // The desktop asks to save before a log-out: the keypad screen goes off
+    // unless it follows the system, and the sub-windows close.
+    void onCommitDataRequest();
     // Asks first unless the user chose not to be asked again.
     void exitOrvane();
     void showDebuggerWindow();
@@ -116,6 +123,58 @@ public slots:
     void showMultiActionConfigWidget();
     void showActionCanvasWidget();
     // ---- end of sub-window block ----
+
+    // ---- Devices, system events and profile switching
+    // (orvane_devices.cpp, orvane_profiles.cpp) ----
+public:
+    // The toolbar's connection label, which follows the connection of the
+    // "L6202L" model; null for none.
+    void setConnectionLabel(QLabel *label);
+    // What a profile switch does to the devices before the profile changes:
+    // the queue of the profile's own device is dropped (except for the
+    // models that keep it) and its shown keys are told they disappear.
+    void leaveProfileOfModel(const ProfileInformation &information, bool sendDisappear);
+    // How long after the first show plugin restarts may be asked for and the
+    // plugin processes are watched; set before the first show.
+    void setPluginWatchDelay(int ms) { m_pluginWatchDelayMs = ms; }
+
+public slots:
+    void disconnectFromDevice(int vid, int pid, const QString &serialNumber);
+    void disconnectFromDevices();
+    void onUsbDeviceChanged(const QString &displayName);
+    void onUsbDeviceArrived(int vid, int pid, const QString &serialNumber);
+    void onUsbDeviceRemoved(int vid, int pid, const QString &serialNumber);
+    void onScreenLocked();
+    void onScreenUnlocked();
+    void onSystemWillSleep();
+    void onSystemDidWake();
+
+    void onProfileChanged(const ProfileInformation &information, bool sendDisappear);
+    void onSelectProfile(const ProfileInformation &information);
+    void onCreateProfile();
+    void onRenameProfile(const ProfileInformation &information);
+    void onRemoveProfile(const ProfileInformation &information);
+    void onProfileAppIdentifierChanged(const ProfileInformation &information);
+    void trySwitchingToDefaultScene(const QString &deviceModel);
+    void onFrontApplicationChanged(const ProfileInformation &information);
+
+private:
+    void registerSystemEvents();
+    void unregisterSystemEvents();
+    void startMonitors();
+    void switchAllToDefaultScenes();
+    // Saves and loads the profile as the model's own; without folder name or
+    // path, the model's first listed profile.
+    void switchModelToProfile(const QString &deviceModel, QString name, QString path);
+    void showNormalEditingLayout();
+    void setConnectionLabelText(bool connected);
+    void updateSettingsDevice(OVDevice *device, const QString &deviceModel);
+
+    OVSystemEvents *m_systemEvents = nullptr;
+    QMutex m_shownDeviceMutex;
+    QPointer<QLabel> m_connectionLabel;
+    int m_pluginWatchDelayMs = 20000;
+    // ---- end of devices, system events and profile switching ----
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -151,7 +210,6 @@ private:
     void layOutStandard(QBoxLayout *leftColumn);
     void layOutKeyboardStyle(QBoxLayout *leftColumn);
     void connectSystemSignal();
-    void onCommitDataRequest();
     // Handlers of the wiring rows that are not plain slots.
     void onStartInstallNewVersion();
     void onDeviceDisconnectNotification(OVDevice *device, const QString &text);
@@ -160,8 +218,6 @@ private:
     void onCanvasUploadRequest(OVDevice *device, int size);
     void onPluginListChanged(const QString &pluginName, const QString &pluginPath);
     void onPluginRemoved(const QString &pluginName, const QString &pluginPath, bool deleteKey);
-    // Back to the device canvas from the multi-action editor.
-    void showNormalEditing();
     // The exit question; true when the user chose to exit.
     bool askExitQuestion();
     // The text of `key` in the chosen language, `defaultText` without one.

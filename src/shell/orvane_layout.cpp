@@ -101,6 +101,7 @@ void Orvane::initWidget()
                                         OVCoreConfiguration::getSoftwareUUID()));
 
     updateDisplay(Utilities::getCurrentDevice());
+    switchAllToDefaultScenes();
     QTimer::singleShot(0, this, [this] {
         m_searchWidget->onCurrentDeviceChanged(Utilities::getCurrentDevice());
     });
@@ -128,6 +129,13 @@ void Orvane::buildSettingWindow()
     connect(m_setting, &Setting::sigShowUploadProgressDialog, this, &Orvane::onSettingUploadRequest);
     connect(m_setting, &Setting::sigShowDebuggerWindow, this, &Orvane::showDebuggerWindow);
     connect(m_setting, &Setting::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
+    connect(m_setting, &Setting::sigCreateProfile, this, &Orvane::onCreateProfile);
+    connect(m_setting, &Setting::sigProfileAppIdentifierChanged, this,
+            &Orvane::onProfileAppIdentifierChanged);
+    connect(m_setting, &Setting::sigRenameProfile, this, &Orvane::onRenameProfile);
+    // Whether the user confirmed does not matter here.
+    connect(m_setting, &Setting::sigRemoveProfile, this,
+            [this](const ProfileInformation &information, bool) { onRemoveProfile(information); });
     connect(m_setting, &Setting::sigLoadPlugin, this, &Orvane::loadPlugin);
     m_setting->hide();
 }
@@ -163,6 +171,7 @@ void Orvane::buildToolbar()
         m_toolbar->setForumButtonHidden(false);
         m_toolbar->setTutorialsButtonHidden(false);
     }
+    setConnectionLabel(OVToolbarWidget::GetConnectTitle());
 }
 
 void Orvane::buildProfilePanel()
@@ -171,13 +180,16 @@ void Orvane::buildProfilePanel()
     m_profilePanel = new Panel(this);
     connect(m_setting, &OVSetting::sigProfileItemPositionChanged, m_profilePanel,
             &Panel::onAdjustProfileDisplaySequence);
+    connect(m_profilePanel, &Panel::sigCreateProfile, this, &Orvane::onCreateProfile);
     connect(m_profilePanel, &Panel::sigRemoveProfile, this,
             [this](const ProfileInformation &profileInformation) {
                 if (m_setting)
                     m_setting->updateProfileEditWidgetDisplay(profileInformation, true);
             });
+    connect(m_profilePanel, &Panel::sigSelectProfile, this, &Orvane::onSelectProfile);
     connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, m_setting,
             &OVSetting::openEditProfileWidget);
+    connect(m_profilePanel, &Panel::sigUsbDeviceChanged, this, &Orvane::onUsbDeviceChanged);
 }
 
 QBoxLayout *Orvane::newLeftColumn()
@@ -366,6 +378,9 @@ void Orvane::layOutKeyboardStyle(QBoxLayout *leftColumn)
     m_canvas->setContentsMargins(0, 20, 0, 0);
     m_canvas->setStyleSheet(QStringLiteral("background-color: #000000;"));
     right->addWidget(m_canvas);
+    // In the canvas's place while it is open; without a layout it would be
+    // a small stray widget in the window's corner.
+    right->addWidget(m_multiActionEditor);
     right->addWidget(m_inspector);
 
     auto *windowLayout = new QHBoxLayout(this);

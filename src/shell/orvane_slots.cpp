@@ -306,15 +306,5 @@ void Orvane::showMultiActionConfigWidget()
 
 void Orvane::showActionCanvasWidget()
 {
-    showNormalEditing();
-}
-
-void Orvane::showNormalEditing()
-{
-    m_canvas->show();
-    m_inspector->onHideMultiActionConfigWidget();
-    m_inspector->show();
-    m_multiActionEditor->setMultiActionPointer(nullptr);
-    m_multiActionEditor->hide();
-    m_actionTree->onNormalSetup();
+    showNormalEditingLayout();
 }

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -176,6 +177,18 @@ void OVToolbarWidget::setStoreButtonHidden(bool hidden)
 {
     if (m_storeButton)
         m_storeButton->setHidden(hidden);
+}
+
+void OVToolbarWidget::setButtonsForEdition(const QString &edition)
+{
+    static const QStringList withoutBoth = {"Pelquin-VT619", "Pelquin-LM004", "Pelquin-Kindrel",
+                                            "Pelquin-StreamArdel", "QUORL", "QUORL_zh_CN",
+                                            "QUORL_ru", "WZR-ONE", "Cadmira"};
+    static const QStringList withoutForum = {"KRAVON_DECK", "PLENTOR", "BRUNAX", "DORNIS"};
+    if (edition == QLatin1String("L6202L"))
+        return;
+    setForumButtonHidden(withoutBoth.contains(edition) || withoutForum.contains(edition));
+    setTutorialsButtonHidden(withoutBoth.contains(edition));
 }
 
 QLabel *OVToolbarWidget::GetConnectTitle()

@@ -23,6 +23,9 @@ public:
     void setForumButtonHidden(bool hidden);
     void setTutorialsButtonHidden(bool hidden);
     void setStoreButtonHidden(bool hidden);
+    // Shows or hides the forum and tutorials buttons as the edition wants
+    // them; "L6202L" keeps what construction gave.
+    void setButtonsForEdition(const QString &edition);
 
     // The compact layout's connection label; null while no compact toolbar
     // exists.

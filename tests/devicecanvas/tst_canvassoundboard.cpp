@@ -9,9 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-#include <cmath>
 #include <memory>
 
 #include "audiooutputdeviceselectbutton.h"
@@ -45,42 +43,6 @@ const QString kIdItem = QStringLiteral("dddddddd-0000-0000-0000-000000000000");
 constexpr int kAmplitude = 16000;
 
 enum PlayType { PlayOrStop = 0, PlayOrOverlap = 1, PlayOrReplay = 2, LoopOrStop = 3 };
-
-// A mono 16-bit WAV: `toneMs` of a 200 Hz sine, then `silenceMs` of silence.
-QByteArray wav(int toneMs, int silenceMs = 0)
-{
-    constexpr int rate = 22050;
-    QByteArray samples;
-    const int toneSamples = toneMs * rate / 1000;
-    const int allSamples = toneSamples + silenceMs * rate / 1000;
-    samples.resize(allSamples * 2);
-    for (int i = 0; i < allSamples; ++i) {
-        const double value = i < toneSamples ? kAmplitude * std::sin(2 * M_PI * 200 * i / rate) : 0;
-        qToLittleEndian<qint16>(qint16(value), samples.data() + 2 * i);
-    }
-    QByteArray header("RIFF....WAVEfmt ");
-    auto add32 = [&header](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 4);
-    };
-    auto add16 = [&header](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 2);
-    };
-    add32(16);
-    add16(1); // PCM
-    add16(1); // mono
-    add32(rate);
-    add32(rate * 2);
-    add16(2);
-    add16(16);
-    header.append("data");
-    add32(quint32(samples.size()));
-    qToLittleEndian<quint32>(quint32(header.size() - 8 + samples.size()), header.data() + 4);
-    return header + samples;
-}
 
 QJsonObject soundSettings(const QString &path, int playType, int volume = 100,
                           const QString &output = QString())
@@ -142,7 +104,6 @@ class TestCanvasSoundboard : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -165,9 +126,7 @@ private:
     QString sound(const QString &name, int toneMs, int silenceMs = 0);
 
     QTemporaryDir m_sounds;
-    SoundServer::Device m_sink{QStringLiteral("sink"), QStringLiteral("ci_null")};
-    int m_sinkVolume = 100;
-    bool m_sinkMuted = false;
+    SoundServer::FullVolumeSink m_sink;
     SoundRecorder m_recorder;
     SoundServer::NullSink m_otherSink;
     std::unique_ptr<OVActionCanvasWidget> m_canvas;
@@ -177,15 +136,7 @@ private:
 void TestCanvasSoundboard::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    // The virtual keypad moves XDG_RUNTIME_DIR; the sound server stays where it is.
-    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
-    bool serverRuns = false;
-    SoundServer::pactl({"info"}, &serverRuns);
-    QVERIFY2(serverRuns, "no sound server: run the tests through scripts/headless-env.sh");
-    // Full sink volume: what the monitor records is what the player sent.
-    m_sinkVolume = m_sink.volumePercent();
-    m_sinkMuted = m_sink.muted();
-    QVERIFY(m_sink.set(100, false));
+    QVERIFY2(m_sink.setUp(), "no sound server: run the tests through scripts/headless-env.sh");
     QVERIFY(m_sounds.isValid());
     QVERIFY(m_recorder.start());
     // Kept to the end: a sink that goes away upsets the media framework's
@@ -193,11 +144,6 @@ void TestCanvasSoundboard::initTestCase()
     QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
     QTRY_VERIFY_WITH_TIMEOUT(
         !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
-}
-
-void TestCanvasSoundboard::cleanupTestCase()
-{
-    m_sink.set(m_sinkVolume, m_sinkMuted);
 }
 
 void TestCanvasSoundboard::init()
@@ -237,7 +183,7 @@ OVActionCanvasLabel *TestCanvasSoundboard::key(const QString &position) const
 
 QString TestCanvasSoundboard::sound(const QString &name, int toneMs, int silenceMs)
 {
-    return TestSupport::writeFileIn(m_sounds, name, wav(toneMs, silenceMs));
+    return TestSupport::writeFileIn(m_sounds, name, SoundRecorder::toneWav(toneMs, silenceMs, kAmplitude));
 }
 
 void TestCanvasSoundboard::secondPressStops_data()

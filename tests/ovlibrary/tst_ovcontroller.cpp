@@ -69,6 +69,9 @@ private slots:
     void writeReadOverwriteDelete();
     void missingEntryReadsEmpty();
     void goneContextIsNotCalled();
+    void pluginKeysGoTogether();
+    void pluginKeysOfNoPluginName_data();
+    void pluginKeysOfNoPluginName();
     void noKeychainReportsFailure();
     void noKeychainChild();
 };
@@ -121,6 +124,57 @@ void TestOVController::goneContextIsNotCalled()
     QTRY_VERIFY_WITH_TIMEOUT(later->done, 10000);
     QVERIFY(!dropped->done);
     remove(key);
+}
+
+// A plugin's global settings may sit under its folder name and under its
+// registration key; uninstalling removes both and nothing else.
+void TestOVController::pluginKeysGoTogether()
+{
+    const QString registration = uniqueKey();
+    const QString folder = registration + QStringLiteral(".ovPlugin");
+    const QString other = uniqueKey();
+    for (const QString &key : {folder, registration, other}) {
+        auto written = write(key, QStringLiteral("{\"token\":1}"));
+        QTRY_VERIFY_WITH_TIMEOUT(written->done, 10000);
+        QVERIFY2(written->ok, qPrintable(written->error));
+    }
+    auto answer = std::make_shared<Answer>();
+    int calls = 0;
+    controller()->deletePluginKeys(folder, this, [answer, &calls](bool ok, const QString &error) {
+        ++calls;
+        *answer = Answer{true, ok, QString(), error};
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answer->done, 10000);
+    QVERIFY2(answer->ok, qPrintable(answer->error));
+    QCOMPARE(calls, 1);
+    QCOMPARE(KeychainEntry::read(folder), QString());
+    QCOMPARE(KeychainEntry::read(registration), QString());
+    QCOMPARE(KeychainEntry::read(other), QStringLiteral("{\"token\":1}"));
+    KeychainEntry::remove(other);
+}
+
+void TestOVController::pluginKeysOfNoPluginName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no plugin suffix") << "ovtest-keep";
+    QTest::newRow("a path") << "../ovtest-keep.ovPlugin";
+    QTest::newRow("empty") << "";
+}
+
+void TestOVController::pluginKeysOfNoPluginName()
+{
+    QFETCH(QString, name);
+    const QString kept = QStringLiteral("ovtest-keep");
+    auto written = write(kept, QStringLiteral("kept"));
+    QTRY_VERIFY_WITH_TIMEOUT(written->done, 10000);
+    auto answer = std::make_shared<Answer>();
+    controller()->deletePluginKeys(name, this, [answer](bool ok, const QString &error) {
+        *answer = Answer{true, ok, QString(), error};
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answer->done, 10000);
+    QVERIFY(!answer->ok);
+    QCOMPARE(KeychainEntry::read(kept), QStringLiteral("kept"));
+    KeychainEntry::remove(kept);
 }
 
 void TestOVController::noKeychainReportsFailure()

@@ -4,8 +4,6 @@
 // started and stopped for USB arrival and removal.
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -17,11 +15,9 @@
 
 #include <memory>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "buspeer.h"
+#include "fakeloginmanager.h"
 #include "ovsystemevents.h"
 #include "testsupport.h"
 #include "virtualdevice.h"
@@ -35,64 +31,7 @@ const QString kLoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-// Keeps the read end of each inhibitor pipe it hands out: the inhibitor is
-// held while some process keeps the write end open.
-class FakeLoginManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public:
-    ~FakeLoginManager() override
-    {
-        for (int fd : std::as_const(readEnds))
-            ::close(fd);
-    }
-
-    QStringList inhibits;
-    QList<int> readEnds;
-
-    // True while the writer of the latest inhibitor has not closed it.
-    bool latestHeld() const
-    {
-        if (readEnds.isEmpty())
-            return false;
-        pollfd fd{readEnds.last(), POLLIN, 0};
-        return ::poll(&fd, 1, 0) == 0;
-    }
-
-public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why,
-                                    const QString &mode)
-    {
-        inhibits << QStringList{what, who, why, mode}.join('|');
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            return {};
-        readEnds << ends[0];
-        QDBusUnixFileDescriptor writeEnd(ends[1]); // a copy
-        ::close(ends[1]);
-        return writeEnd;
-    }
-    QDBusObjectPath GetSession(const QString &id)
-    {
-        return QDBusObjectPath(id == "auto" ? kSessionPath : QString("/no/such/session"));
-    }
-};
-
-class FakeScreenSaver : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-};
-
-void sendSignal(QDBusConnection bus, const QString &path, const QString &interface,
-                const QString &name, const QVariantList &arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
-    message.setArguments(arguments);
-    bus.send(message);
-}
+using FakeLogin::sendSignal;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // the exit question and the sub-window slots.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,7 @@
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
 #include "ovactiontreewidget.h"
+#include "ovcontroller.h"
 #include "ovcoreconfiguration.h"
 #include "ovdebugger.h"
 #include "ovdevice.h"
@@ -34,6 +37,7 @@
 #include "ovstore.h"
 #include "ovstorecachehandler.h"
 #include "ovsystemtrayicon.h"
+#include "ovprofilemanager.h"
 #include "ovuploaddialog.h"
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
@@ -41,6 +45,7 @@
 #include "ovsetting.h"
 #include "ovtoolbarwidget.h"
 #include "languageutilities.h"
+#include "keychainentry.h"
 #include "testsupport.h"
 #include "utilities.h"
 
@@ -80,6 +85,12 @@ QColor backgroundOf(QWidget &widget)
     return widget.palette().color(QPalette::Window);
 }
 
+QString translatedText(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
+}
+
 // The records of a module in the store cache file.
 QJsonArray cacheRecords(const QString &module)
 {
@@ -96,9 +107,17 @@ struct StorePage
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString &text) { received.append(text); });
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store->getServerPort())));
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        return connected.wait(kWait);
+        // The bridge moves to another port, half a second later, when its
+        // own is taken by another program.
+        QDeadlineTimer deadline(kWait);
+        while (!deadline.hasExpired()) {
+            QSignalSpy connected(&socket, &QWebSocket::connected);
+            socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store->getServerPort())));
+            if (connected.wait(1000))
+                return true;
+            socket.abort();
+        }
+        return false;
     }
     // The messages that arrived before the bridge's answer to a greeting:
     // everything the program had sent by now.
@@ -146,6 +165,10 @@ private slots:
     void uninstallRecordsAndTellsTheStore();
     void iconLibraryLivesUntilItAsksToBeReleased();
     void multiActionEditorTakesTheCanvasPlace();
+    void settingsRemovalReachesTheProfileWhateverItsFlag_data();
+    void settingsRemovalReachesTheProfileWhateverItsFlag();
+    void removedPluginTakesItsKeychainEntriesWhenAsked_data();
+    void removedPluginTakesItsKeychainEntriesWhenAsked();
 
 private:
     std::unique_ptr<Orvane> makeWindow(const QString &buildId, const QString &device = QString());
@@ -223,7 +246,7 @@ void TestOrvaneLayout::placesFollowEditionAndDevice_data()
     // Library column | toolbar above canvas and inspector; no panel.
     QTest::newRow("L6202L: keyboard style")
         << "L6202L_Control_Panel" << "L6202L"
-        << QStringList{"1.0", "", "1.1", "", "1.2", "0.1", "0.2"} << QColor("#232323");
+        << QStringList{"1.0", "", "1.1", "1.2", "1.3", "0.1", "0.2"} << QColor("#232323");
 }
 
 void TestOrvaneLayout::placesFollowEditionAndDevice()
@@ -291,8 +314,7 @@ void TestOrvaneLayout::disconnectNotificationSetsTitleOnlyWithDevice()
     emit canvas->sigDeviceDisconnectNotification(&closed, QStringLiteral("keypad closed"));
     QCOMPARE(window->windowTitle(),
              OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ")
-                 + LanguageUtilities::instance(nullptr)->getTranslation(
-                     "DeviceNotDetected", QStringLiteral("未检测到设备！"), QString()));
+                 + translatedText("DeviceNotDetected", QStringLiteral("未检测到设备！")));
 }
 
 void TestOrvaneLayout::everyKeyReceivesEveryViewerCount()
@@ -316,32 +338,42 @@ void TestOrvaneLayout::everyKeyReceivesEveryViewerCount()
 
 void TestOrvaneLayout::exitQuestion_data()
 {
+    QTest::addColumn<QString>("buildId");
     QTest::addColumn<bool>("askedBefore");
     QTest::addColumn<QString>("button"); // the dialog's button pressed, empty: no dialog expected
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<bool>("exits");
     QTest::addColumn<bool>("askedAfter");
+    const QString cadmira = QStringLiteral("Cadmira_Zizi");
     QTest::newRow("Exit with Don't Ask Again: never asked again")
-        << true << "exitButton" << true << true << false;
-    QTest::newRow("Exit alone: asked again next time") << true << "exitButton" << false << true << true;
+        << cadmira << true << "exitButton" << true << true << false;
+    QTest::newRow("Exit alone: asked again next time")
+        << cadmira << true << "exitButton" << false << true << true;
     QTest::newRow("Cancel with Don't Ask Again: nothing changes")
-        << true << "cancelButton" << true << false << true;
-    QTest::newRow("not asked any more: exits at once") << false << "" << false << true << false;
+        << cadmira << true << "cancelButton" << true << false << true;
+    QTest::newRow("closed with the window's button: as Cancel")
+        << cadmira << true << "close" << false << false << true;
+    QTest::newRow("not asked any more: exits at once")
+        << cadmira << false << "" << false << true << false;
+    QTest::newRow("nenora: its own warning") << "nenora_Control_Yarvel" << true << "exitButton"
+                                             << false << true << true;
 }
 
 void TestOrvaneLayout::exitQuestion()
 {
+    QFETCH(QString, buildId);
     QFETCH(bool, askedBefore);
     QFETCH(QString, button);
     QFETCH(bool, ticked);
     QFETCH(bool, exits);
     QFETCH(bool, askedAfter);
-    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    auto window = makeWindow(buildId);
     QVERIFY(window);
     Utilities::setShowQueryExitApplicationDialogFlag(askedBefore);
     window->settingWindow()->show();
 
     QString question;
+    QString title;
     QTimer answerer;
     answerer.setInterval(10);
     connect(&answerer, &QTimer::timeout, this, [&] {
@@ -349,6 +381,7 @@ void TestOrvaneLayout::exitQuestion()
         if (!dialog)
             return;
         question = dialog->findChild<QLabel *>()->text();
+        title = dialog->windowTitle();
         dialog->findChild<QCheckBox *>(QStringLiteral("askNoMoreBox"))->setChecked(ticked);
         if (auto *pressed = dialog->findChild<QPushButton *>(button))
             pressed->click();
@@ -370,8 +403,12 @@ void TestOrvaneLayout::exitQuestion()
 
     QCOMPARE(code, exits ? 0 : 1);
     QCOMPARE(question.isEmpty(), button.isEmpty());
-    if (!question.isEmpty())
+    if (!question.isEmpty()) {
         QVERIFY2(question.contains(OVCoreConfiguration::getSoftwareName()), qPrintable(question));
+        const bool nenora = OVCoreConfiguration::getSoftwareUUID() == QLatin1String("nenora");
+        QCOMPARE(title, nenora ? translatedText("Warning", QStringLiteral("警告"))
+                               : OVCoreConfiguration::getSoftwareName());
+    }
     QCOMPARE(window->settingWindow()->isVisible(), !exits);
     QCOMPARE(Utilities::getShowQueryExitApplicationDialogFlag(), askedAfter);
 }
@@ -593,6 +630,69 @@ void TestOrvaneLayout::multiActionEditorTakesTheCanvasPlace()
     QVERIFY(window->actionCanvas()->isVisible());
     QVERIFY(editor->isHidden());
     QVERIFY(!window->propertyInspector()->multiActionConfigShown);
+}
+
+void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag_data()
+{
+    QTest::addColumn<bool>("flag");
+    QTest::newRow("flag set") << true;
+    QTest::newRow("flag clear") << false;
+}
+
+void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag()
+{
+    QFETCH(bool, flag);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    const QString model = Utilities::getCurrentDevice();
+    window->onCreateProfile();
+    const QList<ProfileInformation> before =
+        OVProfileManager::instance()->getProfileInformationList(model);
+    QVERIFY(before.size() >= 2);
+    const ProfileInformation created = before.last();
+    QVERIFY(window->profilePanel()->getProfileInformationList().contains(created));
+    QVERIFY(QFileInfo(created.profilePath).isDir());
+
+    emit window->settingWindow()->sigRemoveProfile(created, flag);
+
+    QVERIFY(!OVProfileManager::instance()->getProfileInformationList(model).contains(created));
+    QVERIFY(!window->profilePanel()->getProfileInformationList().contains(created));
+    QVERIFY(!QFileInfo::exists(created.profilePath));
+}
+
+void TestOrvaneLayout::removedPluginTakesItsKeychainEntriesWhenAsked_data()
+{
+    QTest::addColumn<bool>("deleteKey");
+    QTest::newRow("asked: both entries go") << true;
+    QTest::newRow("not asked: both stay") << false;
+}
+
+void TestOrvaneLayout::removedPluginTakesItsKeychainEntriesWhenAsked()
+{
+    QFETCH(bool, deleteKey);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    // Under its folder name and under its registration key.
+    const QStringList entries{QStringLiteral("com.example.layoutkeys.ovPlugin"),
+                              QStringLiteral("com.example.layoutkeys")};
+    int written = 0;
+    for (const QString &entry : entries)
+        OVController::instance(nullptr, nullptr)->writeKey(
+            entry, QStringLiteral("{\"token\":1}"), this, [&](bool ok, const QString &) {
+                written += ok ? 1 : 0;
+            });
+    QTRY_COMPARE_WITH_TIMEOUT(written, 2, kWait);
+
+    emit window->actionTree()->sigUninstallPlugin(entries.first(), Utilities::getOrvanePluginsPath(),
+                                                  deleteKey);
+
+    for (const QString &entry : entries) {
+        if (deleteKey)
+            QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(entry), QString(), kWait);
+        else
+            QCOMPARE(KeychainEntry::read(entry), QStringLiteral("{\"token\":1}"));
+        KeychainEntry::remove(entry);
+    }
 }
 
 QTEST_MAIN(TestOrvaneLayout)

@@ -21,6 +21,7 @@
 #include "ovdevice.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovpluginmanager.h"
+#include "ovsetting.h"
 #include "ovprofilemanager.h"
 #include "ovstorecachehandler.h"
 #include "qtsqlite.h"
@@ -97,8 +98,8 @@ private slots:
     void dataResetDeletesOnlyTheDataFolder();
     void refusedDataResetKeepsEverything();
     void firstShowOpensTheKeypadWithTheFirstPage();
-    void pressedWindowWakesTheKeypad_data();
-    void pressedWindowWakesTheKeypad();
+    void keypadScreenFollowsPressesAndLogOut_data();
+    void keypadScreenFollowsPressesAndLogOut();
     void defaultPluginShowsTheTimeOnTheFirstPage();
     void closingMinimisesAndRestoreBringsTheStateBack_data();
     void closingMinimisesAndRestoreBringsTheStateBack();
@@ -307,18 +308,24 @@ void TestOrvaneWindow::firstShowOpensTheKeypadWithTheFirstPage()
         kWait);
 }
 
-void TestOrvaneWindow::pressedWindowWakesTheKeypad_data()
+void TestOrvaneWindow::keypadScreenFollowsPressesAndLogOut_data()
 {
+    QTest::addColumn<bool>("logOut"); // the desktop's request to save before a log-out, else a press
     QTest::addColumn<qlonglong>("screenOffTime");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("following the system (-10087): nothing")
-        << qlonglong(-10087) << QStringList();
-    QTest::newRow("five minutes: timer restarted, screen woken")
-        << qlonglong(300000) << QStringList{"SCREEN_OFF_TIME", "WAKE_UP"};
+    QTest::newRow("press, following the system (-10087): nothing")
+        << false << qlonglong(-10087) << QStringList();
+    QTest::newRow("press, five minutes: timer restarted, screen woken")
+        << false << qlonglong(300000) << QStringList{"SCREEN_OFF_TIME", "WAKE_UP"};
+    QTest::newRow("log-out, following the system: screen left alone")
+        << true << qlonglong(-10087) << QStringList();
+    QTest::newRow("log-out, five minutes: screen off")
+        << true << qlonglong(300000) << QStringList{"SCREEN_OFF"};
 }
 
-void TestOrvaneWindow::pressedWindowWakesTheKeypad()
+void TestOrvaneWindow::keypadScreenFollowsPressesAndLogOut()
 {
+    QFETCH(bool, logOut);
     QFETCH(qlonglong, screenOffTime);
     QFETCH(QStringList, sent);
     KeypadControl::Session keypad;
@@ -331,10 +338,20 @@ void TestOrvaneWindow::pressedWindowWakesTheKeypad()
     QVERIFY(device);
     const int settled = commandsUpToMarker(keypad.control, device, 0).size() + 1;
     Utilities::saveScreenOffTime(screenOffTime);
+    window.settingWindow()->show();
 
-    window.pressedWindow();
+    if (logOut) {
+        // The request reaches the window through its connection, which the
+        // disconnect finds.
+        QVERIFY(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &window,
+                                    &Orvane::onCommitDataRequest));
+        window.onCommitDataRequest();
+    } else {
+        window.pressedWindow();
+    }
 
     QCOMPARE(commandsUpToMarker(keypad.control, device, settled), sent);
+    QCOMPARE(window.settingWindow()->isVisible(), !logOut); // sub-windows closed at log-out
 }
 
 // The default plugin starts with the window and registers after the first

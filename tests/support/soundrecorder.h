@@ -13,6 +13,10 @@ public:
     static constexpr int kSilent = 300;
     static constexpr int kAudible = 2000;
 
+    // A mono 16-bit WAV at 22050 Hz: `toneMs` of a 200 Hz sine whose
+    // loudest sample is `amplitude`, then `silenceMs` of silence.
+    static QByteArray toneWav(int toneMs, int silenceMs, int amplitude);
+
     ~SoundRecorder();
     // False when parec did not start on the monitor of `sink`.
     bool start(const QString &sink = QStringLiteral("ci_null"));

@@ -86,4 +86,23 @@ bool NullSink::load(const QString &name, const QString &description)
     return ok;
 }
 
+FullVolumeSink::~FullVolumeSink()
+{
+    if (m_set)
+        m_sink.set(m_volume, m_muted);
+}
+
+bool FullVolumeSink::setUp()
+{
+    qputenv("PULSE_SERVER", "unix:" + qgetenv("XDG_RUNTIME_DIR") + "/pulse/native");
+    bool serverRuns = false;
+    pactl({QStringLiteral("info")}, &serverRuns);
+    if (!serverRuns)
+        return false;
+    m_volume = m_sink.volumePercent();
+    m_muted = m_sink.muted();
+    m_set = m_sink.set(100, false);
+    return m_set;
+}
+
 } // namespace SoundServer

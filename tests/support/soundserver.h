@@ -52,4 +52,21 @@ private:
     QString m_module;
 };
 
+// The default output at full volume and unmuted while the object lives, so
+// that what its monitor records is what a player sent; the server is the
+// one of the environment, whatever runtime folder a keypad moves to.
+class FullVolumeSink
+{
+public:
+    ~FullVolumeSink();
+    // False without a sound server or when the volume could not be set.
+    bool setUp();
+
+private:
+    Device m_sink{QStringLiteral("sink"), QStringLiteral("ci_null")};
+    int m_volume = 100;
+    bool m_muted = false;
+    bool m_set = false;
+};
+
 } // namespace SoundServer

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+// What /proc tells about the processes of this machine.
+class OVProcessTable
+{
+public:
+    // Processes read at most per scan: a bound on the work of one poll.
+    static constexpr int kMaxProcesses = 32768;
+
+    // The state letter of /proc/<pid>/stat ('R', 'S', 'T', 'Z', ...), or 0
+    // when no such process exists.
+    static char processState(qint64 pid);
+    // Whether a process can no longer do its work: gone, a zombie, or
+    // stopped.
+    static bool isDeadOrStopped(qint64 pid);
+    // The names of the running programs: each process's executable file
+    // name, when it can be read, and its command name.
+    static QSet<QString> programNames();
+};

@@ -1,0 +1,289 @@
+// The main window's side of the device life cycle: USB arrival and removal,
+// screen lock, sleep and wake, the connection title, and the switch of the
+// device model the window shows.
+#include "orvane.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include "languageutilities.h"
+#include "monitorapplicationstool.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "monitorpluginprogresstool.h"
+#include "ovactioncanvaslabel.h"
+#include "ovactioncanvaswidget.h"
+#include "ovactiontreewidget.h"
+#include "ovcoreconfiguration.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
+#include "ovmultiactionconfigwidget.h"
+#include "ovpluginmanager.h"
+#include "ovpluginserver.h"
+#include "ovpropertyinspectorwidget.h"
+#include "ovsearchwidget.h"
+#include "ovsetting.h"
+#include "ovsystemevents.h"
+#include "utilities.h"
+#include "winclipboard.h"
+
+namespace {
+
+constexpr int kUsbArrivalDelayMs = 1000;
+const QLatin1String kLabelledModel("L6202L");
+
+OVDevice *viewDevice(const OVActionCanvasWidget *canvas)
+{
+    const OVDeviceDisplayWidget *view = canvas ? canvas->getCurrentDisplayWidget() : nullptr;
+    return view ? view->getCurrentDevice() : nullptr;
+}
+
+// Ids 0 are what an unreadable device reports; they are never on the list.
+bool isServedUsbDevice(int vid, int pid)
+{
+    return vid != 0 && pid != 0 && Utilities::isSoftwareSupportDevice(vid, pid);
+}
+
+} // namespace
+
+// ---- Registrations -----------------------------------------------------------
+
+void Orvane::registerSystemEvents()
+{
+    m_systemEvents = new OVSystemEvents(this);
+    connect(m_systemEvents, &OVSystemEvents::sigUsbDeviceArrived, this, &Orvane::onUsbDeviceArrived);
+    connect(m_systemEvents, &OVSystemEvents::sigUsbDeviceRemoved, this, &Orvane::onUsbDeviceRemoved);
+    connect(m_systemEvents, &OVSystemEvents::sigLocked, this, &Orvane::onScreenLocked);
+    connect(m_systemEvents, &OVSystemEvents::sigUnlocked, this, &Orvane::onScreenUnlocked);
+    connect(m_systemEvents, &OVSystemEvents::sigWillSleep, this, &Orvane::onSystemWillSleep);
+    connect(m_systemEvents, &OVSystemEvents::sigDidWake, this, &Orvane::onSystemDidWake);
+}
+
+void Orvane::unregisterSystemEvents()
+{
+    delete m_systemEvents;
+    m_systemEvents = nullptr;
+}
+
+// ---- USB -------------------------------------------------------------------
+
+void Orvane::onUsbDeviceArrived(int vid, int pid, const QString &serialNumber)
+{
+    if (!isServedUsbDevice(vid, pid))
+        return;
+    QTimer::singleShot(kUsbArrivalDelayMs, this,
+                       [this, vid, pid, serialNumber] { connectToDevice(vid, pid, serialNumber); });
+}
+
+void Orvane::onUsbDeviceRemoved(int vid, int pid, const QString &serialNumber)
+{
+    if (!isServedUsbDevice(vid, pid))
+        return;
+    QTimer::singleShot(0, this, [this, vid, pid, serialNumber] {
+        disconnectFromDevice(vid, pid, serialNumber);
+    });
+}
+
+// ---- Connecting and disconnecting ------------------------------------------------
+
+void Orvane::connectToDevices()
+{
+    for (const QJsonObject &device : OVDevice::getAllConnectedDevices()) {
+        const int vid = device.value("VID").toInt();
+        const int pid = device.value("PID").toInt();
+        const QString serial = device.value("SerialNumber").toString();
+        const QString model = OVCoreConfiguration::getDeviceByVidPid(vid, pid);
+        if (OVCoreConfiguration::isSupportThisDevice(OVCoreConfiguration::getDeviceInfoName(model))
+            || Utilities::isLampControlDevice(vid, pid))
+            connectToDevice(vid, pid, serial);
+    }
+}
+
+void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
+{
+    QMutexLocker lock(&m_deviceConnectionMutex);
+    OVDevice::debugHidDeviceInformation(vid, pid);
+    if (Utilities::isLampControlDevice(vid, pid)) {
+        m_canvas->onLampDeviceConnected(vid, pid, serialNumber);
+        return;
+    }
+    // Keypads go without serial number: a second keypad of a model opens in
+    // the model's view.
+    m_canvas->onDeviceConnected(vid, pid, QString(), -1, -1);
+}
+
+void Orvane::disconnectFromDevice(int vid, int pid, const QString &serialNumber)
+{
+    QMutexLocker lock(&m_deviceConnectionMutex);
+    if (Utilities::isLampControlDevice(vid, pid)) {
+        m_canvas->onLampDeviceDisconnected(vid, pid, serialNumber);
+        return;
+    }
+    m_canvas->onDeviceDisconnected(vid, pid, QString());
+    const OVDevice *shown = viewDevice(m_canvas);
+    if (shown && shown->getCurrentDeviceUUID() == OVCoreConfiguration::getDeviceByVidPid(vid, pid))
+        setConnectionTitle(false);
+}
+
+void Orvane::disconnectFromDevices()
+{
+    QMutexLocker lock(&m_deviceConnectionMutex);
+    m_canvas->closeAllDeviceConnected();
+    if (viewDevice(m_canvas)) {
+        setConnectionTitle(false);
+        setConnectionLabelText(false);
+    }
+}
+
+void Orvane::onDeviceConnected(OVDevice *device)
+{
+    if (!device)
+        return;
+    const QString model = device->getCurrentDeviceUUID();
+    if (model == Utilities::getCurrentDevice()) {
+        setConnectionTitle(true);
+        setConnectionLabelText(true);
+        if (OVSetting *settings = OVSetting::GetInstance()) {
+            settings->setCurrentDevice(device);
+            settings->updateDisplay(model);
+        }
+    }
+    if (m_profilePanel)
+        m_profilePanel->updateDisplayDeviceList(OVCoreConfiguration::getDeviceInfoName(model));
+}
+
+void Orvane::setConnectionLabel(QLabel *label)
+{
+    m_connectionLabel = label;
+}
+
+void Orvane::setConnectionLabelText(bool connected)
+{
+    if (Utilities::getCurrentDevice() != kLabelledModel || !m_connectionLabel)
+        return;
+    m_connectionLabel->setText(connected ? QStringLiteral("设备连接状态:设备已连接")
+                                         : QStringLiteral("设备连接状态:未检测到设备！"));
+}
+
+// ---- Lock, sleep and wake ------------------------------------------------------
+
+void Orvane::onScreenLocked()
+{
+    disconnectFromDevices();
+}
+
+void Orvane::onScreenUnlocked()
+{
+    QTimer::singleShot(0, this, &Orvane::connectToDevices);
+}
+
+void Orvane::onSystemWillSleep()
+{
+    qInfo().noquote() << QStringLiteral("电脑进入睡眠状态");
+    OVPluginServer::instance()->setIsSleeping(true);
+    disconnectFromDevices();
+    // The devices are closed: the computer may go to sleep now.
+    if (m_systemEvents)
+        m_systemEvents->allowSleep();
+}
+
+void Orvane::onSystemDidWake()
+{
+    qInfo().noquote() << QStringLiteral("电脑从休眠状态被唤醒");
+    OVPluginServer::instance()->setIsSleeping(false);
+    QTimer::singleShot(0, this, [this] {
+        OVPluginServer::instance()->sendGlobalEvent(QStringLiteral("systemDidWakeUp"), QString(),
+                                                    QString());
+        OVPluginManager::instance(nullptr, nullptr)->reloadJSPlugins(true);
+        connectToDevices();
+    });
+}
+
+// ---- The shown device model ---------------------------------------------------
+
+void Orvane::onUsbDeviceChanged(const QString &displayName)
+{
+    QMutexLocker lock(&m_shownDeviceMutex);
+    // Only our own copied key belongs to the shown device; anything else on
+    // the clipboard is the user's.
+    if (OVActionCanvasLabel::clipboardHoldsCopiedKey())
+        WinClipboard().clearClipboard();
+
+    QString model = OVCoreConfiguration::getDeviceByDeviceInfoName(displayName);
+    if (model.isEmpty())
+        model = OVCoreConfiguration::getDeviceByDeviceInfoName(
+            OVCoreConfiguration::getSupportedDefaultDevice());
+    Utilities::saveCurrentDevice(model);
+
+    QString name;
+    QString path;
+    Utilities::getDeviceConfig(model, name, path);
+    switchModelToProfile(model, name, path);
+
+    m_canvas->updateCurrentWidgetDisplay(model, QString(), false);
+    m_canvas->isPluginHaveBeenDeleted(model, QString(), QString());
+    showNormalEditingLayout();
+    if (auto *inspector = findChild<OVPropertyInspectorWidget *>())
+        inspector->showSelectActionTipsWidget();
+    if (auto *search = findChild<OVSearchWidget *>())
+        search->onCurrentDeviceChanged(model);
+    m_canvas->stopAudioPlay(QString());
+    if (m_profilePanel)
+        m_profilePanel->initProfileWidgetDisplay(model);
+    if (OVSetting *settings = OVSetting::GetInstance())
+        settings->initEditProfileWidget(model);
+
+    OVDevice *device = viewDevice(m_canvas);
+    if (device)
+        setConnectionTitle(device->isHidDeviceOpen());
+    updateSettingsDevice(device, model);
+}
+
+// The editing widgets the layout made, back from the multi-action editor.
+void Orvane::showNormalEditingLayout()
+{
+    m_canvas->show();
+    m_inspector->onHideMultiActionConfigWidget();
+    m_inspector->show();
+    m_multiActionEditor->setMultiActionPointer(nullptr);
+    m_multiActionEditor->hide();
+    m_actionTree->onNormalSetup();
+}
+
+void Orvane::updateSettingsDevice(OVDevice *device, const QString &deviceModel)
+{
+    if (OVSetting *settings = OVSetting::GetInstance()) {
+        settings->setCurrentDevice(device);
+        settings->updateDisplay(deviceModel);
+    }
+}
+
+// ---- Monitors ------------------------------------------------------------------
+
+void Orvane::startMonitors()
+{
+    MonitorPluginProgressTool *progress = MonitorPluginProgressTool::instance(nullptr);
+    connect(progress, &MonitorPluginProgressTool::sigPluginProgressNeedToRestart, this,
+            [](const QString &uuid) { OVPluginManager::instance(nullptr, nullptr)->restartPlugin(uuid); });
+    QTimer::singleShot(m_pluginWatchDelayMs, this, [] {
+        OVPluginManager::instance(nullptr, nullptr)->changeReststartPluginProgressLoadedState();
+        MonitorPluginProgressTool::instance(nullptr)->startThread();
+    });
+
+    MonitorApplicationsTool *applications = MonitorApplicationsTool::instance(nullptr);
+    connect(applications, &MonitorApplicationsTool::applicationLaunchedStateChanged, this,
+            [](const QString &receiver, const QString &application, bool launched) {
+                OVPluginServer *server = OVPluginServer::instance();
+                if (launched)
+                    server->applicationDidLaunch(receiver, application);
+                else
+                    server->applicationDidTerminate(receiver, application);
+            });
+    applications->startThread();
+
+    connect(MonitorDisplayFrontApplicationTool::instance(nullptr),
+            &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
+            &Orvane::onFrontApplicationChanged);
+}

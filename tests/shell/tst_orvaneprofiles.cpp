@@ -1,0 +1,322 @@
+// Profile switching in the main window: what a switch does to the devices
+// and views, the panel's and the settings window's profile operations, the
+// front application, and the default profiles when the window closes.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "monitordisplayfrontapplicationtool.h"
+#include "orvane.h"
+#include "ovactioncanvaswidget.h"
+#include "ovdevice.h"
+#include "ovdevicedisplaywidget.h"
+#include "ovdeviceprofilemanagewidget.h"
+#include "ovprofilemanager.h"
+#include "ovradiobutton.h"
+#include "testsupport.h"
+#include "utilities.h"
+#include "xvfbserver.h"
+
+// After every Qt header: Xlib's macros clash with Qt names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+
+#include <unistd.h>
+
+namespace {
+
+// Set in the environment of the copy of this binary that runs on Xvfb.
+const char kX11CheckVariable[] = "ORVANE_PROFILES_X11_CHECK";
+
+using namespace TestSupport;
+
+const QString kModel = QStringLiteral("TamblinDidaVur");
+
+OVProfileManager *store()
+{
+    return OVProfileManager::instance();
+}
+
+ProfileInformation newProfile(const QString &model, const QString &binding = QString())
+{
+    const ProfileData data = store()->createProfile(model, QString());
+    ProfileInformation information{data.profileName, data.profilePath, model, data.Name, binding,
+                                   QString()};
+    if (!binding.isEmpty()) {
+        const QString current = Utilities::getCurrentDevice();
+        Utilities::saveCurrentDevice(model); // the store binds the current device's profiles
+        store()->saveProfileAppIdentifier(information);
+        Utilities::saveCurrentDevice(current);
+    }
+    return information;
+}
+
+QString savedProfile(const QString &model)
+{
+    QString name;
+    QString path;
+    Utilities::getDeviceConfig(model, name, path);
+    return name;
+}
+
+} // namespace
+
+class TestOrvaneProfiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void switchDropsTheQueueExceptForThreeModels_data();
+    void switchDropsTheQueueExceptForThreeModels();
+    void profileOfAModelNotShownLeavesTheShownOneAlone();
+    void createRenameRemove();
+    void frontApplicationSwitches_data();
+    void frontApplicationSwitches();
+    void closingSwitchesToTheDefaultProfiles_data();
+    void closingSwitchesToTheDefaultProfiles();
+    void frontApplicationOnX11();
+
+private:
+    OVDevice *shownDevice() const;
+    std::unique_ptr<Orvane> m_window;
+};
+
+void TestOrvaneProfiles::initTestCase()
+{
+    QVERIFY2(initTestHome(), "run through ctest (private home)");
+}
+
+void TestOrvaneProfiles::init()
+{
+    clearDataFolder();
+    m_window = std::make_unique<Orvane>(nullptr);
+    QVERIFY(m_window->profilePanel());
+}
+
+void TestOrvaneProfiles::cleanup()
+{
+    m_window.reset();
+}
+
+OVDevice *TestOrvaneProfiles::shownDevice() const
+{
+    const OVDeviceDisplayWidget *view = m_window->actionCanvas()->getCurrentDisplayWidget();
+    return view ? view->getCurrentDevice() : nullptr;
+}
+
+void TestOrvaneProfiles::switchDropsTheQueueExceptForThreeModels_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("Orvane[Q51]") << "Orvane[Q51]" << false;
+    QTest::newRow("PQN-L6201") << "PQN-L6201" << false;
+    QTest::newRow("Orvane[Q54]") << "Orvane[Q54]" << false;
+    QTest::newRow("TamblinDidaVur") << "TamblinDidaVur" << true;
+    QTest::newRow("Orvane[Q51S]") << "Orvane[Q51S]" << true;
+    QTest::newRow("Orvane[Q64]") << "Orvane[Q64]" << true;
+}
+
+// The queue of the profile's own device is dropped before the switch,
+// except for the three models that keep it.
+void TestOrvaneProfiles::switchDropsTheQueueExceptForThreeModels()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, dropped);
+    OVDeviceDisplayWidget *view = m_window->actionCanvas()->getDisplayWidget(model, QString());
+    if (!view)
+        view = m_window->actionCanvas()->createDeviceWidget(model, QString());
+    QVERIFY(view && view->getCurrentDevice());
+    const ProfileInformation profile = newProfile(model);
+    QSignalSpy cleared(view->getCurrentDevice(), &OVDevice::sigQueueCleared);
+
+    m_window->leaveProfileOfModel(profile, true);
+
+    QCOMPARE(cleared.size(), dropped ? 1 : 0);
+}
+
+// Today's fault: the shown device's queue was dropped and its keys told to
+// disappear for a profile of another model, whose view was not touched.
+void TestOrvaneProfiles::profileOfAModelNotShownLeavesTheShownOneAlone()
+{
+    const QString other = QStringLiteral("Orvane[Q51S]");
+    OVDeviceDisplayWidget *shown = m_window->actionCanvas()->getCurrentDisplayWidget();
+    QVERIFY(shown && shownDevice());
+    OVDeviceDisplayWidget *otherView = m_window->actionCanvas()->createDeviceWidget(other, QString());
+    QVERIFY(otherView);
+    newProfile(other);
+    const ProfileInformation target = newProfile(other);
+    QSignalSpy shownCleared(shownDevice(), &OVDevice::sigQueueCleared);
+    QSignalSpy otherCleared(otherView->getCurrentDevice(), &OVDevice::sigQueueCleared);
+
+    m_window->onSelectProfile(target);
+
+    QCOMPARE(shownCleared.size(), 0);
+    QVERIFY(otherCleared.size() >= 1);
+    QCOMPARE(m_window->actionCanvas()->getCurrentDisplayWidget(), shown);
+    QCOMPARE(Utilities::getCurrentDevice(), kModel);
+    QCOMPARE(savedProfile(other), target.profileName);
+}
+
+void TestOrvaneProfiles::createRenameRemove()
+{
+    OVDeviceProfileManageWidget *panel = m_window->profilePanel();
+    const int before = panel->getProfileInformationList().size();
+
+    m_window->onCreateProfile();
+    const QList<ProfileInformation> listed = panel->getProfileInformationList();
+    QCOMPARE(listed.size(), before + 1);
+    ProfileInformation created = listed.last();
+    QCOMPARE(savedProfile(kModel), created.profileName);
+    QVERIFY(panel->profileButtons().last()->isChecked());
+
+    created.name = QStringLiteral("Studio");
+    m_window->onRenameProfile(created);
+    QCOMPARE(panel->profileButtons().last()->text(), QString("Studio"));
+    QCOMPARE(store()->getProfileInformationList(kModel).last().name, QString("Studio"));
+
+    m_window->onRemoveProfile(created);
+    QCOMPARE(panel->getProfileInformationList().size(), before);
+    QVERIFY(!store()->getProfileInformationList(kModel).contains(created));
+    QVERIFY(!QFileInfo::exists(created.profilePath));
+}
+
+void TestOrvaneProfiles::frontApplicationSwitches_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("bound profile, window minimised") << "" << true;
+    QTest::newRow("window shown") << "shown" << false;
+    QTest::newRow("profile of another model") << "other model" << false;
+    QTest::newRow("no folder name") << "no name" << false;
+    QTest::newRow("no folder path") << "no path" << false;
+    QTest::newRow("already the current profile") << "current" << false;
+}
+
+void TestOrvaneProfiles::frontApplicationSwitches()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, switches);
+    ProfileInformation bound = newProfile(kModel, "/usr/bin/editor");
+    m_window->profilePanel()->initProfileWidgetDisplay(kModel);
+    const QString before = store()->getCurrentMainOVProfileName();
+    QVERIFY(before != bound.profileName);
+    if (change == "other model")
+        bound.deviceUUID = "Orvane[Q51S]";
+    else if (change == "no name")
+        bound.profileName.clear();
+    else if (change == "no path")
+        bound.profilePath.clear();
+    else if (change == "current")
+        bound.profileName = before;
+    m_window->show();
+    if (change != "shown")
+        m_window->showMinimized();
+    QTRY_COMPARE(m_window->isMinimized(), change != "shown");
+
+    emit MonitorDisplayFrontApplicationTool::instance(nullptr)->sigTargetApplicationDisplayFront(bound);
+
+    QCOMPARE(savedProfile(kModel), switches ? bound.profileName : before);
+}
+
+void TestOrvaneProfiles::closingSwitchesToTheDefaultProfiles_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("withDefault");
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("a default profile") << kModel << true << true;
+    QTest::newRow("no default profile") << kModel << false << false;
+    QTest::newRow("current device with themes") << "Orvane[Q58]" << true << false;
+}
+
+void TestOrvaneProfiles::closingSwitchesToTheDefaultProfiles()
+{
+    QFETCH(QString, current);
+    QFETCH(bool, withDefault);
+    QFETCH(bool, switches);
+    const ProfileInformation fallback = newProfile(kModel, withDefault ? "*" : "");
+    m_window->profilePanel()->initProfileWidgetDisplay(kModel);
+    const QString before = savedProfile(kModel);
+    QVERIFY(before != fallback.profileName);
+    m_window->show();
+    Utilities::saveCurrentDevice(current);
+
+    QVERIFY(!m_window->close()); // only minimised
+
+    QCOMPARE(savedProfile(kModel), switches ? fallback.profileName : before);
+}
+
+// Runs this binary on a private Xvfb, where FrontApplicationOnX11 checks
+// the whole way from _NET_ACTIVE_WINDOW to the switched profile.
+void TestOrvaneProfiles::frontApplicationOnX11()
+{
+    QByteArray output;
+    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
+    if (outcome == XvfbServer::Outcome::Missing)
+        QSKIP("Xvfb is not installed");
+    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+}
+
+// On Xvfb with platform "xcb": plays the window manager by making a window
+// of this process the active one.
+class FrontApplicationOnX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(initTestHome(), "run through ctest (private home)"); }
+    void minimisedWindowFollowsTheFrontApplication();
+};
+
+void FrontApplicationOnX11::minimisedWindowFollowsTheFrontApplication()
+{
+    clearDataFolder();
+    Orvane window(nullptr);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const ProfileInformation bound = newProfile(kModel, self);
+    window.profilePanel()->initProfileWidgetDisplay(kModel);
+    const QString before = savedProfile(kModel);
+    QVERIFY(before != bound.profileName);
+    window.show();
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+
+    Display *display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const long pid = long(getpid());
+    XChangeProperty(display, own, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&pid), 1);
+    const long active = long(own);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&active), 1);
+    XFlush(display);
+
+    QTRY_COMPARE_WITH_TIMEOUT(savedProfile(kModel), bound.profileName, 10000);
+    XCloseDisplay(display);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
+        FrontApplicationOnX11 check;
+        return QTest::qExec(&check, argc, argv);
+    }
+    TestOrvaneProfiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_orvaneprofiles.moc"

@@ -4,14 +4,15 @@
 // from the action library onto empty keys with the pointer, presses keys on
 // the keypad and asks the window manager to minimise, maximise and close.
 #include <QColor>
-#include <QFile>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTest>
+
+#include <functional>
 
 #include "orvanesession.h"
 #include "xscreen.h"
@@ -26,6 +27,7 @@ const QString kPluginAction = QStringLiteral("com.example.endtoend.echo");
 const QColor kCategoryColour(0, 255, 0);
 const QColor kActionColour(0, 255, 255);
 const QColor kKeyColour(255, 0, 0);
+const QColor kSearchBoxColour(0x3b, 0x3b, 0x3b);
 // An empty key is a plain square of this colour on the canvas.
 const QColor kEmptyKeyColour(0x23, 0x23, 0x23);
 // The window's fixed columns: the action library on the right, the property
@@ -90,10 +92,16 @@ private:
     QRect window() { return m_session.screen().geometry(m_session.window()); }
     QRect libraryArea() { return window().adjusted(window().width() - kLibraryColumnWidth, 0, 0, 0); }
     QRect canvasArea() { return window().adjusted(0, 0, -kLibraryColumnWidth, -kInspectorHeight); }
-    QList<QPoint> emptyKeys() { return ScreenSearch::findPlainSquares(m_session.screen().grab(), canvasArea(), kEmptyKeyColour, 40, 160); }
+    QList<QPoint> emptyKeys()
+    {
+        return ScreenSearch::findPlainSquares(m_session.screen().grab(), canvasArea(), kEmptyKeyColour, 40, 160);
+    }
     void click(const QPoint &at);
     void drag(const QPoint &from, const QPoint &to);
     int dropOntoAnEmptyKey(const QPoint &action);
+    // Where `find` sees `what` on the screen once it does; null, with the
+    // screen saved in the test's home for a look, when it never does.
+    QPoint waitToSee(const char *what, const std::function<QPoint(const QImage &)> &find);
     // Starts the program a second time, as a user does; that start ends at once.
     void startAgain();
 
@@ -144,6 +152,18 @@ void TestEndToEnd::drag(const QPoint &from, const QPoint &to)
     m_pointer->releaseLeft();
 }
 
+QPoint TestEndToEnd::waitToSee(const char *what, const std::function<QPoint(const QImage &)> &find)
+{
+    QImage seen;
+    QPoint at;
+    if (QTest::qWaitFor([&] { return !(at = find(seen = m_session.screen().grab())).isNull(); }, kWait))
+        return at;
+    const QString file = QDir(qEnvironmentVariable("HOME")).filePath("endtoend-seen.png");
+    seen.save(file, "PNG");
+    qWarning().noquote() << "not on the screen:" << what << "; the screen:" << file;
+    return QPoint();
+}
+
 // Drags from `action` onto the first empty key on the canvas; the keypad
 // location that then shows a picture, or -1.
 int TestEndToEnd::dropOntoAnEmptyKey(const QPoint &action)
@@ -156,7 +176,10 @@ int TestEndToEnd::dropOntoAnEmptyKey(const QPoint &action)
     QList<int> added;
     const bool dropped =
         QTest::qWaitFor([&] { return !(added = newKeys(before, m_session.keyImages())).isEmpty(); }, kWait);
-    return dropped && added.size() == 1 ? added.first() : -1;
+    // The window has done with the drop once it stops changing.
+    if (!dropped || added.size() != 1 || m_session.screen().settledGrab(window(), kWait).isNull())
+        return -1;
+    return added.first();
 }
 
 void TestEndToEnd::firstPageReachesTheKeypad()
@@ -173,42 +196,56 @@ void TestEndToEnd::firstPageReachesTheKeypad()
 
 void TestEndToEnd::pluginActionDraggedOntoAKeyAnswersItsPress()
 {
-    QSKIP("waits for the action library in the main window's layout");
-    XScreen &screen = m_session.screen();
-    const QPoint category = ScreenSearch::findBlock(screen.grab(), libraryArea(), kCategoryColour, 16);
-    QVERIFY2(!category.isNull(), "the test plugin's category is not in the library");
+    const QPoint category = waitToSee("the test plugin's category", [this](const QImage &seen) {
+        return ScreenSearch::findBlock(seen, libraryArea(), kCategoryColour, 16);
+    });
+    QVERIFY(!category.isNull());
     click(category);
-    QPoint action;
-    QTRY_VERIFY_WITH_TIMEOUT(!(action = ScreenSearch::findBlock(screen.grab(), libraryArea(), kActionColour, 14)).isNull(),
-                             kWait);
+    const QPoint action = waitToSee("the test plugin's action", [this](const QImage &seen) {
+        return ScreenSearch::findBlock(seen, libraryArea(), kActionColour, 14);
+    });
+    QVERIFY(!action.isNull());
 
     const int key = dropOntoAnEmptyKey(action);
     QVERIFY2(key >= 0, qPrintable(m_session.log()));
+    // The keypad shows the action's own picture there.
     const QByteArray dropped = m_session.keyImages().value(key);
-    QVERIFY(!dropped.isEmpty());
+    const QImage shown = QImage::fromData(dropped, "JPG");
+    QVERIFY(!shown.isNull());
+    const QColor middle = shown.pixelColor(shown.rect().center());
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
 
     // The plugin hears the press as keyDown and answers with a title, which
     // the keypad shows on that key.
     QCOMPARE(m_session.keypad(QStringLiteral("press %1").arg(key)), QString("ok"));
     QCOMPARE(m_session.keypad(QStringLiteral("release %1").arg(key)), QString("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_session.keyImages().value(key) != dropped, kWait);
+    QVERIFY2(QTest::qWaitFor([&] { return m_session.keyImages().value(key) != dropped; }, kWait),
+             qPrintable(m_session.log()));
 }
 
 void TestEndToEnd::pageActionDraggedOntoAKeyTurnsThePage()
 {
-    QSKIP("waits for the action library and the search bar in the main window's layout");
     XScreen &screen = m_session.screen();
-    // The search bar narrows the library to the one action.
-    const QImage searchIcon(QStringLiteral(":/images/search_icon_646464.png"));
-    QVERIFY(!searchIcon.isNull());
-    const QPoint search = ScreenSearch::findPicture(screen.grab(), libraryArea(), searchIcon, QSize(16, 16));
-    QVERIFY2(!search.isNull(), "no search bar above the library");
-    click(search + QPoint(60, 0));
+    // The search bar, atop the library, narrows it to the one action. Keys
+    // go to what has the focus: the window settles after the last drop first.
+    const QPoint search = waitToSee("the search bar", [this](const QImage &seen) {
+        return ScreenSearch::findBlock(seen, libraryArea(), kSearchBoxColour, 12, 2);
+    });
+    QVERIFY(!search.isNull());
+    // Typing waits for the text cursor: until it shows, keys may go nowhere.
+    const QRect box(libraryArea().left(), search.y() - 8, libraryArea().width(), 20);
+    const QImage unfocused = screen.grab(box);
+    click(search + QPoint(100, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.hasFocus(m_session.window()) && screen.grab(box) != unfocused, kWait);
     m_pointer->typeText(QStringLiteral("Next Page"));
-    const QImage actionIcon(QStringLiteral(":/images/CategoryIcon/customplugin.png"));
-    QPoint action;
-    QTRY_VERIFY_WITH_TIMEOUT(!(action = ScreenSearch::findPicture(screen.grab(), libraryArea(), actionIcon, QSize(20, 20))).isNull(),
-                             kWait);
+    const QImage actionIcon(QCoreApplication::applicationDirPath()
+                            + "/../Resources/plugins/com.nevric.orvane.page.ovPlugin/Images/btn_page_next.png");
+    QVERIFY(!actionIcon.isNull());
+
+    const QPoint action = waitToSee("the next-page action", [this, &actionIcon](const QImage &seen) {
+        return ScreenSearch::findPicture(seen, libraryArea(), actionIcon, QSize(20, 20));
+    });
+    QVERIFY(!action.isNull());
 
     const int key = dropOntoAnEmptyKey(action);
     QVERIFY2(key >= 0, qPrintable(m_session.log()));

@@ -52,9 +52,6 @@ private slots:
     void windowLooksAsTheReference();
 
 private:
-    // The window's inside once two grabs in a row are alike.
-    QImage settledWindow();
-
     OrvaneSession m_session;
 };
 
@@ -68,27 +65,13 @@ void TestMainWindowScreenshot::cleanupTestCase()
     m_session.stop();
 }
 
-QImage TestMainWindowScreenshot::settledWindow()
-{
-    XScreen &screen = m_session.screen();
-    QImage previous;
-    QImage current;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            previous = current;
-            current = screen.grab(screen.geometry(m_session.window()));
-            return !previous.isNull() && previous == current;
-        },
-        kWait);
-    return settled ? current : QImage();
-}
-
 void TestMainWindowScreenshot::windowLooksAsTheReference()
 {
     // The first page is on the keypad: the window has nothing left to load.
     QTRY_VERIFY_WITH_TIMEOUT(m_session.screen().title(m_session.window()).endsWith("Device is Connected"), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_session.keyImages().isEmpty(), kWait);
-    const QImage shown = settledWindow();
+    XScreen &screen = m_session.screen();
+    const QImage shown = screen.settledGrab(screen.geometry(m_session.window()), kWait);
     QVERIFY2(!shown.isNull(), "the window kept changing");
 
     if (qEnvironmentVariableIntValue("ORVANE_RENEW_SCREENSHOT") == 1) {

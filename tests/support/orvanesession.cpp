@@ -10,6 +10,9 @@
 #include "keypadcontrol.h"
 #include "testsupport.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString kModel = QStringLiteral("TamblinDidaVur");
@@ -17,9 +20,20 @@ const QString kSerial = QStringLiteral("VKE2E00001");
 constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
 
+// A test that is killed (a timeout) takes what it started along.
+void endWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 } // namespace
 
-OrvaneSession::OrvaneSession() = default;
+OrvaneSession::OrvaneSession()
+{
+    endWithTheTest(m_windowManager);
+    endWithTheTest(m_keypad);
+    endWithTheTest(m_orvane);
+}
 
 OrvaneSession::~OrvaneSession()
 {

@@ -1,6 +1,7 @@
 #include "xscreen.h"
 
 #include <QBitArray>
+#include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -108,6 +109,20 @@ QImage XScreen::grab(const QRect &area) const
     return picture;
 }
 
+QImage XScreen::settledGrab(const QRect &area, int waitMs) const
+{
+    QImage previous;
+    QImage current;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            previous = current;
+            current = grab(area);
+            return !previous.isNull() && previous == current;
+        },
+        waitMs);
+    return settled ? current : QImage();
+}
+
 unsigned long XScreen::windowOf(qint64 pid) const
 {
     const Window root = DefaultRootWindow(display(m_display));
@@ -161,6 +176,14 @@ bool XScreen::isMaximised(unsigned long window) const
     const QList<unsigned long> states = longs(window, "_NET_WM_STATE", "ATOM");
     return states.contains(atom("_NET_WM_STATE_MAXIMIZED_VERT"))
         && states.contains(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+bool XScreen::hasFocus(unsigned long window) const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display(m_display), &focus, &revert);
+    return focus == window;
 }
 
 void XScreen::sendToRoot(unsigned long window, const char *message, const QList<long> &data)
@@ -275,36 +298,46 @@ QPoint findPicture(const QImage &screen, const QRect &area, const QImage &pictur
 {
     const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32)
                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QList<QPoint> opaque;
+    struct Opaque
+    {
+        QPoint at;
+        QRgb colour;
+    };
+    // Edge pixels blend with whatever lies below; only the inside counts.
+    const auto solid = [&drawn](int x, int y) {
+        return x >= 0 && y >= 0 && x < drawn.width() && y < drawn.height() && qAlpha(drawn.pixel(x, y)) == 255;
+    };
+    QList<Opaque> opaque;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
-            if (qAlpha(drawn.pixel(x, y)) == 255)
-                opaque.append(QPoint(x, y));
+            if (solid(x, y) && solid(x - 1, y) && solid(x + 1, y) && solid(x, y - 1) && solid(x, y + 1))
+                opaque.append({QPoint(x, y), drawn.pixel(x, y)});
         }
     }
     const QRect inside = area.intersected(screen.rect());
     if (opaque.isEmpty() || inside.width() < size.width() || inside.height() < size.height())
         return QPoint();
-    qint64 best = -1;
+    const QImage rgb = screen.convertToFormat(QImage::Format_RGB32);
+    const qint64 limit = qint64(maxMeanDifference) * 3 * opaque.size();
+    qint64 best = limit + 1;
     QPoint bestAt;
     for (int y = inside.top(); y + size.height() <= inside.bottom() + 1; ++y) {
         for (int x = inside.left(); x + size.width() <= inside.right() + 1; ++x) {
             qint64 sum = 0;
-            for (const QPoint &p : std::as_const(opaque)) {
-                const QRgb a = screen.pixel(x + p.x(), y + p.y());
-                const QRgb b = drawn.pixel(p);
-                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
-                    + std::abs(qBlue(a) - qBlue(b));
-                if (best >= 0 && sum >= best)
+            for (const Opaque &p : std::as_const(opaque)) {
+                const QRgb a = reinterpret_cast<const QRgb *>(rgb.constScanLine(y + p.at.y()))[x + p.at.x()];
+                sum += std::abs(qRed(a) - qRed(p.colour)) + std::abs(qGreen(a) - qGreen(p.colour))
+                    + std::abs(qBlue(a) - qBlue(p.colour));
+                if (sum >= best)
                     break;
             }
-            if (best < 0 || sum < best) {
+            if (sum < best) {
                 best = sum;
                 bestAt = QPoint(x, y);
             }
         }
     }
-    if (best > qint64(maxMeanDifference) * 3 * opaque.size())
+    if (best > limit)
         return QPoint();
     return bestAt + QPoint(size.width() / 2, size.height() / 2);
 }

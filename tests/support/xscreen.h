@@ -25,6 +25,9 @@ public:
 
     // The whole screen, or `area` of it.
     QImage grab(const QRect &area = QRect()) const;
+    // `area` once two grabs in a row are alike: nothing moves there any
+    // more. Null when it kept changing for `waitMs`.
+    QImage settledGrab(const QRect &area, int waitMs) const;
 
     // The managed top-level window of process `pid`, or 0.
     unsigned long windowOf(qint64 pid) const;
@@ -33,6 +36,8 @@ public:
     QRect geometry(unsigned long window) const;
     bool isMinimised(unsigned long window) const;
     bool isMaximised(unsigned long window) const;
+    // Whether keys typed now reach `window`.
+    bool hasFocus(unsigned long window) const;
 
     // Requests to the window manager.
     void minimise(unsigned long window);
@@ -61,7 +66,7 @@ QPoint findBlock(const QImage &screen, const QRect &area, const QColor &colour, 
 QList<QPoint> findPlainSquares(const QImage &screen, const QRect &area, const QColor &colour,
                                int minSide, int maxSide);
 // The centre of the place in `area` where `picture`, drawn at `size`, looks
-// most alike, compared on its opaque pixels; null when even there the mean
+// most alike, compared on its opaque inside; null when even there the mean
 // difference per channel exceeds `maxMeanDifference`.
 QPoint findPicture(const QImage &screen, const QRect &area, const QImage &picture,
                    const QSize &size, int maxMeanDifference = 24);

@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 XvfbServer::~XvfbServer()
 {
     if (m_process.state() == QProcess::NotRunning)
@@ -24,6 +27,8 @@ bool XvfbServer::start(QString *error, bool *missing, const QSize &size)
         *error = "Xvfb is not installed";
         return false;
     }
+    // A test killed on a timeout takes its server along.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // -displayfd picks a free display and writes its number once it accepts clients.
     m_process.start(program, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
                                 QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});

@@ -25,6 +25,7 @@
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
+#include "ovstore.h"
 #include "ovsystemevents.h"
 #include "utilities.h"
 #include "winclipboard.h"
@@ -228,6 +229,9 @@ void Orvane::onUsbDeviceChanged(const QString &displayName)
         m_profilePanel->initProfileWidgetDisplay(model);
     if (OVSetting *settings = OVSetting::GetInstance())
         settings->initEditProfileWidget(model);
+    // The open store page offers what the newly shown model can use.
+    if (m_store && m_store->isVisible())
+        m_store->reloadStore();
 
     OVDevice *device = shownDevice();
     if (device)

@@ -59,9 +59,6 @@ const QString kYV2CopyStateKey = QStringLiteral("DefaultYV2ProfileCopyState/copy
 constexpr int kFirstConnectDelayMs = 1000;
 constexpr int kUpdateCheckDelayMs = 250;
 constexpr int kRaiseDelayMs = 100;
-// The screen-off time that means following the system.
-constexpr long long kFollowSystemScreenOff = -10087;
-
 // The edition with network keypads.
 const QString kNetworkKeypadEdition = QStringLiteral("SAMBREX");
 
@@ -83,13 +80,6 @@ void createTable(const QString &table, const char *columns)
         "CREATE TABLE IF NOT EXISTS " + QtSQLite::quoteIdentifier(table).toUtf8() + columns;
     QtSQLite sqlite(nullptr);
     sqlite.executeSqlCmdBySetup(database.constData(), sql.constData());
-}
-
-// The shown view's device, or null.
-OVDevice *shownDevice(const OVActionCanvasWidget *canvas)
-{
-    const OVDeviceDisplayWidget *view = canvas ? canvas->getCurrentDisplayWidget() : nullptr;
-    return view ? view->getCurrentDevice() : nullptr;
 }
 
 } // namespace
@@ -301,6 +291,12 @@ void Orvane::setConnectionTitle(bool connected)
     setWindowTitle(OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ") + state);
 }
 
+OVDevice *Orvane::shownDevice() const
+{
+    const OVDeviceDisplayWidget *view = m_canvas ? m_canvas->getCurrentDisplayWidget() : nullptr;
+    return view ? view->getCurrentDevice() : nullptr;
+}
+
 // ---- Restart ---------------------------------------------------------------
 
 void Orvane::onRestartApplication()
@@ -334,7 +330,7 @@ void Orvane::pressedWindow()
 {
     if (Utilities::getScreenOffTime() == kFollowSystemScreenOff)
         return;
-    if (OVDevice *device = shownDevice(m_canvas)) {
+    if (OVDevice *device = shownDevice()) {
         device->resetScreenOffTimer(-1);
         device->sendWakeUpScreenPack();
     }

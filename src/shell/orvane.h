@@ -225,6 +225,10 @@ private:
     // ---- end of layout block ----
     void setConnectionTitle(bool connected);
     void startSuccessor();
+    // The device of the view the canvas shows, or null.
+    OVDevice *shownDevice() const;
+    // The screen-off time that means following the system.
+    static constexpr long long kFollowSystemScreenOff = -10087;
 
     bool m_restart = false;
     bool m_shownOnce = false;

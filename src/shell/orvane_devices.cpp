@@ -25,6 +25,7 @@
 #include "ovpropertyinspectorwidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
+#include "ovstore.h"
 #include "ovsystemevents.h"
 #include "utilities.h"
 #include "winclipboard.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int kUsbArrivalDelayMs = 1000;
 const QLatin1String kLabelledModel("L6202L");
-
-OVDevice *viewDevice(const OVActionCanvasWidget *canvas)
-{
-    const OVDeviceDisplayWidget *view = canvas ? canvas->getCurrentDisplayWidget() : nullptr;
-    return view ? view->getCurrentDevice() : nullptr;
-}
 
 // Ids 0 are what an unreadable device reports; they are never on the list.
 bool isServedUsbDevice(int vid, int pid)
@@ -122,7 +117,7 @@ void Orvane::disconnectFromDevice(int vid, int pid, const QString &serialNumber)
         return;
     }
     m_canvas->onDeviceDisconnected(vid, pid, QString());
-    const OVDevice *shown = viewDevice(m_canvas);
+    const OVDevice *shown = shownDevice();
     if (shown && shown->getCurrentDeviceUUID() == OVCoreConfiguration::getDeviceByVidPid(vid, pid))
         setConnectionTitle(false);
 }
@@ -131,7 +126,7 @@ void Orvane::disconnectFromDevices()
 {
     QMutexLocker lock(&m_deviceConnectionMutex);
     m_canvas->closeAllDeviceConnected();
-    if (viewDevice(m_canvas)) {
+    if (shownDevice()) {
         setConnectionTitle(false);
         setConnectionLabelText(false);
     }
@@ -234,8 +229,11 @@ void Orvane::onUsbDeviceChanged(const QString &displayName)
         m_profilePanel->initProfileWidgetDisplay(model);
     if (OVSetting *settings = OVSetting::GetInstance())
         settings->initEditProfileWidget(model);
+    // The open store page offers what the newly shown model can use.
+    if (m_store && m_store->isVisible())
+        m_store->reloadStore();
 
-    OVDevice *device = viewDevice(m_canvas);
+    OVDevice *device = shownDevice();
     if (device)
         setConnectionTitle(device->isHidDeviceOpen());
     updateSettingsDevice(device, model);

@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStringList>
+#include <QString>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,21 +36,10 @@
 
 namespace {
 
-// Editions whose toolbar shows neither the forum nor the tutorials.
-const QStringList kNoForumNoTutorials = {
-    "Pelquin-VT619", "Pelquin-LM004", "Pelquin-StreamArdel", "Pelquin-Kindrel", "QUORL",
-    "QUORL_zh_CN",   "QUORL_ru",      "WZR-ONE",             "Cadmira"};
-// Editions whose toolbar shows the tutorials but not the forum.
-const QStringList kTutorialsOnly = {"KRAVON_DECK", "PLENTOR", "BRUNAX", "DORNIS"};
-// The edition whose toolbar keeps the buttons its own construction gives.
-const QString kOwnToolbarEdition = QStringLiteral("L6202L");
-
 // The keyboard-style keypad, which gets a layout of its own.
 const QString kKeyboardStyleDevice = QStringLiteral("L6202L");
 // The edition whose left column sits beside the canvas.
 const QString kCanvasRowEdition = QStringLiteral("KRAVON_DECK");
-// The screen-off time that means following the system.
-constexpr long long kFollowSystemScreenOff = -10087;
 
 } // namespace
 
@@ -160,17 +149,7 @@ void Orvane::buildToolbar()
             &Orvane::showStoreWindow);
     connect(m_toolbar, &OVToolbarWidget::sigShowOrvaneSettingInterface, this,
             &Orvane::showSettingWindow);
-    const QString edition = OVCoreConfiguration::getSoftwareUUID();
-    if (kNoForumNoTutorials.contains(edition)) {
-        m_toolbar->setForumButtonHidden(true);
-        m_toolbar->setTutorialsButtonHidden(true);
-    } else if (kTutorialsOnly.contains(edition)) {
-        m_toolbar->setForumButtonHidden(true);
-        m_toolbar->setTutorialsButtonHidden(false);
-    } else if (edition != kOwnToolbarEdition) {
-        m_toolbar->setForumButtonHidden(false);
-        m_toolbar->setTutorialsButtonHidden(false);
-    }
+    m_toolbar->setButtonsForEdition(OVCoreConfiguration::getSoftwareUUID());
     setConnectionLabel(OVToolbarWidget::GetConnectTitle());
 }
 
@@ -460,8 +439,7 @@ void Orvane::connectSystemSignal()
 void Orvane::onCommitDataRequest()
 {
     if (Utilities::getScreenOffTime() != kFollowSystemScreenOff) {
-        const OVDeviceDisplayWidget *view = m_canvas ? m_canvas->getCurrentDisplayWidget() : nullptr;
-        if (OVDevice *device = view ? view->getCurrentDevice() : nullptr)
+        if (OVDevice *device = shownDevice())
             device->sendScreenOffPack();
     }
     closeSubWindows();

@@ -182,7 +182,14 @@ void TestOrvaneDevices::usbArrival()
     QFETCH(bool, opened);
     QSignalSpy arrived(m_events, &OVSystemEvents::sigUsbDeviceArrived);
     QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
+    // Started by the notification itself: a poll that notices it late
+    // would shorten the measured delay.
     QElapsedTimer sinceArrival;
+    QObject scope;
+    connect(m_events, &OVSystemEvents::sigUsbDeviceArrived, &scope, [&sinceArrival] {
+        if (!sinceArrival.isValid())
+            sinceArrival.start();
+    });
     auto device = startDevice({arguments, vid, pid}, "ARRIVE1");
     QVERIFY(device);
     if (!opened) {
@@ -191,7 +198,6 @@ void TestOrvaneDevices::usbArrival()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!arrived.isEmpty(), kWait);
-    sinceArrival.start();
     QTRY_COMPARE_WITH_TIMEOUT(device->command("status"), QString("connected"), kWait);
     QVERIFY2(sinceArrival.elapsed() >= 950, qPrintable(QString::number(sinceArrival.elapsed())));
     if (vid == kServed.vid) {

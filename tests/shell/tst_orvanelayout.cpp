@@ -159,6 +159,8 @@ private slots:
     void toolbarButtonsFollowTheEdition();
     void storeOpensOnItsPage_data();
     void storeOpensOnItsPage();
+    void deviceSwitchReloadsTheShownStore_data();
+    void deviceSwitchReloadsTheShownStore();
     void uploadRowsShowTheDialogWhileItExists_data();
     void uploadRowsShowTheDialogWhileItExists();
     void uninstallRecordsAndTellsTheStore_data();
@@ -494,6 +496,39 @@ void TestOrvaneLayout::storeOpensOnItsPage()
     }
 
     QCOMPARE(window->storeWindow()->displayPage(), page);
+}
+
+void TestOrvaneLayout::deviceSwitchReloadsTheShownStore_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("store shown: reloaded on its page") << true;
+    QTest::newRow("store closed: left alone") << false;
+}
+
+void TestOrvaneLayout::deviceSwitchReloadsTheShownStore()
+{
+    QFETCH(bool, shown);
+    auto window = makeWindow(QStringLiteral("Cadmira_Zizi"));
+    QVERIFY(window);
+    OVStore *store = window->storeWindow();
+    window->showStoreWindow(QStringLiteral("tutorials"));
+    auto *page = store->findChild<QWidget *>(QStringLiteral("OrvaneStorWebEngineView"));
+    QVERIFY(page);
+    // A load asked for while one is under way starts nothing new.
+    QSignalSpy firstLoad(page, SIGNAL(loadFinished(bool)));
+    QVERIFY(firstLoad.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(store->isVisible(), kWait);
+    if (!shown)
+        store->close();
+    QSignalSpy loads(page, SIGNAL(loadStarted()));
+
+    window->onUsbDeviceChanged(OVCoreConfiguration::getDeviceInfoName(Utilities::getCurrentDevice()));
+    if (shown)
+        QVERIFY(loads.count() > 0 || loads.wait(kWait));
+    else
+        QVERIFY(!loads.wait(500));
+    QCOMPARE(store->displayPage(), QString("tutorials"));
+    QCOMPARE(store->isVisible(), shown);
 }
 
 void TestOrvaneLayout::uploadRowsShowTheDialogWhileItExists_data()

@@ -27,6 +27,17 @@ namespace {
 
 constexpr qint64 kMaxMessageBytes = 1 << 20;
 constexpr qint64 kMaxCacheBytes = 4 << 20;
+// The page reconnects after each load; a few at once are plenty.
+constexpr int kMaxPageConnections = 8;
+
+// The store page is a local file in our own web view, whose connections
+// carry no origin or a file one. A browser names the web site a script came
+// from: no web site may read the store cache or drive the window.
+bool isStorePageOrigin(const QString &origin)
+{
+    return origin.isEmpty() || origin == QLatin1String("null")
+        || origin == QLatin1String("file://");
+}
 
 QString storeCacheText()
 {
@@ -90,6 +101,15 @@ bool OVStore::startListen(quint16 port)
 void OVStore::handleNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        if (!isStorePageOrigin(socket->origin()) || m_pageConnections >= kMaxPageConnections) {
+            qWarning().noquote() << "Store bridge refused a connection from origin"
+                                 << (socket->origin().isEmpty() ? QStringLiteral("(none)")
+                                                                : socket->origin());
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_pageConnections;
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         m_client = socket;
@@ -105,6 +125,7 @@ void OVStore::onSocketDisconnected()
         return;
     if (socket == m_client)
         m_client = nullptr;
+    --m_pageConnections;
     socket->deleteLater();
 }
 

@@ -68,4 +68,5 @@ private:
     quint16 m_serverPort = kDefaultPort;
     QWebSocketServer *m_server = nullptr;
     QWebSocket *m_client = nullptr;
+    int m_pageConnections = 0;
 };

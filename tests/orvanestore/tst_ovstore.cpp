@@ -17,12 +17,14 @@
 #include "utilities.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 // A page connection that keeps every message it receives.
 struct Page
 {
+    explicit Page(const QString &origin = QString()) : socket(origin) {}
     QWebSocket socket;
     QStringList received;
 
@@ -40,6 +42,18 @@ struct Page
             QTest::qWait(100);
         }
         return false;
+    }
+    // One attempt, for a connection the bridge may refuse: true when it
+    // stays open until the bridge has had its turn.
+    bool tryConnect(const OVStore &store)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &text) { received << text; });
+        QSignalSpy closed(&socket, &QWebSocket::disconnected);
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
+        QTest::qWaitFor([&] { return !connected.isEmpty() || !closed.isEmpty(); }, 5000);
+        return !connected.isEmpty() && closed.isEmpty() && !closed.wait(300);
     }
     void send(const QString &module, const QString &event)
     {
@@ -62,6 +76,9 @@ private slots:
     void pageAsksToShowTheMainWindow();
     void messagesGoToTheNewestPage();
     void takenPortMovesTheBridge();
+    void onlyTheStorePageMayConnect_data();
+    void onlyTheStorePageMayConnect();
+    void connectionsAreCapped();
 };
 
 void TestOVStore::initTestCase()
@@ -130,6 +147,60 @@ void TestOVStore::messagesGoToTheNewestPage()
     QSignalSpy show(&store, &OVStore::sigShowOrvane);
     QVERIFY(show.wait(5000));
     QVERIFY(first.received.isEmpty());
+}
+
+void TestOVStore::onlyTheStorePageMayConnect_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("greeted");
+    QTest::newRow("no origin") << QString() << true;
+    QTest::newRow("local file page") << "file://" << true;
+    QTest::newRow("opaque origin") << "null" << true;
+    QTest::newRow("a web site") << "https://example.invalid" << false;
+    QTest::newRow("a local web server") << "http://127.0.0.1:8080" << false;
+}
+
+void TestOVStore::onlyTheStorePageMayConnect()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, greeted);
+    OVStore store(nullptr);
+    QSignalSpy show(&store, &OVStore::sigShowOrvane);
+    Page page(origin);
+    QSignalSpy closed(&page.socket, &QWebSocket::disconnected);
+    QCOMPARE(page.tryConnect(store), greeted);
+    page.send("plugins", "registerIndex");
+    page.send("plugins", "showOrvane");
+    if (greeted) {
+        QVERIFY(show.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 1, 5000);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), 5000);
+    QVERIFY(page.received.isEmpty());
+    QVERIFY(show.isEmpty());
+    QVERIFY(!store.isPageConnected());
+}
+
+void TestOVStore::connectionsAreCapped()
+{
+    OVStore store(nullptr);
+    std::vector<std::unique_ptr<Page>> pages;
+    for (int i = 0; i < 8; ++i) {
+        pages.push_back(std::make_unique<Page>());
+        QVERIFY(pages.back()->connectTo(store));
+    }
+    Page extra;
+    QVERIFY(!extra.tryConnect(store));
+
+    // A page that goes makes room for the next one.
+    pages.front()->socket.close();
+    QTRY_COMPARE_WITH_TIMEOUT(pages.front()->socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    Page next;
+    QVERIFY(next.connectTo(store));
+    QSignalSpy show(&store, &OVStore::sigShowOrvane);
+    next.send("plugins", "showOrvane");
+    QVERIFY(show.wait(5000));
 }
 
 void TestOVStore::takenPortMovesTheBridge()

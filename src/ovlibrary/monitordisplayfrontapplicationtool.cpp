@@ -1,5 +1,7 @@
 #include "monitordisplayfrontapplicationtool.h"
 
+#include <QSet>
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -144,18 +146,27 @@ void MonitorDisplayFrontApplicationTool::onActiveWindowChanged()
     if (executable == m_frontExecutable)
         return;
     m_frontExecutable = executable;
-    if (!executable.isEmpty())
-        reportFrontApplication(executable);
+    reportFrontApplication(executable);
 }
 
 void MonitorDisplayFrontApplicationTool::reportFrontApplication(const QString &executable)
 {
     // A copy: a receiver may register or withdraw records while we report.
     const QList<ProfileInformation> applications = m_applications;
+    QSet<QString> followed;
     for (const ProfileInformation &info : applications) {
-        if (isApplicationBound(info) && identifierMatches(info.appIdentifier, executable))
+        if (!executable.isEmpty() && isApplicationBound(info)
+            && identifierMatches(info.appIdentifier, executable)) {
+            followed.insert(info.deviceUUID);
             emit sigTargetApplicationDisplayFront(info);
+        }
     }
+    // A model that followed the application now left goes back to its
+    // default profile.
+    const QSet<QString> left = m_followingModels - followed;
+    m_followingModels = followed;
+    for (const QString &model : left)
+        emit sigSwitchToDefaultScene(model);
 }
 
 bool MonitorDisplayFrontApplicationTool::isApplicationBound(const ProfileInformation &info)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -46,6 +47,8 @@ signals:
     // Once per change of the front application, for each registered record
     // bound to the application that came to the front.
     void sigTargetApplicationDisplayFront(const ProfileInformation &info);
+    // The application a model's profile followed is no longer in front.
+    void sigSwitchToDefaultScene(const QString &model);
 
 private:
     explicit MonitorDisplayFrontApplicationTool(QObject *parent);
@@ -65,5 +68,7 @@ private:
     std::unique_ptr<X11Watch> m_x11;
     QSocketNotifier *m_notifier = nullptr;
     QString m_frontExecutable;
+    // Models whose profile follows the application now in front.
+    QSet<QString> m_followingModels;
     bool m_appVisible = false;
 };

@@ -284,4 +284,7 @@ void Orvane::startMonitors()
     connect(MonitorDisplayFrontApplicationTool::instance(nullptr),
             &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
             &Orvane::onFrontApplicationChanged);
+    connect(MonitorDisplayFrontApplicationTool::instance(nullptr),
+            &MonitorDisplayFrontApplicationTool::sigSwitchToDefaultScene, this,
+            &Orvane::trySwitchingToDefaultScene);
 }

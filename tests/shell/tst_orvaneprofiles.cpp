@@ -284,6 +284,7 @@ void FrontApplicationOnX11::minimisedWindowFollowsTheFrontApplication()
     Orvane window(nullptr);
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     const ProfileInformation bound = newProfile(kModel, self);
+    const ProfileInformation fallback = newProfile(kModel, "*");
     window.profilePanel()->initProfileWidgetDisplay(kModel);
     const QString before = savedProfile(kModel);
     QVERIFY(before != bound.profileName);
@@ -304,6 +305,15 @@ void FrontApplicationOnX11::minimisedWindowFollowsTheFrontApplication()
     XFlush(display);
 
     QTRY_COMPARE_WITH_TIMEOUT(savedProfile(kModel), bound.profileName, 10000);
+
+    // Another application in front: back to the default profile.
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const long otherActive = long(other);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&otherActive), 1);
+    XFlush(display);
+    QTRY_COMPARE_WITH_TIMEOUT(savedProfile(kModel), fallback.profileName, 10000);
     XCloseDisplay(display);
 }
 

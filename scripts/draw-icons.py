@@ -1,12 +1,13 @@
-# Draws the toolbar and profile panel button icons (resources/images): python3 scripts/draw-toolbar-icons.py resources/images
+# Draws the toolbar, profile panel and multi-action delay icons (resources/images):
+#   python3 scripts/draw-icons.py resources/images
 import zlib, struct, math, sys
 N=64
-def png(path, alpha):
+def png(path, alpha, w=N, h=N):
     raw=b''
-    for y in range(N):
-        raw+=b'\x00'+b''.join(bytes((208,208,208,max(0,min(255,int(alpha(x+0.5,y+0.5)*255))))) for x in range(N))
+    for y in range(h):
+        raw+=b'\x00'+b''.join(bytes((208,208,208,max(0,min(255,int(alpha(x+0.5,y+0.5)*255))))) for x in range(w))
     def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)
-    open(path,'wb').write(b'\x89PNG\r\n\x1a\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',N,N,8,6,0,0,0))+chunk(b'IDAT',zlib.compress(raw,9))+chunk(b'IEND',b''))
+    open(path,'wb').write(b'\x89PNG\r\n\x1a\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,6,0,0,0))+chunk(b'IDAT',zlib.compress(raw,9))+chunk(b'IEND',b''))
 def cov(d): return max(0.0,min(1.0,0.5-d))
 def seg(px,py,ax,ay,bx,by):
     dx,dy=bx-ax,by-ay; t=max(0,min(1,((px-ax)*dx+(py-ay)*dy)/(dx*dx+dy*dy))); return math.hypot(px-ax-t*dx,py-ay-t*dy)
@@ -55,3 +56,15 @@ def pencil(x,y):
 import os
 os.makedirs(base+'/Profile',exist_ok=True)
 png(base+'/Profile/add.png',plus); png(base+'/Profile/remove.png',minus); png(base+'/Profile/edit.png',pencil)
+# multi-action delays (100 x 48): a key pressed then released; one key, then the next
+def key(x,y,x0): return cov(abs(rrect(x,y,x0,10,x0+28,38,5))-2)
+def arrow(x,y,x0,x1,cy,up):
+    mid=(x0+x1)/2; tip=cy-10 if up else cy+10; back=7 if up else -7
+    stem=seg(x,y,mid,cy-10,mid,cy+10)
+    head=min(seg(x,y,mid,tip,mid-6,tip+back),seg(x,y,mid,tip,mid+6,tip+back))
+    return cov(min(stem,head)-1.8)
+def keydownup(x,y): return max(key(x,y,36),arrow(x,y,4,28,24,False),arrow(x,y,72,96,24,True))
+def keykey(x,y):
+    right=min(seg(x,y,40,24,60,24),seg(x,y,60,24,53,18),seg(x,y,60,24,53,30))
+    return max(key(x,y,6),key(x,y,66),cov(right-1.8))
+png(base+'/keydownup.png',keydownup,100,48); png(base+'/keykey.png',keykey,100,48)

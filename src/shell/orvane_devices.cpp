@@ -22,7 +22,7 @@
 #include "ovmultiactionconfigwidget.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
 #include "ovstore.h"

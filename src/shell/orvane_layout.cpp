@@ -15,7 +15,7 @@
 
 #include "ovactioncanvaswidget.h"
 #include "ovactionlibrarystyle.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovactiontreewidget.h"
 #include "ovcontroller.h"
 #include "ovcoreconfiguration.h"
@@ -25,7 +25,7 @@
 #include "ovdeviceprofilemanagewidget.h"
 #include "ovmultiactionconfigwidget.h"
 #include "ovpluginserver.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "ovsearchwidget.h"
 #include "ovsetting.h"
 #include "ovstore.h"

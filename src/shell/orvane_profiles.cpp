@@ -12,7 +12,7 @@
 #include "ovpages.h"
 #include "ovcoreconfiguration.h"
 #include "ovprofilemanager.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "ovsetting.h"
 #include "utilities.h"
 

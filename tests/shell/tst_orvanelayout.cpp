@@ -39,7 +39,7 @@
 #include "ovsystemtrayicon.h"
 #include "ovprofilemanager.h"
 #include "ovuploaddialog.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "ovsearchwidget.h"
 #include "ovmultiactionconfigwidget.h"
 #include "ovsetting.h"

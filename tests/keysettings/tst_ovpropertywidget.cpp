@@ -26,14 +26,14 @@
 #include "keyslotfixture.h"
 #include "languageutilities.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovactionquestiondialog.h"
 #include "ovcoreconfiguration.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -613,4 +613,4 @@ void TestOVPropertyInspector::missingManifestIsLogged()
 }
 
 QTEST_MAIN(TestOVPropertyInspector)
-#include "tst_ovpropertyinspector.moc"
+#include "tst_ovpropertywidget.moc"

@@ -1,7 +1,7 @@
 // Multi-action editing: while the editor is open, the inspector shows the
 // multi-action's summary or the item selected in the editor. The key slot's
 // item index makes every accessor the panels use address that item.
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -14,7 +14,7 @@
 #include <QTextEdit>
 
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovmultiactiondelaysconfigwidget.h"
 #include "ovpluginmanager.h"
 #include "utilities.h"

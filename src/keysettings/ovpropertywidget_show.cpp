@@ -1,6 +1,6 @@
 // Showing a key: header, the native panel its action gets or the plugin's
 // own page, then the title.
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <QtDebug>
 
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovpluginmanager.h"
 #include "ovprofilemanager.h"

@@ -22,7 +22,7 @@
 #include "ovactioncanvaslabel.h"
 #include "ovactioncanvaswidget.h"
 #include "ovdevicedisplaywidget.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "pagewrites.h"
 #include "soundrecorder.h"
 #include "soundserver.h"

@@ -25,7 +25,7 @@
 #include "ovcoreconfiguration.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovprofilemanager.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "ovxtestconnection.h"
 #include "testsupport.h"
 #include "viewkeypad.h"

@@ -1,6 +1,6 @@
 // The title line: the typed title and the style popup, applied to the
 // shown key through its own setters, which save and tell the plugin.
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,7 +10,7 @@
 
 #include "fontstylewidget.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 
 namespace {
 

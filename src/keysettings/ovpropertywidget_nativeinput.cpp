@@ -1,6 +1,6 @@
 // The web site, app or file, password and mouse-event panels, and the
 // check boxes the text and password panels share.
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -21,7 +21,7 @@
 #include "hook.h"
 #include "mouseeventpluginwidget.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovdroptextedit.h"
 #include "ovprofilemanager.h"
 #include "utilities.h"

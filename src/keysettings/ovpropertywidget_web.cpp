@@ -1,4 +1,4 @@
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,7 @@
 
 #include "languageutilities.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "xtestpointer.h"
 #include "xvfbserver.h"
 

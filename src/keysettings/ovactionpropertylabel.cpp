@@ -1,4 +1,4 @@
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
 // The scene, page, brightness, text and network panels: their widgets,
 // the loading of a shown key and the slots that write a user's change.
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -13,7 +13,7 @@
 #include <QTextEdit>
 
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovbaseselectbutton.h"
 #include "ovprofilemanager.h"
 #include "ovtextedit.h"

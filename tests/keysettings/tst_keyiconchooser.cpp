@@ -26,7 +26,7 @@
 #include "keyslotfixture.h"
 #include "languageutilities.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovpluginmanager.h"

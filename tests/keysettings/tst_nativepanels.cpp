@@ -33,7 +33,7 @@
 #include "ovcoreconfiguration.h"
 #include "ovdevicedisplaywidget.h"
 #include "ovprofilemanager.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 

@@ -25,7 +25,7 @@
 #include "ovpluginmanager.h"
 #include "ovpluginserver.h"
 #include "ovprofilemanager.h"
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -316,4 +316,4 @@ int main(int argc, char *argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_ovpropertyinspectorweb.moc"
+#include "tst_ovpropertywidgetweb.moc"

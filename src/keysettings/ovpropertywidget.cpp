@@ -1,4 +1,4 @@
-#include "ovpropertyinspectorwidget.h"
+#include "ovpropertywidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "obsactioneditor.h"
 #include "ovactionlibrarystyle.h"
 #include "ovactioncanvaslabel.h"
-#include "ovactionpropertyinspectorlabel.h"
+#include "ovactionpropertylabel.h"
 #include "ovcoreconfiguration.h"
 #include "ovmultiactiondelaysconfigwidget.h"
 #include "youtubepluginwidget.h"

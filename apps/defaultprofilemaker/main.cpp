@@ -228,18 +228,18 @@ bool exportAndWait(OVProfileManager *manager, const QString &profilePath, const 
     return exported;
 }
 
-bool makeProfile(const Profile &spec, const QString &outputFolder)
+bool makeProfile(const Profile &profile, const QString &outputFolder)
 {
     OVProfileManager *manager = OVProfileManager::instance();
     const ProfileData main = manager->createProfile(kDevice, QString());
-    if (main.manifestPath.isEmpty() || !rename(manager, main, spec.name))
+    if (main.manifestPath.isEmpty() || !rename(manager, main, profile.name))
         return false;
     const ProfileData named = manager->getProfileData(main.profileName, main.profilePath);
-    for (const Key &key : spec.keys) {
+    for (const Key &key : profile.keys) {
         if (!insertKey(manager, named, key))
             return false;
     }
-    for (const Folder &folder : spec.folders) {
+    for (const Folder &folder : profile.folders) {
         const ProfileData child = manager->createFolderActionProfile(kDevice, main.profileName);
         if (child.manifestPath.isEmpty())
             return false;
@@ -252,7 +252,7 @@ bool makeProfile(const Profile &spec, const QString &outputFolder)
         if (!insertKey(manager, named, opener))
             return false;
     }
-    const QString target = outputFolder + QLatin1Char('/') + spec.fileName;
+    const QString target = outputFolder + QLatin1Char('/') + profile.fileName;
     return exportAndWait(manager, main.profilePath, target);
 }
 

@@ -4,39 +4,14 @@
 #include <QList>
 #include <QMediaDevices>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include "languageutilities.h"
 
-namespace {
-
-const char *const kStyleSheet =
-    "QPushButton { text-align: left; padding-left: 6px; }"
-    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
-    "QMenu::item { color: white; padding: 3px; }"
-    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
-    "QMenu::separator { height: 2px; }";
-
-} // namespace
-
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
-    : QPushButton(parent), m_checkIcon(QStringLiteral(":/images/selected.png")), m_menu(new QMenu)
+    : OVSoundSelectButton(parent, 64)
 {
-    setStyleSheet(selectButtonStyleSheet());
-    m_menu->setStyleSheet(selectButtonStyleSheet());
     setToolTip(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("SelectAudioOutputDevice"), QStringLiteral("选择音频输出设备"), QString()));
-}
-
-AudioOutputDeviceSelectButton::~AudioOutputDeviceSelectButton()
-{
-    m_menu->clear();
-    delete m_menu;
-}
-
-QString AudioOutputDeviceSelectButton::selectButtonStyleSheet()
-{
-    return QString::fromLatin1(kStyleSheet);
 }
 
 QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()
@@ -113,18 +88,4 @@ void AudioOutputDeviceSelectButton::chooseEntry(const QString &entry)
         return;
     setText(entry);
     emit audioOutputDeviceChanged(findAudioOutputDeviceByName(entry));
-}
-
-void AudioOutputDeviceSelectButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (m_menu->width() != width())
-        m_menu->setMinimumWidth(width() + 64);
-}
-
-void AudioOutputDeviceSelectButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        showMenu();
 }

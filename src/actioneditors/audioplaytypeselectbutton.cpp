@@ -2,9 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMouseEvent>
 
-#include "audiooutputdeviceselectbutton.h"
 #include "languageutilities.h"
 
 namespace {
@@ -18,23 +16,13 @@ QString translation(const char *key, const char *defaultText)
 } // namespace
 
 AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget *parent)
-    : QPushButton(parent),
-      m_checkIcon(QStringLiteral(":/images/selected.png")),
-      m_menu(new QMenu)
+    : OVSoundSelectButton(parent, 0)
 {
-    setStyleSheet(AudioOutputDeviceSelectButton::selectButtonStyleSheet());
-    m_menu->setStyleSheet(AudioOutputDeviceSelectButton::selectButtonStyleSheet());
     m_entries = {translation("PlayOrStop", "播放/停止"), translation("PlayOrOverlap", "播放/叠加"),
                  translation("PlayOrReplay", "播放/重播"), translation("LoopOrStop", "循环/停止")};
     for (const QString &entry : std::as_const(m_entries))
         m_menu->addAction(entry);
     setToolTip(translation("SelectAudioPlaybackType", "选择音频播放类型"));
-}
-
-AudioPlayTypeSelectButton::~AudioPlayTypeSelectButton()
-{
-    m_menu->clear();
-    delete m_menu;
 }
 
 void AudioPlayTypeSelectButton::setCurrentIndex(int index)
@@ -80,18 +68,4 @@ void AudioPlayTypeSelectButton::chooseEntry(int index)
     m_currentIndex = index;
     setText(m_entries.at(index));
     emit audioPlayTypeChanged(index);
-}
-
-void AudioPlayTypeSelectButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (m_menu->width() != width())
-        m_menu->setMinimumWidth(width());
-}
-
-void AudioPlayTypeSelectButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        showMenu();
 }

@@ -1,4 +1,5 @@
 #include "monitordisplayfrontapplicationtool.h"
+#include "ovprocesstable.h"
 
 #include <QSet>
 
@@ -41,13 +42,6 @@ void installErrorHandler()
     s_previousErrorHandler = XSetErrorHandler(ignoreWatchErrors);
 }
 
-QString executableOfProcess(unsigned long pid)
-{
-    if (pid == 0)
-        return {};
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-}
-
 } // namespace
 
 struct MonitorDisplayFrontApplicationTool::X11Watch
@@ -74,7 +68,7 @@ struct MonitorDisplayFrontApplicationTool::X11Watch
             return {};
         if (!readSingleX11Item(display, window, windowPid, XA_CARDINAL, pid))
             return {};
-        return executableOfProcess(pid);
+        return OVProcessTable::executableOf(qint64(pid));
     }
 };
 

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The kernel marks the executable of a process whose file was replaced.
+const QString kDeletedSuffix = QStringLiteral(" (deleted)");
+
 QByteArray readSmallFile(const QString &path)
 {
     QFile file(path);
@@ -35,22 +38,41 @@ bool OVProcessTable::isDeadOrStopped(qint64 pid)
         || state == 't';
 }
 
+QList<qint64> OVProcessTable::processIds()
+{
+    QList<qint64> ids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        if (ids.size() >= kMaxProcesses)
+            break;
+        ids.append(pid);
+    }
+    return ids;
+}
+
+QString OVProcessTable::executableOf(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (target.endsWith(kDeletedSuffix))
+        target.chop(kDeletedSuffix.size());
+    return target;
+}
+
 QSet<QString> OVProcessTable::programNames()
 {
     QSet<QString> names;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    int read = 0;
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        if (++read > kMaxProcesses)
-            break;
-        const QString exe = QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget();
+    const QList<qint64> ids = processIds();
+    for (const qint64 pid : ids) {
+        const QString exe = executableOf(pid);
         if (!exe.isEmpty())
             names.insert(QFileInfo(exe).fileName());
-        const QByteArray comm = readSmallFile(QStringLiteral("/proc/") + entry + QStringLiteral("/comm")).trimmed();
+        const QByteArray comm = readSmallFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
         if (!comm.isEmpty())
             names.insert(QString::fromUtf8(comm));
     }

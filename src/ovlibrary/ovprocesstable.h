@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
@@ -17,6 +18,11 @@ public:
     // Whether a process can no longer do its work: gone, a zombie, or
     // stopped.
     static bool isDeadOrStopped(qint64 pid);
+    // The ids of the running processes, at most kMaxProcesses of them.
+    static QList<qint64> processIds();
+    // The executable file of a process, as the kernel links it (without the
+    // mark of a replaced file); empty when it cannot be read.
+    static QString executableOf(qint64 pid);
     // The names of the running programs: each process's executable file
     // name, when it can be read, and its command name.
     static QSet<QString> programNames();

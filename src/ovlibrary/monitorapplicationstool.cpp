@@ -1,7 +1,9 @@
 #include "monitorapplicationstool.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include "ovpluginmanager.h"
 #include "ovprocesstable.h"
@@ -16,10 +18,17 @@ QString pairKey(const QString &receiver, const QString &application)
 } // namespace
 
 MonitorApplicationsTool::MonitorApplicationsTool(QObject *parent)
-    : QObject(parent), m_timer(new QTimer(this))
+    : QObject(parent), m_timer(new QTimer(this)), m_scan(new QFutureWatcher<QSet<QString>>(this))
 {
     m_timer->setInterval(kDefaultPollIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &MonitorApplicationsTool::poll);
+    connect(m_scan, &QFutureWatcher<QSet<QString>>::finished, this,
+            &MonitorApplicationsTool::onProgramsScanned);
+}
+
+MonitorApplicationsTool::~MonitorApplicationsTool()
+{
+    m_scan->waitForFinished();
 }
 
 MonitorApplicationsTool *MonitorApplicationsTool::instance(QObject *parent)
@@ -62,12 +71,19 @@ bool MonitorApplicationsTool::isRunningIn(const QString &application,
 
 void MonitorApplicationsTool::poll()
 {
+    if (!OVPluginManager::isCreated() || m_scan->isRunning())
+        return;
+    if (OVPluginManager::instance()->monitoredApplications().isEmpty() && m_running.isEmpty())
+        return;
+    m_scan->setFuture(QtConcurrent::run(&OVProcessTable::programNames));
+}
+
+void MonitorApplicationsTool::onProgramsScanned()
+{
     if (!OVPluginManager::isCreated())
         return;
+    const QSet<QString> programs = m_scan->result();
     const QHash<QString, QStringList> watched = OVPluginManager::instance()->monitoredApplications();
-    if (watched.isEmpty() && m_running.isEmpty())
-        return;
-    const QSet<QString> programs = OVProcessTable::programNames();
     QSet<QString> running;
     int pairs = 0;
     for (auto it = watched.begin(); it != watched.end() && pairs < kMaxWatched; ++it) {

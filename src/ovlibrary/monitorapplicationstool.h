@@ -5,12 +5,13 @@
 #include <QSet>
 #include <QString>
 
+template <typename T> class QFutureWatcher;
 class QTimer;
 
 // Watches which applications run, for the plugins that asked to hear of
 // them in their manifests ("ApplicationsToMonitor"). An application is
 // known by its program's file name ("obs", or "obs.exe" for "obs"), read
-// from /proc at each poll. One instance per process; it polls once started.
+// from /proc at each poll, away from the GUI thread. One instance per process; it polls once started.
 class MonitorApplicationsTool : public QObject
 {
     Q_OBJECT
@@ -38,10 +39,15 @@ signals:
 
 private:
     explicit MonitorApplicationsTool(QObject *parent);
+    ~MonitorApplicationsTool() override;
     void poll();
+    // Compares what runs now with what ran at the previous scan.
+    void onProgramsScanned();
     static bool isRunningIn(const QString &application, const QSet<QString> &programs);
 
     QTimer *m_timer = nullptr;
+    // /proc is read on a worker thread; one scan at a time.
+    QFutureWatcher<QSet<QString>> *m_scan = nullptr;
     // "receiver\napplication" of the watched applications seen running.
     QSet<QString> m_running;
 };

@@ -45,9 +45,9 @@
 #include <vector>
 
 #include "benchkeypad.h"
-#include "ovdevice.h"
-#include "ovdeviceprotocol.h"
-#include "utilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 
 #include "benchhome.h"
 #include "gifwriter.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "benchhome.h"
 #include "plainjpeg.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -48,12 +48,12 @@
 
 #include "benchhome.h"
 #include "benchkeypad.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

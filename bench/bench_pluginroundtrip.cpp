@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <cstdio>
 
 #include "benchhome.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

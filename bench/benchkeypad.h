@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 namespace BenchKeypadLimits {
 constexpr int kWaitMs = 5000;

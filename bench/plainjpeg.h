@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "dataformatconversion.h"
+#include "ovlibrary/storage/dataformatconversion.h"
 
 namespace PlainJpeg {
 

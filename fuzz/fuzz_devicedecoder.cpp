@@ -3,7 +3,7 @@
 // (so the fuzzer reaches the rules behind it); the rest is cut into reports,
 // the last one possibly short. Every message that comes out must survive
 // encode() and a second decode unchanged.
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 #include <cstdint>
 #include <cstdlib>

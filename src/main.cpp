@@ -1,4 +1,4 @@
-#include "ovmain.h"
+#include "shell/ovmain.h"
 
 int main(int argc, char *argv[])
 {

@@ -19,10 +19,10 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include "languageutilities.h"
-#include "ovdatatypes.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

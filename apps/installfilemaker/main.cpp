@@ -4,7 +4,7 @@
 //   InstallFileMaker <udev rule file> <desktop entry template>
 // The desktop entry template holds @PREFIX@ where the install prefix goes.
 
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 
 #include <QCoreApplication>
 #include <QDir>

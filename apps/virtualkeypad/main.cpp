@@ -14,8 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ovcoreconfiguration.h"
-#include "ovdeviceprotocol.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 #include "ovkeypadcontrolserver.h"
 #include "ovvirtualkeypad.h"
 #include "ovvirtualkeypadwindow.h"

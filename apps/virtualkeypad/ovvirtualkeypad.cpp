@@ -14,9 +14,9 @@
 
 #include <sys/stat.h>
 
-#include "ovcoreconfiguration.h"
-#include "ovkeyeventfamily.h"
-#include "utilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovkeyeventfamily.h"
+#include "OVCommon/src/utilities.h"
 
 using OVDeviceProtocol::Message;
 

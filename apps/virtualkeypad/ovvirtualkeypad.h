@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 class QLocalServer;
 class QLocalSocket;

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 #include "ovvirtualkeypad.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

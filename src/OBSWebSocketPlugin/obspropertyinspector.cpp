@@ -1,4 +1,4 @@
-#include "obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QJsonObject>
 #include <QtDebug>

@@ -1,11 +1,11 @@
-#include "audiooutputdeviceselectbutton.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
 
 #include <QAction>
 #include <QList>
 #include <QMediaDevices>
 #include <QMenu>
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
     : OVSoundSelectButton(parent, 64)

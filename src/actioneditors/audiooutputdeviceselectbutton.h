@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ovsoundselectbutton.h"
+#include "widgets/ovsoundselectbutton.h"
 
 // Picks the audio output a soundboard sound plays on; outputs are stored by
 // their description text. The list is read again at each opening, so

@@ -1,9 +1,9 @@
-#include "audioplaytypeselectbutton.h"
+#include "actioneditors/audioplaytypeselectbutton.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ovsoundselectbutton.h"
+#include "widgets/ovsoundselectbutton.h"
 
 // Picks how a soundboard key plays its sound; the index is the stored
 // "actionType": 0 play/stop, 1 play/overlap, 2 play/replay, 3 loop/stop.

@@ -1,4 +1,4 @@
-#include "fontfamilyselectbutton.h"
+#include "actioneditors/fontfamilyselectbutton.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "fontstylewidget.h"
+#include "actioneditors/fontstylewidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)

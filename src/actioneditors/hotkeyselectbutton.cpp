@@ -1,4 +1,4 @@
-#include "hotkeyselectbutton.h"
+#include "actioneditors/hotkeyselectbutton.h"
 
 #include <QAction>
 #include <QIcon>
@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QWidgetAction>
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "listenhotkeyinputbutton.h"
+#include "actioneditors/listenhotkeyinputbutton.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "mouseeventpluginwidget.h"
+#include "actioneditors/mouseeventpluginwidget.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "languageutilities.h"
-#include "ovbaseselectbutton.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "widgets/ovbaseselectbutton.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovmultiactionconfigwidget.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,8 +13,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 namespace {
 

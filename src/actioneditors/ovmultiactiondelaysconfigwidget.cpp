@@ -1,11 +1,11 @@
-#include "ovmultiactiondelaysconfigwidget.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QSpinBox>
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 namespace {
 

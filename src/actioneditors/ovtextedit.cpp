@@ -1,11 +1,11 @@
-#include "ovtextedit.h"
+#include "actioneditors/ovtextedit.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextCursor>
 
-#include "custommessagebox.h"
-#include "languageutilities.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 namespace {
 

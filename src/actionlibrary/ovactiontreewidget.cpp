@@ -1,13 +1,13 @@
-#include "ovactiontreewidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
 
-#include "languageutilities.h"
-#include "ovactionlibrarystyle.h"
-#include "ovactiontreewidgetitemdelegate.h"
-#include "ovcoreconfiguration.h"
-#include "ovdatatypes.h"
-#include "ovpluginmanager.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "widgets/ovactionlibrarystyle.h"
+#include "actionlibrary/ovactiontreewidgetitemdelegate.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The tree's mouse handling on its viewport: categories open and close on a
 // click, a right click on an action asks for its plugin's menu, and a move
 // past the drag distance drags the pressed action to a key slot.
-#include "ovactiontreewidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,11 +1,11 @@
 // Installed plugins in the action library, and the filter that shows and
 // hides its rows.
-#include "ovactiontreewidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
 
-#include "ovdatatypes.h"
-#include "ovpluginmanager.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Uninstalling, hiding and showing an installed plugin's rows.
-#include "ovactiontreewidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
 
-#include "custommessagebox.h"
-#include "languageutilities.h"
-#include "ovdatatypes.h"
-#include "ovpluginmanager.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QAction>
 #include <QDebug>

@@ -1,7 +1,7 @@
-#include "ovactiontreewidgetitemdelegate.h"
+#include "actionlibrary/ovactiontreewidgetitemdelegate.h"
 
-#include "ovactiontreewidget.h"
-#include "utilities.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ovcontrollerbutton.h"
+#include "actionlibrary/ovcontrollerbutton.h"
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "ovcontrollerselectioninterface.h"
+#include "actionlibrary/ovcontrollerselectioninterface.h"
 
-#include "languageutilities.h"
-#include "ovcontrollerbutton.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actionlibrary/ovcontrollerbutton.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QHBoxLayout>
 #include <QSizePolicy>

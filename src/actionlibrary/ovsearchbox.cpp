@@ -1,6 +1,6 @@
-#include "ovsearchbox.h"
+#include "actionlibrary/ovsearchbox.h"
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 #include <QAction>
 #include <QEvent>

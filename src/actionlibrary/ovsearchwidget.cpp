@@ -1,10 +1,10 @@
-#include "ovsearchwidget.h"
+#include "actionlibrary/ovsearchwidget.h"
 
-#include "ovactionlibrarystyle.h"
-#include "ovcontrollerselectioninterface.h"
-#include "ovcoreconfiguration.h"
-#include "ovsearchbox.h"
-#include "utilities.h"
+#include "widgets/ovactionlibrarystyle.h"
+#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "core/ovcoreconfiguration.h"
+#include "actionlibrary/ovsearchbox.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QFont>
 #include <QHBoxLayout>

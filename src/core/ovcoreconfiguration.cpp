@@ -1,4 +1,4 @@
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 
 #include <QDebug>
 #include <QFile>

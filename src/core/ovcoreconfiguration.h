@@ -46,7 +46,7 @@ public:
     static QSize getDeviceInfoSize(QString deviceId);
     static QJsonObject getDeviceInfo(QString deviceId);
 
-    // Device selector list (devicedisplaylist.cpp): display names kept in the
+    // Device selector list (ovcoreconfiguration_displaylist.cpp): display names kept in the
     // edition's table of DataCache.db, brought up to date on every read.
     static QStringList getDisplayDeviceList();
     // True when the name was missing and has been added.

@@ -1,6 +1,6 @@
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QJsonObject>
 #include <QSize>

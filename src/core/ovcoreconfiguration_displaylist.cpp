@@ -1,4 +1,4 @@
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 
 #include <QByteArray>
 #include <QList>
@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "qtsqlite.h"
-#include "utilities.h"
+#include "ovlibrary/storage/qtsqlite.h"
+#include "OVCommon/src/utilities.h"
 
 // The device selector's list of display names, kept per edition in the
 // edition's table of DataCache.db (created at start by the main window).

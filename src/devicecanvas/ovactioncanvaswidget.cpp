@@ -1,4 +1,4 @@
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,13 +16,13 @@
 
 #include <utility>
 
-#include "mediaplayer.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovlibrary.h"
-#include "utilities.h"
+#include "ovlibrary/system/mediaplayer.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/ovlibrary.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

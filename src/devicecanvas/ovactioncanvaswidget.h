@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdatatypes.h"
-#include "ovdevice.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/device/ovdevice.h"
 
 class MediaPlayer;
 class OVDeviceDisplayWidget;

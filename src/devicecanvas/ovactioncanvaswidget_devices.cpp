@@ -1,14 +1,14 @@
 // Opening and closing keypads and lamp-control accessories, and the
 // navigation requests forwarded to the view of a device.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QDebug>
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "OVCommon/src/utilities.h"
 
 bool OVActionCanvasWidget::isDeviceConnected(const QString &deviceModel,
                                              const QString &serialNumber) const

@@ -1,16 +1,16 @@
 // Hardware and network key events turned into actions of the key slots.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSet>
 #include <QTcpSocket>
 
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovkeyeventfamily.h"
-#include "ovpages.h"
-#include "utilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovkeyeventfamily.h"
+#include "devicecanvas/ovpages.h"
+#include "OVCommon/src/utilities.h"
 
 #include <cstddef>
 

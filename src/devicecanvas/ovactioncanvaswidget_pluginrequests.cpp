@@ -2,7 +2,7 @@
 // about their keys. Each answer is computed from the key slots as they are
 // when the request arrives; no lock is taken, so a request that comes while
 // a modal loop runs is answered there and never waits on a key event.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,15 +16,15 @@
 
 #include <cmath>
 
-#include "ovactioncanvaslabel.h"
-#include "ovcontroller.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovstateimagepath.h"
-#include "utilities.h"
-#include "utilitiesmac.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovcontroller.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/system/utilitiesmac.h"
 
 namespace {
 

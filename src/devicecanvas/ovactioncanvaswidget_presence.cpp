@@ -1,13 +1,13 @@
 // Whether the plugin of a key is still there for the key's model, after a
 // plugin was uninstalled or the profile changed.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "ovactioncanvaslabel.h"
-#include "ovpluginmanager.h"
-#include "ovstorecachehandler.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Soundboard playback: one main player and the players that overlap it.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QAudioDevice>
 #include <QJsonArray>
@@ -8,9 +8,9 @@
 
 #include <utility>
 
-#include "audiooutputdeviceselectbutton.h"
-#include "mediaplayer.h"
-#include "ovactioncanvaslabel.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "ovlibrary/system/mediaplayer.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The stored-profile upload into a standalone keypad, and the network
 // keypads that mirror a view.
-#include "ovactioncanvaswidget.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,15 +11,15 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-#include "custommessagebox.h"
-#include "dataformatconversion.h"
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "ovdeviceaddress.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
-#include "ovtestdevicelist.h"
-#include "utilities.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "ovlibrary/storage/dataformatconversion.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "settings/ovdeviceaddress.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "devicecanvas/ovtestdevicelist.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovdevicedisplaywidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,15 +6,15 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovgifdisplayupdatewindow.h"
-#include "ovkeyeventfamily.h"
-#include "ovlibrary.h"
-#include "ovscreensaverupdatewindow.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "settings/ovgifdisplayupdatewindow.h"
+#include "devicecanvas/ovkeyeventfamily.h"
+#include "ovlibrary/ovlibrary.h"
+#include "settings/ovscreensaverupdatewindow.h"
+#include "OVCommon/src/utilities.h"
 
 OVDeviceDisplayWidget::OVDeviceDisplayWidget(const QString &deviceModel,
                                              const QString &serialNumber, QWidget *parent)

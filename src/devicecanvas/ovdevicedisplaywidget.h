@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 class OVActionCanvasLabel;
 class OVDevice;

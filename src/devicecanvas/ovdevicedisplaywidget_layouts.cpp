@@ -1,5 +1,5 @@
 // The key layouts of the device view: one per family of keypad models.
-#include "ovdevicedisplaywidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,19 +11,19 @@
 
 #include <memory>
 
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovfunctionbutton.h"
-#include "ovgifdisplaylabel.h"
-#include "ovgifdisplayupdatewindow.h"
-#include "ovknobbackground.h"
-#include "ovpages.h"
-#include "ovprofilemanager.h"
-#include "ovradiobutton.h"
-#include "ovscreensaverlabel.h"
-#include "ovscreensaverupdatewindow.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovfunctionbutton.h"
+#include "devicecanvas/ovgifdisplaylabel.h"
+#include "settings/ovgifdisplayupdatewindow.h"
+#include "devicecanvas/ovknobbackground.h"
+#include "devicecanvas/ovpages.h"
+#include "profiles/ovprofilemanager.h"
+#include "widgets/ovradiobutton.h"
+#include "devicecanvas/ovscreensaverlabel.h"
+#include "settings/ovscreensaverupdatewindow.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

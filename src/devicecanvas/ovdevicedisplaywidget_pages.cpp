@@ -1,18 +1,18 @@
 // Pages and folders of the device view, and the plugin notices and profile
 // strings of its slots.
-#include "ovdevicedisplaywidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpages.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovpages.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

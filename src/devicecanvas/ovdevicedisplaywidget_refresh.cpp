@@ -1,15 +1,15 @@
 // Sending whole pages, the display modes of the mode keypads and the mirror
 // client of the device view.
-#include "ovdevicedisplaywidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovradiobutton.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "widgets/ovradiobutton.h"
 
 namespace {
 

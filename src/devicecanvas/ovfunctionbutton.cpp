@@ -1,4 +1,4 @@
-#include "ovfunctionbutton.h"
+#include "devicecanvas/ovfunctionbutton.h"
 
 #include <QImage>
 #include <QPainter>

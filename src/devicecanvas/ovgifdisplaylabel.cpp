@@ -1,4 +1,4 @@
-#include "ovgifdisplaylabel.h"
+#include "devicecanvas/ovgifdisplaylabel.h"
 
 #include <QMovie>
 #include <QMutexLocker>

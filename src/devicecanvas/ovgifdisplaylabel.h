@@ -4,7 +4,7 @@
 #include <QMutex>
 #include <QString>
 
-#include "ovgiftool.h"
+#include "ovlibrary/system/ovgiftool.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "ovkeyeventfamily.h"
+#include "devicecanvas/ovkeyeventfamily.h"
 
 #include <QHash>
 

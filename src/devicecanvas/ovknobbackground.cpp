@@ -1,4 +1,4 @@
-#include "ovknobbackground.h"
+#include "devicecanvas/ovknobbackground.h"
 
 #include <QConicalGradient>
 #include <QPainter>

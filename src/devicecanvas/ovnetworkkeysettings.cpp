@@ -1,9 +1,9 @@
-#include "ovnetworkkeysettings.h"
+#include "devicecanvas/ovnetworkkeysettings.h"
 
 #include <QSettings>
 
-#include "ovtcpserver.h"
-#include "utilities.h"
+#include "ovlibrary/system/ovtcpserver.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

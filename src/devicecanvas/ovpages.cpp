@@ -1,4 +1,4 @@
-#include "ovpages.h"
+#include "devicecanvas/ovpages.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "custommessagebox.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovprofileeditor.h"
-#include "ovprofilelistwidget.h"
-#include "ovsetting.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
+#include "settings/ovsetting.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ovscreensaverlabel.h"
+#include "devicecanvas/ovscreensaverlabel.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 OVScreensaverLabel::OVScreensaverLabel(QWidget *parent, bool canUpdateImage)
     : QLabel(parent)

@@ -1,4 +1,4 @@
-#include "ovtestdevicelist.h"
+#include "devicecanvas/ovtestdevicelist.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -9,8 +9,8 @@
 
 #include <utility>
 
-#include "downloader.h"
-#include "utilities.h"
+#include "ovlibrary/storage/downloader.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imagecropperdialog.h"
+#include "inspector/imagecropperdialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

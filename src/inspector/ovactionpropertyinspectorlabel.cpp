@@ -1,8 +1,8 @@
-#include "ovactionpropertylabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
 
 #include <QMouseEvent>
 
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 OVActionPropertyInspectorLabel::OVActionPropertyInspectorLabel(QWidget *parent)
     : QLabel(parent)

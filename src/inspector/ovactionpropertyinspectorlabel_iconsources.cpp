@@ -1,6 +1,6 @@
 // The icon sources of the key icon label: a file, the icon library, a
 // screen capture, and putting the default image back.
-#include "ovactionpropertylabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,12 +19,12 @@
 #include <QTimer>
 #include <QWidgetAction>
 
-#include "imagecropperdialog.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "inspector/imagecropperdialog.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

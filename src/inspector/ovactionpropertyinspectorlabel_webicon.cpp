@@ -2,7 +2,7 @@
 // the site's "/favicon.ico". Only http and https are requested, each
 // request bounded in size and time; a lookup that finds no image leaves the
 // key's image as it is.
-#include "ovactionpropertylabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "downloader.h"
-#include "ovactioncanvaslabel.h"
+#include "ovlibrary/storage/downloader.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovdroptextedit.h"
+#include "inspector/ovdroptextedit.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

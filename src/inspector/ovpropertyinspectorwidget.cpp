@@ -1,4 +1,4 @@
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,16 +9,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "fontstylewidget.h"
-#include "hook.h"
-#include "languageutilities.h"
-#include "obsactioneditor.h"
-#include "ovactionlibrarystyle.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovmultiactiondelaysconfigwidget.h"
-#include "youtubepluginwidget.h"
+#include "actioneditors/fontstylewidget.h"
+#include "ovlibrary/system/hook.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "widgets/ovactionlibrarystyle.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 namespace {
 

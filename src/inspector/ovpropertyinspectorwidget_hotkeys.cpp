@@ -1,6 +1,6 @@
 // The hotkey panel and its recording from the keyboard or a key name, the
 // touch-bar shortcut panel, and the include panel's arrow.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -10,13 +10,13 @@
 #include <QStringList>
 #include <QtDebug>
 
-#include "hook.h"
-#include "hotkeykeyvaluehandler.h"
-#include "hotkeyselectbutton.h"
-#include "listenhotkeyinputbutton.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcoreconfiguration.h"
-#include "utilitiesmac.h"
+#include "ovlibrary/system/hook.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "actioneditors/hotkeyselectbutton.h"
+#include "actioneditors/listenhotkeyinputbutton.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/system/utilitiesmac.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Multi-action editing: while the editor is open, the inspector shows the
 // multi-action's summary or the item selected in the editor. The key slot's
 // item index makes every accessor the panels use address that item.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -13,11 +13,11 @@
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovmultiactiondelaysconfigwidget.h"
-#include "ovpluginmanager.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The scene, page, brightness, text and network panels: their widgets,
 // the loading of a shown key and the slots that write a user's change.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -12,11 +12,11 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovbaseselectbutton.h"
-#include "ovprofilemanager.h"
-#include "ovtextedit.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "widgets/ovbaseselectbutton.h"
+#include "profiles/ovprofilemanager.h"
+#include "actioneditors/ovtextedit.h"
 
 namespace {
 

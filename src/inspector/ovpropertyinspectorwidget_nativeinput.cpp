@@ -1,6 +1,6 @@
 // The web site, app or file, password and mouse-event panels, and the
 // check boxes the text and password panels share.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -18,13 +18,13 @@
 #include <QUrl>
 #include <QtDebug>
 
-#include "hook.h"
-#include "mouseeventpluginwidget.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovdroptextedit.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "ovlibrary/system/hook.h"
+#include "actioneditors/mouseeventpluginwidget.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "inspector/ovdroptextedit.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The native panels as containers in the panel column, and the loaders
 // that showing a key calls. The panels' own editors fill the containers.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "hook.h"
-#include "languageutilities.h"
-#include "obsactioneditor.h"
-#include "ovactioncanvaslabel.h"
-#include "youtubepluginwidget.h"
+#include "ovlibrary/system/hook.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "youtube/youtubepluginwidget.h"
 
 QWidget *OVPropertyInspectorWidget::newPanel(const QString &objectName)
 {

@@ -1,6 +1,6 @@
 // Showing a key: header, the native panel its action gets or the plugin's
 // own page, then the title.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +13,12 @@
 #include <QTextEdit>
 #include <QtDebug>
 
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The soundboard panel: audio file, play type, volume and output of a
 // play-audio key. Each change first lets the key's playback follow it.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -13,11 +13,11 @@
 #include <QSlider>
 #include <QTextEdit>
 
-#include "audiooutputdeviceselectbutton.h"
-#include "audioplaytypeselectbutton.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdroptextedit.h"
-#include "utilities.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "actioneditors/audioplaytypeselectbutton.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovdroptextedit.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The YouTube and OBS panels: loading them for a key or item, the chat
 // message, and the key presses that post it or ask for the viewer count.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QJsonObject>
 #include <QtDebug>
 
-#include "obsactioneditor.h"
-#include "ovactioncanvaslabel.h"
-#include "youtubepluginwidget.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "youtube/youtubepluginwidget.h"
 
 void OVPropertyInspectorWidget::loadYouTubePanel(OVActionCanvasLabel *key, bool viewers)
 {

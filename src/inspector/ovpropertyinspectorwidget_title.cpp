@@ -1,6 +1,6 @@
 // The title line: the typed title and the style popup, applied to the
 // shown key through its own setters, which save and tell the plugin.
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "fontstylewidget.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
+#include "actioneditors/fontstylewidget.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
 
 namespace {
 

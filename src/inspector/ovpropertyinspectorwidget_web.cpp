@@ -1,4 +1,4 @@
-#include "ovpropertywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,14 +10,14 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "utilities.h"
-#include "webengineview.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/ui/webengineview.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QPoint>
 
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

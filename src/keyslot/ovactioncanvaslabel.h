@@ -22,7 +22,7 @@
 #include <atomic>
 #include <functional>
 
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 class OVDevice;
 class OVPluginManager;

@@ -1,7 +1,7 @@
 // What a slot accepts when something is dropped onto it: an action from the
 // action library, another slot of its kind (move or swap), or a file or
 // folder, which becomes an open action.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <algorithm>
 
@@ -12,14 +12,14 @@
 #include <QFileInfo>
 #include <QMimeData>
 
-#include "languageutilities.h"
-#include "mediaplayer.h"
-#include "ovactionquestiondialog.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovprofilemanager.h"
-#include "ovstateimagepath.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/system/mediaplayer.h"
+#include "keyslot/ovactionquestiondialog.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "profiles/ovprofilemanager.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Mouse, keyboard, drag start, context menu, clipboard and deletion of a
 // slot's action.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,13 +22,13 @@
 
 #include <utility>
 
-#include "custommessagebox.h"
-#include "languageutilities.h"
-#include "ovactionquestiondialog.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "ovstateimagepath.h"
-#include "utilities.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactionquestiondialog.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // What a slot does when its key is pressed, released or clicked, or its knob
 // is pressed or turned: built-in actions run here, navigation and panel
 // actions are announced by signals, everything else goes to the plugin.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 
-#include "hotkeykeyvaluehandler.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "simulatedkeyboardevent.h"
-#include "utilities.h"
-#include "volumecontroller.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/system/volumecontroller.h"
 
 #include <algorithm>
 #include <iterator>

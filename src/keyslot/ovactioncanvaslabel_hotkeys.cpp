@@ -1,10 +1,10 @@
 // Hotkey settings: lookups, key values, display text, device key lists and
 // the reset of an entry.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QStringList>
 
-#include "hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <QPainter>
 #include <QPen>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "ovstateimagepath.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "keyslot/ovstateimagepath.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

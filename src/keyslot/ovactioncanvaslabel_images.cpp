@@ -1,13 +1,13 @@
 // State images and their files in the page's "Images" folder.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "ovstateimagepath.h"
-#include "utilities.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The worker itself only waits, types, moves the pointer, works the system
 // controls and emits; whatever reads or changes the slot, its device or a
 // plugin's connection is posted to the GUI thread, which owns them.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,14 +19,14 @@
 
 #include <memory>
 
-#include "hotkeykeyvaluehandler.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
-#include "touchbarcontrol.h"
-#include "utilities.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "ovlibrary/system/simulatedmouseevent.h"
+#include "ovlibrary/system/touchbarcontrol.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

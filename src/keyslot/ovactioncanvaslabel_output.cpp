@@ -3,10 +3,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovstateimagepath.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "keyslot/ovstateimagepath.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Passwords of the password actions live in the system keychain, never in
 // the page manifest.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDebug>
 #include <QPointer>
 
-#include "ovcontroller.h"
-#include "ovprofilemanager.h"
+#include "ovlibrary/plugins/ovcontroller.h"
+#include "profiles/ovprofilemanager.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // How a slot names its action towards plugins, and the events it sends them
 // through the plugin server.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
-#include "ovdevice.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
 
 QString OVActionCanvasLabel::getActionUUID() const
 {

@@ -1,13 +1,13 @@
 // Settings of the built-in actions, the page index, the viewer count, file
 // information and the removal of an action's custom images.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "ovstateimagepath.h"
-#include "utilities.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Selected and hover looks of a slot, and the held state of its hardware key.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <QEnterEvent>
 #include <QEvent>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

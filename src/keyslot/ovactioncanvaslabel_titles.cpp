@@ -1,12 +1,12 @@
 // Titles and fonts per state, and the few per-action values their editor
 // reads. Every attribute but the title lives on the slot's own states, also
 // while a multi-action item is selected.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
 #include <cmath>
 #include <limits>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

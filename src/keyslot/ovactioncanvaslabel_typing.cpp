@@ -1,8 +1,8 @@
 // Text typed on the computer by the text and password actions.
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 
-#include "simulatedkeyboardevent.h"
-#include "winclipboard.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "ovlibrary/system/winclipboard.h"
 
 namespace {
 

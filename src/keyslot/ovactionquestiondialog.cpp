@@ -1,4 +1,4 @@
-#include "ovactionquestiondialog.h"
+#include "keyslot/ovactionquestiondialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovstateimagepath.h"
+#include "keyslot/ovstateimagepath.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "oviconlibrary.h"
+#include "orvanestore/oviconlibrary.h"
 
-#include "languageutilities.h"
-#include "ovlibrary.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/ovlibrary.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "ovstore.h"
+#include "orvanestore/ovstore.h"
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "ovlibrary.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
-#include "webengineview.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/ovlibrary.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/ui/webengineview.h"
 
 #include <QColor>
 #include <QCoreApplication>

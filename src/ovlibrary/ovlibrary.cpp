@@ -1,4 +1,4 @@
-#include "ovlibrary.h"
+#include "ovlibrary/ovlibrary.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "ovdeviceprofilemanagewidget.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,13 +8,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "languageutilities.h"
-#include "ovactionlibrarystyle.h"
-#include "ovbaseselectbutton.h"
-#include "ovcoreconfiguration.h"
-#include "ovprofilemanager.h"
-#include "ovradiobutton.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "widgets/ovactionlibrarystyle.h"
+#include "widgets/ovbaseselectbutton.h"
+#include "core/ovcoreconfiguration.h"
+#include "profiles/ovprofilemanager.h"
+#include "widgets/ovradiobutton.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

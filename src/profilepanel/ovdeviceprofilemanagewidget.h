@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QWidget>
 
-#include "ovregisteredinstance.h"
-#include "ovlibrarytypes.h"
+#include "OVCommon/src/ovregisteredinstance.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class OVBaseSelectButton;
 class OVRadioButton;

@@ -1,8 +1,8 @@
-#include "ovprofileeditor.h"
+#include "profilepanel/ovprofileeditor.h"
 
 #include <QVBoxLayout>
 
-#include "ovprofilelistwidget.h"
+#include "profilepanel/ovprofilelistwidget.h"
 
 OVProfileEditor::OVProfileEditor(QWidget *parent)
     : QWidget(parent), OVRegisteredInstance<OVProfileEditor>(this)

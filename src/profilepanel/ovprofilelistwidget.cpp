@@ -1,4 +1,4 @@
-#include "ovprofilelistwidget.h"
+#include "profilepanel/ovprofilelistwidget.h"
 
 OVProfileListWidget::OVProfileListWidget(QWidget *parent)
     : QListWidget(parent), OVRegisteredInstance<OVProfileListWidget>(this)

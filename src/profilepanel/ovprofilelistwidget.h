@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QStringList>
 
-#include "ovregisteredinstance.h"
+#include "OVCommon/src/ovregisteredinstance.h"
 
 // The profile list; every item carries its display name in Qt::UserRole + 2.
 class OVProfileListWidget : public QListWidget, private OVRegisteredInstance<OVProfileListWidget>

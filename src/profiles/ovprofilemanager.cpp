@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 OVProfileManager *OVProfileManager::instancePointer = nullptr;
 

@@ -13,8 +13,8 @@
 
 #include <functional>
 
-#include "ovdatatypes.h"
-#include "ovlibrarytypes.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 // The single owner of the profile store's state in memory: every loaded or
 // changed profile is kept as a ProfileData in one cache, keyed by folder name

@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

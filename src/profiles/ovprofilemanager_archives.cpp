@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,8 +10,8 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
-#include "utilities.h"
-#include "zipmanager.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/zipmanager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,10 +11,10 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "ovcoreconfiguration.h"
-#include "ovlibrary.h"
-#include "utilities.h"
-#include "zipmanager.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/ovlibrary.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/zipmanager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,7 +16,7 @@
 
 #include <utility>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

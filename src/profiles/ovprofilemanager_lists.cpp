@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -6,10 +6,10 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
-#include "languageutilities.h"
-#include "monitordisplayfrontapplicationtool.h"
-#include "ovcoreconfiguration.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

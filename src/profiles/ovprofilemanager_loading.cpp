@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,8 +10,8 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
-#include "ovcoreconfiguration.h"
-#include "utilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

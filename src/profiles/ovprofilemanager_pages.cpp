@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,8 +12,8 @@
 #include <QLatin1String>
 #include <QMutexLocker>
 
-#include "ovlibrary.h"
-#include "utilities.h"
+#include "ovlibrary/ovlibrary.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ovprofilemanager.h"
+#include "profiles/ovprofilemanager.h"
 
 #include <QChar>
 #include <QDebug>
@@ -11,7 +11,7 @@
 #include <QMutexLocker>
 #include <QStringList>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

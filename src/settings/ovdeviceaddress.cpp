@@ -1,8 +1,8 @@
-#include "ovdeviceaddress.h"
+#include "settings/ovdeviceaddress.h"
 
 #include <QFile>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 // The file holds four short strings; anything far larger is not ours.

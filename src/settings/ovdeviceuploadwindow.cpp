@@ -1,6 +1,6 @@
-#include "ovdeviceuploadwindow.h"
+#include "settings/ovdeviceuploadwindow.h"
 
-#include "ovdevice.h"
+#include "ovlibrary/device/ovdevice.h"
 
 OVDeviceUploadWindow::OVDeviceUploadWindow(QWidget *parent) : QWidget(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovdeviceuploadwindow.h"
+#include "settings/ovdeviceuploadwindow.h"
 
 // The animated-image upload window.
 class OVGifDisplayUpdateWindow : public OVDeviceUploadWindow

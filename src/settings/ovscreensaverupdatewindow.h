@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovdeviceuploadwindow.h"
+#include "settings/ovdeviceuploadwindow.h"
 
 // The screensaver upload window.
 class OVScreensaverUpdateWindow : public OVDeviceUploadWindow

@@ -1,12 +1,12 @@
-#include "ovsetting.h"
+#include "settings/ovsetting.h"
 
 #include <QListWidgetItem>
 #include <QVBoxLayout>
 
-#include "ovdevice.h"
-#include "ovprofileeditor.h"
-#include "ovprofilelistwidget.h"
-#include "ovprofilemanager.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
+#include "profiles/ovprofilemanager.h"
 
 OVSetting::OVSetting(QWidget *parent)
     : QWidget(parent), OVRegisteredInstance<OVSetting>(this)

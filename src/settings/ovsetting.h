@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ovregisteredinstance.h"
-#include "ovlibrarytypes.h"
+#include "OVCommon/src/ovregisteredinstance.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class OVDevice;
 class OVProfileEditor;

@@ -1,8 +1,8 @@
-#include "ovuploaddialog.h"
+#include "settings/ovuploaddialog.h"
 
-#include "languageutilities.h"
-#include "ovdevice.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

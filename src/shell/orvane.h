@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "ovlibrarytypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class OVActionCanvasLabel;
 class OVActionCanvasWidget;

@@ -1,34 +1,34 @@
 // The main window's side of the device life cycle: USB arrival and removal,
 // screen lock, sleep and wake, the connection title, and the switch of the
 // device model the window shows.
-#include "orvane.h"
+#include "shell/orvane.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QTimer>
 
-#include "languageutilities.h"
-#include "monitorapplicationstool.h"
-#include "monitordisplayfrontapplicationtool.h"
-#include "monitorpluginprogresstool.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovactiontreewidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovmultiactionconfigwidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovpropertywidget.h"
-#include "ovsearchwidget.h"
-#include "ovsetting.h"
-#include "ovstore.h"
-#include "ovsystemevents.h"
-#include "utilities.h"
-#include "winclipboard.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/plugins/monitorapplicationstool.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "ovlibrary/plugins/monitorpluginprogresstool.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "inspector/ovpropertyinspectorwidget.h"
+#include "actionlibrary/ovsearchwidget.h"
+#include "settings/ovsetting.h"
+#include "orvanestore/ovstore.h"
+#include "ovlibrary/system/ovsystemevents.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/system/winclipboard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The main window's widgets: built in a fixed order, wired to each other,
 // to the window and to the plugin server, laid out once by the device that
 // is current at the start, and styled by the edition.
-#include "orvane.h"
+#include "shell/orvane.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,26 +13,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ovactioncanvaswidget.h"
-#include "ovactionlibrarystyle.h"
-#include "ovactionpropertylabel.h"
-#include "ovactiontreewidget.h"
-#include "ovcontroller.h"
-#include "ovcoreconfiguration.h"
-#include "ovdebugger.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovmultiactionconfigwidget.h"
-#include "ovpluginserver.h"
-#include "ovpropertywidget.h"
-#include "ovsearchwidget.h"
-#include "ovsetting.h"
-#include "ovstore.h"
-#include "ovsystemtrayicon.h"
-#include "ovtoolbarwidget.h"
-#include "ovuploaddialog.h"
-#include "utilities.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "widgets/ovactionlibrarystyle.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "ovlibrary/plugins/ovcontroller.h"
+#include "core/ovcoreconfiguration.h"
+#include "shell/ovdebugger.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "inspector/ovpropertyinspectorwidget.h"
+#include "actionlibrary/ovsearchwidget.h"
+#include "settings/ovsetting.h"
+#include "orvanestore/ovstore.h"
+#include "shell/ovsystemtrayicon.h"
+#include "shell/ovtoolbarwidget.h"
+#include "settings/ovuploaddialog.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // Every change of the profile a device shows passes through here: the
 // panel's choices, profiles created, renamed, removed or bound, the front
 // application, and the switch back to the default profiles on close.
-#include "orvane.h"
+#include "shell/orvane.h"
 
 #include <QVariant>
 
-#include "ovactioncanvaswidget.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovpages.h"
-#include "ovcoreconfiguration.h"
-#include "ovprofilemanager.h"
-#include "ovpropertywidget.h"
-#include "ovsetting.h"
-#include "utilities.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "devicecanvas/ovpages.h"
+#include "core/ovcoreconfiguration.h"
+#include "profiles/ovprofilemanager.h"
+#include "inspector/ovpropertyinspectorwidget.h"
+#include "settings/ovsetting.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

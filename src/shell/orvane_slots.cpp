@@ -1,7 +1,7 @@
 // The main window's slots: the exit question, the sub-windows, plugins and
 // icon packs from the store, the wiring of new keys to the inspector, and
 // the switch between the device canvas and the multi-action editor.
-#include "orvane.h"
+#include "shell/orvane.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,20 +14,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovactionpropertylabel.h"
-#include "ovactiontreewidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovdebugger.h"
-#include "oviconlibrary.h"
-#include "ovmultiactionconfigwidget.h"
-#include "ovpropertywidget.h"
-#include "ovsetting.h"
-#include "ovstore.h"
-#include "ovstorecachehandler.h"
-#include "ovuploaddialog.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "shell/ovdebugger.h"
+#include "orvanestore/oviconlibrary.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
+#include "settings/ovsetting.h"
+#include "orvanestore/ovstore.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "settings/ovuploaddialog.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

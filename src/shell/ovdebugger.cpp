@@ -1,4 +1,4 @@
-#include "ovdebugger.h"
+#include "shell/ovdebugger.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ovmain.h"
+#include "shell/ovmain.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -13,16 +13,16 @@
 #include <QSysInfo>
 #include <QtDebug>
 
-#include "fontfamilyselectbutton.h"
-#include "languageutilities.h"
-#include "orvane.h"
+#include "actioneditors/fontfamilyselectbutton.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "shell/orvane.h"
 #include "orvanebuildconfig.h"
-#include "ovcoreconfiguration.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovquitsignals.h"
-#include "singleapplication.h"
-#include "utilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "shell/ovquitsignals.h"
+#include "ovlibrary/ui/singleapplication.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

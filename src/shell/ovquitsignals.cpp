@@ -1,4 +1,4 @@
-#include "ovquitsignals.h"
+#include "shell/ovquitsignals.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
-#include "ovsystemtrayicon.h"
+#include "shell/ovsystemtrayicon.h"
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "ovtoolbarwidget.h"
+#include "shell/ovtoolbarwidget.h"
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "ovactionlibrarystyle.h"
+#include "widgets/ovactionlibrarystyle.h"
 
 #include <QFile>
 

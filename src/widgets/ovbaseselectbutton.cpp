@@ -1,4 +1,4 @@
-#include "ovbaseselectbutton.h"
+#include "widgets/ovbaseselectbutton.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "ovradiobutton.h"
+#include "widgets/ovradiobutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ovsoundselectbutton.h"
+#include "widgets/ovsoundselectbutton.h"
 
 #include <QMenu>
 #include <QMouseEvent>

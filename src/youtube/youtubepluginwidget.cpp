@@ -1,4 +1,4 @@
-#include "youtubepluginwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 #include <QtDebug>
 

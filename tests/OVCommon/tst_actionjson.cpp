@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <QTest>
 
-#include "ovdatatypes.h"
-#include "utilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 class TestDataFolders : public QObject
 {

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QVector>
 
-#include "dataformatconversion.h"
-#include "utilities.h"
+#include "ovlibrary/storage/dataformatconversion.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

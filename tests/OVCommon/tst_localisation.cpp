@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTextStream>
 
-#include "languageutilities.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

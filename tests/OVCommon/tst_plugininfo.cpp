@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ovcoreconfiguration.h"
-#include "utilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QTest>
 
-#include "qtsqlite.h"
-#include "utilities.h"
+#include "ovlibrary/storage/qtsqlite.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTest>
 
-#include "ovdatatypes.h"
-#include "utilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "OVCommon/src/utilities.h"
 
 class TestRecords : public QObject
 {

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "urlrecorder.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "audiooutputdeviceselectbutton.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "soundserver.h"
 
 namespace {

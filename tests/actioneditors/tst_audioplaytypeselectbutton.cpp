@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "audioplaytypeselectbutton.h"
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
+#include "actioneditors/audioplaytypeselectbutton.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
 #include "testsupport.h"
 
 class TestAudioPlayTypeSelectButton : public QObject

@@ -4,7 +4,7 @@
 #include <QFontDatabase>
 #include <QTest>
 
-#include "fontfamilyselectbutton.h"
+#include "actioneditors/fontfamilyselectbutton.h"
 
 class TestFontFamilySelectButton : public QObject
 {

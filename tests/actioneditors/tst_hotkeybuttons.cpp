@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "hotkeykeyvaluehandler.h"
-#include "hotkeyselectbutton.h"
-#include "languageutilities.h"
-#include "listenhotkeyinputbutton.h"
-#include "ovcoreconfiguration.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "actioneditors/hotkeyselectbutton.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actioneditors/listenhotkeyinputbutton.h"
+#include "core/ovcoreconfiguration.h"
 
 namespace {
 

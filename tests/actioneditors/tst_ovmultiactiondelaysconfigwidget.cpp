@@ -3,7 +3,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "ovmultiactiondelaysconfigwidget.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 
 class TestDelaysEditor : public QObject
 {

@@ -3,10 +3,10 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "custommessagebox.h"
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "ovtextedit.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "actioneditors/ovtextedit.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <memory>
 
 #include "actiontreefixture.h"
-#include "ovactiontreewidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "utilities.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace ActionTreeFixture;
 

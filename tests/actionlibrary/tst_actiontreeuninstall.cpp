@@ -18,12 +18,12 @@
 #include <functional>
 
 #include "actiontreefixture.h"
-#include "custommessagebox.h"
-#include "ovactiontreewidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace ActionTreeFixture;
 

@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include "actiontreefixture.h"
-#include "ovactiontreewidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace ActionTreeFixture;
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "languageutilities.h"
-#include "ovcontrollerbutton.h"
-#include "ovcontrollerselectioninterface.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actionlibrary/ovcontrollerbutton.h"
+#include "actionlibrary/ovcontrollerselectioninterface.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-#include "languageutilities.h"
-#include "ovcontrollerselectioninterface.h"
-#include "ovcoreconfiguration.h"
-#include "ovsearchbox.h"
-#include "ovsearchwidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "core/ovcoreconfiguration.h"
+#include "actionlibrary/ovsearchbox.h"
+#include "actionlibrary/ovsearchwidget.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

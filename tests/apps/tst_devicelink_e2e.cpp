@@ -34,9 +34,9 @@
 #include <csignal>
 
 #include "keypadcontrol.h"
-#include "ovdevice.h"
-#include "ovdevicewatcher.h"
-#include "utilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/device/ovdevicewatcher.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ovcoreconfiguration.h"
-#include "ovdevicetransport.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevicetransport.h"
 #include "testsupport.h"
 
 #include <cerrno>

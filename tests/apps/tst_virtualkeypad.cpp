@@ -23,7 +23,7 @@
 #include <csignal>
 
 #include "keypadcontrol.h"
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 using OVDeviceProtocol::Message;
 

@@ -18,10 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ovdatatypes.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovstateimagepath.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "keyslot/ovstateimagepath.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <iterator>
 
-#include "ovcoreconfiguration.h"
-#include "utilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "ovcoreconfiguration.h"
+#include "core/ovcoreconfiguration.h"
 
 namespace {
 QStringList g_criticalLines;

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ovfunctionbutton.h"
-#include "ovknobbackground.h"
-#include "ovscreensaverlabel.h"
+#include "devicecanvas/ovfunctionbutton.h"
+#include "devicecanvas/ovknobbackground.h"
+#include "devicecanvas/ovscreensaverlabel.h"
 
 class TestAuxWidgets : public QObject
 {

@@ -16,12 +16,12 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpages.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpages.h"
+#include "profiles/ovprofilemanager.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
 #include "viewkeypad.h"

@@ -17,13 +17,13 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovstorecachehandler.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 

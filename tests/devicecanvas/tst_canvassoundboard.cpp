@@ -12,15 +12,15 @@
 
 #include <memory>
 
-#include "audiooutputdeviceselectbutton.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 namespace {

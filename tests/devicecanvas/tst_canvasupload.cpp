@@ -17,18 +17,18 @@
 
 #include <memory>
 
-#include "custommessagebox.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "keypadcontrol.h"
-#include "languageutilities.h"
-#include "ovactioncanvaswidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovdeviceaddress.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
-#include "ovtcpserver.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "settings/ovdeviceaddress.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "ovlibrary/system/ovtcpserver.h"
 #include "testhttpsserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 namespace {

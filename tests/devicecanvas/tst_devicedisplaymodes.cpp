@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
-#include "ovradiobutton.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "widgets/ovradiobutton.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 

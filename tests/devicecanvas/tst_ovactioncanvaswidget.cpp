@@ -19,12 +19,12 @@
 
 #include <memory>
 
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 #include "virtualdevice.h"
 

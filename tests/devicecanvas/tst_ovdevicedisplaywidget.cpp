@@ -19,12 +19,12 @@
 
 #include <memory>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 using namespace ViewPages;

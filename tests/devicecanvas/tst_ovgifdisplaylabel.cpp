@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "gifwriter.h"
-#include "ovgifdisplaylabel.h"
-#include "ovgiftool.h"
+#include "devicecanvas/ovgifdisplaylabel.h"
+#include "ovlibrary/system/ovgiftool.h"
 #include "testsupport.h"
 
 namespace {

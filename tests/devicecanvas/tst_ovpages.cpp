@@ -10,15 +10,15 @@
 
 #include <memory>
 
-#include "custommessagebox.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovpages.h"
-#include "ovprofileeditor.h"
-#include "ovprofilelistwidget.h"
-#include "ovprofilemanager.h"
-#include "ovsetting.h"
+#include "ovlibrary/ui/custommessagebox.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "devicecanvas/ovpages.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "settings/ovsetting.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ovactionpropertylabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
 #include "xtestpointer.h"
 #include "xvfbserver.h"
 

@@ -20,21 +20,21 @@
 
 #include <memory>
 
-#include "downloader.h"
+#include "ovlibrary/storage/downloader.h"
 #include "gifwriter.h"
-#include "imagecropperdialog.h"
+#include "inspector/imagecropperdialog.h"
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 namespace {

@@ -17,19 +17,19 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovmultiactionconfigwidget.h"
-#include "ovmultiactiondelaysconfigwidget.h"
-#include "ovprofilemanager.h"
-#include "ovpropertywidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 #include "pagewrites.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
-#include "youtubepluginwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 namespace {
 

@@ -24,16 +24,16 @@
 
 #include <memory>
 
-#include "downloader.h"
+#include "ovlibrary/storage/downloader.h"
 #include "keychainentry.h"
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovbaseselectbutton.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
-#include "ovpropertywidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "widgets/ovbaseselectbutton.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 

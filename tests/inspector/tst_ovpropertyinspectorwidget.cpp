@@ -21,19 +21,19 @@
 
 #include <memory>
 
-#include "fontstylewidget.h"
-#include "hook.h"
+#include "actioneditors/fontstylewidget.h"
+#include "ovlibrary/system/hook.h"
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionpropertylabel.h"
-#include "ovactionquestiondialog.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
-#include "ovpropertywidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "keyslot/ovactionquestiondialog.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -613,4 +613,4 @@ void TestOVPropertyInspector::missingManifestIsLogged()
 }
 
 QTEST_MAIN(TestOVPropertyInspector)
-#include "tst_ovpropertywidget.moc"
+#include "tst_ovpropertyinspectorwidget.moc"

@@ -18,18 +18,18 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
-#include "ovpropertywidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
-#include "webengineview.h"
+#include "ovlibrary/ui/webengineview.h"
 
 namespace {
 
@@ -316,4 +316,4 @@ int main(int argc, char *argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_ovpropertywidgetweb.moc"
+#include "tst_ovpropertyinspectorwidgetweb.moc"

@@ -16,20 +16,20 @@
 
 #include <memory>
 
-#include "audiooutputdeviceselectbutton.h"
-#include "audioplaytypeselectbutton.h"
-#include "obsactioneditor.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactioncanvaswidget.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpropertywidget.h"
+#include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "actioneditors/audioplaytypeselectbutton.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
 #include "pagewrites.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
-#include "youtubepluginwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 namespace {
 

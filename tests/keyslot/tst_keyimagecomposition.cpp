@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

@@ -20,9 +20,9 @@
 #include "gifwriter.h"
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

@@ -23,18 +23,18 @@
 
 #include <memory>
 
-#include "custommessagebox.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "keypadcontrol.h"
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace KeySlotFixture;
 using TestPluginRun::eventsOf;

@@ -27,20 +27,20 @@
 
 #include <memory>
 
-#include "custommessagebox.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
-#include "languageutilities.h"
-#include "ovactioncanvaslabel.h"
-#include "ovactionquestiondialog.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovactionquestiondialog.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 using namespace KeySlotFixture;

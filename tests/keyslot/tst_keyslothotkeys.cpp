@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginserver.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

@@ -16,13 +16,13 @@
 #include "buspeer.h"
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovmediakeys.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/system/ovmediakeys.h"
 #include "soundserver.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
-#include "volumecontroller.h"
+#include "ovlibrary/system/volumecontroller.h"
 
 using namespace KeySlotFixture;
 using Knob = OVActionCanvasLabel::KnobActionType;

@@ -20,12 +20,12 @@
 
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
 #include "testpluginhost.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace KeySlotFixture;
 

@@ -14,10 +14,10 @@
 #include "childtestrun.h"
 #include "keychainentry.h"
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovcontroller.h"
-#include "ovdevice.h"
-#include "ovpluginserver.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovcontroller.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

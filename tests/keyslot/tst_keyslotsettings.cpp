@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginserver.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

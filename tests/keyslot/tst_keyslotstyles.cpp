@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "ovactioncanvaslabel.h"
+#include "keyslot/ovactioncanvaslabel.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ovactioncanvaslabel.h"
-#include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "ovlibrary/system/simulatedmouseevent.h"
 #include "xvfbserver.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <memory>
 
 #include "keyslotfixture.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovpluginserver.h"
-#include "ovprofilemanager.h"
-#include "ovstateimagepath.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "profiles/ovprofilemanager.h"
+#include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 using namespace KeySlotFixture;

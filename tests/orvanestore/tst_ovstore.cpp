@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QWebSocket>
 
-#include "ovcoreconfiguration.h"
-#include "ovstore.h"
-#include "ovstorecachehandler.h"
+#include "core/ovcoreconfiguration.h"
+#include "orvanestore/ovstore.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <memory>
 #include <vector>

@@ -2,12 +2,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ovcoreconfiguration.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovprofilemanager.h"
-#include "ovradiobutton.h"
+#include "core/ovcoreconfiguration.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "widgets/ovradiobutton.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace TestSupport;
 

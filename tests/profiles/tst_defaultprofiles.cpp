@@ -10,11 +10,11 @@
 #include <QStringList>
 #include <QTest>
 
-#include "languageutilities.h"
-#include "ovdatatypes.h"
-#include "ovcoreconfiguration.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "core/ovcoreconfiguration.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <QTest>
 
 
-#include "ovdatatypes.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

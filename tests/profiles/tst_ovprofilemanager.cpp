@@ -18,9 +18,9 @@
 
 #include <sys/stat.h>
 
-#include "ovdatatypes.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

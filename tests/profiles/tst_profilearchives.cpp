@@ -18,10 +18,10 @@
 #include <QVariantList>
 
 
-#include "languageutilities.h"
-#include "ovdatatypes.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <QStringList>
 #include <QTest>
 
-#include "languageutilities.h"
-#include "monitordisplayfrontapplicationtool.h"
-#include "ovcoreconfiguration.h"
-#include "ovdatatypes.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/ovdatatypes.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "ovdeviceaddress.h"
+#include "settings/ovdeviceaddress.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace TestSupport;
 

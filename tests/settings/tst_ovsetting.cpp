@@ -3,13 +3,13 @@
 #include <QListWidgetItem>
 #include <QTest>
 
-#include "ovcoreconfiguration.h"
-#include "ovprofileeditor.h"
-#include "ovprofilelistwidget.h"
-#include "ovprofilemanager.h"
-#include "ovsetting.h"
+#include "core/ovcoreconfiguration.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "settings/ovsetting.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 using namespace TestSupport;
 

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "languageutilities.h"
-#include "ovdevice.h"
-#include "ovuploaddialog.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "settings/ovuploaddialog.h"
 #include "testsupport.h"
 
 #include <memory>

@@ -9,16 +9,16 @@
 
 #include <memory>
 
-#include "monitordisplayfrontapplicationtool.h"
-#include "orvane.h"
-#include "ovactioncanvaswidget.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovdeviceprofilemanagewidget.h"
-#include "ovprofilemanager.h"
-#include "ovradiobutton.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "shell/orvane.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "profiles/ovprofilemanager.h"
+#include "widgets/ovradiobutton.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 #include "xvfbserver.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.

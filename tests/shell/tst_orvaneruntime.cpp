@@ -7,10 +7,10 @@
 #include <QStringList>
 #include <QTest>
 
-#include "orvane.h"
-#include "ovcoreconfiguration.h"
-#include "qtsqlite.h"
-#include "utilities.h"
+#include "shell/orvane.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/storage/qtsqlite.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace {

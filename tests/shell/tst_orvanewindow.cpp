@@ -14,20 +14,20 @@
 #include <memory>
 
 #include "keypadcontrol.h"
-#include "languageutilities.h"
-#include "orvane.h"
-#include "ovactioncanvaswidget.h"
-#include "ovcoreconfiguration.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovpluginmanager.h"
-#include "ovsetting.h"
-#include "ovprofilemanager.h"
-#include "ovstorecachehandler.h"
-#include "qtsqlite.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "shell/orvane.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "settings/ovsetting.h"
+#include "profiles/ovprofilemanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "ovlibrary/storage/qtsqlite.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "ovdebugger.h"
+#include "shell/ovdebugger.h"
 
 namespace {
 

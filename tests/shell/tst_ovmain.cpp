@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "ovmain.h"
+#include "shell/ovmain.h"
 #include "testsupport.h"
 
 namespace {

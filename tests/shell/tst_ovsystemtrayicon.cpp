@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "languageutilities.h"
-#include "ovsystemtrayicon.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "shell/ovsystemtrayicon.h"
 #include "testsupport.h"
 
 namespace {

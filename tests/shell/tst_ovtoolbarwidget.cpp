@@ -9,12 +9,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "languageutilities.h"
-#include "ovcoreconfiguration.h"
-#include "ovtoolbarwidget.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "shell/ovtoolbarwidget.h"
 #include "testsupport.h"
 #include "urlrecorder.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "actiontreefixture.h"
 
-#include "languageutilities.h"
-#include "ovactiontreewidget.h"
-#include "ovpluginmanager.h"
-#include "ovstorecachehandler.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actionlibrary/ovactiontreewidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include "ovcontroller.h"
+#include "ovlibrary/plugins/ovcontroller.h"
 
 namespace {
 

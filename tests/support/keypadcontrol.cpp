@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ovdevice.h"
-#include "utilities.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "OVCommon/src/utilities.h"
 
 namespace KeypadControl {
 

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QJsonArray>
 
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovprofilemanager.h"
-#include "utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 namespace KeySlotFixture {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 class OVActionCanvasLabel;
 class OVDevice;

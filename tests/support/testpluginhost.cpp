@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 

@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
 

@@ -13,10 +13,10 @@
 #include <QVariant>
 #include <csignal>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "qtsqlite.h"
-#include "utilities.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/storage/qtsqlite.h"
+#include "OVCommon/src/utilities.h"
 
 namespace TestSupport {
 

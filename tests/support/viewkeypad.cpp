@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "keypadcontrol.h"
-#include "ovactioncanvaslabel.h"
-#include "ovdevice.h"
-#include "ovdevicedisplaywidget.h"
-#include "ovprofilemanager.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "profiles/ovprofilemanager.h"
 #include "testsupport.h"
 
 namespace {

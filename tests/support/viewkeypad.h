@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "keypadcontrol.h"
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 class OVActionCanvasLabel;
 class OVDevice;

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ovradiobutton.h"
+#include "widgets/ovradiobutton.h"
 
 class TestOVRadioButton : public QObject
 {

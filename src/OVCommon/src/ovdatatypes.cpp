@@ -1,4 +1,4 @@
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovlibrarytypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

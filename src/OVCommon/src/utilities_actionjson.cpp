@@ -1,6 +1,6 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
-#include "ovdatatypes.h"
+#include "OVCommon/src/ovdatatypes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

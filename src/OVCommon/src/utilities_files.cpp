@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

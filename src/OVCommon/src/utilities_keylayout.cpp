@@ -1,6 +1,6 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
-#include "dataformatconversion.h"
+#include "ovlibrary/storage/dataformatconversion.h"
 
 #include <QByteArray>
 #include <QImage>

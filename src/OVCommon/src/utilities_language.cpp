@@ -1,6 +1,6 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 #include <QDir>
 #include <QFile>

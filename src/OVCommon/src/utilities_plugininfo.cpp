@@ -1,8 +1,8 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include "orvanebuildconfig.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -30,7 +30,7 @@ QJsonObject applicationInfo(const QString &edition, const QJsonObject &manifest)
     QString version = manifest.value("Software").toObject().value("MinimumVersion").toString();
     if (version.isEmpty())
         version = QStringLiteral(ORVANE_APPLICATION_VERSION);
-    return {{"font", QApplication::font().family()},
+    return {{"font", QGuiApplication::font().family()},
             {"language", Utilities::getTranslatedFileName(edition)},
             {"platform", QSysInfo::productType()},
             {"platformVersion", QSysInfo::kernelVersion()},

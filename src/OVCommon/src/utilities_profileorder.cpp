@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "qtsqlite.h"
+#include "ovlibrary/storage/qtsqlite.h"
 
 namespace {
 

@@ -1,17 +1,14 @@
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QIcon>
-#include <QLabel>
 #include <QLatin1String>
 #include <QNetworkInterface>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSizePolicy>
 #include <QSysInfo>
 
 #include <initializer_list>
@@ -193,31 +190,11 @@ QString Utilities::getHostMacAddress()
     return {};
 }
 
-bool Utilities::QLabelDisplaysTextAdaptively(QLabel *label)
-{
-    if (!label)
-        return false;
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
-    label->setSizePolicy(policy);
-    label->setWordWrap(true);
-    return true;
-}
-
 QString Utilities::getApplicationFileName(QString path)
 {
     const QFileInfo info(path);
     const QString bundleName = info.bundleName();
     return bundleName.isEmpty() ? info.completeBaseName() : bundleName;
-}
-
-QPixmap Utilities::getApplicationIcon(QString path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    const QIcon icon = QFileIconProvider().icon(info);
-    return icon.pixmap(icon.actualSize(QSize(256, 256)), QIcon::Normal, QIcon::Off);
 }
 
 bool Utilities::pixmapIsOnly48Bit(const QPixmap &pixmap)

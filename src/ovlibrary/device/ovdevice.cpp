@@ -1,8 +1,8 @@
-#include "ovdevice.h"
+#include "ovlibrary/device/ovdevice.h"
 
-#include "ovdeviceprotocol.h"
-#include "ovdevicesession.h"
-#include "ovdevicetransport.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdevicesession.h"
+#include "ovlibrary/device/ovdevicetransport.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 #include <QDir>
 #include <QFile>

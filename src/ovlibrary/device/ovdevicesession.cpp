@@ -1,8 +1,8 @@
-#include "ovdevicesession.h"
+#include "ovlibrary/device/ovdevicesession.h"
 
-#include "ovdevice.h"
-#include "ovdevicetransport.h"
-#include "ovdevicewatcher.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/device/ovdevicetransport.h"
+#include "ovlibrary/device/ovdevicewatcher.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "ovdevicetransport.h"
+#include "ovlibrary/device/ovdevicetransport.h"
 
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>

@@ -1,7 +1,7 @@
-#include "ovdevicewatcher.h"
+#include "ovlibrary/device/ovdevicewatcher.h"
 
-#include "ovdeviceprotocol.h"
-#include "ovdevicetransport.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdevicetransport.h"
 
 #include <QDebug>
 #include <QFileSystemWatcher>

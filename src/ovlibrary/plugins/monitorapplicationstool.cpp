@@ -1,12 +1,12 @@
-#include "monitorapplicationstool.h"
+#include "ovlibrary/plugins/monitorapplicationstool.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 
-#include "ovpluginmanager.h"
-#include "ovprocesstable.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/system/ovprocesstable.h"
 
 namespace {
 QPointer<MonitorApplicationsTool> s_instance;

@@ -1,10 +1,10 @@
-#include "monitorpluginprogresstool.h"
+#include "ovlibrary/plugins/monitorpluginprogresstool.h"
 
 #include <QPointer>
 #include <QTimer>
 
-#include "ovpluginmanager.h"
-#include "ovprocesstable.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/system/ovprocesstable.h"
 
 namespace {
 QPointer<MonitorPluginProgressTool> s_instance;

@@ -1,4 +1,4 @@
-#include "ovcontroller.h"
+#include "ovlibrary/plugins/ovcontroller.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <qt6keychain/keychain.h>
 

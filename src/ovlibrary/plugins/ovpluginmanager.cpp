@@ -1,7 +1,7 @@
-#include "ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 
-#include "ovlibrary.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/ovlibrary.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ovlibrarytypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 
-#include "ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "ovlibrarytypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class QTcpServer;
 class QTcpSocket;

@@ -1,6 +1,6 @@
-#include "ovstorecachehandler.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 
-#include "ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ovwebsocketserver.h"
+#include "ovlibrary/plugins/ovwebsocketserver.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "dataformatconversion.h"
+#include "ovlibrary/storage/dataformatconversion.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,4 +1,4 @@
-#include "downloader.h"
+#include "ovlibrary/storage/downloader.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "qtsqlite.h"
+#include "ovlibrary/storage/qtsqlite.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "zipmanager.h"
+#include "ovlibrary/storage/zipmanager.h"
 
 #include <QByteArray>
 #include <QDir>

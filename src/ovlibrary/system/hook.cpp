@@ -1,4 +1,4 @@
-#include "hook.h"
+#include "ovlibrary/system/hook.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,7 +9,7 @@
 
 #include <linux/input-event-codes.h>
 
-#include "hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mediaplayer.h"
+#include "ovlibrary/system/mediaplayer.h"
 
 #include <QAudioOutput>
 #include <QEventLoop>

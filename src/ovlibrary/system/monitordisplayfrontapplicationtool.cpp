@@ -1,5 +1,5 @@
-#include "monitordisplayfrontapplicationtool.h"
-#include "ovprocesstable.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "ovlibrary/system/ovprocesstable.h"
 
 #include <QSet>
 
@@ -14,7 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "ovx11property.h"
+#include "ovlibrary/system/ovx11property.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "ovlibrarytypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class QSocketNotifier;
 

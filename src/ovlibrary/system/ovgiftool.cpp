@@ -1,4 +1,4 @@
-#include "ovgiftool.h"
+#include "ovlibrary/system/ovgiftool.h"
 
 #include <QImageReader>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
-#include "ovmediakeys.h"
+#include "ovlibrary/system/ovmediakeys.h"
 
 #include <QDebug>
 
-#include "ovsessionservices.h"
-#include "touchbarcontrol.h"
+#include "ovlibrary/system/ovsessionservices.h"
+#include "ovlibrary/system/touchbarcontrol.h"
 
 bool OVMediaKeys::send(int code)
 {

@@ -1,4 +1,4 @@
-#include "ovprocesstable.h"
+#include "ovlibrary/system/ovprocesstable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ovsessionservices.h"
+#include "ovlibrary/system/ovsessionservices.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

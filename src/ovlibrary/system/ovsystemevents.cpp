@@ -1,6 +1,6 @@
-#include "ovsystemevents.h"
+#include "ovlibrary/system/ovsystemevents.h"
 
-#include "ovdevicewatcher.h"
+#include "ovlibrary/device/ovdevicewatcher.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

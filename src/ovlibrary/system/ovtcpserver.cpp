@@ -1,4 +1,4 @@
-#include "ovtcpserver.h"
+#include "ovlibrary/system/ovtcpserver.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "ovx11property.h"
+#include "ovlibrary/system/ovx11property.h"
 
 bool readSingleX11Item(Display *display, Window window, Atom property, Atom type,
                        unsigned long &value)

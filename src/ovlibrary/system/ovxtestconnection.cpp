@@ -1,4 +1,4 @@
-#include "ovxtestconnection.h"
+#include "ovlibrary/system/ovxtestconnection.h"
 
 #include <QGuiApplication>
 #include <QList>

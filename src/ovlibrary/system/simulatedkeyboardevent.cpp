@@ -1,10 +1,10 @@
-#include "simulatedkeyboardevent.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
 
 #include <QDebug>
 
-#include "hotkeykeyvaluehandler.h"
-#include "ovmediakeys.h"
-#include "ovxtestconnection.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/ovmediakeys.h"
+#include "ovlibrary/system/ovxtestconnection.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.
 #include <X11/X.h>

@@ -1,8 +1,8 @@
-#include "simulatedmouseevent.h"
+#include "ovlibrary/system/simulatedmouseevent.h"
 
 #include <QDebug>
 
-#include "ovxtestconnection.h"
+#include "ovlibrary/system/ovxtestconnection.h"
 
 namespace {
 

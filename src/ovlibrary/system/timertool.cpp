@@ -1,4 +1,4 @@
-#include "timertool.h"
+#include "ovlibrary/system/timertool.h"
 
 TimerTool::TimerTool(QObject *parent)
     : QObject(parent)

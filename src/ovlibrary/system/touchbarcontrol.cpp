@@ -1,16 +1,16 @@
-#include "touchbarcontrol.h"
+#include "ovlibrary/system/touchbarcontrol.h"
 
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "ovsessionservices.h"
-#include "volumecontroller.h"
+#include "ovlibrary/system/ovsessionservices.h"
+#include "ovlibrary/system/volumecontroller.h"
 
 // Last: Xlib defines macros (Bool, Status) that clash with Qt's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "ovx11property.h"
+#include "ovlibrary/system/ovx11property.h"
 
 using OVSessionServices::callMediaPlayer;
 using OVSessionServices::callScreenSaver;

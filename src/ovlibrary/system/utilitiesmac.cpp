@@ -1,10 +1,10 @@
-#include "utilitiesmac.h"
+#include "ovlibrary/system/utilitiesmac.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
 
-#include "ovprocesstable.h"
+#include "ovlibrary/system/ovprocesstable.h"
 
 bool UtilitiesMac::applicationIsLaunched(const QString &application)
 {

@@ -1,4 +1,4 @@
-#include "volumecontroller.h"
+#include "ovlibrary/system/volumecontroller.h"
 
 #include <QDebug>
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "winclipboard.h"
+#include "ovlibrary/system/winclipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

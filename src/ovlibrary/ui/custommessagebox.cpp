@@ -1,4 +1,4 @@
-#include "custommessagebox.h"
+#include "ovlibrary/ui/custommessagebox.h"
 
 namespace {
 CustomMessageBox::Responder &responder()

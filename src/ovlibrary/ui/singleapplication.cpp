@@ -1,4 +1,4 @@
-#include "singleapplication.h"
+#include "ovlibrary/ui/singleapplication.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "timertool.h"
+#include "ovlibrary/system/timertool.h"
 
 namespace {
 

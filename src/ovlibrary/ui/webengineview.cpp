@@ -1,11 +1,11 @@
-#include "webengineview.h"
+#include "ovlibrary/ui/webengineview.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 
-#include "ovlibrary.h"
+#include "ovlibrary/ovlibrary.h"
 
 WebEngineView::WebEngineView(const QString &softwareUUID, const QString &softwareName,
                              const QString &iconPath, LanguageUtilities * /*language: pages translate themselves*/,

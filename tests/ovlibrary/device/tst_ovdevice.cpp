@@ -18,10 +18,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "ovdevice.h"
-#include "ovdeviceprotocol.h"
-#include "ovdevicetransport.h"
-#include "ovdevicewatcher.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdevicetransport.h"
+#include "ovlibrary/device/ovdevicewatcher.h"
 
 using namespace OVDeviceProtocol;
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ovdeviceprotocol.h"
+#include "ovlibrary/device/ovdeviceprotocol.h"
 
 using namespace OVDeviceProtocol;
 

@@ -17,8 +17,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "childtestrun.h"
 #include "keychainentry.h"
-#include "ovcontroller.h"
+#include "ovlibrary/plugins/ovcontroller.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ovstorecachehandler.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "testsupport.h"
 
 using namespace TestSupport;

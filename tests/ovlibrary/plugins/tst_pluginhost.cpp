@@ -23,8 +23,8 @@
 #include <memory>
 #include <signal.h>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "pluginclient.h"
 #include "testsupport.h"
 

@@ -15,10 +15,10 @@
 
 #include <signal.h>
 
-#include "monitorapplicationstool.h"
-#include "monitorpluginprogresstool.h"
-#include "orvane.h"
-#include "ovpluginmanager.h"
+#include "ovlibrary/plugins/monitorapplicationstool.h"
+#include "ovlibrary/plugins/monitorpluginprogresstool.h"
+#include "shell/orvane.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QTest>
 
-#include "dataformatconversion.h"
+#include "ovlibrary/storage/dataformatconversion.h"
 
 namespace {
 

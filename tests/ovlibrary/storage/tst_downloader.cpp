@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "downloader.h"
+#include "ovlibrary/storage/downloader.h"
 #include "testhttpsserver.h"
 
 namespace {

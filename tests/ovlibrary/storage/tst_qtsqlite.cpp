@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "qtsqlite.h"
+#include "ovlibrary/storage/qtsqlite.h"
 
 class TestQtSQLite : public QObject
 {

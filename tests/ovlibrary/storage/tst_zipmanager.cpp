@@ -21,7 +21,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
-#include "zipmanager.h"
+#include "ovlibrary/storage/zipmanager.h"
 #include "testsupport.h"
 
 namespace {

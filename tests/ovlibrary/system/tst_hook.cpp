@@ -9,7 +9,7 @@
 
 #include <linux/input-event-codes.h>
 
-#include "hook.h"
+#include "ovlibrary/system/hook.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "hotkeykeyvaluehandler.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-#include "mediaplayer.h"
+#include "ovlibrary/system/mediaplayer.h"
 #include "soundserver.h"
 #include "testsupport.h"
 

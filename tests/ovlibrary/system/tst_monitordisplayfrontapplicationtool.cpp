@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "monitordisplayfrontapplicationtool.h"
+#include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
 #include "xvfbserver.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.

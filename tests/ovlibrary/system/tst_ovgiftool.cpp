@@ -6,7 +6,7 @@
 #include <QThread>
 
 #include "gifwriter.h"
-#include "ovgiftool.h"
+#include "ovlibrary/system/ovgiftool.h"
 #include "testsupport.h"
 
 class TestOVGIFTool : public QObject

@@ -18,7 +18,7 @@
 
 #include "buspeer.h"
 #include "fakeloginmanager.h"
-#include "ovsystemevents.h"
+#include "ovlibrary/system/ovsystemevents.h"
 #include "testsupport.h"
 #include "virtualdevice.h"
 

@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "ovnetworkkeysettings.h"
-#include "ovtcpserver.h"
+#include "devicecanvas/ovnetworkkeysettings.h"
+#include "ovlibrary/system/ovtcpserver.h"
 #include "testsupport.h"
-#include "utilities.h"
+#include "OVCommon/src/utilities.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <limits>
 #include <QWidget>
 
-#include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
-#include "winclipboard.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "ovlibrary/system/simulatedmouseevent.h"
+#include "ovlibrary/system/winclipboard.h"
 #include "xvfbserver.h"
 
 namespace {

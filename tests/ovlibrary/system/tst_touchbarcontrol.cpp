@@ -15,9 +15,9 @@
 
 #include "buspeer.h"
 #include "childtestrun.h"
-#include "ovmediakeys.h"
-#include "simulatedkeyboardevent.h"
-#include "touchbarcontrol.h"
+#include "ovlibrary/system/ovmediakeys.h"
+#include "ovlibrary/system/simulatedkeyboardevent.h"
+#include "ovlibrary/system/touchbarcontrol.h"
 #include "xvfbserver.h"
 
 // Last: Xlib's macros clash with Qt's headers.

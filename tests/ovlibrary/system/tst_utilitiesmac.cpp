@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "utilitiesmac.h"
+#include "ovlibrary/system/utilitiesmac.h"
 
 class TestUtilitiesMac : public QObject
 {

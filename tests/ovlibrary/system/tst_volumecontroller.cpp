@@ -13,9 +13,9 @@
 
 #include <functional>
 
-#include "ovmediakeys.h"
+#include "ovlibrary/system/ovmediakeys.h"
 #include "soundserver.h"
-#include "volumecontroller.h"
+#include "ovlibrary/system/volumecontroller.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "singleapplication.h"
-#include "timertool.h"
+#include "ovlibrary/ui/singleapplication.h"
+#include "ovlibrary/system/timertool.h"
 
 namespace {
 

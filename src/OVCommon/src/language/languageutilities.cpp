@@ -1,4 +1,4 @@
-#include "languageutilities.h"
+#include "OVCommon/src/language/languageutilities.h"
 
 #include <QDebug>
 #include <QFile>

@@ -17,9 +17,9 @@
 #include <QJsonDocument>
 #include <QTimer>
 
-#include "orvane.h"
-#include "ovmain.h"
-#include "singleapplication.h"
+#include "shell/orvane.h"
+#include "shell/ovmain.h"
+#include "ovlibrary/ui/singleapplication.h"
 
 namespace {
 

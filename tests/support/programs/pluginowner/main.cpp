@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QTextStream>
 
-#include "ovpluginmanager.h"
-#include "ovpluginserver.h"
-#include "ovquitsignals.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
+#include "shell/ovquitsignals.h"
 
 int main(int argc, char *argv[])
 {

@@ -23,7 +23,6 @@ public:
     // Binds the page to a multi-action key slot (null unbinds) and rebuilds
     // its rows; no row is selected afterwards.
     void setMultiActionPointer(QObject *key);
-    QObject *multiActionPointer() const { return m_key; }
 
 public slots:
     // Shows a new title in row `row`; a row that does not exist is ignored.

@@ -85,7 +85,6 @@ public:
     QWidget *keypadArea() const { return m_keypadArea; }
     QWidget *screensaverArea() const { return m_screensaverArea; }
     QWidget *animatedImageArea() const { return m_animatedImageArea; }
-    QWidget *directionArea() const { return m_directionArea; }
     OVRadioButton *keypadModeButton() const { return m_keypadModeButton; }
     OVRadioButton *screensaverModeButton() const { return m_screensaverModeButton; }
     OVRadioButton *animatedImageModeButton() const { return m_animatedImageModeButton; }

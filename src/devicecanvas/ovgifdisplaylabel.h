@@ -22,7 +22,6 @@ public:
     void stopDisplay();
 
     bool isPlaying() const;
-    int frameIndex() const { return m_frameIndex; }
 
 private:
     void onGifDecodeFinished(const GifInfo &info);

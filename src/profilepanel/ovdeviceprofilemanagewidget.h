@@ -27,7 +27,6 @@ public:
 
     // Profile buttons in display order.
     QList<OVRadioButton *> profileButtons() const;
-    OVBaseSelectButton *deviceSelector() const { return deviceSelectButton; }
 
     // Rebuilds the profile list of a model and stores the shown order.
     void initProfileWidgetDisplay(const QString &deviceModel);

@@ -79,8 +79,6 @@ public:
     OVSearchWidget *searchWidget() const { return m_searchWidget; }
     OVActionTreeWidget *actionTree() const { return m_actionTree; }
     // ---- end of layout block ----
-    bool isMaximisedOnRestore() const { return m_maximised; }
-    QRect savedGeometry() const { return m_savedGeometry; }
 
 public slots:
     void onRestartApplication();

@@ -90,12 +90,6 @@ void OVDeviceSession::cancelUploads()
                   m_queue.end());
 }
 
-quint64 OVDeviceSession::uploadGeneration() const
-{
-    std::unique_lock locker(m_mutex);
-    return m_uploadGeneration;
-}
-
 void OVDeviceSession::writeLoop()
 {
     OVDevice *owner = m_owner;

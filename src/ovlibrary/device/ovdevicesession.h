@@ -52,7 +52,6 @@ public:
     void enqueue(const std::deque<Outgoing> &items);
     void clearQueue();
     void cancelUploads();
-    quint64 uploadGeneration() const;
 
 private:
     void writeLoop();

@@ -48,8 +48,6 @@ public:
     // The folders whose "*.ovPlugin" sub-folders are read. Defaults: the
     // resources next to the program and the data folder's "plugins".
     void setPluginFolders(const QString &builtInFolder, const QString &installedFolder);
-    QString builtInPluginFolder() const { return m_builtInFolder; }
-    QString installedPluginFolder() const { return m_installedFolder; }
 
     // Reads both folders afresh and starts the code of every plugin that is
     // not running yet. Returns the number of plugins read.

@@ -280,11 +280,6 @@ void OVPluginServer::setMessageRateLimit(int messagesPerSecond)
     m_messageRateLimit = qMax(1, messagesPerSecond);
 }
 
-void OVPluginServer::setByteRateLimit(qint64 bytesPerSecond)
-{
-    m_byteRateLimit = qMax<qint64>(1, bytesPerSecond);
-}
-
 void OVPluginServer::onGetScreenCapture(QWebSocket *, const QString &)
 {
     qWarning().noquote() << "Plugin server: screen capture requests are unsupported on this platform";

@@ -41,7 +41,6 @@ public:
     // upgrade as well.
     void setRegistrationTimeout(int milliseconds);
     void setMessageRateLimit(int messagesPerSecond);
-    void setByteRateLimit(qint64 bytesPerSecond);
     static constexpr qint64 kMaxMessageSize = 4 * 1024 * 1024;
     // Until a connection registers it is a stranger: a few of them at a time,
     // in their upgrade and after it, small requests and frames only, and the oldest makes room for a new one, so that

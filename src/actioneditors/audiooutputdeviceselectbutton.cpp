@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/system/mediaplayer.h"
 
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
     : OVSoundSelectButton(parent, 64)
@@ -16,20 +17,12 @@ AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
 
 QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()
 {
-    return QMediaDevices::defaultAudioOutput();
+    return MediaPlayer::getDefaultAudioOutputDevice();
 }
 
 QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QString &name)
 {
-    const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
-    if (defaultOutput.description() == name)
-        return defaultOutput;
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    for (const QAudioDevice &output : outputs) {
-        if (output.description() == name)
-            return output;
-    }
-    return QAudioDevice();
+    return MediaPlayer::findAudioOutputDeviceByName(name);
 }
 
 void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)

@@ -15,9 +15,8 @@ class AudioOutputDeviceSelectButton : public OVSoundSelectButton
 
 public:
     explicit AudioOutputDeviceSelectButton(QWidget *parent);
+    // MediaPlayer's lookups of the outputs, for the editors that call them here.
     static QAudioDevice getDefaultAudioOutputDevice();
-    // The output described by `name`, the default output first; null when
-    // no output has that description.
     static QAudioDevice findAudioOutputDeviceByName(const QString &name);
 
     // Shows the output described by `name`. An unknown name shows the

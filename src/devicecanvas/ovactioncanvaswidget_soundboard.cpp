@@ -8,7 +8,6 @@
 
 #include <utility>
 
-#include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "ovlibrary/system/mediaplayer.h"
 #include "keyslot/ovactioncanvaslabel.h"
 
@@ -85,8 +84,7 @@ void OVActionCanvasWidget::startAudioPlay(OVActionCanvasLabel *slot, int itemInd
         return;
     if (sound.actionId.isEmpty() || sound.path.isEmpty())
         return;
-    const QAudioDevice device =
-        AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(sound.outputType);
+    const QAudioDevice device = MediaPlayer::findAudioOutputDeviceByName(sound.outputType);
 
     chooseMainPlayer(sound.actionId, sound.playType == PlayOrOverlap);
     m_mainPlayer->setActionID(sound.actionId);

@@ -4,18 +4,14 @@
 #include <QHash>
 #include <QIcon>
 #include <QJsonArray>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ovlibrary/ui/custommessagebox.h"
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "profilepanel/ovprofileeditor.h"
 #include "profilepanel/ovprofilelistwidget.h"
-#include "settings/ovsetting.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 
@@ -46,10 +42,6 @@ const QString kReleaseStyle = QStringLiteral(
 const QString kCurrentSceneStyle = QStringLiteral("border: 1px solid #6699ff;");
 const QString kRoundStyle = QStringLiteral("QPushButton {    border-radius: ") + QString::number(7)
                             + QStringLiteral("px;}");
-const QString kLineEditStyle = QStringLiteral(
-    "QWidget { background-color: rgb(45, 45, 45);border: none; }QLineEdit {  color: white; "
-    "background-color: rgb(50, 50, 50);outline: none;border: 1px solid #6699ff;  border-radius: "
-    "5px 5px 0px 0px;}");
 
 // The scene row is shared by every page bar of the process; the page bar
 // that built it owns its widgets.
@@ -79,40 +71,6 @@ void clearSceneButtons()
 } // namespace
 
 OVPages *OVPages::ovpage = nullptr;
-
-// ---- CustomButton ----
-
-void CustomButton::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        auto *edit = new QLineEdit(this);
-        edit->resize(size());
-        edit->setStyleSheet(kLineEditStyle);
-        edit->setText(text());
-        edit->show();
-        edit->setFocus();
-        connect(
-            edit, &QLineEdit::editingFinished, edit,
-            [this, edit] {
-                // Return and the focus loss that follows both finish editing.
-                edit->blockSignals(true);
-                setText(edit->text());
-                if (OVProfileListWidget *list = OVProfileListWidget::GetInstance())
-                    emit list->sigProfileNameChanged(item, edit->text());
-                OVProfileEditor *editor = OVProfileEditor::getInstance();
-                OVSetting *settings = OVSetting::GetInstance();
-                if (editor && settings)
-                    settings->renameProfile(editor->profileInformation(item));
-                edit->deleteLater();
-                QTimer::singleShot(0, [] {
-                    if (OVPages *pages = OVPages::GetInstance())
-                        pages->UpdateChangJing();
-                });
-            },
-            Qt::DirectConnection);
-    }
-    QPushButton::mouseDoubleClickEvent(event);
-}
 
 // ---- OVPages: construction ----
 

@@ -6,22 +6,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "devicecanvas/custombutton.h"
+
 class QHBoxLayout;
-class QListWidgetItem;
 class QVBoxLayout;
-
-// A scene button of the "L6202L" page bar; a left double click renames its
-// scene in place.
-class CustomButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    using QPushButton::QPushButton;
-    QListWidgetItem *item = nullptr;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-};
 
 // The page bar below a device view's keys: six page buttons for the pages of
 // the current main profile and, for the "L6202L", a row of scene buttons.

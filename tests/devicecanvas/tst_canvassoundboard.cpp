@@ -12,10 +12,10 @@
 
 #include <memory>
 
-#include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/system/mediaplayer.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
@@ -142,8 +142,7 @@ void TestCanvasSoundboard::initTestCase()
     // Kept to the end: a sink that goes away upsets the media framework's
     // device watch.
     QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!MediaPlayer::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
 }
 
 void TestCanvasSoundboard::init()

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QEventLoop>
+#include <QList>
 #include <QMediaDevices>
 #include <QTimer>
 #include <QUrl>
@@ -13,6 +14,24 @@ constexpr int kProbeTimeoutMs = 3000;
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
     createPlayer();
+}
+
+QAudioDevice MediaPlayer::getDefaultAudioOutputDevice()
+{
+    return QMediaDevices::defaultAudioOutput();
+}
+
+QAudioDevice MediaPlayer::findAudioOutputDeviceByName(const QString &name)
+{
+    const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
+    if (defaultOutput.description() == name)
+        return defaultOutput;
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    for (const QAudioDevice &output : outputs) {
+        if (output.description() == name)
+            return output;
+    }
+    return QAudioDevice();
 }
 
 void MediaPlayer::createPlayer()

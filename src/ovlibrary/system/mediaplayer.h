@@ -18,6 +18,11 @@ public:
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
 
+    static QAudioDevice getDefaultAudioOutputDevice();
+    // The output described by `name`, the default output first; null when
+    // no output has that description.
+    static QAudioDevice findAudioOutputDeviceByName(const QString &name);
+
     QString getActionID() const { return m_actionID; }
     void setActionID(const QString &actionID) { m_actionID = actionID; }
     // An overlapping player keeps playing under a newer one of the same action.

@@ -9,9 +9,12 @@ function(orvane_warnings target)
 endfunction()
 
 # One Qt Test executable, run headless by CTest.
-#   orvane_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
+#   orvane_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>]
+#                   [RESOURCE_LOCK <locks...>] [LABELS <labels...>])
+# Locks and labels are given here because CTest finds a test's properties
+# only in the folder that adds it.
 function(orvane_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE orvanecore orvanetestsupport Qt6::Test ${T_LIBS})
   orvane_runtime_output(${T_NAME})
@@ -26,4 +29,10 @@ function(orvane_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache")
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()

@@ -3,7 +3,6 @@
 // tree's built-in plugins) and moves onto a key slot showing a page of the
 // profile store, its device a headless virtual keypad. The slot takes the
 // action, the page keeps it, and the keypad receives the key's image.
-#include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -26,11 +25,11 @@
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 #include "xtestpointer.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 namespace {
 
-constexpr char kOnXvfb[] = "OV_ACTIONTREE_DRAG_ON_XVFB";
 const QString kWebsite = QStringLiteral("com.nevric.orvane.system.website");
 constexpr int kWait = 10000;
 
@@ -66,11 +65,7 @@ private slots:
 
 void TestActionTreeDragToKeySlot::dropsOntoARealKeySlot()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kOnXvfb, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Runs on Xvfb with platform "xcb".
@@ -151,15 +146,6 @@ void TestActionTreeDragOnX11::pressAndMoveOntoTheSlot()
     QVERIFY2(log.filter(keyImage).size() == 1, qPrintable(log.join('\n')));
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOnXvfb)) {
-        TestActionTreeDragOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestActionTreeDragToKeySlot test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestActionTreeDragToKeySlot, TestActionTreeDragOnX11)
 
 #include "tst_actiontreedragtokeyslot.moc"

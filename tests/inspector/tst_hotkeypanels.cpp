@@ -4,7 +4,7 @@
 // object, and what the panel saves is read from the manifest. On a private
 // X server, keys typed through XTest are recorded for real.
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,11 +29,11 @@
 #include "ovlibrary/system/ovxtestconnection.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 namespace {
 
-constexpr char kOnXvfb[] = "OV_HOTKEY_PANELS_ON_XVFB";
 constexpr int kWait = 10000;
 const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
 const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
@@ -527,11 +527,7 @@ void TestHotkeyPanels::settingsButtonsOnlyLog()
 
 void TestHotkeyPanels::recordsFromTheKeyboardOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kOnXvfb, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Xlib's macros (KeyPress, FocusOut, ...) would clash with Qt's names above.
@@ -653,15 +649,6 @@ void TestHotkeyPanelsOnX11::keysOfAnotherClientAreNotSeen()
     QCOMPARE(flags.count(), 0);
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOnXvfb)) {
-        TestHotkeyPanelsOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestHotkeyPanels test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestHotkeyPanels, TestHotkeyPanelsOnX11)
 
 #include "tst_hotkeypanels.moc"

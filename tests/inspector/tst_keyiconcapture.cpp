@@ -1,7 +1,6 @@
 // A screen capture from the key icon label, for real: on a private X server
 // the label starts the RegionGrabber beside this program, XTest drags a
 // region, and the region comes back through the X clipboard.
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -12,11 +11,11 @@
 
 #include "inspector/ovactionpropertyinspectorlabel.h"
 #include "xtestpointer.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 namespace {
 
-constexpr char kOnXvfb[] = "OV_KEY_ICON_CAPTURE_ON_XVFB";
 constexpr int kWait = 10000;
 
 QColor rootPixel(const QPoint &at)
@@ -37,11 +36,7 @@ private slots:
 
 void TestKeyIconCapture::capturesARegionOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kOnXvfb, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Runs on Xvfb with platform "xcb".
@@ -93,15 +88,6 @@ void TestKeyIconCaptureOnX11::dragGivesTheRegionThroughTheClipboard()
     QCOMPARE(qvariant_cast<QImage>(after->imageData()).size(), QSize(50, 30));
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kOnXvfb)) {
-        TestKeyIconCaptureOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestKeyIconCapture test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestKeyIconCapture, TestKeyIconCaptureOnX11)
 
 #include "tst_keyiconcapture.moc"

@@ -2,7 +2,7 @@
 // plugin's page, which connects to the real plugin server with what the
 // inspector passes it; the key is a slot of a real device view whose keypad
 // is a headless virtual keypad, and the test plugin records what it is told.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -27,6 +27,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "inspector/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 #include "ovlibrary/ui/webengineview.h"
@@ -308,12 +309,6 @@ void TestOVPropertyInspectorWeb::iconFallsBackToResources()
 }
 
 // The web engine needs a GUI application with shared OpenGL contexts.
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestOVPropertyInspectorWeb test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestOVPropertyInspectorWeb)
 
 #include "tst_ovpropertyinspectorwidgetweb.moc"

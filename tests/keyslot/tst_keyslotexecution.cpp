@@ -2,11 +2,11 @@
 // (which events, and when), a headless virtual keypad (keyboard and
 // brightness commands in its log), a loopback HTTP server, the keychain,
 // and on Xvfb a window that receives the typed keys and the pointer.
-#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -30,6 +30,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "ovlibrary/system/simulatedmouseevent.h"
+#include "testmain.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
 #include "urlrecorder.h"
@@ -50,9 +51,6 @@ const QString kNoSimulation = QStringLiteral("Key simulation is unsupported on t
 constexpr int kMarkerLocation = 3;
 constexpr unsigned short kZ = 6; // key value of Z
 constexpr int kWait = 10000;
-
-// Set in the environment of the copy of this binary that runs on Xvfb.
-const char kX11CheckVariable[] = "ORVANE_KEY_SLOT_EXECUTION_X11_CHECK";
 
 // Control, Shift and K; and Control and F5, which the keypad cannot type.
 const QJsonObject kCtrlShiftK{{"KeyCtrl", true}, {"KeyShift", true}, {"VKeyCode", 40}};
@@ -484,12 +482,7 @@ void TestKeySlotExecution::passwordPastesTheKeychainSecret()
 
 void TestKeySlotExecution::inputReachesAWindowOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome =
-        XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 namespace {
@@ -672,15 +665,6 @@ void TestKeySlotExecutionOnX11::hotkeys()
     QCOMPARE(m_window.keys, keys);
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
-        TestKeySlotExecutionOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestKeySlotExecution test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestKeySlotExecution, TestKeySlotExecutionOnX11)
 
 #include "tst_keyslotexecution.moc"

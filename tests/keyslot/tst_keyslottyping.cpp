@@ -1,8 +1,8 @@
 // The text actions' typing slots: straight typing and pasting through the
 // clipboard, each optionally followed by Return, reaching a focused line
 // edit through a real X server.
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,12 +10,10 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "ovlibrary/system/simulatedmouseevent.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 namespace {
-
-// Set in the environment of the copy of this binary that runs on Xvfb.
-const char kX11CheckVariable[] = "ORVANE_KEY_SLOT_TYPING_X11_CHECK";
 
 } // namespace
 
@@ -43,11 +41,7 @@ void TestKeySlotTyping::withoutX11OnlyTheClipboardChanges()
 
 void TestKeySlotTyping::typingReachesAWindowOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Runs on Xvfb with platform "xcb"; the slot types into a line edit that has
@@ -122,15 +116,6 @@ void TestKeySlotTypingOnX11::textArrives()
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("before"), 5000);
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
-        TestKeySlotTypingOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestKeySlotTyping test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestKeySlotTyping, TestKeySlotTypingOnX11)
 
 #include "tst_keyslottyping.moc"

@@ -30,6 +30,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "ovlibrary/system/ovsystemevents.h"
 #include "testpluginrun.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 #include "virtualdevice.h"
@@ -398,12 +399,6 @@ void TestOrvaneDevices::labelledModelShowsItsConnectionInTheLabel()
 
 // The web engine of the default plugin needs a GUI application with shared
 // OpenGL contexts.
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestOrvaneDevices test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestOrvaneDevices)
 
 #include "tst_orvanedevices.moc"

@@ -1,7 +1,7 @@
 // Profile switching in the main window: what a switch does to the devices
 // and views, the panel's and the settings window's profile operations, the
 // front application, and the default profiles when the window closes.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -17,6 +17,7 @@
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "widgets/ovradiobutton.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 #include "xvfbserver.h"
@@ -31,9 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Set in the environment of the copy of this binary that runs on Xvfb.
-const char kX11CheckVariable[] = "ORVANE_PROFILES_X11_CHECK";
 
 using namespace TestSupport;
 
@@ -260,11 +258,7 @@ void TestOrvaneProfiles::closingSwitchesToTheDefaultProfiles()
 // the whole way from _NET_ACTIVE_WINDOW to the switched profile.
 void TestOrvaneProfiles::frontApplicationOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // On Xvfb with platform "xcb": plays the window manager by making a window
@@ -317,16 +311,6 @@ void FrontApplicationOnX11::minimisedWindowFollowsTheFrontApplication()
     XCloseDisplay(display);
 }
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
-        FrontApplicationOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestOrvaneProfiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestOrvaneProfiles, FrontApplicationOnX11, TestMain::Application::WidgetsSharingGlContexts)
 
 #include "tst_orvaneprofiles.moc"

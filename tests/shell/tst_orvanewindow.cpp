@@ -25,6 +25,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "ovlibrary/storage/qtsqlite.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 #include "OVCommon/src/utilities.h"
@@ -426,12 +427,6 @@ void TestOrvaneWindow::runInBackgroundMinimisesOnlyWhenAsked()
 
 // The web engine of the default plugin needs a GUI application with shared
 // OpenGL contexts.
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestOrvaneWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestOrvaneWindow)
 
 #include "tst_orvanewindow.moc"

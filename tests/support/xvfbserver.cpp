@@ -52,12 +52,12 @@ bool XvfbServer::start(QString *error, bool *missing, const QSize &size)
     return true;
 }
 
-bool XvfbServer::runThisProgram(const char *marker, QByteArray *output, int timeoutMs) const
+bool XvfbServer::runThisProgram(QByteArray *output, int timeoutMs) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", m_display);
-    environment.insert(QString::fromLatin1(marker), "1");
+    environment.insert(QString::fromLatin1(kRerunVariable), "1");
     QProcess check;
     check.setProcessEnvironment(environment);
     check.setProcessChannelMode(QProcess::MergedChannels);
@@ -74,7 +74,7 @@ bool XvfbServer::runThisProgram(const char *marker, QByteArray *output, int time
     return finished && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
 }
 
-XvfbServer::Outcome XvfbServer::runThisProgramOnNewServer(const char *marker, QByteArray *output)
+XvfbServer::Outcome XvfbServer::runThisProgramOnNewServer(QByteArray *output)
 {
     XvfbServer xvfb;
     QString error;
@@ -83,5 +83,5 @@ XvfbServer::Outcome XvfbServer::runThisProgramOnNewServer(const char *marker, QB
         *output = error.toLocal8Bit();
         return missing ? Outcome::Missing : Outcome::Failed;
     }
-    return xvfb.runThisProgram(marker, output) ? Outcome::Passed : Outcome::Failed;
+    return xvfb.runThisProgram(output) ? Outcome::Passed : Outcome::Failed;
 }

@@ -22,15 +22,19 @@ public:
     // ":N" once started.
     QString display() const { return m_display; }
 
+    // Set in the environment of the copy of a test program that runs on the
+    // server; its main() then runs its X11 test class (see testmain.h).
+    static constexpr char kRerunVariable[] = "OV_TEST_X11_RERUN";
+
     // Runs this test program again on the server with platform "xcb" and
-    // `marker` set in its environment; true when it passed. Its whole
-    // output lands in `output`.
-    bool runThisProgram(const char *marker, QByteArray *output, int timeoutMs = 60000) const;
+    // kRerunVariable set; true when it passed. Its whole output lands in
+    // `output`.
+    bool runThisProgram(QByteArray *output, int timeoutMs = 60000) const;
 
     enum class Outcome { Passed, Failed, Missing };
     // Starts a server and runs this program on it as above; `output` holds
     // its output or why the server did not start.
-    static Outcome runThisProgramOnNewServer(const char *marker, QByteArray *output);
+    static Outcome runThisProgramOnNewServer(QByteArray *output);
 
 private:
     QProcess m_process;
@@ -48,4 +52,16 @@ private:
                 QSKIP("Xvfb is not installed");                                                                        \
             QFAIL(qPrintable(xvfbError));                                                                              \
         }                                                                                                              \
+    } while (false)
+
+// In a test function: runs this program's X11 test class on a new server,
+// skips the test when Xvfb is not installed and fails it, with the copy's
+// output, when the copy fails.
+#define OV_RERUN_ON_XVFB_OR_SKIP()                                                                                     \
+    do {                                                                                                               \
+        QByteArray rerunOutput;                                                                                        \
+        const XvfbServer::Outcome rerunOutcome = XvfbServer::runThisProgramOnNewServer(&rerunOutput);                  \
+        if (rerunOutcome == XvfbServer::Outcome::Missing)                                                              \
+            QSKIP("Xvfb is not installed");                                                                            \
+        QVERIFY2(rerunOutcome == XvfbServer::Outcome::Passed, rerunOutput.constData());                                \
     } while (false)

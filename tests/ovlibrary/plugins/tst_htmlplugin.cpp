@@ -1,7 +1,6 @@
 // Plugins whose code is a web page: the manager loads the page in a hidden
 // web engine page, hands it the registration values, and the page joins the
 // plugin server like any plugin. The pages are written at test time.
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -19,6 +18,7 @@
 
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 namespace {
@@ -294,12 +294,6 @@ void TestHtmlPlugin::releaseDeletesThePages()
 }
 
 // The web engine needs a GUI application with shared OpenGL contexts.
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestHtmlPlugin test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestHtmlPlugin)
 
 #include "tst_htmlplugin.moc"

@@ -1,7 +1,6 @@
 // The monitors the main window starts at its first show, with the real test
 // plugin and real processes: the applications a plugin's manifest watches,
 // and a plugin process that can no longer work.
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +19,7 @@
 #include "shell/orvane.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "testpluginrun.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 namespace {
@@ -178,12 +178,6 @@ void TestPluginMonitors::stoppedPluginIsRestartedOnceAfterTheDelay()
     QCOMPARE(asked.size(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestPluginMonitors test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestPluginMonitors)
 
 #include "tst_pluginmonitors.moc"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 // After every Qt header: Xlib's macros clash with Qt names.
@@ -22,9 +23,6 @@
 #undef Status
 
 namespace {
-
-// Set in the environment of the copy of this binary that runs on Xvfb.
-const char kX11CheckVariable[] = "ORVANE_FRONT_APPLICATION_X11_CHECK";
 
 ProfileInformation profile(const QString &device, const QString &folder, const QString &appIdentifier)
 {
@@ -125,15 +123,11 @@ void TestMonitorDisplayFrontApplicationTool::releaseAllowsAFreshInstance()
     QVERIFY(MonitorDisplayFrontApplicationTool::instance(nullptr));
 }
 
-// Starts a private Xvfb and runs this binary on it with kX11CheckVariable
-// set, where TestFrontApplicationOnX11 does the real check.
+// Runs this binary on a private Xvfb, where TestFrontApplicationOnX11 does
+// the real check.
 void TestMonitorDisplayFrontApplicationTool::frontApplicationIsReportedOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Runs on Xvfb with platform "xcb": plays the window manager by setting the
@@ -234,15 +228,7 @@ void TestFrontApplicationOnX11::boundApplicationIsReportedOncePerChange()
                  qPrintable(spy.at(i).at(0).value<ProfileInformation>().profileName));
 }
 
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
-        TestFrontApplicationOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestMonitorDisplayFrontApplicationTool test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestMonitorDisplayFrontApplicationTool, TestFrontApplicationOnX11,
+                            TestMain::Application::Gui)
 
 #include "tst_monitordisplayfrontapplicationtool.moc"

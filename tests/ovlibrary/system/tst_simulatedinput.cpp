@@ -1,6 +1,6 @@
-#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
@@ -19,12 +19,10 @@
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "ovlibrary/system/simulatedmouseevent.h"
 #include "ovlibrary/system/winclipboard.h"
+#include "testmain.h"
 #include "xvfbserver.h"
 
 namespace {
-
-// Set in the environment of the copy of this binary that runs on Xvfb.
-const char kX11CheckVariable[] = "ORVANE_SIMULATED_INPUT_X11_CHECK";
 
 // Keeps what reaches it: keys with their modifiers, button events, wheel turns.
 class Recorder : public QWidget
@@ -169,11 +167,7 @@ void TestSimulatedInput::secretLeavesTheClipboardAsItWas()
 
 void TestSimulatedInput::inputReachesAWindowOnX11()
 {
-    QByteArray output;
-    const XvfbServer::Outcome outcome = XvfbServer::runThisProgramOnNewServer(kX11CheckVariable, &output);
-    if (outcome == XvfbServer::Outcome::Missing)
-        QSKIP("Xvfb is not installed");
-    QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // Runs on Xvfb with platform "xcb": a window with a line edit and a recorder
@@ -368,15 +362,6 @@ void TestSimulatedInputOnX11::wheelTurns()
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->wheel, expected, 5000);
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kX11CheckVariable)) {
-        TestSimulatedInputOnX11 check;
-        return QTest::qExec(&check, argc, argv);
-    }
-    TestSimulatedInput test;
-    return QTest::qExec(&test, argc, argv);
-}
+OV_TEST_MAIN_WITH_X11_RERUN(TestSimulatedInput, TestSimulatedInputOnX11)
 
 #include "tst_simulatedinput.moc"

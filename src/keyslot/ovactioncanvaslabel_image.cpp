@@ -18,16 +18,13 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
 #include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "OVCommon/src/utilities.h"
 
-namespace {
+using namespace OVBuiltInActions;
 
-const QString kPageIndicator = QStringLiteral("com.nevric.orvane.page.indicator");
-const QString kPageGoto = QStringLiteral("com.nevric.orvane.page.goto");
-const QString kMultimedia = QStringLiteral("com.nevric.orvane.system.multimedia");
-const QString kDeviceBrightness = QStringLiteral("com.nevric.orvane.device.brightness");
-const QString kObsPlugin = QStringLiteral("com.nevric.orvane.obsstudio.ovPlugin");
+namespace {
 
 // JPEG limits of one key record; animation frames must go out quickly.
 constexpr int kKeyImageBudget = 9000;
@@ -442,7 +439,7 @@ QString OVActionCanvasLabel::titleText() const
     const QString uuid = getActionUUID();
     if (uuid == kPageIndicator)
         return pageIndicatorText();
-    if (uuid == kPageGoto)
+    if (uuid == kGotoPage)
         return QString::number(getPageIndex());
     // A negative target hides the title as well.
     if (!getShowTitleState(0) || static_cast<unsigned>(m_target) > 1u)
@@ -639,7 +636,7 @@ bool OVActionCanvasLabel::itemPluginUnavailable(const QString &pluginFolder) con
         return !listed;
     const bool restrictedModel =
         model == QLatin1String("Orvane[Q09K]") || model == QLatin1String("UW-482");
-    return restrictedModel && name == kObsPlugin && !listed;
+    return restrictedModel && name == kObsStudioPlugin && !listed;
 }
 
 QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)

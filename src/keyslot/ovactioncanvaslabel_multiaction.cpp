@@ -26,7 +26,10 @@
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "ovlibrary/system/simulatedmouseevent.h"
 #include "ovlibrary/system/touchbarcontrol.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
+
+using namespace OVBuiltInActions;
 
 namespace {
 
@@ -36,47 +39,34 @@ constexpr int kStopWaitMs = 1000;
 // A keychain that has not answered by then gives no password.
 constexpr int kPasswordWaitMs = 30000;
 
-QString builtIn(const char *name)
-{
-    return QStringLiteral("com.nevric.orvane.") + QLatin1String(name);
-}
-
-QSet<QString> builtIns(std::initializer_list<const char *> names)
-{
-    QSet<QString> identifiers;
-    for (const char *name : names)
-        identifiers.insert(builtIn(name));
-    return identifiers;
-}
-
 using TouchBarOperation = QFuture<bool> (TouchBarControl::*)();
 
 const QHash<QString, TouchBarOperation> &touchBarOperations()
 {
     static const QHash<QString, TouchBarOperation> operations{
-        {builtIn("touchbar.dispatchcenter"), &TouchBarControl::dispatchCenter},
-        {builtIn("touchbar.focusonsearch"), &TouchBarControl::focusOnSearch},
-        {builtIn("touchbar.siri"), &TouchBarControl::siri},
-        {builtIn("touchbar.notificationcenter"), &TouchBarControl::notificationCenter},
-        {builtIn("touchbar.dndmode"), &TouchBarControl::doNotDisturbMode},
-        {builtIn("touchbar.screenshot"), &TouchBarControl::screenshot},
-        {builtIn("touchbar.dictation"), &TouchBarControl::dictation},
-        {builtIn("touchbar.inputmethod"), &TouchBarControl::inputMethod},
-        {builtIn("touchbar.launchpad"), &TouchBarControl::launchpad},
-        {builtIn("touchbar.showdesktop"), &TouchBarControl::showDesktop},
-        {builtIn("touchbar.desktopsaver"), &TouchBarControl::desktopSaver},
-        {builtIn("touchbar.screenlock"), &TouchBarControl::screenLock},
-        {builtIn("touchbar.sleep"), &TouchBarControl::sleep},
-        {builtIn("touchbar.increasescreenbrightness"), &TouchBarControl::increaseScreenBrightness},
-        {builtIn("touchbar.decreasescreenbrightness"), &TouchBarControl::decreaseScreenBrightness},
-        {builtIn("touchbar.previoustrack"), &TouchBarControl::previousTrack},
-        {builtIn("touchbar.fastrewind"), &TouchBarControl::fastRewind},
-        {builtIn("touchbar.playpause"), &TouchBarControl::playpause},
-        {builtIn("touchbar.fastforward"), &TouchBarControl::fastForward},
-        {builtIn("touchbar.nexttrack"), &TouchBarControl::nextTrack},
-        {builtIn("touchbar.volumeup"), &TouchBarControl::volumeUp},
-        {builtIn("touchbar.volumedown"), &TouchBarControl::volumeDown},
-        {builtIn("touchbar.mute"), &TouchBarControl::mute},
+        {kTouchBarDispatchCenter, &TouchBarControl::dispatchCenter},
+        {kTouchBarFocusOnSearch, &TouchBarControl::focusOnSearch},
+        {kTouchBarSiri, &TouchBarControl::siri},
+        {kTouchBarNotificationCenter, &TouchBarControl::notificationCenter},
+        {kTouchBarDndMode, &TouchBarControl::doNotDisturbMode},
+        {kTouchBarScreenshot, &TouchBarControl::screenshot},
+        {kTouchBarDictation, &TouchBarControl::dictation},
+        {kTouchBarInputMethod, &TouchBarControl::inputMethod},
+        {kTouchBarLaunchpad, &TouchBarControl::launchpad},
+        {kTouchBarShowDesktop, &TouchBarControl::showDesktop},
+        {kTouchBarDesktopSaver, &TouchBarControl::desktopSaver},
+        {kTouchBarScreenLock, &TouchBarControl::screenLock},
+        {kTouchBarSleep, &TouchBarControl::sleep},
+        {kTouchBarIncreaseScreenBrightness, &TouchBarControl::increaseScreenBrightness},
+        {kTouchBarDecreaseScreenBrightness, &TouchBarControl::decreaseScreenBrightness},
+        {kTouchBarPreviousTrack, &TouchBarControl::previousTrack},
+        {kTouchBarFastRewind, &TouchBarControl::fastRewind},
+        {kTouchBarPlayPause, &TouchBarControl::playpause},
+        {kTouchBarFastForward, &TouchBarControl::fastForward},
+        {kTouchBarNextTrack, &TouchBarControl::nextTrack},
+        {kTouchBarVolumeUp, &TouchBarControl::volumeUp},
+        {kTouchBarVolumeDown, &TouchBarControl::volumeDown},
+        {kTouchBarMute, &TouchBarControl::mute},
     };
     return operations;
 }
@@ -223,7 +213,7 @@ OVMultiActionRun::Closing OVMultiActionRun::performItem(const Item &item, int po
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
-    if (id == builtIn("multiactions.delay")) {
+    if (id == kMultiActionDelay) {
         wait(settings.value("delay").toInt(1000));
         return Closing::None;
     }
@@ -238,17 +228,17 @@ bool OVMultiActionRun::performOnComputer(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
-    if (id == builtIn("device.brightness"))
+    if (id == kDeviceBrightness)
         adjustBrightness(settings);
-    else if (id == builtIn("system.website"))
+    else if (id == kWebsite)
         openWebsite(settings);
     else if (OVActionCanvasLabel::isSimulatedHotkeyAction(id))
         typeHotkey(id, settings);
-    else if (id == builtIn("system.open"))
+    else if (id == kOpen)
         post([path = settings.value("path").toString()] { Utilities::openFile(path); });
     else if (OVActionCanvasLabel::isTextAction(id))
         typeText(item, position);
-    else if (id == builtIn("mouse.event"))
+    else if (id == kMouseEvent)
         OVActionCanvasLabel::performMouseEvent(settings);
     else
         return OVActionCanvasLabel::performTouchBarAction(id);
@@ -260,15 +250,15 @@ bool OVMultiActionRun::emitForItem(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
-    if (id == builtIn("soundboard.playaudio"))
+    if (id == kPlayAudio)
         playAudio(settings, position);
-    else if (id == builtIn("soundboard.stopaudioplay"))
+    else if (id == kStopAudio)
         emit m_slot->sigStopAudioPlay(QString());
     else if (OVActionCanvasLabel::isObsStudioAction(id))
         emit m_slot->sigKeyDownForPrivatePluginAction(id, settings, false);
-    else if (id == builtIn("youtube.chatmessage"))
+    else if (id == kYouTubeChatMessage)
         emit m_slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
-    else if (id == builtIn("youtube.viewers"))
+    else if (id == kYouTubeViewers)
         emit m_slot->sigGetYouTubeViewersCounts();
     else
         return false;
@@ -493,7 +483,7 @@ void OVActionCanvasLabel::multiActionWorker(OVActionCanvasLabel *slot, quint64 r
 void OVActionCanvasLabel::startPerformMultiAction()
 {
     // A random multi-action has no order to run its items in: it stays inert.
-    if (m_action.UUID == builtIn("multiactions.random"))
+    if (m_action.UUID == kMultiActionRandom)
         return;
     if (m_workerThread)
         stopPerformMultiAction();
@@ -549,30 +539,28 @@ void OVActionCanvasLabel::waitForMultiActionWorkers()
 
 bool OVActionCanvasLabel::isSimulatedHotkeyAction(const QString &uuid)
 {
-    static const QSet<QString> exact = builtIns(
-        {"system.hotkey", "hardware.system.hotkey", "obsstudio.shortcutup", "obsstudio.shortcutdn"});
-    return exact.contains(uuid) || uuid.startsWith(builtIn("hotkey"))
-           || uuid.startsWith(QLatin1String("com.talvex.orvane.knob.hotkey"));
+    static const QSet<QString> exact{kSystemHotkey, kHardwareHotkey, kObsShortcutUp,
+                                     kObsShortcutDown};
+    return exact.contains(uuid) || uuid.startsWith(kHotkeyPrefix)
+           || uuid.startsWith(kKnobHotkeyPrefix);
 }
 
 bool OVActionCanvasLabel::isDeviceTypedHotkeyAction(const QString &uuid)
 {
-    return uuid == builtIn("system.super.hotkey") || uuid.startsWith(builtIn("super.hotkey"));
+    return uuid == kSuperHotkey || uuid.startsWith(kSuperHotkeyPrefix);
 }
 
 bool OVActionCanvasLabel::isTextAction(const QString &uuid)
 {
-    static const QSet<QString> text = builtIns(
-        {"system.text", "hardware.system.text", "system.password", "hardware.system.password"});
+    static const QSet<QString> text{kText, kHardwareText, kPassword, kHardwarePassword};
     return text.contains(uuid);
 }
 
 bool OVActionCanvasLabel::isObsStudioAction(const QString &uuid)
 {
-    static const QSet<QString> obs = builtIns(
-        {"obsstudio.record", "obsstudio.stream", "obsstudio.virtualcamera", "obsstudio.scene",
-         "obsstudio.source", "obsstudio.mixeraudio", "obsstudio.studiomode",
-         "obsstudio.screenshot", "obsstudio.transition"});
+    static const QSet<QString> obs{kObsRecord,     kObsStream,     kObsVirtualCamera,
+                                   kObsScene,      kObsSource,     kObsMixerAudio,
+                                   kObsStudioMode, kObsScreenshot, kObsTransition};
     return obs.contains(uuid);
 }
 

@@ -55,8 +55,8 @@ OVActionCanvasLabel::OVActionCanvasLabel(OVDevice *device, QWidget *parent)
 OVActionCanvasLabel::~OVActionCanvasLabel()
 {
     // A multi-action worker must not outlive the slot it posts to.
-    stopPerformMultiAction();
-    waitForMultiActionWorkers();
+    m_multiActionRun.stop();
+    m_multiActionRun.waitForWorkers();
 }
 
 // ---- Plain members ----

@@ -110,7 +110,7 @@ void OVActionCanvasLabel::runPressChain(PressForm form, int keyUpDelayMs)
     if (runNavigationAction(uuid) || runSystemAction(uuid, form) || runPanelAction(uuid))
         return;
     if (uuid == kMultiActionRoutine) {
-        if (m_running)
+        if (isPerformingMultiAction())
             stopPerformMultiAction();
         else
             startPerformMultiAction();

@@ -1,31 +1,29 @@
-// Multi-action execution: the items of a key's Actions run one after the
-// other on a worker thread, so that their delays never block the interface.
-// The worker itself only waits, types, moves the pointer, works the system
-// controls and emits; whatever reads or changes the slot, its device or a
-// plugin's connection is posted to the GUI thread, which owns them.
-#include "keyslot/ovactioncanvaslabel.h"
+// The worker of a multi-action run and its start and stop. Whatever the
+// worker does on the GUI thread it posts there with the values it needs:
+// the worker object is gone by the time such a call runs.
+#include "keyslot/ovmultiactionrun.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QSet>
+#include <QPoint>
 #include <QThread>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 
+#include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
 #include "ovlibrary/system/simulatedkeyboardevent.h"
-#include "ovlibrary/system/simulatedmouseevent.h"
-#include "ovlibrary/system/touchbarcontrol.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
@@ -38,38 +36,6 @@ constexpr int kBrightnessStep = 5;
 constexpr int kStopWaitMs = 1000;
 // A keychain that has not answered by then gives no password.
 constexpr int kPasswordWaitMs = 30000;
-
-using TouchBarOperation = QFuture<bool> (TouchBarControl::*)();
-
-const QHash<QString, TouchBarOperation> &touchBarOperations()
-{
-    static const QHash<QString, TouchBarOperation> operations{
-        {kTouchBarDispatchCenter, &TouchBarControl::dispatchCenter},
-        {kTouchBarFocusOnSearch, &TouchBarControl::focusOnSearch},
-        {kTouchBarSiri, &TouchBarControl::siri},
-        {kTouchBarNotificationCenter, &TouchBarControl::notificationCenter},
-        {kTouchBarDndMode, &TouchBarControl::doNotDisturbMode},
-        {kTouchBarScreenshot, &TouchBarControl::screenshot},
-        {kTouchBarDictation, &TouchBarControl::dictation},
-        {kTouchBarInputMethod, &TouchBarControl::inputMethod},
-        {kTouchBarLaunchpad, &TouchBarControl::launchpad},
-        {kTouchBarShowDesktop, &TouchBarControl::showDesktop},
-        {kTouchBarDesktopSaver, &TouchBarControl::desktopSaver},
-        {kTouchBarScreenLock, &TouchBarControl::screenLock},
-        {kTouchBarSleep, &TouchBarControl::sleep},
-        {kTouchBarIncreaseScreenBrightness, &TouchBarControl::increaseScreenBrightness},
-        {kTouchBarDecreaseScreenBrightness, &TouchBarControl::decreaseScreenBrightness},
-        {kTouchBarPreviousTrack, &TouchBarControl::previousTrack},
-        {kTouchBarFastRewind, &TouchBarControl::fastRewind},
-        {kTouchBarPlayPause, &TouchBarControl::playpause},
-        {kTouchBarFastForward, &TouchBarControl::fastForward},
-        {kTouchBarNextTrack, &TouchBarControl::nextTrack},
-        {kTouchBarVolumeUp, &TouchBarControl::volumeUp},
-        {kTouchBarVolumeDown, &TouchBarControl::volumeDown},
-        {kTouchBarMute, &TouchBarControl::mute},
-    };
-    return operations;
-}
 
 // A delay as stored; below 0 it is no delay.
 int delayOf(const QJsonObject &delays, const QString &key, int missing)
@@ -102,12 +68,15 @@ void sendText(QWebSocket *socket, const QJsonObject &event)
 
 } // namespace
 
-// One run of a slot's items, on the worker thread.
-class OVMultiActionRun
+// One run of a key's items, on the worker thread.
+class OVMultiActionRun::Steps
 {
 public:
-    OVMultiActionRun(OVActionCanvasLabel *slot, quint64 run) : m_slot(slot), m_run(run) {}
-    void perform(const QJsonArray &items);
+    Steps(OVMultiActionRun &owner, quint64 run, const OVMultiActionSnapshot &snapshot)
+        : m_owner(owner), m_run(run), m_key(snapshot)
+    {
+    }
+    void perform();
 
 private:
     // What follows an item: A waits Delay1 and then B; B waits Delay2
@@ -128,24 +97,24 @@ private:
     Closing pressPluginItem(const Item &item, int position);
     void finish();
 
-    // With the slot's worker mutex held.
+    // With the owner's worker mutex held.
     bool isCurrentLocked() const
     {
-        return m_slot->m_running && m_slot->m_runNumber == m_run;
+        return m_owner.m_running && m_owner.m_runNumber == m_run;
     }
     bool isCurrent();
     // Waits until `ready` holds, the deadline passes or the run is stopped.
     void waitFor(QDeadlineTimer deadline, const std::function<bool()> &ready = {});
     void wait(int ms);
     // Runs `call` on the GUI thread at its next turn; the worker goes on.
-    // Dropped when the slot is gone by then.
+    // Dropped when the key is gone by then.
     template <typename Call>
     void post(Call &&call)
     {
-        QMetaObject::invokeMethod(m_slot, std::forward<Call>(call), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_key.slot, std::forward<Call>(call), Qt::QueuedConnection);
     }
-    // The same for a call that needs no slot: a release that must reach its
-    // device or plugin even when the slot is destroyed meanwhile.
+    // The same for a call that needs no key: a release that must reach its
+    // device or plugin even when the key is destroyed meanwhile.
     template <typename Call>
     static void postReleasing(Call &&call)
     {
@@ -154,62 +123,66 @@ private:
     }
 
     // GUI thread: a plugin item's key events.
+    static OVPluginManager *pluginManager();
     static QWebSocket *pluginSocket(const QString &uuid);
     static QString itemActionId(OVActionCanvasLabel *slot, int position, const QJsonObject &item);
-    static QJsonObject sendPluginKeyDown(OVActionCanvasLabel *slot, int position,
-                                         const QJsonObject &item);
+    static QJsonObject sendPluginKeyDown(OVActionCanvasLabel *slot, const QPoint &coordinates,
+                                         int position, const QJsonObject &item);
     static void sendPluginKeyUp(QJsonObject event);
 
-    OVActionCanvasLabel *const m_slot;
+    OVMultiActionRun &m_owner;
     const quint64 m_run;
+    const OVMultiActionSnapshot m_key;
 };
 
-void OVMultiActionRun::perform(const QJsonArray &items)
+void OVMultiActionRun::Steps::perform()
 {
     {
-        QMutexLocker order(&m_slot->m_runOrder);
-        for (int position = 0; position < items.size() && isCurrent(); ++position) {
-            const Item item(items.at(position));
+        QMutexLocker order(&m_owner.m_runOrder);
+        for (int position = 0; position < m_key.items.size() && isCurrent(); ++position) {
+            const Item item(m_key.items.at(position));
             const Closing closing = performItem(item, position);
             if (closing == Closing::A)
                 wait(item.delay1);
-            if (closing != Closing::None && position + 1 < items.size())
+            if (closing != Closing::None && position + 1 < m_key.items.size())
                 wait(item.delay2);
         }
     }
     finish();
 }
 
-// The last touch of the slot: once the count drops, the slot may be gone.
-void OVMultiActionRun::finish()
+// The last touch of the owner: once the count drops, the key and its runs
+// may be gone.
+void OVMultiActionRun::Steps::finish()
 {
-    QMutexLocker lock(&m_slot->m_workerMutex);
+    QMutexLocker lock(&m_owner.m_workerMutex);
     if (isCurrentLocked())
-        m_slot->m_running = false;
-    --m_slot->m_liveWorkers;
-    m_slot->m_delayCondition.wakeAll();
+        m_owner.m_running = false;
+    --m_owner.m_liveWorkers;
+    m_owner.m_delayCondition.wakeAll();
 }
 
-bool OVMultiActionRun::isCurrent()
+bool OVMultiActionRun::Steps::isCurrent()
 {
-    QMutexLocker lock(&m_slot->m_workerMutex);
+    QMutexLocker lock(&m_owner.m_workerMutex);
     return isCurrentLocked();
 }
 
-void OVMultiActionRun::waitFor(QDeadlineTimer deadline, const std::function<bool()> &ready)
+void OVMultiActionRun::Steps::waitFor(QDeadlineTimer deadline, const std::function<bool()> &ready)
 {
-    QMutexLocker lock(&m_slot->m_workerMutex);
+    QMutexLocker lock(&m_owner.m_workerMutex);
     while (isCurrentLocked() && !(ready && ready()) && !deadline.hasExpired())
-        m_slot->m_delayCondition.wait(&m_slot->m_workerMutex, deadline);
+        m_owner.m_delayCondition.wait(&m_owner.m_workerMutex, deadline);
 }
 
-void OVMultiActionRun::wait(int ms)
+void OVMultiActionRun::Steps::wait(int ms)
 {
     if (ms > 0)
         waitFor(QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
-OVMultiActionRun::Closing OVMultiActionRun::performItem(const Item &item, int position)
+OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::performItem(const Item &item,
+                                                                      int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
@@ -224,7 +197,7 @@ OVMultiActionRun::Closing OVMultiActionRun::performItem(const Item &item, int po
     return pressPluginItem(item, position);
 }
 
-bool OVMultiActionRun::performOnComputer(const Item &item, int position)
+bool OVMultiActionRun::Steps::performOnComputer(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
@@ -245,42 +218,43 @@ bool OVMultiActionRun::performOnComputer(const Item &item, int position)
     return true;
 }
 
-// The items whose work the slot's receivers do.
-bool OVMultiActionRun::emitForItem(const Item &item, int position)
+// The items whose work the key's receivers do.
+bool OVMultiActionRun::Steps::emitForItem(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
+    OVActionCanvasLabel *slot = m_key.slot;
     if (id == kPlayAudio)
         playAudio(settings, position);
     else if (id == kStopAudio)
-        emit m_slot->sigStopAudioPlay(QString());
+        emit slot->sigStopAudioPlay(QString());
     else if (OVActionCanvasLabel::isObsStudioAction(id))
-        emit m_slot->sigKeyDownForPrivatePluginAction(id, settings, false);
+        emit slot->sigKeyDownForPrivatePluginAction(id, settings, false);
     else if (id == kYouTubeChatMessage)
-        emit m_slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
+        emit slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
     else if (id == kYouTubeViewers)
-        emit m_slot->sigGetYouTubeViewersCounts();
+        emit slot->sigGetYouTubeViewersCounts();
     else
         return false;
     return true;
 }
 
-void OVMultiActionRun::adjustBrightness(const QJsonObject &settings)
+void OVMultiActionRun::Steps::adjustBrightness(const QJsonObject &settings)
 {
     const int index = settings.value("actionIdx").toInt(0);
     if (index != 0 && index != 1)
         return;
-    post([slot = m_slot, index] {
-        if (!slot->m_device)
+    post([device = m_key.device, index] {
+        if (!device)
             return;
         if (index == 0)
-            slot->m_device->increaseBrightness(kBrightnessStep);
+            device->increaseBrightness(kBrightnessStep);
         else
-            slot->m_device->decreaseBrightness(kBrightnessStep);
+            device->decreaseBrightness(kBrightnessStep);
     });
 }
 
-void OVMultiActionRun::openWebsite(const QJsonObject &settings)
+void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
 {
     const bool inBrowser = settings.value("openInBrowser").toBool(true);
     post([address = settings.value("path").toString(), inBrowser]() mutable {
@@ -291,7 +265,7 @@ void OVMultiActionRun::openWebsite(const QJsonObject &settings)
     });
 }
 
-void OVMultiActionRun::typeHotkey(const QString &id, const QJsonObject &settings)
+void OVMultiActionRun::Steps::typeHotkey(const QString &id, const QJsonObject &settings)
 {
     SimulatedKeyboardEvent().implementSimulateKeyboardInput(
         OVActionCanvasLabel::getHotkeyActionValues(id, settings, 0), false);
@@ -299,7 +273,7 @@ void OVMultiActionRun::typeHotkey(const QString &id, const QJsonObject &settings
 
 // Typed by the device: held for Delay1, then let go, also when the run is
 // stopped meanwhile.
-OVMultiActionRun::Closing OVMultiActionRun::pressSuperHotkey(const Item &item)
+OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const Item &item)
 {
     const QList<unsigned short> values =
         OVActionCanvasLabel::getHotkeyActionValues(item.uuid, item.settings, 0);
@@ -315,8 +289,7 @@ OVMultiActionRun::Closing OVMultiActionRun::pressSuperHotkey(const Item &item)
         return Closing::A;
     // The device that took the press, GUI thread only: the release goes there.
     auto pressedOn = std::make_shared<QPointer<OVDevice>>();
-    post([slot = m_slot, down, pressedOn] {
-        OVDevice *device = slot->m_device;
+    post([device = m_key.device, down, pressedOn] {
         if (!device || !device->isHidDeviceOpen())
             return;
         device->addKeyboardDownCommand(down);
@@ -330,7 +303,7 @@ OVMultiActionRun::Closing OVMultiActionRun::pressSuperHotkey(const Item &item)
     return Closing::B;
 }
 
-void OVMultiActionRun::typeText(const Item &item, int position)
+void OVMultiActionRun::Steps::typeText(const Item &item, int position)
 {
     const bool password = OVActionCanvasLabel::isPasswordAction(item.uuid);
     const QString text = password ? readPassword(item.object, position)
@@ -342,7 +315,7 @@ void OVMultiActionRun::typeText(const Item &item, int position)
     }
     const bool sendEnter = item.settings.value("isSendingEnter").toBool(false);
     if (item.settings.value("useCopyAndPaste").toBool(false)) {
-        post([slot = m_slot, text, sendEnter, password] {
+        post([slot = m_key.slot, text, sendEnter, password] {
             if (password)
                 slot->onCopyPasteSecretData(text, sendEnter);
             else
@@ -358,7 +331,7 @@ void OVMultiActionRun::typeText(const Item &item, int position)
 
 // Passwords live in the keychain, which answers on the GUI thread; the run
 // waits for the answer so that the steps stay in order.
-QString OVMultiActionRun::readPassword(const QJsonObject &item, int position)
+QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int position)
 {
     struct Answer
     {
@@ -366,12 +339,13 @@ QString OVMultiActionRun::readPassword(const QJsonObject &item, int position)
         QString text;
     };
     auto answer = std::make_shared<Answer>(); // guarded by the worker mutex
-    post([slot = m_slot, item, position, answer] {
-        auto give = [slot, answer](const QString &text) {
-            QMutexLocker lock(&slot->m_workerMutex);
+    // The key owns its runs: while the key takes calls, the owner is there.
+    post([slot = m_key.slot, owner = &m_owner, item, position, answer] {
+        auto give = [owner, answer](const QString &text) {
+            QMutexLocker lock(&owner->m_workerMutex);
             answer->text = text;
             answer->given = true;
-            slot->m_delayCondition.wakeAll();
+            owner->m_delayCondition.wakeAll();
         };
         // Items edited since the run began: the step's password is not known.
         if (slot->getMultiActionItemData(position) != item)
@@ -379,11 +353,11 @@ QString OVMultiActionRun::readPassword(const QJsonObject &item, int position)
         slot->readPasswordText(position, give);
     });
     waitFor(QDeadlineTimer(kPasswordWaitMs), [&answer] { return answer->given; });
-    QMutexLocker lock(&m_slot->m_workerMutex);
+    QMutexLocker lock(&m_owner.m_workerMutex);
     return answer->text;
 }
 
-void OVMultiActionRun::playAudio(const QJsonObject &settings, int position)
+void OVMultiActionRun::Steps::playAudio(const QJsonObject &settings, int position)
 {
     const QFileInfo file(settings.value("path").toString());
     if (!file.exists())
@@ -391,32 +365,41 @@ void OVMultiActionRun::playAudio(const QJsonObject &settings, int position)
     else if (!file.isFile())
         qCritical().noquote() << QStringLiteral("无法识别当前音频文件路径！");
     else
-        emit m_slot->sigStartAudioPlay(m_slot, position);
+        emit m_key.slot->sigStartAudioPlay(m_key.slot, position);
 }
 
-OVMultiActionRun::Closing OVMultiActionRun::pressPluginItem(const Item &item, int position)
+OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const Item &item,
+                                                                          int position)
 {
     // The keyDown as sent, GUI thread only: keyUp repeats it.
     auto sent = std::make_shared<QJsonObject>();
-    post([slot = m_slot, position, item = item.object, sent] {
-        *sent = sendPluginKeyDown(slot, position, item);
+    post([slot = m_key.slot, model = m_key.deviceModel, location = m_key.location, position,
+          item = item.object, sent] {
+        const QPoint coordinates = Utilities::getCoordinatesByLocation(model, location);
+        *sent = sendPluginKeyDown(slot, coordinates, position, item);
     });
     wait(item.delay1);
     postReleasing([sent] { sendPluginKeyUp(*sent); });
     return Closing::B;
 }
 
-QWebSocket *OVMultiActionRun::pluginSocket(const QString &uuid)
+OVPluginManager *OVMultiActionRun::Steps::pluginManager()
 {
-    OVPluginManager *plugins = OVActionCanvasLabel::pluginManager();
+    // Asking must not start a plugin manager where the program has none.
+    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
+}
+
+QWebSocket *OVMultiActionRun::Steps::pluginSocket(const QString &uuid)
+{
+    OVPluginManager *plugins = pluginManager();
     return plugins ? plugins->getPluginCode(QString(), plugins->findPluginPathByUUID(uuid)).socket
                    : nullptr;
 }
 
 // The item's ActionID; one made for it is saved while the key still holds
 // the item the run copied, so later runs use the same context.
-QString OVMultiActionRun::itemActionId(OVActionCanvasLabel *slot, int position,
-                                       const QJsonObject &item)
+QString OVMultiActionRun::Steps::itemActionId(OVActionCanvasLabel *slot, int position,
+                                              const QJsonObject &item)
 {
     QString actionId = item.value("ActionID").toString();
     if (!actionId.isEmpty())
@@ -432,20 +415,19 @@ QString OVMultiActionRun::itemActionId(OVActionCanvasLabel *slot, int position,
     return actionId;
 }
 
-QJsonObject OVMultiActionRun::sendPluginKeyDown(OVActionCanvasLabel *slot, int position,
-                                                const QJsonObject &item)
+QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot,
+                                                       const QPoint &coordinates, int position,
+                                                       const QJsonObject &item)
 {
     const QString uuid = item.value("UUID").toString();
     QWebSocket *socket = pluginSocket(uuid);
     if (!socket)
         return {};
-    const QJsonObject manifestEntry =
-        OVActionCanvasLabel::pluginManager()->findActionDataFromPluginByUUID(uuid);
+    const QJsonObject manifestEntry = pluginManager()->findActionDataFromPluginByUUID(uuid);
     const bool notForMultiActions =
         manifestEntry.value("SupportedInMultiActions") == QJsonValue(false);
-    const QPoint at = Utilities::getCoordinatesByLocation(slot->deviceModel(), slot->m_location);
     const QJsonObject payload{
-        {"coordinates", QJsonObject{{"column", at.x()}, {"row", at.y()}}},
+        {"coordinates", QJsonObject{{"column", coordinates.x()}, {"row", coordinates.y()}}},
         {"isInMultiAction", true},
         {"settings", item.value("Settings").toObject()},
         {"state", item.value("State").toInt(0)},
@@ -462,7 +444,7 @@ QJsonObject OVMultiActionRun::sendPluginKeyDown(OVActionCanvasLabel *slot, int p
     return event;
 }
 
-void OVMultiActionRun::sendPluginKeyUp(QJsonObject event)
+void OVMultiActionRun::Steps::sendPluginKeyUp(QJsonObject event)
 {
     if (event.isEmpty())
         return;
@@ -472,21 +454,18 @@ void OVMultiActionRun::sendPluginKeyUp(QJsonObject event)
     }
 }
 
-// ---- The slot's side ----
+// ---- Start and stop, on the GUI thread ----
 
-void OVActionCanvasLabel::multiActionWorker(OVActionCanvasLabel *slot, quint64 run,
-                                            const QJsonArray &items)
+OVMultiActionRun::~OVMultiActionRun()
 {
-    OVMultiActionRun(slot, run).perform(items);
+    stop();
+    waitForWorkers();
 }
 
-void OVActionCanvasLabel::startPerformMultiAction()
+void OVMultiActionRun::start(const OVMultiActionSnapshot &snapshot)
 {
-    // A random multi-action has no order to run its items in: it stays inert.
-    if (m_action.UUID == kMultiActionRandom)
-        return;
     if (m_workerThread)
-        stopPerformMultiAction();
+        stop();
     quint64 run = 0;
     {
         QMutexLocker lock(&m_workerMutex);
@@ -494,15 +473,15 @@ void OVActionCanvasLabel::startPerformMultiAction()
         m_running = true;
         ++m_liveWorkers;
     }
-    QThread *thread = QThread::create(&OVActionCanvasLabel::multiActionWorker, this, run,
-                                      m_action.Actions);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QThread *thread =
+        QThread::create([this, run, snapshot] { Steps(*this, run, snapshot).perform(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
     if (thread->isRunning() || thread->isFinished()) {
         m_workerThread = thread;
         return;
     }
-    // No thread could be made: no run, and nothing for the destructor to await.
+    // No thread could be made: no run, and nothing for the key to await.
     qWarning("Multi-action: no worker thread could be started");
     delete thread;
     QMutexLocker lock(&m_workerMutex);
@@ -510,7 +489,7 @@ void OVActionCanvasLabel::startPerformMultiAction()
     --m_liveWorkers;
 }
 
-void OVActionCanvasLabel::stopPerformMultiAction()
+void OVMultiActionRun::stop()
 {
     {
         QMutexLocker lock(&m_workerMutex);
@@ -526,72 +505,9 @@ void OVActionCanvasLabel::stopPerformMultiAction()
     }
 }
 
-bool OVActionCanvasLabel::isPerformingMultiAction() const { return m_running; }
-
-void OVActionCanvasLabel::waitForMultiActionWorkers()
+void OVMultiActionRun::waitForWorkers()
 {
     QMutexLocker lock(&m_workerMutex);
     while (m_liveWorkers > 0)
         m_delayCondition.wait(&m_workerMutex);
-}
-
-// ---- Actions shared with the key's own handling ----
-
-bool OVActionCanvasLabel::isSimulatedHotkeyAction(const QString &uuid)
-{
-    static const QSet<QString> exact{kSystemHotkey, kHardwareHotkey, kObsShortcutUp,
-                                     kObsShortcutDown};
-    return exact.contains(uuid) || uuid.startsWith(kHotkeyPrefix)
-           || uuid.startsWith(kKnobHotkeyPrefix);
-}
-
-bool OVActionCanvasLabel::isDeviceTypedHotkeyAction(const QString &uuid)
-{
-    return uuid == kSuperHotkey || uuid.startsWith(kSuperHotkeyPrefix);
-}
-
-bool OVActionCanvasLabel::isTextAction(const QString &uuid)
-{
-    static const QSet<QString> text{kText, kHardwareText, kPassword, kHardwarePassword};
-    return text.contains(uuid);
-}
-
-bool OVActionCanvasLabel::isObsStudioAction(const QString &uuid)
-{
-    static const QSet<QString> obs{kObsRecord,     kObsStream,     kObsVirtualCamera,
-                                   kObsScene,      kObsSource,     kObsMixerAudio,
-                                   kObsStudioMode, kObsScreenshot, kObsTransition};
-    return obs.contains(uuid);
-}
-
-void OVActionCanvasLabel::performMouseEvent(const QJsonObject &settings)
-{
-    const int event = settings.value("mouseEventIndex").toInt(-1);
-    const int button = settings.value("mouseButtonIndex").toInt(-1);
-    const int x = settings.value("xCoordinate").toInt(-1);
-    const int y = settings.value("yCoordinate").toInt(-1);
-    const bool isButton = button >= 0 && button <= 5;
-    const bool isWheel = button == 0 || button == 1;
-    if ((event == 0 || event == 1) && isButton) {
-        SimulatedMouseEvent mouse;
-        if (event == 0)
-            mouse.simulateMouseClick(button, x, y, false);
-        else
-            mouse.simulateMouseDoubleClick(button, x, y, false);
-    } else if (event == 2 && x > 0 && y > 0) {
-        SimulatedMouseEvent().simulateMouseMove(x, y, true);
-    } else if (event == 3 && isWheel) {
-        SimulatedMouseEvent().simulateMouseWheelMovement(
-            button == 0 ? 2 : 3, settings.value("amountOfWheelMovement").toInt(0));
-    }
-}
-
-bool OVActionCanvasLabel::performTouchBarAction(const QString &identifier)
-{
-    const TouchBarOperation operation = touchBarOperations().value(identifier);
-    if (!operation)
-        return false;
-    TouchBarControl control;
-    (control.*operation)();
-    return true;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "OVCommon/src/ovdatatypes.h"
+#include "keyslot/ovkeyimagecomposer.h"
 #include "keyslot/ovmultiactionrun.h"
 
 class OVDevice;
@@ -250,7 +251,7 @@ public:
     // the plugin and the panels are told, then the key is redrawn and sent.
     void thePluginHaveBeenRemoved(bool removed, bool notify);
 
-    // ---- Key image composition (ovactioncanvaslabel_image.cpp) ----
+    // ---- Key images (ovactioncanvaslabel_image.cpp, by OVKeyImageComposer) ----
     // `forDevice`: a held animation frame counts and the large knob is
     // 140 x 140. A slot without a loadable image gives the default image
     // when it has an action; undecodable image data gives a null image.
@@ -504,24 +505,15 @@ private:
     void turnPages(KnobActionType type);
     void turnPluginKnob(KnobActionType type);
 
-    // Composition helpers (ovactioncanvaslabel_image.cpp).
-    bool isLargeKnob() const;
-    QSize deviceImageSize() const;
-    QString titleText() const;
-    void drawTitle(QPaintDevice &target, bool outlined);
-    QImage loadStateImage();
-    QImage loadFromFiles(QString path, int state);
-    QImage loadRepairedFromManifest(const QJsonArray &manifestStates, int state);
-    QString pageIndicatorText() const;
-    QString builtInPicture(const QString &uuid) const;
-    int shownStateIndex();
-    QString stateImageOrBuiltIn(int state) const;
-    bool itemPluginUnavailable(const QString &pluginFolder) const;
-    QImage loadItemImage(const QJsonObject &item, const QString &folder);
-    // Output helpers (ovactioncanvaslabel_output.cpp).
-    void onMotionGraphFrame(int frame);
+    // Composition (ovactioncanvaslabel_image.cpp): what the composer takes
+    // from the slot, and the composer with the slot's corrections, which
+    // save. Device records are encoded there too.
+    OVKeyImageComposer::Key imageKey() const;
+    OVKeyImageComposer imageComposer();
     ImageStruct recordOf(QImage image);
     QByteArray encodedAnimationFrame(const QString &model, QImage &image);
+    // Output helpers (ovactioncanvaslabel_output.cpp).
+    void onMotionGraphFrame(int frame);
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;

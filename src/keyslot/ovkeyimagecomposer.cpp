@@ -1,10 +1,12 @@
-// Key image composition: where the slot image comes from, how it is sized
-// for the device, the title over it, the pressed look and the device records.
+// Key image composition: where a key's picture comes from, how it is sized
+// for the device, the title over it and the pressed look.
+#include "keyslot/ovkeyimagecomposer.h"
+
 #include <QBuffer>
 #include <QCache>
 #include <QDateTime>
-#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
@@ -12,28 +14,28 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
+#include <QPoint>
 
-#include "keyslot/ovactioncanvaslabel.h"
-#include "ovlibrary/device/ovdevice.h"
-#include "ovlibrary/plugins/ovpluginmanager.h"
-#include "profiles/ovprofilemanager.h"
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include "keyslot/ovstateimagepath.h"
-#include "OVCommon/src/ovbuiltinactions.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
 using namespace OVBuiltInActions;
 
 namespace {
 
-// JPEG limits of one key record; animation frames must go out quickly.
-constexpr int kKeyImageBudget = 9000;
-constexpr int kAnimationFrameBudget = 3000;
+constexpr int kDefaultFontSize = 8;
+
 // Pictures come from plugins and imported profiles: refuse absurd sizes
 // before they are decoded.
 constexpr int kMaxImageSide = 4096;
-// Encoded frames kept per running animation (about 3 KB each).
-constexpr int kMaxCachedFrames = 512;
 // Decoded pictures kept across compositions, in KiB.
 constexpr int kDecodedCacheKiB = 64 * 1024;
 
@@ -215,58 +217,121 @@ void setRenderHints(QPainter &painter)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
+// The plugin manager when the program has one; null otherwise.
+OVPluginManager *pluginManager()
+{
+    // Asking must not start a plugin manager where the program has none.
+    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
+}
+
 } // namespace
 
-QImage OVActionCanvasLabel::pluginRemovedImage()
+// ---- Title looks ----
+
+bool OVKeyImageComposer::TitleStyle::shown() const
+{
+    return m_state.contains("ShowTitle") ? m_state.value("ShowTitle").toBool() : true;
+}
+
+QColor OVKeyImageComposer::TitleStyle::colour() const
+{
+    const QColor colour(m_state.value("TitleColor").toString());
+    return colour.isValid() ? colour : QColor(Qt::white);
+}
+
+QString OVKeyImageComposer::TitleStyle::alignment() const
+{
+    const QString alignment = m_state.value("TitleAlignment").toString();
+    return alignment.isEmpty() ? QStringLiteral("bottom") : alignment;
+}
+
+QString OVKeyImageComposer::TitleStyle::fontFamily() const
+{
+    const QString family = m_state.value("FontFamily").toString();
+    return family.isEmpty() ? Utilities::getSoftwareDefaultFontFamily() : family;
+}
+
+bool OVKeyImageComposer::TitleStyle::bold() const
+{
+    return m_state.value("FontStyle").toString().contains(QLatin1String("Bold"));
+}
+
+bool OVKeyImageComposer::TitleStyle::italic() const
+{
+    return m_state.value("FontStyle").toString().contains(QLatin1String("Italic"));
+}
+
+int OVKeyImageComposer::TitleStyle::fontSize() const
+{
+    // Written as a number by the key slot, as decimal text by the profile store.
+    const QJsonValue value = m_state.value("FontSize");
+    int size = 0;
+    // A number too large for an int counts as no size, not as garbage.
+    if (value.isDouble() && std::abs(value.toDouble()) <= std::numeric_limits<int>::max())
+        size = int(value.toDouble());
+    else if (value.isString())
+        size = value.toString().toInt();
+    return size == 0 ? kDefaultFontSize : size;
+}
+
+bool OVKeyImageComposer::TitleStyle::underline() const
+{
+    return m_state.value("FontUnderline").toBool();
+}
+
+// ---- The record ----
+
+OVKeyImageComposer::OVKeyImageComposer(const ActionData &action, Key key,
+                                       Corrections corrections)
+    : m_action(action), m_key(std::move(key)), m_corrections(std::move(corrections))
+{
+}
+
+QJsonObject OVKeyImageComposer::item() const
+{
+    return m_action.Actions.at(m_key.itemIndex).toObject();
+}
+
+QString OVKeyImageComposer::recordUuid() const
+{
+    return standsForItem() ? item().value("UUID").toString() : m_action.UUID;
+}
+
+QJsonObject OVKeyImageComposer::recordSettings() const
+{
+    return standsForItem() ? item().value("Settings").toObject() : m_action.Settings;
+}
+
+QJsonArray OVKeyImageComposer::recordStates() const
+{
+    return standsForItem() ? item().value("States").toArray() : m_action.States;
+}
+
+int OVKeyImageComposer::recordState() const
+{
+    return standsForItem() ? item().value("State").toInt() : m_action.State;
+}
+
+QString OVKeyImageComposer::recordImage(int state) const
+{
+    return recordStates().at(state).toObject().value("Image").toString();
+}
+
+// ---- Fixed pictures ----
+
+QImage OVKeyImageComposer::pluginRemovedImage()
 {
     static const QImage image =
         QImage::fromData(QByteArray::fromBase64(QByteArray(kPluginRemovedPng)), "PNG");
     return image;
 }
 
-QImage OVActionCanvasLabel::defaultActionImage()
+QImage OVKeyImageComposer::defaultActionImage()
 {
     return QImage(QStringLiteral(":/images/defaultActionImage.png"));
 }
 
-void OVActionCanvasLabel::setTmpBackgroundImage(const QImage &image)
-{
-    m_tmpBackgroundImage.clear();
-    if (image.isNull())
-        return;
-    QBuffer buffer(&m_tmpBackgroundImage);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-}
-
-void OVActionCanvasLabel::setTmpBackgroundImageRect(const QRect &rect)
-{
-    m_tmpBackgroundRect = rect;
-}
-
-QRect OVActionCanvasLabel::getTmpBackgroundImageRect() const
-{
-    return m_tmpBackgroundRect;
-}
-
-QImage OVActionCanvasLabel::getTmpMotionGraphImage() const
-{
-    return m_motionGraphFrame;
-}
-
-bool OVActionCanvasLabel::isLargeKnob() const
-{
-    const QString model = deviceModel();
-    return (model == QLatin1String("Hesk-YV2") || model == QLatin1String("ZenloProKB"))
-        && m_location == Utilities::getLocationByCoordinates(model, 3, 0);
-}
-
-QSize OVActionCanvasLabel::deviceImageSize() const
-{
-    return Utilities::getDeviceSize(deviceModel(), m_controller, size());
-}
-
-QString OVActionCanvasLabel::getMultimediaActionImage(int actionIdx) const
+QString OVKeyImageComposer::multimediaPicture(int actionIdx, const QString &controller)
 {
     static const QHash<int, QString> pictures = {
         {1, "btn_media_play_pause"},          {22, "btn_media_play_pause"},
@@ -281,14 +346,14 @@ QString OVActionCanvasLabel::getMultimediaActionImage(int actionIdx) const
         {18, "btn_media_volume"},
     };
     if (actionIdx == 0) {
-        return m_controller == QLatin1String("Knob") ? QStringLiteral("Images/btn_media_volume")
-                                                     : QStringLiteral("Images/btn_media_prev_track");
+        return controller == QLatin1String("Knob") ? QStringLiteral("Images/btn_media_volume")
+                                                   : QStringLiteral("Images/btn_media_prev_track");
     }
     const QString name = pictures.value(actionIdx);
     return name.isEmpty() ? QString() : QStringLiteral("Images/") + name;
 }
 
-QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx) const
+QString OVKeyImageComposer::deviceBrightnessPicture(int actionIdx)
 {
     if (actionIdx == 0)
         return QStringLiteral("Images/btn_keybrightness_increase");
@@ -297,60 +362,88 @@ QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx) const
     return {};
 }
 
-QString OVActionCanvasLabel::builtInPicture(const QString &uuid) const
+// The index comes from the shown record's settings, also for an item's icon.
+QString OVKeyImageComposer::builtInPicture(const QString &uuid) const
 {
     if (uuid == kMultimedia)
-        return getMultimediaActionImage(getMultimediaActionIndex());
+        return multimediaPicture(recordSettings().value("actionIdx").toInt(), m_key.controller);
     if (uuid == kDeviceBrightness)
-        return getDeviceBrightnessActionImage(getDeviceBrightnessActionIndex());
+        return deviceBrightnessPicture(recordSettings().value("actionIdx").toInt());
     return {};
 }
 
-QImage OVActionCanvasLabel::getThisImage(bool forDevice)
+// ---- Sizes ----
+
+bool OVKeyImageComposer::isLargeKnob() const
 {
-    if (OVPluginManager::isPluginRemoved(deviceModel(), getActionUUID()))
-        return getTmpDisplayImage(pluginRemovedImage());
-    if (!m_tmpBackgroundImage.isEmpty())
-        return getTmpDisplayImage(m_tmpBackgroundImage);
-    if (!m_tmpDisplayImageData.isEmpty())
-        return getTmpDisplayImage(m_tmpDisplayImageData);
-    if (forDevice && !m_motionGraphFrame.isNull())
-        return getTmpDisplayImage(m_motionGraphFrame);
+    const QString &model = m_key.deviceModel;
+    return (model == QLatin1String("Hesk-YV2") || model == QLatin1String("ZenloProKB"))
+        && m_key.location == Utilities::getLocationByCoordinates(model, 3, 0);
+}
+
+QSize OVKeyImageComposer::deviceImageSize() const
+{
+    return Utilities::getDeviceSize(m_key.deviceModel, m_key.controller, QSize());
+}
+
+// ---- The key's image ----
+
+QImage OVKeyImageComposer::keyImage(bool forDevice)
+{
+    if (OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid()))
+        return displayImage(pluginRemovedImage());
+    if (!m_key.backgroundImage.isEmpty())
+        return displayImage(m_key.backgroundImage);
+    if (!m_key.displayImage.isEmpty())
+        return displayImage(m_key.displayImage);
+    if (forDevice && !m_key.motionFrame.isNull())
+        return displayImage(m_key.motionFrame);
 
     QImage image = loadStateImage();
     if (image.isNull())
         return image;
     image = scaledTo(image, isLargeKnob() ? QSize(140, 140) : deviceImageSize());
-    drawTextToImage(image, true);
+    drawTitle(image, true);
     return image;
 }
 
-int OVActionCanvasLabel::shownStateIndex()
+int OVKeyImageComposer::shownState()
 {
     // An index past the states is a stale one: start over at the first.
-    if (getState() > getStates().size())
-        setState(0);
-    return getState();
+    if (recordState() > recordStates().size()) {
+        if (m_corrections.resetState)
+            m_corrections.resetState(0);
+        return 0;
+    }
+    return recordState();
 }
 
-QString OVActionCanvasLabel::stateImageOrBuiltIn(int state) const
+QString OVKeyImageComposer::statePictureName(int state) const
 {
-    const QString path = getImage(state);
-    return path.isEmpty() ? builtInPicture(getActionUUID()) : path;
+    const QString path = recordImage(state);
+    return path.isEmpty() ? builtInPicture(recordUuid()) : path;
 }
 
-QImage OVActionCanvasLabel::loadStateImage()
+QImage OVKeyImageComposer::loadStateImage()
 {
-    const int state = shownStateIndex();
-    const QString path = stateImageOrBuiltIn(state);
+    const int state = shownState();
+    const QString path = statePictureName(state);
     if (OVStateImagePath::isDataUri(path))
         return decodeBytes(Utilities::getImageFromDataURIScheme(path));
     return loadFromFiles(path, state);
 }
 
-QImage OVActionCanvasLabel::loadFromFiles(QString path, int state)
+QString OVKeyImageComposer::pageImageFile(const QString &name) const
 {
-    const QString uuid = getActionUUID();
+    if (m_corrections.pageImageFile)
+        return m_corrections.pageImageFile(name);
+    return m_key.pagePath.isEmpty() ? QString()
+                                    : OVStateImagePath::pageImageFile(m_key.pagePath, name);
+}
+
+QImage OVKeyImageComposer::loadFromFiles(QString path, int state)
+{
+    const QString uuid = recordUuid();
     OVPluginManager *plugins = pluginManager();
     const QJsonArray manifestStates =
         plugins ? plugins->findActionDataFromPluginByUUID(uuid).value("States").toArray()
@@ -359,13 +452,13 @@ QImage OVActionCanvasLabel::loadFromFiles(QString path, int state)
         path = manifestImage(manifestStates, state);
 
     const auto pageFile = [this](const QString &name) {
-        return OVStateImagePath::pageImageFile(m_currentProfilePath, name);
+        return OVStateImagePath::pageImageFile(m_key.pagePath, name);
     };
-    QImage image = loadWithExtensions(getCustomImagesAbsolutePath(path), path, pageFile);
+    QImage image = loadWithExtensions(pageImageFile(path), path, pageFile);
     if (image.isNull())
-        image = loadFromPlugin(m_pluginFilePath, path);
+        image = loadFromPlugin(m_key.pluginFolder, path);
     if (image.isNull() && !path.isEmpty())
-        image = loadFromPlugin(m_pluginFilePath, path + QStringLiteral("@2x"));
+        image = loadFromPlugin(m_key.pluginFolder, path + QStringLiteral("@2x"));
     if (image.isNull() && !manifestStates.isEmpty())
         image = loadRepairedFromManifest(manifestStates, state);
     if (image.isNull() && !uuid.isEmpty())
@@ -373,85 +466,96 @@ QImage OVActionCanvasLabel::loadFromFiles(QString path, int state)
     return image;
 }
 
-QImage OVActionCanvasLabel::loadRepairedFromManifest(const QJsonArray &manifestStates, int state)
+QImage OVKeyImageComposer::loadRepairedFromManifest(const QJsonArray &manifestStates, int state)
 {
     // Stored states may name pictures an updated plugin no longer has.
     // States past the manifest's keep their own picture.
-    QJsonArray repaired = getStates();
+    const QJsonArray stored = recordStates();
+    QJsonArray repaired = stored;
     for (int i = 0; i < repaired.size() && i < manifestStates.size(); ++i) {
         QJsonObject entry = repaired.at(i).toObject();
         entry.insert("Image", manifestImage(manifestStates, i));
         repaired[i] = entry;
     }
-    if (repaired != getStates())
-        setStates(repaired);
-    const QString path = getImage(state);
-    return path.isEmpty() ? QImage() : loadFromPlugin(m_pluginFilePath, path);
+    if (repaired != stored && m_corrections.repairStates)
+        m_corrections.repairStates(repaired);
+    const QString path = repaired.at(state).toObject().value("Image").toString();
+    return path.isEmpty() ? QImage() : loadFromPlugin(m_key.pluginFolder, path);
 }
 
-QImage OVActionCanvasLabel::getTmpDisplayImage(const QByteArray &data)
+// ---- Plugin-set pictures ----
+
+QImage OVKeyImageComposer::displayImage(const QByteArray &data)
 {
-    return getTmpDisplayImage(decodeBytes(data));
+    return displayImage(decodeBytes(data));
 }
 
-QImage OVActionCanvasLabel::getTmpDisplayImage(const QImage &image)
+QImage OVKeyImageComposer::displayImage(const QImage &image)
 {
     if (image.isNull())
         return image;
     QImage sized = scaledTo(paintable(image), deviceImageSize());
-    drawTextToImage(sized, true);
+    drawTitle(sized, true);
     return sized;
 }
 
-QPixmap OVActionCanvasLabel::getTmpDisplayPixmap(const QByteArray &data)
+QPixmap OVKeyImageComposer::displayPixmap(const QByteArray &data)
 {
     const QImage image = decodeBytes(data);
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(scaledTo(image, deviceImageSize()));
-    drawTextToPixmap(pixmap, true);
+    drawTitle(pixmap, true);
     return pixmap;
 }
 
-QPixmap OVActionCanvasLabel::getPluginRemovedPixmap()
+QPixmap OVKeyImageComposer::pluginRemovedPixmap()
 {
     return QPixmap::fromImage(scaledTo(pluginRemovedImage(), deviceImageSize()));
 }
 
-QPixmap OVActionCanvasLabel::getThisPixmap()
+QPixmap OVKeyImageComposer::keyPixmap()
 {
-    if (OVPluginManager::isPluginRemoved(deviceModel(), getActionUUID()))
-        return getPluginRemovedPixmap();
-    if (!m_tmpBackgroundImage.isEmpty())
-        return getTmpDisplayPixmap(m_tmpBackgroundImage);
-    if (!m_tmpDisplayImageData.isEmpty())
-        return getTmpDisplayPixmap(m_tmpDisplayImageData);
+    if (OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid()))
+        return pluginRemovedPixmap();
+    if (!m_key.backgroundImage.isEmpty())
+        return displayPixmap(m_key.backgroundImage);
+    if (!m_key.displayImage.isEmpty())
+        return displayPixmap(m_key.displayImage);
     const QImage image = loadStateImage();
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(scaledTo(image, deviceImageSize()));
-    drawTextToPixmap(pixmap, true);
+    drawTitle(pixmap, true);
     return pixmap;
 }
 
-QString OVActionCanvasLabel::titleText() const
+// ---- The title ----
+
+QString OVKeyImageComposer::titleText() const
 {
-    const QString uuid = getActionUUID();
+    const QString uuid = recordUuid();
     if (uuid == kPageIndicator)
         return pageIndicatorText();
-    if (uuid == kGotoPage)
-        return QString::number(getPageIndex());
+    if (uuid == kGotoPage) {
+        // The key's own page, never an item's: 1 when absent.
+        const QJsonValue page = m_action.Settings.value("PageIndex");
+        return QString::number(page.isUndefined() ? 1 : page.toInt(0));
+    }
     // A negative target hides the title as well.
-    if (!getShowTitleState(0) || static_cast<unsigned>(m_target) > 1u)
+    const TitleStyle look(m_action.States.at(0).toObject());
+    if (!look.shown() || static_cast<unsigned>(m_key.target) > 1u)
         return {};
-    const QString title = userTitleEnabled() ? getTitle(0) : QString();
-    return title.isEmpty() ? m_tmpDisplayString : title;
+    const QString title = m_action.UserTitleEnabled
+        ? recordStates().at(0).toObject().value("Title").toString()
+        : QString();
+    return title.isEmpty() ? m_key.displayText : title;
 }
 
-QString OVActionCanvasLabel::pageIndicatorText() const
+QString OVKeyImageComposer::pageIndicatorText() const
 {
     const QJsonObject pages =
-        OVProfileManager::getProfilePages(m_currentMainProfileName, m_currentMainProfilePath);
+        OVProfileManager::getProfilePages(m_key.mainProfileName, m_key.mainProfilePath);
     const QString current = pages.value("Current").toString();
     if (current.isEmpty())
         return QStringLiteral("1");
@@ -463,19 +567,19 @@ QString OVActionCanvasLabel::pageIndicatorText() const
     return {};
 }
 
-void OVActionCanvasLabel::drawTextToImage(QImage &image, bool outlined)
+void OVKeyImageComposer::drawTitle(QImage &image, bool outlined)
 {
     if (!image.isNull())
-        drawTitle(image, outlined);
+        paintTitle(image, outlined);
 }
 
-void OVActionCanvasLabel::drawTextToPixmap(QPixmap &pixmap, bool outlined)
+void OVKeyImageComposer::drawTitle(QPixmap &pixmap, bool outlined)
 {
     if (!pixmap.isNull())
-        drawTitle(pixmap, outlined);
+        paintTitle(pixmap, outlined);
 }
 
-void OVActionCanvasLabel::drawTitle(QPaintDevice &target, bool outlined)
+void OVKeyImageComposer::paintTitle(QPaintDevice &target, bool outlined)
 {
     const QString text = titleText();
     if (text.isEmpty())
@@ -485,15 +589,16 @@ void OVActionCanvasLabel::drawTitle(QPaintDevice &target, bool outlined)
     QPainter painter(&overlay);
     setRenderHints(painter);
 
+    const TitleStyle look(m_action.States.at(0).toObject());
     QFont font = painter.font();
-    font.setFamily(getTitleFontFramily(0));
-    font.setPointSize(getTitleFontSize(0) + 2);
-    font.setWeight(getTitleBoldState(0) ? QFont::Bold : QFont::Normal);
-    font.setItalic(getTitleItalicState(0));
-    font.setUnderline(getTitleUnderlineState(0));
-    const QPainterPath path = addPathText(overlay.rect(), font, text, getTitleAlignment(0));
+    font.setFamily(look.fontFamily());
+    font.setPointSize(look.fontSize() + 2);
+    font.setWeight(look.bold() ? QFont::Bold : QFont::Normal);
+    font.setItalic(look.italic());
+    font.setUnderline(look.underline());
+    const QPainterPath path = titlePath(overlay.rect(), font, text, look.alignment());
 
-    const QColor colour = getTitleColor(0);
+    const QColor colour = look.colour();
     if (outlined) {
         const QColor outline(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
         painter.strokePath(path, QPen(outline, 2));
@@ -508,9 +613,8 @@ void OVActionCanvasLabel::drawTitle(QPaintDevice &target, bool outlined)
     onto.drawPixmap(0, 0, overlay);
 }
 
-QPainterPath OVActionCanvasLabel::addPathText(const QRect &rect, const QFont &font,
-                                              const QString &text,
-                                              const QString &alignment) const
+QPainterPath OVKeyImageComposer::titlePath(const QRect &rect, const QFont &font,
+                                           const QString &text, const QString &alignment) const
 {
     QFont lineFont = font;
     if (isLargeKnob())
@@ -539,7 +643,18 @@ QPainterPath OVActionCanvasLabel::addPathText(const QRect &rect, const QFont &fo
     return path;
 }
 
-void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
+// ---- Rounding and the pressed look ----
+
+QPixmap OVKeyImageComposer::previewPixmap(const QImage &image, const QString &controller)
+{
+    QPixmap pixmap = QPixmap::fromImage(image);
+    const int w = pixmap.width();
+    const int radius = controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
+    addRoundedCorners(pixmap, radius, radius);
+    return pixmap;
+}
+
+void OVKeyImageComposer::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
 {
     if (pixmap.isNull())
         return;
@@ -555,59 +670,8 @@ void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double r
     pixmap = rounded.copy();
 }
 
-ImageStruct OVActionCanvasLabel::recordOf(QImage image)
+QImage OVKeyImageComposer::pressedImage(const QImage &image)
 {
-    emit sigPrintLog(QStringLiteral("Send this image to device, image size(%1, %2)")
-                         .arg(image.width())
-                         .arg(image.height()));
-    if (image.isNull())
-        return {};
-    const QString model = deviceModel();
-    ImageStruct record;
-    record.type = ImageStruct::KeyImage;
-    if ((model == QLatin1String("KEBA") || model == QLatin1String("ZP6IN2"))
-        && m_controller == QLatin1String("SecondaryScreen")) {
-        record.type = ImageStruct::RegionImage;
-        record.rect = m_tmpBackgroundRect;
-    }
-    record.data = m_motionGraphFrame.isNull()
-        ? Utilities::getImageByteArrayData(model, image, kKeyImageBudget)
-        : encodedAnimationFrame(model, image);
-    record.location = m_location;
-    return record;
-}
-
-QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QImage &image)
-{
-    // A looping animation composes the same pictures again and again; the
-    // budget search costs up to a dozen JPEG encodes per frame, so each
-    // distinct picture is encoded once per model and turn.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(model.toUtf8());
-    hash.addData(QByteArray::number(Utilities::getRotationAngle()));
-    hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height())
-                 + ':' + QByteArray::number(int(image.format())));
-    hash.addData(QByteArrayView(image.constBits(), image.sizeInBytes()));
-    const QByteArray key = hash.result();
-    const auto cached = m_frameEncodeCache.constFind(key);
-    if (cached != m_frameEncodeCache.constEnd())
-        return cached.value();
-    const QByteArray bytes = Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget);
-    if (m_frameEncodeCache.size() < kMaxCachedFrames)
-        m_frameEncodeCache.insert(key, bytes);
-    return bytes;
-}
-
-ImageStruct OVActionCanvasLabel::getThisImageDataStruct()
-{
-    return recordOf(getThisImage(true));
-}
-
-ImageStruct OVActionCanvasLabel::getThisScaledImageDataStruct()
-{
-    const QImage image = getThisImage(true);
-    if (image.isNull())
-        return recordOf(image);
     const int w = image.width();
     const int h = image.height();
     QImage canvas(w, h, QImage::Format_RGB32);
@@ -617,10 +681,12 @@ ImageStruct OVActionCanvasLabel::getThisScaledImageDataStruct()
                       image.scaled(int(w * 0.8), int(h * 0.8), Qt::IgnoreAspectRatio,
                                    Qt::SmoothTransformation));
     painter.end();
-    return recordOf(canvas);
+    return canvas;
 }
 
-bool OVActionCanvasLabel::itemPluginUnavailable(const QString &pluginFolder) const
+// ---- Multi-action item icons ----
+
+bool OVKeyImageComposer::itemPluginUnavailable(const QString &pluginFolder) const
 {
     OVPluginManager *plugins = pluginManager();
     const QString name = QFileInfo(pluginFolder).fileName();
@@ -630,7 +696,7 @@ bool OVActionCanvasLabel::itemPluginUnavailable(const QString &pluginFolder) con
     const PluginData plugin(manifest);
     if (plugin.Actions.isEmpty())
         return false;
-    const QString model = deviceModel();
+    const QString &model = m_key.deviceModel;
     const bool listed = OVStoreCacheHandler::getDeviceArrayByPluginName(name).contains(model);
     if (!plugin.PrivateAPI)
         return !listed;
@@ -639,9 +705,9 @@ bool OVActionCanvasLabel::itemPluginUnavailable(const QString &pluginFolder) con
     return restrictedModel && name == kObsStudioPlugin && !listed;
 }
 
-QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
+QPixmap OVKeyImageComposer::itemIcon(int n, const QSize &size)
 {
-    const QJsonArray items = getMultiActionData();
+    const QJsonArray items = m_action.Actions;
     if (n < 0 || n >= items.size())
         return {};
     const QJsonObject item = items.at(n).toObject();
@@ -656,19 +722,16 @@ QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
         image = loadItemImage(item, folder);
     if (image.isNull())
         return {};
-
-    QPixmap pixmap = QPixmap::fromImage(scaledTo(image, size()));
-    const int w = pixmap.width();
-    const int radius = m_controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
-    addRoundedCorners(pixmap, radius, radius);
-    return pixmap;
+    return previewPixmap(scaledTo(image, size), m_key.controller);
 }
 
-QImage OVActionCanvasLabel::loadItemImage(const QJsonObject &item, const QString &folder)
+// The picture of the item's state as the shown record names it, else the
+// plugin manifest's, which the shown record then takes.
+QImage OVKeyImageComposer::loadItemImage(const QJsonObject &item, const QString &folder)
 {
     const int state = item.value("Settings").toObject().value("State").toInt(0);
     const QString uuid = item.value("UUID").toString();
-    QString path = getImage(state);
+    QString path = recordImage(state);
     if (path.isEmpty())
         path = builtInPicture(uuid);
     if (OVStateImagePath::isDataUri(path))
@@ -689,7 +752,8 @@ QImage OVActionCanvasLabel::loadItemImage(const QJsonObject &item, const QString
         QJsonObject entry = states.at(state).toObject();
         entry.insert("Image", manifestPath);
         states[state] = entry;
-        setStates(states);
+        if (m_corrections.repairStates)
+            m_corrections.repairStates(states);
     }
     return image;
 }

@@ -1,0 +1,206 @@
+// The slot's side of its key images: what it hands the composer
+// (OVKeyImageComposer), and the records it sends the device.
+#include "keyslot/ovactioncanvaslabel.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+
+#include "ovlibrary/device/ovdevice.h"
+#include "OVCommon/src/utilities.h"
+
+namespace {
+
+// JPEG limits of one key record; animation frames must go out quickly.
+constexpr int kKeyImageBudget = 9000;
+constexpr int kAnimationFrameBudget = 3000;
+// Encoded frames kept per running animation (about 3 KB each).
+constexpr int kMaxCachedFrames = 512;
+
+} // namespace
+
+OVKeyImageComposer::Key OVActionCanvasLabel::imageKey() const
+{
+    OVKeyImageComposer::Key key;
+    key.deviceModel = deviceModel();
+    key.controller = m_controller;
+    key.location = m_location;
+    key.itemIndex = currentMultiActionItemIndex;
+    key.pagePath = m_currentProfilePath;
+    key.mainProfileName = m_currentMainProfileName;
+    key.mainProfilePath = m_currentMainProfilePath;
+    key.pluginFolder = m_pluginFilePath;
+    key.displayText = m_tmpDisplayString;
+    key.displayImage = m_tmpDisplayImageData;
+    key.backgroundImage = m_tmpBackgroundImage;
+    key.target = m_target;
+    key.motionFrame = m_motionGraphFrame;
+    return key;
+}
+
+OVKeyImageComposer OVActionCanvasLabel::imageComposer()
+{
+    OVKeyImageComposer::Corrections corrections;
+    corrections.resetState = [this](int state) { setState(state); };
+    corrections.repairStates = [this](const QJsonArray &states) { setStates(states); };
+    corrections.pageImageFile = [this](const QString &name) {
+        return getCustomImagesAbsolutePath(name);
+    };
+    return OVKeyImageComposer(m_action, imageKey(), std::move(corrections));
+}
+
+QImage OVActionCanvasLabel::pluginRemovedImage()
+{
+    return OVKeyImageComposer::pluginRemovedImage();
+}
+
+QImage OVActionCanvasLabel::defaultActionImage()
+{
+    return OVKeyImageComposer::defaultActionImage();
+}
+
+void OVActionCanvasLabel::setTmpBackgroundImage(const QImage &image)
+{
+    m_tmpBackgroundImage.clear();
+    if (image.isNull())
+        return;
+    QBuffer buffer(&m_tmpBackgroundImage);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100);
+}
+
+void OVActionCanvasLabel::setTmpBackgroundImageRect(const QRect &rect)
+{
+    m_tmpBackgroundRect = rect;
+}
+
+QRect OVActionCanvasLabel::getTmpBackgroundImageRect() const
+{
+    return m_tmpBackgroundRect;
+}
+
+QImage OVActionCanvasLabel::getTmpMotionGraphImage() const
+{
+    return m_motionGraphFrame;
+}
+
+QString OVActionCanvasLabel::getMultimediaActionImage(int actionIdx) const
+{
+    return OVKeyImageComposer::multimediaPicture(actionIdx, m_controller);
+}
+
+QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx) const
+{
+    return OVKeyImageComposer::deviceBrightnessPicture(actionIdx);
+}
+
+QImage OVActionCanvasLabel::getThisImage(bool forDevice)
+{
+    return imageComposer().keyImage(forDevice);
+}
+
+QPixmap OVActionCanvasLabel::getThisPixmap() { return imageComposer().keyPixmap(); }
+
+QImage OVActionCanvasLabel::getTmpDisplayImage(const QByteArray &data)
+{
+    return imageComposer().displayImage(data);
+}
+
+QImage OVActionCanvasLabel::getTmpDisplayImage(const QImage &image)
+{
+    return imageComposer().displayImage(image);
+}
+
+QPixmap OVActionCanvasLabel::getTmpDisplayPixmap(const QByteArray &data)
+{
+    return imageComposer().displayPixmap(data);
+}
+
+QPixmap OVActionCanvasLabel::getPluginRemovedPixmap()
+{
+    return imageComposer().pluginRemovedPixmap();
+}
+
+QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
+{
+    return imageComposer().itemIcon(n, size());
+}
+
+void OVActionCanvasLabel::drawTextToImage(QImage &image, bool outlined)
+{
+    imageComposer().drawTitle(image, outlined);
+}
+
+void OVActionCanvasLabel::drawTextToPixmap(QPixmap &pixmap, bool outlined)
+{
+    imageComposer().drawTitle(pixmap, outlined);
+}
+
+QPainterPath OVActionCanvasLabel::addPathText(const QRect &rect, const QFont &font,
+                                              const QString &text,
+                                              const QString &alignment) const
+{
+    return OVKeyImageComposer(m_action, imageKey()).titlePath(rect, font, text, alignment);
+}
+
+void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
+{
+    OVKeyImageComposer::addRoundedCorners(pixmap, rx, ry);
+}
+
+// ---- Device records ----
+
+ImageStruct OVActionCanvasLabel::recordOf(QImage image)
+{
+    emit sigPrintLog(QStringLiteral("Send this image to device, image size(%1, %2)")
+                         .arg(image.width())
+                         .arg(image.height()));
+    if (image.isNull())
+        return {};
+    const QString model = deviceModel();
+    ImageStruct record;
+    record.type = ImageStruct::KeyImage;
+    if ((model == QLatin1String("KEBA") || model == QLatin1String("ZP6IN2"))
+        && m_controller == QLatin1String("SecondaryScreen")) {
+        record.type = ImageStruct::RegionImage;
+        record.rect = m_tmpBackgroundRect;
+    }
+    record.data = m_motionGraphFrame.isNull()
+        ? Utilities::getImageByteArrayData(model, image, kKeyImageBudget)
+        : encodedAnimationFrame(model, image);
+    record.location = m_location;
+    return record;
+}
+
+QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QImage &image)
+{
+    // A looping animation composes the same pictures again and again; the
+    // budget search costs up to a dozen JPEG encodes per frame, so each
+    // distinct picture is encoded once per model and turn.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(model.toUtf8());
+    hash.addData(QByteArray::number(Utilities::getRotationAngle()));
+    hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height())
+                 + ':' + QByteArray::number(int(image.format())));
+    hash.addData(QByteArrayView(image.constBits(), image.sizeInBytes()));
+    const QByteArray key = hash.result();
+    const auto cached = m_frameEncodeCache.constFind(key);
+    if (cached != m_frameEncodeCache.constEnd())
+        return cached.value();
+    const QByteArray bytes = Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget);
+    if (m_frameEncodeCache.size() < kMaxCachedFrames)
+        m_frameEncodeCache.insert(key, bytes);
+    return bytes;
+}
+
+ImageStruct OVActionCanvasLabel::getThisImageDataStruct()
+{
+    return recordOf(getThisImage(true));
+}
+
+ImageStruct OVActionCanvasLabel::getThisScaledImageDataStruct()
+{
+    const QImage image = getThisImage(true);
+    if (image.isNull())
+        return recordOf(image);
+    return recordOf(OVKeyImageComposer::pressedImage(image));
+}

@@ -1,7 +1,8 @@
 // Composing and encoding one key image through the key slot, against one
 // plain JPEG encode of the composed image at the quality the budget search
-// ends on; and one animation frame at the 3000-byte budget, before and once
-// its encode is reused on later loops.
+// ends on, and the composition alone (OVKeyImageComposer, no slot); and one
+// animation frame at the 3000-byte budget, before and once its encode is
+// reused on later loops.
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include "benchhome.h"
 #include "gifwriter.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecomposer.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
@@ -39,6 +41,9 @@ struct Keys
     std::unique_ptr<OVActionCanvasLabel> still;
     std::unique_ptr<OVActionCanvasLabel> animated;
     QMovie *movie = nullptr;
+    // The still key as the composer takes it.
+    ActionData stillAction;
+    OVKeyImageComposer::Key stillKey;
 };
 Keys *g_keys = nullptr;
 
@@ -105,9 +110,19 @@ void BM_ComposeAndEncodeKey(benchmark::State &state)
     }
 }
 
+// The composition share of the above: picture, scaling and title.
+void BM_ComposeKey(benchmark::State &state)
+{
+    for (auto _ : state) {
+        OVKeyImageComposer composer(g_keys->stillAction, g_keys->stillKey);
+        QImage image = composer.keyImage(true);
+        benchmark::DoNotOptimize(image);
+    }
+}
+
 void BM_PlainJpegOfComposedKey(benchmark::State &state)
 {
-    const QImage image = g_keys->still->getThisImage(true);
+    const QImage image = OVKeyImageComposer(g_keys->stillAction, g_keys->stillKey).keyImage(true);
     const int quality = PlainJpeg::fittingQuality(image, kStillBudget);
     state.counters["quality"] = quality;
     for (auto _ : state) {
@@ -138,6 +153,7 @@ void BM_AnimationFrameSteadyState(benchmark::State &state)
 }
 
 BENCHMARK(BM_ComposeAndEncodeKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainJpegOfComposedKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameEncodedEachTime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameSteadyState)->Unit(benchmark::kMicrosecond);
@@ -177,7 +193,15 @@ int main(int argc, char **argv)
     keys.still = placedSlot(main, page, "state.png");
     keys.animated = placedSlot(main, page, "anim.gif");
     keys.movie = keys.animated->findChild<QMovie *>();
-    if (!keys.movie || keys.still->getThisImage(true).size() != QSize(100, 100)) {
+    keys.stillAction = keys.still->getActionData();
+    keys.stillKey.deviceModel = kModel;
+    keys.stillKey.location = 1;
+    keys.stillKey.pagePath = page.profilePath;
+    keys.stillKey.mainProfileName = main.profileName;
+    keys.stillKey.mainProfilePath = main.profilePath;
+    const QImage still = keys.still->getThisImage(true);
+    if (!keys.movie || still.size() != QSize(100, 100)
+        || OVKeyImageComposer(keys.stillAction, keys.stillKey).keyImage(true) != still) {
         std::fprintf(stderr, "the keys did not compose as expected\n");
         return 1;
     }

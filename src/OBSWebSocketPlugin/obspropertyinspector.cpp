@@ -3,13 +3,15 @@
 #include <QJsonObject>
 #include <QtDebug>
 
+#include "OVCommon/src/ovbuiltinactions.h"
+
 namespace {
 
 // Every key's appearance and press passes through here; only OBS actions
 // concern this panel.
 bool isObsAction(const QString &uuid)
 {
-    return uuid.startsWith(QLatin1String("com.nevric.orvane.obsstudio."));
+    return uuid.startsWith(OVBuiltInActions::kObsStudioPrefix);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "actionlibrary/ovactiontreewidgetitemdelegate.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "core/ovcoreconfiguration.h"
 #include "OVCommon/src/ovdatatypes.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("com.nevric.orvane.");
+const QString kPrefix = OVBuiltInActions::kPrefix;
 // Language files are small; a larger one is not read.
 constexpr qint64 kMaxLanguageFileBytes = 1024 * 1024;
 
@@ -59,7 +60,7 @@ const QHash<QString, ModelRule> &modelRules()
                 table.insert(ending.startsWith("com.") ? ending : kPrefix + ending, rule);
         };
         QStringList all{"profile.openchild", "profile.rotate", "system.website", "system.hotkey",
-                        "hotkey", "com.talvex.orvane.knob.hotkey", "system.open", "system.text",
+                        "hotkey", OVBuiltInActions::kKnobHotkeyPrefix, "system.open", "system.text",
                         "system.password", "system.multimedia", "mouse.event",
                         "hardware.system.hotkey", "hardware.system.text",
                         "hardware.system.password", "soundboard.playaudio",

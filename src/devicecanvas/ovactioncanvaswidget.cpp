@@ -22,6 +22,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "ovlibrary/ovlibrary.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -311,7 +312,7 @@ void OVActionCanvasWidget::onUpdateDeviceBrightnessDisplay()
     const QList<OVActionCanvasLabel *> shown = m_currentView->getActionCanvasLabelList();
     for (OVActionCanvasLabel *slot : shown) {
         if (slot->getController() == QLatin1String("Knob")
-            && slot->getActionUUID() == QLatin1String("com.nevric.orvane.device.brightness")) {
+            && slot->getActionUUID() == OVBuiltInActions::kDeviceBrightness) {
             slot->setTmpDisplayString(QStringLiteral("%1%").arg(brightness));
             slot->updateThisPixmap();
             slot->sendThisPixmap();

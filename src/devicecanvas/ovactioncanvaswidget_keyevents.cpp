@@ -10,15 +10,17 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "devicecanvas/ovkeyeventfamily.h"
 #include "devicecanvas/ovpages.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
 #include <cstddef>
+
+using namespace OVBuiltInActions;
 
 namespace {
 
 using KnobType = OVActionCanvasLabel::KnobActionType;
 
-const QString kRotateProfile = QStringLiteral("com.nevric.orvane.profile.rotate");
 constexpr int kClickKeyUpDelayMs = 50;
 // A device that floods events while an action holds a nested loop must not
 // grow the queue without end.
@@ -28,14 +30,10 @@ enum ModeCode { ScreensaverMode = 49, KeypadMode = 50, AnimatedImageMode = 51 };
 
 bool isNavigation(const QString &uuid)
 {
-    static const QSet<QString> navigation{
-        kRotateProfile,
-        QStringLiteral("com.nevric.orvane.profile.backtoparent"),
-        QStringLiteral("com.nevric.orvane.page.previous"),
-        QStringLiteral("com.nevric.orvane.page.next"),
-        QStringLiteral("com.nevric.orvane.page.goto"),
-        QStringLiteral("com.nevric.orvane.multiactions.routine"),
-        QStringLiteral("com.nevric.orvane.multiactions.random")};
+    static const QSet<QString> navigation{kRotateProfile,     kBackToParent,
+                                          kPreviousPage,      kNextPage,
+                                          kGotoPage,          kMultiActionRoutine,
+                                          kMultiActionRandom};
     return navigation.contains(uuid);
 }
 

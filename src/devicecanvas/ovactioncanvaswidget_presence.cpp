@@ -8,10 +8,10 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
 
-const QString kObsPlugin = QStringLiteral("com.nevric.orvane.obsstudio.ovPlugin");
 
 // The models on which the store decides whether the OBS plugin is offered.
 bool storeOffersObsPerModel(const QString &model)
@@ -62,7 +62,7 @@ bool OVActionCanvasWidget::isRemovedForModel(OVActionCanvasLabel *key,
     const QStringList storeModels = OVStoreCacheHandler::getDeviceArrayByPluginName(pluginName);
     if (!plugin.PrivateAPI)
         return !storeModels.contains(model);
-    if (!storeOffersObsPerModel(model) || pluginName != kObsPlugin)
+    if (!storeOffersObsPerModel(model) || pluginName != OVBuiltInActions::kObsStudioPlugin)
         return false;
     return !storeModels.contains(model);
 }

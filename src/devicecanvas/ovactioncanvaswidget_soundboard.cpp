@@ -10,12 +10,9 @@
 
 #include "ovlibrary/system/mediaplayer.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
-
-const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
-const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
-const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
 
 enum PlayType { PlayOrStop = 0, PlayOrOverlap = 1, PlayOrReplay = 2, LoopOrStop = 3 };
 
@@ -42,7 +39,7 @@ Sound soundOfItem(const OVActionCanvasLabel *key, int index)
     if (index < 0 || index >= items.size())
         return {};
     const QJsonObject item = items.at(index).toObject();
-    if (item.value("UUID").toString() != kPlayAudio)
+    if (item.value("UUID").toString() != OVBuiltInActions::kPlayAudio)
         return {};
     const QJsonObject settings = item.value("Settings").toObject();
     return Sound{item.value("ActionID").toString(), settings.value("path").toString(),
@@ -52,7 +49,7 @@ Sound soundOfItem(const OVActionCanvasLabel *key, int index)
 
 bool isSoundboardKey(const OVActionCanvasLabel *key)
 {
-    return key->getActionData().UUID == kPlayAudio;
+    return key->getActionData().UUID == OVBuiltInActions::kPlayAudio;
 }
 
 bool isPlaying(const MediaPlayer *player)
@@ -76,9 +73,10 @@ void OVActionCanvasWidget::startAudioPlay(OVActionCanvasLabel *slot, int itemInd
         return;
     const QString uuid = slot->getActionData().UUID;
     Sound sound;
-    if (uuid == kPlayAudio)
+    if (uuid == OVBuiltInActions::kPlayAudio)
         sound = soundOfKey(slot);
-    else if (uuid == kRoutine || uuid == kRandom)
+    else if (uuid == OVBuiltInActions::kMultiActionRoutine
+             || uuid == OVBuiltInActions::kMultiActionRandom)
         sound = soundOfItem(slot, itemIndex);
     else
         return;

@@ -14,6 +14,7 @@
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/storage/dataformatconversion.h"
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "core/ovcoreconfiguration.h"
 #include "settings/ovdeviceaddress.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
@@ -24,7 +25,6 @@
 namespace {
 
 const QString kUploadModel = QStringLiteral("Orvane[Q54]");
-const QString kFolderUuid = QStringLiteral("com.nevric.orvane.profile.openchild");
 
 // Guards the building of an upload list.
 QMutex uploadMutex;
@@ -91,7 +91,7 @@ QList<ImageStruct> OVActionCanvasWidget::profileKeyRecords(OVDevice *device,
     QList<ImageStruct> records;
     for (const ActionData &key : keys) {
         records.append(profileKeyRecord(composer, key, 1));
-        if (key.UUID != kFolderUuid)
+        if (key.UUID != OVBuiltInActions::kOpenChild)
             continue;
         // One level only: a folder's own folder keys add nothing more.
         const QString child = key.Settings.value("ProfileUUID").toString();

@@ -12,12 +12,11 @@
 #include "devicecanvas/ovpages.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
 
-const QString kOpenChildAction = QStringLiteral("com.nevric.orvane.profile.openchild");
-const QString kBackToParentAction = QStringLiteral("com.nevric.orvane.profile.backtoparent");
 
 // The folder of the page or folder child `name` of the main profile at
 // `mainPath` when it holds a manifest; empty, and logged, otherwise. Names
@@ -44,7 +43,7 @@ void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
 {
     QMutexLocker locker(&m_folderMutex);
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayChildWidget"),
-                     action.UUID == kOpenChildAction))
+                     action.UUID == OVBuiltInActions::kOpenChild))
         return;
 
     const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
@@ -64,7 +63,7 @@ void OVDeviceDisplayWidget::displayParentWidget(const ActionData &action)
 {
     QMutexLocker locker(&m_folderMutex);
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayParentWidget"),
-                     action.UUID == kBackToParentAction))
+                     action.UUID == OVBuiltInActions::kBackToParent))
         return;
 
     OVProfileManager *store = OVProfileManager::instance();

@@ -9,6 +9,7 @@
 
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "widgets/ovradiobutton.h"
 
 namespace {
@@ -116,7 +117,7 @@ void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool r
 void OVDeviceDisplayWidget::showBrightness(OVActionCanvasLabel *slot, int brightness)
 {
     if (slot->getController() == QLatin1String("Knob")
-        && slot->getActionUUID() == QLatin1String("com.nevric.orvane.device.brightness"))
+        && slot->getActionUUID() == OVBuiltInActions::kDeviceBrightness)
         slot->setTmpDisplayString(QStringLiteral("%1%").arg(brightness));
 }
 

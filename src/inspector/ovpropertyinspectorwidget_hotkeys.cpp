@@ -16,6 +16,7 @@
 #include "actioneditors/listenhotkeyinputbutton.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "ovlibrary/system/utilitiesmac.h"
 
 namespace {
@@ -355,11 +356,11 @@ void OVPropertyInspectorWidget::showDirWidget()
     if (!key)
         return;
     const QString uuid = key->getActionUUID();
-    if (uuid == QLatin1String("com.nevric.orvane.profile.openchild")) {
+    if (uuid == OVBuiltInActions::kOpenChild) {
         emit key->doubleClickedFolderAction(key->getActionData());
         emit key->sigShowSelectActionTipsWidget();
-    } else if (uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
-               || uuid == QLatin1String("com.nevric.orvane.multiactions.random")) {
+    } else if (uuid == OVBuiltInActions::kMultiActionRoutine
+               || uuid == OVBuiltInActions::kMultiActionRandom) {
         emit key->doubleClickedMultiAction();
     }
 }

@@ -17,34 +17,27 @@
 #include "inspector/ovactionpropertyinspectorlabel.h"
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
+
+using namespace OVBuiltInActions;
 
 namespace {
 
-const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
-const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
-const QString kDelay = QStringLiteral("com.nevric.orvane.multiactions.delay");
 constexpr int kDefaultItemDelay = 1000;
 constexpr int kDefaultPressToRelease = 1;
 constexpr int kDefaultBetweenActions = 100;
 
 bool isMultiAction(const QString &uuid)
 {
-    return uuid == kRoutine || uuid == kRandom;
+    return uuid == kMultiActionRoutine || uuid == kMultiActionRandom;
 }
 
 // Items open no folder, page or profile of their own.
 bool isNavigation(const QString &uuid)
 {
-    static const QStringList names{
-        QStringLiteral("com.nevric.orvane.profile.backtoparent"),
-        QStringLiteral("com.nevric.orvane.profile.openchild"),
-        QStringLiteral("com.nevric.orvane.profile.rotate"),
-        QStringLiteral("com.nevric.orvane.page.previous"),
-        QStringLiteral("com.nevric.orvane.page.next"),
-        QStringLiteral("com.nevric.orvane.page.change"),
-        QStringLiteral("com.nevric.orvane.page.goto"),
-        QStringLiteral("com.nevric.orvane.page.indicator")};
+    static const QStringList names{kBackToParent, kOpenChild,  kRotateProfile, kPreviousPage,
+                                   kNextPage,     kChangePage, kGotoPage,      kPageIndicator};
     return names.contains(uuid);
 }
 
@@ -129,7 +122,7 @@ void OVPropertyInspectorWidget::onMultiActionCurrentItemChanged(int index, const
         m_delaysEditor->hide();
         m_titleStyleButton->show();
         showMultiActionConfigWidget();
-    } else if (uuid == kDelay) {
+    } else if (uuid == kMultiActionDelay) {
         m_iconLabel->setClickable(false);
         m_delaysEditor->hide();
         m_titleStyleButton->hide();
@@ -260,11 +253,11 @@ bool OVPropertyInspectorWidget::showNativeItemPanel(OVActionCanvasLabel *key, in
 {
     if (isNavigation(uuid))
         return false;
-    if (uuid == kDelay) {
+    if (uuid == kMultiActionDelay) {
         loadMultiActionDelayPanel(key, index);
     } else if (isMultiAction(uuid)) {
         loadIncludePanel(int(item.value(QStringLiteral("Actions")).toArray().size()));
-    } else if (uuid == QLatin1String("com.nevric.orvane.device.brightness")) {
+    } else if (uuid == kDeviceBrightness) {
         loadBrightnessPanel(key);
     } else {
         const QString category = m_categoryLabel->text();

@@ -15,6 +15,7 @@
 
 #include "keyslot/ovactioncanvaslabel.h"
 #include "inspector/ovactionpropertyinspectorlabel.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("com.nevric.orvane.");
+const QString kPrefix = OVBuiltInActions::kPrefix;
 const QString kTouchBarHeader = QStringLiteral("Touchbar：");
 
 // The built-in identifier without its common prefix; empty for any other.
@@ -207,7 +208,7 @@ int OVPropertyInspectorWidget::folderItemCount(OVActionCanvasLabel *key) const
     int count = 0;
     for (const ActionData &action :
          ProfileDataToActionDataList(profiles->getProfileData(folder, path))) {
-        if (action.UUID != kPrefix + QLatin1String("profile.backtoparent"))
+        if (action.UUID != OVBuiltInActions::kBackToParent)
             ++count;
     }
     return count;

@@ -7,6 +7,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -54,8 +55,8 @@ OVActionCanvasLabel::OVActionCanvasLabel(OVDevice *device, QWidget *parent)
 OVActionCanvasLabel::~OVActionCanvasLabel()
 {
     // A multi-action worker must not outlive the slot it posts to.
-    stopPerformMultiAction();
-    waitForMultiActionWorkers();
+    m_multiActionRun.stop();
+    m_multiActionRun.waitForWorkers();
 }
 
 // ---- Plain members ----
@@ -154,7 +155,7 @@ ActionData OVActionCanvasLabel::sceneShiftPreset(const QString &deviceModel)
     ActionData preset;
     preset.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
     preset.Name = QStringLiteral("Scene Shift");
-    preset.UUID = QStringLiteral("com.nevric.orvane.profile.rotate");
+    preset.UUID = OVBuiltInActions::kRotateProfile;
     preset.Tooltip = QStringLiteral("Switch to another preconfigured scenario");
     preset.Icon = QStringLiteral("btn_%1").arg(deviceModel);
     preset.Controller = QStringLiteral("btn");

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
-#include <QMutex>
 #include <QPainterPath>
 #include <QPair>
 #include <QPixmap>
@@ -17,12 +16,12 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
-#include <atomic>
 #include <functional>
 
 #include "OVCommon/src/ovdatatypes.h"
+#include "keyslot/ovkeyimagecomposer.h"
+#include "keyslot/ovmultiactionrun.h"
 
 class OVDevice;
 class OVPluginManager;
@@ -37,7 +36,6 @@ class QMenu;
 class QMimeData;
 class QMouseEvent;
 class QMovie;
-class QThread;
 
 // One slot of a device page: an LCD key, a knob, an information cell, a
 // secondary-screen region or a fixed button. It holds the slot's action and
@@ -253,7 +251,7 @@ public:
     // the plugin and the panels are told, then the key is redrawn and sent.
     void thePluginHaveBeenRemoved(bool removed, bool notify);
 
-    // ---- Key image composition (ovactioncanvaslabel_image.cpp) ----
+    // ---- Key images (ovactioncanvaslabel_image.cpp, by OVKeyImageComposer) ----
     // `forDevice`: a held animation frame counts and the large knob is
     // 140 x 140. A slot without a loadable image gives the default image
     // when it has an action; undecodable image data gives a null image.
@@ -305,9 +303,9 @@ public:
     void performActionKnob(KnobActionType type);
 
     // ---- Multi-action execution (ovactioncanvaslabel_multiaction.cpp) ----
-    // Runs the items of the slot's Actions on a worker thread of their own,
-    // one after the other with their delays; a run already going is stopped
-    // first. A random multi-action runs nothing.
+    // Runs the items of the slot's Actions on a worker thread of their own
+    // (OVMultiActionRun), one after the other with their delays; a run
+    // already going is stopped first. A random multi-action runs nothing.
     void startPerformMultiAction();
     // Ends the run: a wait in progress ends at once, the item in progress
     // completes without waiting further (a held key is let go) and no later
@@ -507,50 +505,22 @@ private:
     void turnPages(KnobActionType type);
     void turnPluginKnob(KnobActionType type);
 
-    // Composition helpers (ovactioncanvaslabel_image.cpp).
-    bool isLargeKnob() const;
-    QSize deviceImageSize() const;
-    QString titleText() const;
-    void drawTitle(QPaintDevice &target, bool outlined);
-    QImage loadStateImage();
-    QImage loadFromFiles(QString path, int state);
-    QImage loadRepairedFromManifest(const QJsonArray &manifestStates, int state);
-    QString pageIndicatorText() const;
-    QString builtInPicture(const QString &uuid) const;
-    int shownStateIndex();
-    QString stateImageOrBuiltIn(int state) const;
-    bool itemPluginUnavailable(const QString &pluginFolder) const;
-    QImage loadItemImage(const QJsonObject &item, const QString &folder);
-    // Output helpers (ovactioncanvaslabel_output.cpp).
-    void onMotionGraphFrame(int frame);
+    // Composition (ovactioncanvaslabel_image.cpp): what the composer takes
+    // from the slot, and the composer with the slot's corrections, which
+    // save. Device records are encoded there too.
+    OVKeyImageComposer::Key imageKey() const;
+    OVKeyImageComposer imageComposer();
     ImageStruct recordOf(QImage image);
     QByteArray encodedAnimationFrame(const QString &model, QImage &image);
+    // Output helpers (ovactioncanvaslabel_output.cpp).
+    void onMotionGraphFrame(int frame);
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;
 
-    // Multi-action worker (ovactioncanvaslabel_multiaction.cpp). Besides
-    // emitting the slot's signals, the worker reaches the slot only through
-    // calls posted to the GUI thread and through these members.
-    friend class OVMultiActionRun;
-    static void multiActionWorker(OVActionCanvasLabel *slot, quint64 run, const QJsonArray &items);
-    // Until every worker of the slot has ended; for the destructor.
-    void waitForMultiActionWorkers();
-    // GUI thread only; the thread object deletes itself once it has finished.
-    QPointer<QThread> m_workerThread;
-    // Written under m_workerMutex, read anywhere.
-    std::atomic<bool> m_running{false};
-    // Guards the run number and the live-worker count; the worker's timed
-    // waits release it while they wait on m_delayCondition.
-    QMutex m_workerMutex;
-    QWaitCondition m_delayCondition;
-    // Every start and stop takes a new number; a worker whose number is no
-    // longer the current one ends at its next step.
-    quint64 m_runNumber = 0;
-    int m_liveWorkers = 0;
-    // Held by a worker for its whole run: a run never overlaps the one
-    // before it.
-    QMutex m_runOrder;
+    // The multi-action runs (ovmultiactionrun.cpp): each gets a snapshot of
+    // the slot and reaches it only through its public members.
+    OVMultiActionRun m_multiActionRun;
     OVDevice *m_device = nullptr;
     QString m_currentProfileName;
     QString m_currentProfilePath;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "ovlibrary/system/mediaplayer.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "core/ovcoreconfiguration.h"
@@ -21,14 +22,13 @@
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
 
+using namespace OVBuiltInActions;
+
 namespace {
 
 const QString kLibraryPayload = QStringLiteral("ovAction");
 const QString kSlotPayload = QStringLiteral("ovActionCanvasLabel");
 const QString kFileUrlPrefix = QStringLiteral("file:///");
-const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
-const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
-const QString kOpenAction = QStringLiteral("com.nevric.orvane.system.open");
 const QString kLaunchImage = QStringLiteral("Images/btn_launch");
 const QString kLegacyImageName = QStringLiteral("state0.png");
 
@@ -64,10 +64,9 @@ QJsonObject emptyHotkey()
 // settings for any other action (a folder's child profile is made apart).
 QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carried)
 {
-    const QString prefix = QStringLiteral("com.nevric.orvane.");
-    if (!uuid.startsWith(prefix))
+    if (!uuid.startsWith(kPrefix))
         return carried;
-    const QString name = uuid.mid(prefix.size());
+    const QString name = uuid.mid(kPrefix.size());
     if (name == "profile.rotate")
         return {{"DeviceUUID", ""}, {"ProfileUUID", ""}};
     if (name == "page.goto")
@@ -105,7 +104,7 @@ QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carrie
 void makeOpenAction(ActionData &record, const FileInformation &file, QJsonObject state)
 {
     state.insert("Title", file.baseName);
-    record.UUID = kOpenAction;
+    record.UUID = kOpen;
     record.Name = QStringLiteral("Open");
     record.Icon = QStringLiteral("Images/launch_white");
     record.Tooltip = QStringLiteral("Open an app, file or folder");

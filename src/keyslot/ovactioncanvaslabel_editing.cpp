@@ -24,16 +24,17 @@
 
 #include "ovlibrary/ui/custommessagebox.h"
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
 
+using namespace OVBuiltInActions;
+
 namespace {
 
-const QLatin1String kBackAction("com.nevric.orvane.profile.backtoparent");
-const QLatin1String kOpenChild("com.nevric.orvane.profile.openchild");
 const QLatin1String kCopyPayload("ovCopyAction");
 const QLatin1String kLegacyImageName("state0.png");
 // Each state's picture, so that a paste gives every state its own copy.
@@ -131,7 +132,7 @@ void OVActionCanvasLabel::mousePressEvent(QMouseEvent *event)
 void OVActionCanvasLabel::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
-    if (!haveAction() || m_action.UUID == kBackAction || !m_leftButtonDown)
+    if (!haveAction() || m_action.UUID == kBackToParent || !m_leftButtonDown)
         return;
     if ((event->position().toPoint() - m_pressPosition).manhattanLength()
         >= QApplication::startDragDistance())
@@ -169,7 +170,7 @@ void OVActionCanvasLabel::mouseDoubleClickEvent(QMouseEvent *event)
 void OVActionCanvasLabel::navigateOnDoubleClick()
 {
     const QString uuid = m_action.UUID;
-    if (uuid == kBackAction) {
+    if (uuid == kBackToParent) {
         emit doubleClickedReturnAction(ActionData(m_action));
         emit sigShowSelectActionTipsWidget();
     } else if (uuid == kOpenChild) {
@@ -177,9 +178,9 @@ void OVActionCanvasLabel::navigateOnDoubleClick()
         emit sigShowSelectActionTipsWidget();
     } else if (isMultiActionUUID(uuid)) {
         emit doubleClickedMultiAction();
-    } else if (uuid == QLatin1String("com.nevric.orvane.page.previous")) {
+    } else if (uuid == kPreviousPage) {
         emit sigPreviousPage();
-    } else if (uuid == QLatin1String("com.nevric.orvane.page.next")) {
+    } else if (uuid == kNextPage) {
         emit sigNextPage();
     }
 }
@@ -195,7 +196,7 @@ void OVActionCanvasLabel::mouseReleaseEvent(QMouseEvent *event)
     } else if (m_rightButtonDown) {
         m_rightButtonDown = false;
         selectAndShowInspector();
-        if (m_action.UUID != kBackAction)
+        if (m_action.UUID != kBackToParent)
             showMenu();
     }
 }
@@ -204,7 +205,7 @@ void OVActionCanvasLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void OVActionCanvasLabel::keyPressEvent(QKeyEvent *event)
 {
-    if (m_action.UUID == kBackAction) {
+    if (m_action.UUID == kBackToParent) {
         QLabel::keyPressEvent(event);
         return;
     }
@@ -276,7 +277,7 @@ void OVActionCanvasLabel::showMenu()
 
 void OVActionCanvasLabel::copyAction()
 {
-    if (haveAction() && m_action.UUID != kBackAction)
+    if (haveAction() && m_action.UUID != kBackToParent)
         myCopy();
 }
 
@@ -342,7 +343,7 @@ bool OVActionCanvasLabel::havePasteData() const
 
 void OVActionCanvasLabel::pasteAction()
 {
-    if (havePasteData() && m_action.UUID != kBackAction)
+    if (havePasteData() && m_action.UUID != kBackToParent)
         myPaste();
 }
 

@@ -11,6 +11,7 @@
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/system/volumecontroller.h"
@@ -18,29 +19,9 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
+using namespace OVBuiltInActions;
 
-const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
-const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
-const QString kRotateProfile = QStringLiteral("com.nevric.orvane.profile.rotate");
-const QString kPreviousPage = QStringLiteral("com.nevric.orvane.page.previous");
-const QString kNextPage = QStringLiteral("com.nevric.orvane.page.next");
-const QString kGotoPage = QStringLiteral("com.nevric.orvane.page.goto");
-const QString kChangePage = QStringLiteral("com.nevric.orvane.page.change");
-const QString kBrightness = QStringLiteral("com.nevric.orvane.device.brightness");
-const QString kWebsite = QStringLiteral("com.nevric.orvane.system.website");
-const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
-const QString kKnobHotkeyPrefix = QStringLiteral("com.talvex.orvane.knob.hotkey");
-const QString kOpen = QStringLiteral("com.nevric.orvane.system.open");
-const QString kMultimedia = QStringLiteral("com.nevric.orvane.system.multimedia");
-const QString kMouseEvent = QStringLiteral("com.nevric.orvane.mouse.event");
-const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
-const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
-const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
-const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
-const QString kChatMessage = QStringLiteral("com.nevric.orvane.youtube.chatmessage");
-const QString kViewers = QStringLiteral("com.nevric.orvane.youtube.viewers");
-const QString kMicrophone = QStringLiteral("com.nevric.orvane.quickcontrol.microphone");
+namespace {
 
 constexpr int kBrightnessStep = 5;
 constexpr int kMicrophoneStep = 2;
@@ -128,14 +109,14 @@ void OVActionCanvasLabel::runPressChain(PressForm form, int keyUpDelayMs)
     const QString &uuid = m_action.UUID;
     if (runNavigationAction(uuid) || runSystemAction(uuid, form) || runPanelAction(uuid))
         return;
-    if (uuid == kRoutine) {
-        if (m_running)
+    if (uuid == kMultiActionRoutine) {
+        if (isPerformingMultiAction())
             stopPerformMultiAction();
         else
             startPerformMultiAction();
         return;
     }
-    if (uuid == kRandom)
+    if (uuid == kMultiActionRandom)
         return;
     keyDown();
     if (form != PressForm::Click)
@@ -174,7 +155,7 @@ bool OVActionCanvasLabel::runNavigationAction(const QString &uuid)
 // Actions carried out here on the computer or the device.
 bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 {
-    if (uuid == kBrightness) {
+    if (uuid == kDeviceBrightness) {
         adjustBrightness(m_action.Settings.value("actionIdx").toInt(0));
     } else if (uuid == kWebsite) {
         QString url = getWebActionUrl();
@@ -211,9 +192,9 @@ bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
 {
     if (isObsStudioAction(uuid))
         emit sigKeyDownForPrivatePluginAction(uuid, getSettings(), false);
-    else if (uuid == kChatMessage)
+    else if (uuid == kYouTubeChatMessage)
         emit sigSendYouTubeChatMessage(getYouTubeChatMessage());
-    else if (uuid == kViewers)
+    else if (uuid == kYouTubeViewers)
         emit sigGetYouTubeViewersCounts();
     else
         return false;
@@ -299,7 +280,7 @@ void OVActionCanvasLabel::performActionKnob(KnobActionType type)
         return;
     const QString &uuid = m_action.UUID;
     const int hotkeyIndex = knobHotkeyIndex(type);
-    if (uuid == kBrightness) {
+    if (uuid == kDeviceBrightness) {
         if (type == KnobRotateClockwise)
             adjustBrightness(0);
         else if (type == KnobRotateCounterClockwise)

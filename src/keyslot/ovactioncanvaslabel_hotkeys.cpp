@@ -2,9 +2,10 @@
 // the reset of an entry.
 #include "keyslot/ovactioncanvaslabel.h"
 
-#include <QStringList>
+#include <QLatin1String>
 
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ constexpr Modifier kDisplayOrder[] = {
 };
 
 // Presets whose key values stand in the "_Mac" fields.
-const QStringList kMacFieldPrefixes{QStringLiteral("com.nevric.orvane.hotkey"),
-                                    QStringLiteral("com.talvex.orvane.knob.hotkey"),
-                                    QStringLiteral("com.nevric.orvane.super.hotkey")};
+const QLatin1String kMacFieldPrefixes[] = {OVBuiltInActions::kHotkeyPrefix,
+                                           OVBuiltInActions::kKnobHotkeyPrefix,
+                                           OVBuiltInActions::kSuperHotkeyPrefix};
 
 bool usesMacFields(const QString &identifier)
 {
-    for (const QString &prefix : kMacFieldPrefixes) {
+    for (QLatin1String prefix : kMacFieldPrefixes) {
         if (identifier.startsWith(prefix))
             return true;
     }

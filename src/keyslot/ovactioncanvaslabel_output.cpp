@@ -18,10 +18,7 @@ QMutex s_sendMutex;
 
 void OVActionCanvasLabel::updateThisPixmap()
 {
-    QPixmap pixmap = QPixmap::fromImage(getThisImage(false));
-    const int w = pixmap.width();
-    const int radius = m_controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
-    addRoundedCorners(pixmap, radius, radius);
+    const QPixmap pixmap = OVKeyImageComposer::previewPixmap(getThisImage(false), m_controller);
     if (m_controller != QLatin1String("btn"))
         setPixmap(pixmap);
 }
@@ -91,8 +88,9 @@ void OVActionCanvasLabel::exchangeTmpDisplayData(OVActionCanvasLabel *first,
 void OVActionCanvasLabel::tryToStartMotionGraphMovie()
 {
     tryToStopMotionGraphMovie();
-    const int state = shownStateIndex();
-    QString path = stateImageOrBuiltIn(state);
+    OVKeyImageComposer composer = imageComposer();
+    const int state = composer.shownState();
+    QString path = composer.statePictureName(state);
     if (path.isEmpty() && pluginManager()) {
         const QJsonArray manifestStates = pluginManager()
                                               ->findActionDataFromPluginByUUID(getActionUUID())

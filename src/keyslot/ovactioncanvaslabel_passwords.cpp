@@ -7,6 +7,7 @@
 
 #include "ovlibrary/plugins/ovcontroller.h"
 #include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ OVController *keychain()
 
 bool OVActionCanvasLabel::isPasswordAction(const QString &actionUuid)
 {
-    return actionUuid == QLatin1String("com.nevric.orvane.system.password")
-           || actionUuid == QLatin1String("com.nevric.orvane.hardware.system.password");
+    return actionUuid == OVBuiltInActions::kPassword
+           || actionUuid == OVBuiltInActions::kHardwarePassword;
 }
 
 // The record as one object: "UUID", "ActionID" and "Settings".

@@ -7,13 +7,8 @@
 #include <QFileInfo>
 
 #include "keyslot/ovstateimagepath.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
-
-namespace {
-
-const QString kYouTubeViewers = QStringLiteral("com.nevric.orvane.youtube.viewers");
-
-} // namespace
 
 bool OVActionCanvasLabel::getWebActionIsOpenInBrowser() const
 {
@@ -130,7 +125,7 @@ void OVActionCanvasLabel::setPageIndex(int page)
 
 void OVActionCanvasLabel::setYouTubeViewersCounts(const QString &count)
 {
-    if (m_action.UUID != kYouTubeViewers)
+    if (m_action.UUID != OVBuiltInActions::kYouTubeViewers)
         return;
     m_tmpDisplayString = count.isEmpty() ? QStringLiteral("0") : count;
     updateThisPixmap();

@@ -1,16 +1,11 @@
 // Titles and fonts per state, and the few per-action values their editor
 // reads. Every attribute but the title lives on the slot's own states, also
-// while a multi-action item is selected.
+// while a multi-action item is selected; OVKeyImageComposer::TitleStyle
+// reads a stored look.
 #include "keyslot/ovactioncanvaslabel.h"
-
-#include <cmath>
-#include <limits>
-
-#include "OVCommon/src/utilities.h"
 
 namespace {
 
-constexpr int kDefaultFontSize = 8;
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 42;
 
@@ -28,54 +23,42 @@ QString OVActionCanvasLabel::getTitle(int stateIndex) const
 
 bool OVActionCanvasLabel::getShowTitleState(int stateIndex) const
 {
-    const QJsonObject state = ownState(stateIndex);
-    return state.contains("ShowTitle") ? state.value("ShowTitle").toBool() : true;
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).shown();
 }
 
 QColor OVActionCanvasLabel::getTitleColor(int stateIndex) const
 {
-    const QColor colour(ownState(stateIndex).value("TitleColor").toString());
-    return colour.isValid() ? colour : QColor(Qt::white);
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).colour();
 }
 
 QString OVActionCanvasLabel::getTitleAlignment(int stateIndex) const
 {
-    const QString alignment = ownState(stateIndex).value("TitleAlignment").toString();
-    return alignment.isEmpty() ? QStringLiteral("bottom") : alignment;
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).alignment();
 }
 
 QString OVActionCanvasLabel::getTitleFontFramily(int stateIndex) const
 {
-    const QString family = ownState(stateIndex).value("FontFamily").toString();
-    return family.isEmpty() ? Utilities::getSoftwareDefaultFontFamily() : family;
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).fontFamily();
 }
 
 bool OVActionCanvasLabel::getTitleBoldState(int stateIndex) const
 {
-    return ownState(stateIndex).value("FontStyle").toString().contains(QLatin1String("Bold"));
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).bold();
 }
 
 bool OVActionCanvasLabel::getTitleItalicState(int stateIndex) const
 {
-    return ownState(stateIndex).value("FontStyle").toString().contains(QLatin1String("Italic"));
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).italic();
 }
 
 int OVActionCanvasLabel::getTitleFontSize(int stateIndex) const
 {
-    // Written as a number here, as decimal text by the profile store.
-    const QJsonValue value = ownState(stateIndex).value("FontSize");
-    int size = 0;
-    // A number too large for an int counts as no size, not as garbage.
-    if (value.isDouble() && std::abs(value.toDouble()) <= std::numeric_limits<int>::max())
-        size = int(value.toDouble());
-    else if (value.isString())
-        size = value.toString().toInt();
-    return size == 0 ? kDefaultFontSize : size;
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).fontSize();
 }
 
 bool OVActionCanvasLabel::getTitleUnderlineState(int stateIndex) const
 {
-    return ownState(stateIndex).value("FontUnderline").toBool();
+    return OVKeyImageComposer::TitleStyle(ownState(stateIndex)).underline();
 }
 
 void OVActionCanvasLabel::setStatesValue(const QString &key, const QJsonValue &value)

@@ -17,10 +17,10 @@
 #include <utility>
 
 #include "OVCommon/src/utilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
 
-const QLatin1String kOpenChild("com.nevric.orvane.profile.openchild");
 const QLatin1String kManifestFile("manifest.json");
 
 // Folder keys come from manifests, which can be imported: a chain this deep
@@ -195,7 +195,7 @@ bool FolderTreePaste::renewActions(QJsonObject &actions, int depth)
         QJsonObject action = actions.value(position).toObject();
         action.insert("ActionID", m_manager.getTheUniqueActionID());
         const QString uuid = action.value("UUID").toString();
-        if (uuid == kOpenChild && !pasteNestedChild(action, depth))
+        if (uuid == OVBuiltInActions::kOpenChild && !pasteNestedChild(action, depth))
             return false;
         if (isMultiActionUUID(uuid))
             action.insert("Actions",
@@ -340,7 +340,7 @@ bool ImportedTreeRename::renewActions(QJsonObject &actions, int depth)
     for (const QString &position : positions) {
         QJsonObject action = actions.value(position).toObject();
         action.insert("ActionID", m_manager.getTheUniqueActionID());
-        if (action.value("UUID").toString() == kOpenChild && !renameNestedChild(action, depth))
+        if (action.value("UUID").toString() == OVBuiltInActions::kOpenChild && !renameNestedChild(action, depth))
             return false;
         actions.insert(position, action);
     }
@@ -412,7 +412,7 @@ bool OVProfileManager::deleteFolderActionProfile(const QString &childProfileName
     removeTemporaryProfileData(child);
     const QList<ActionData> actions = ProfileDataToActionDataList(child);
     for (const ActionData &action : actions) {
-        if (action.UUID != kOpenChild)
+        if (action.UUID != OVBuiltInActions::kOpenChild)
             continue;
         const QString nested = action.Settings.value("ProfileUUID").toString();
         if (!nested.isEmpty())

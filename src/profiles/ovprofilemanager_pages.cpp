@@ -14,10 +14,9 @@
 
 #include "ovlibrary/ovlibrary.h"
 #include "OVCommon/src/utilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
-
-const QLatin1String kBackToParentUUID("com.nevric.orvane.profile.backtoparent");
 
 // The models whose back-to-parent key is not at "0,0".
 const QHash<QString, QString> &backToParentPositions()
@@ -124,8 +123,9 @@ QString OVProfileManager::backToParentPosition(const QString &deviceUUID)
 
 QString OVProfileManager::backToParentImagePath()
 {
-    return QDir::cleanPath(OVLibrary::resourcePath(QStringLiteral(
-        "plugins/com.nevric.orvane.profile.backtoparent.ovPlugin/Images/btn_back@2x.png")));
+    const QString plugin = QStringLiteral("plugins/") + OVBuiltInActions::kBackToParent;
+    return QDir::cleanPath(
+        OVLibrary::resourcePath(plugin + QStringLiteral(".ovPlugin/Images/btn_back@2x.png")));
 }
 
 ProfileData OVProfileManager::createPageProfile(const QString &deviceUUID,
@@ -165,7 +165,7 @@ ProfileData OVProfileManager::createFolderActionProfile(const QString &deviceUUI
                            QString(), QString(), QString(), 8, false);
     const QJsonObject backToParent = prepareActionJsonObject(
         QStringLiteral("Open Folder"), {SettingsData{QStringLiteral("ProfileUUID"), QString()}},
-        0, state, kBackToParentUUID);
+        0, state, OVBuiltInActions::kBackToParent);
     const QJsonObject actions{{backToParentPosition(deviceUUID), backToParent}};
     return storeChildProfile(this, profile, QJsonDocument(childManifest(deviceUUID, actions)));
 }

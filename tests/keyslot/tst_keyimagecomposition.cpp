@@ -1,6 +1,7 @@
 // Key image composition against real pages, real plugin folders and the
 // DejaVu font: sizes per model, the device and pressed records, budgets,
-// the fixed pictures, title texts and the outline.
+// the fixed pictures, title texts and the outline; the composer alone, with
+// no slot, gives the slot's pixels.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecomposer.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
@@ -128,10 +130,14 @@ private slots:
     void multiActionItemIconsAreRounded();
     void previewIsRounded_data();
     void previewIsRounded();
+    void composerAloneComposesAsTheSlot_data();
+    void composerAloneComposesAsTheSlot();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> slotOn(const QString &model, const QString &kind,
                                                 int location, const ActionData &action);
+    // A key of kModel at kLocation showing the page, for the composer alone.
+    OVKeyImageComposer::Key keyOnPage(const QString &uuid) const;
     QImage titled(const QString &uuid, const QString &title, bool shown = true);
     QTemporaryDir m_dir;
     QString m_pluginFolder;
@@ -349,7 +355,7 @@ void TestKeyImageComposition::removedPluginGivesTheQuestionMark()
     const QColor dot = image.pixelColor(image.width() / 2, image.height() * 196 / 256);
     QCOMPARE(dot.alpha(), 255);
     QVERIFY(near(dot, Qt::white, 8));
-    const QImage full = OVActionCanvasLabel::pluginRemovedImage();
+    const QImage full = OVKeyImageComposer::pluginRemovedImage();
     QCOMPARE(full.size(), QSize(256, 256));
     QVERIFY(full.hasAlphaChannel());
 }
@@ -369,12 +375,24 @@ void TestKeyImageComposition::undecodableDataUriGivesNoData()
     QVERIFY(slot->getThisImage(true).isNull());
 }
 
+OVKeyImageComposer::Key TestKeyImageComposition::keyOnPage(const QString &uuid) const
+{
+    OVKeyImageComposer::Key key;
+    key.deviceModel = kModel;
+    key.location = kLocation;
+    key.pagePath = m_setup.page.page.profilePath;
+    key.mainProfileName = m_setup.page.main.profileName;
+    key.mainProfilePath = m_setup.page.main.profilePath;
+    key.pluginFolder = OVPluginManager::instance()->findPluginPathByUUID(uuid);
+    return key;
+}
+
+// Composed without a slot: the slots' titles must match it pixel for pixel.
 QImage TestKeyImageComposition::titled(const QString &uuid, const QString &title, bool shown)
 {
     ActionData action = actionOf(uuid, titledState(dataUri(solid(96, 96, Qt::gray)), title, shown));
     action.Settings.insert("PageIndex", 3);
-    auto slot = slotOn(kModel, "Keypad", kLocation, action);
-    return slot->getThisImage(true);
+    return OVKeyImageComposer(action, keyOnPage(uuid)).keyImage(true);
 }
 
 void TestKeyImageComposition::pageTitles_data()
@@ -515,6 +533,41 @@ void TestKeyImageComposition::previewIsRounded()
     QCOMPARE(preview.pixelColor(w / 2, w / 2).alpha(), 255);
     const int probe = w / 10;
     QCOMPARE(preview.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
+}
+
+void TestKeyImageComposition::composerAloneComposesAsTheSlot_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("corrected"); // the slot corrects its record
+    const QString grey = dataUri(solid(96, 96, Qt::gray));
+    QTest::newRow("picture and title") << kPlain << grey << 1 << false;
+    QTest::newRow("stale state index") << kPlain << grey << 5 << true;
+    QTest::newRow("picture the plugin renamed") << kRemovable << "Images/gone" << 0 << true;
+}
+
+// The same pixels as the slot; alone, the composer changes and saves
+// nothing, while the slot takes (and saves) the corrections.
+void TestKeyImageComposition::composerAloneComposesAsTheSlot()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QString, image);
+    QFETCH(int, state);
+    QFETCH(bool, corrected);
+    ActionData action = actionOf(uuid, titledState(image, "Two\nLines"));
+    action.State = state;
+    const QJsonArray states = action.States;
+
+    const QImage alone = OVKeyImageComposer(action, keyOnPage(uuid)).keyImage(true);
+
+    QVERIFY(!alone.isNull());
+    QCOMPARE(action.State, state);
+    QCOMPARE(action.States, states);
+    QVERIFY(savedAction(m_setup.page).isEmpty());
+    auto slot = slotOn(kModel, "Keypad", kLocation, action);
+    QCOMPARE(slot->getThisImage(true), alone);
+    QCOMPARE(slot->getState() != state || slot->getStates() != states, corrected);
 }
 
 QTEST_MAIN(TestKeyImageComposition)

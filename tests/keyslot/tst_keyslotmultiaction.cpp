@@ -21,6 +21,7 @@
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovmultiactionrun.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "testpluginhost.h"
 #include "testpluginrun.h"
@@ -136,6 +137,7 @@ private slots:
     void pressDuringADelayStopsTheRun();
     void slotEndsItsWorker_data();
     void slotEndsItsWorker();
+    void runnerRunsItsSnapshotAndEndsWithIt();
     void pluginItemsWriteKeyEvents();
     void soundItemsCarryTheirPosition();
     void textStepsPaste_data();
@@ -305,6 +307,33 @@ void TestKeySlotMultiAction::slotEndsItsWorker()
 
     QVERIFY2(destroying.elapsed() < kPrompt, qPrintable(QString::number(destroying.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, kWait);
+}
+
+// A runner needs no more of its key than the snapshot: the items are the
+// snapshot's, whatever the key holds, and the runner going away ends its
+// worker in the middle of a wait.
+void TestKeySlotMultiAction::runnerRunsItsSnapshotAndEndsWithIt()
+{
+    const int threadsBefore = threadCount();
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(routine({chatItem("the key's own")}));
+    ItemLog log(slot.get());
+    auto runner = std::make_unique<OVMultiActionRun>();
+    const QJsonArray items{chatItem("a"), chatItem("b", 5000, 5000), chatItem("never")};
+
+    runner->start(
+        OVMultiActionSnapshot{slot.get(), m_setup.device.get(), kModel, kLocation, items});
+    QTRY_COMPARE_WITH_TIMEOUT(log.messages(), (QStringList{"a", "b"}), kWait);
+    QVERIFY(runner->isRunning());
+    QVERIFY(!slot->isPerformingMultiAction());
+    QElapsedTimer destroying;
+    destroying.start();
+
+    runner.reset();
+
+    QVERIFY2(destroying.elapsed() < kPrompt, qPrintable(QString::number(destroying.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, kWait);
+    QCOMPARE(log.messages(), (QStringList{"a", "b"}));
 }
 
 void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()

@@ -1,4 +1,5 @@
 #include "OVCommon/src/ovdatatypes.h"
+#include "OVCommon/src/ovbuiltinactions.h"
 
 namespace {
 
@@ -245,8 +246,8 @@ FileInformation::FileInformation(const QString &baseName, const QString &fileNam
 
 bool isMultiActionUUID(const QString &uuid)
 {
-    return uuid == QLatin1String("com.nevric.orvane.multiactions.routine")
-        || uuid == QLatin1String("com.nevric.orvane.multiactions.random");
+    return uuid == OVBuiltInActions::kMultiActionRoutine
+        || uuid == OVBuiltInActions::kMultiActionRandom;
 }
 
 QList<ActionData> ProfileDataToActionDataList(const ProfileData &profile)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class OVActionCanvasLabel;
+class OVDevice;
+class QThread;
+
+// What a run takes from its key when it starts.
+struct OVMultiActionSnapshot
+{
+    // The key's signals carry the items that its receivers do; calls posted
+    // to it are dropped once it is gone. Only its public members are used.
+    OVActionCanvasLabel *slot = nullptr;
+    // Where the keypad-typed hotkeys and the brightness steps go.
+    QPointer<OVDevice> device;
+    QString deviceModel;
+    int location = 0;
+    // The multi-action's items in the order they run.
+    QJsonArray items;
+};
+
+// The multi-action runs of one key: the items run one after the other with
+// their delays on a worker thread of their own, so that the delays never
+// block the interface. The worker only waits, types, moves the pointer,
+// works the system controls and emits the key's signals; whatever reads or
+// changes the key, its device or a plugin's connection is posted to the GUI
+// thread, which owns them. Start, stop and the wait are for the GUI thread.
+class OVMultiActionRun
+{
+public:
+    OVMultiActionRun() = default;
+    // Stops a run and waits for its worker.
+    ~OVMultiActionRun();
+    OVMultiActionRun(const OVMultiActionRun &) = delete;
+    OVMultiActionRun &operator=(const OVMultiActionRun &) = delete;
+
+    // Runs the snapshot's items; a run already going is stopped first.
+    void start(const OVMultiActionSnapshot &snapshot);
+    // Ends the run: a wait in progress ends at once, the item in progress
+    // completes without waiting further (a held key is let go) and no later
+    // item starts. Waits up to a second for the worker.
+    void stop();
+    // True from the start of a run until it is stopped or has done its last
+    // item.
+    bool isRunning() const { return m_running; }
+    // Until every worker has ended; the key's destructor must call it while
+    // the key can still take posted calls and emit.
+    void waitForWorkers();
+
+private:
+    class Steps;
+
+    // GUI thread only; the thread object deletes itself once it has finished.
+    QPointer<QThread> m_workerThread;
+    // Written under m_workerMutex, read anywhere.
+    std::atomic<bool> m_running{false};
+    // Guards the run number and the live-worker count; the worker's timed
+    // waits release it while they wait on m_delayCondition.
+    QMutex m_workerMutex;
+    QWaitCondition m_delayCondition;
+    // Every start and stop takes a new number; a worker whose number is no
+    // longer the current one ends at its next step.
+    quint64 m_runNumber = 0;
+    int m_liveWorkers = 0;
+    // Held by a worker for its whole run: a run never overlaps the one
+    // before it.
+    QMutex m_runOrder;
+};

@@ -43,25 +43,31 @@ public:
     static QString getOrvaneStoreCachePath();
     static QString getOrvaneUpdatePath();
 
-    // ---- Encoded data and random values (utilities_random.cpp) ----
+    // ---- Encoded data, random strings and secrets (utilities_encoding.cpp) ----
     static QByteArray getImageFromDataURIScheme(const QString &uri);
     static QString getTextFromDataURIScheme(const QString &uri);
     static QString getRandomString(unsigned length, bool upper, bool lower);
     static QString getRandomString(unsigned minLength, unsigned maxLength, bool upper,
                                    bool lower);
-    static quint16 getsARandomServerPort();
     static QString generateSalt();
     static QString generateSecret(QString password, QString salt);
     static bool checkAuthenticationString(QString secret, QString challenge,
                                           QString authentication);
+
+    // ---- The host: system, network and application names (utilities_host.cpp) ----
     static QString getSysInfo();
     static QString getHostIpAddress();
     static QString getHostMacAddress();
-    static bool QLabelDisplaysTextAdaptively(QLabel *label);
+    static quint16 getsARandomServerPort();
     static QString getApplicationFileName(QString path);
-    static QPixmap getApplicationIcon(QString path);
+
+    // ---- Images (utilities_images.cpp) ----
     static bool pixmapIsOnly48Bit(const QPixmap &pixmap);
     static QImage resizeImage(QImage &image, int width, int height, QColor background);
+
+    // ---- Statics that use widgets (utilities_widgets.cpp, built with the widgets) ----
+    static bool QLabelDisplaysTextAdaptively(QLabel *label);
+    static QPixmap getApplicationIcon(QString path);
 
     // ---- Settings file and per-device configuration (utilities_settings.cpp) ----
     // Each accessor opens OrvaneConfig.plist, touches one key and closes it.

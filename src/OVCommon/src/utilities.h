@@ -147,7 +147,7 @@ public:
     static QString getCurrentLanguageSceneName(const QString &key, const QString &defaultText);
     static QString getSoftwareDefaultFontFamily();
 
-    // ---- Files, web addresses and HTTP requests (utilities_files.cpp) ----
+    // ---- Files and HTTP requests (utilities_files.cpp) ----
     // Copy and delete run on the caller's thread and report only by result.
     // A copy goes to a temporary file beside the target that is then renamed
     // over it, so a failed copy leaves an existing target whole.
@@ -162,11 +162,15 @@ public:
     // it and every parent folder that is left empty.
     static void deleteDir(const QString &path);
     static bool judgeDir(QDir dir);
-    // Requests and opening run on a short-lived thread of their own and return
-    // at once; failures are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET.
-    // Requests go to http and https addresses only; a reply that stalls for
-    // 30 s or runs past 1 MiB is abandoned.
+    // Runs on a short-lived thread of its own and returns at once; failures
+    // are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET. Requests go
+    // to http and https addresses only; a reply that stalls for 30 s or runs
+    // past 1 MiB is abandoned.
     static void sendHttpReqult(QString &url, qint32 method);
+
+    // ---- Opening web addresses, files and programs (utilities_opening.cpp) ----
+    // Addresses and files open on a short-lived thread of their own and
+    // return at once; failures are only logged.
     static void openWebUrl(const QString &url);
     static void openFile(const QString &path);
     static void openFileUrl(const QString &path);

@@ -210,6 +210,7 @@ public:
     // Copy, paste and stored keys use these; they read and write only
     // "ActionID", "Actions", "Name", "Settings", "State", "States", "Controller"
     // and "UUID". "Actions" is written for the two multi-action types only.
+    // They forward to the record mappings of ovdatatypes_json.cpp.
     static ActionData QJsonObjectToActionData(const QJsonObject &object);
     static QJsonObject getActionDataObject(const ActionData &action);
 };

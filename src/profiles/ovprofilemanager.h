@@ -79,6 +79,7 @@ public:
     // multi-action items.
     static QSet<QString> collectActionIDs(const QList<ProfileData> &profiles);
     void debugProfileData(const ProfileData &profile);
+    // The record mapping newActionObject (ovdatatypes.h).
     QJsonObject prepareActionJsonObject(const QString &name, const QList<SettingsData> &settings,
                                         int state, const StatesData &stateData,
                                         const QString &uuid);
@@ -254,8 +255,6 @@ private:
 
     // A record of the profile in that folder, manifest not yet read.
     static ProfileData profileRecord(const QString &profileName, const QString &folderPath);
-    // Copies the main-profile fields of the record's manifest into the record.
-    static void readManifestFields(ProfileData &profile);
     // Loads and caches every page and folder child in the main profile's
     // "profiles" folder.
     void loadChildProfiles(const QString &mainProfileName, const QString &folderPath);

@@ -27,23 +27,6 @@ QString drawActionID()
              Utilities::getRandomString(12, false, true));
 }
 
-QJsonObject stateObject(const StatesData &state)
-{
-    QJsonObject object;
-    object.insert("Image", state.Image);
-    object.insert("MultiActionImage", state.MultiActionImage);
-    object.insert("Name", state.Name);
-    object.insert("Title", state.Title);
-    object.insert("ShowTitle", state.ShowTitle);
-    object.insert("TitleColor", state.TitleColor);
-    object.insert("TitleAlignment", state.TitleAlignment);
-    object.insert("FontFamily", state.FontFamily);
-    object.insert("FontStyle", state.FontStyle);
-    object.insert("FontSize", state.FontSize);
-    object.insert("FontUnderline", state.FontUnderline);
-    return object;
-}
-
 } // namespace
 
 QSet<QString> OVProfileManager::collectActionIDs(const QList<ProfileData> &profiles)
@@ -100,17 +83,7 @@ QJsonObject OVProfileManager::prepareActionJsonObject(const QString &name,
                                                       int state, const StatesData &stateData,
                                                       const QString &uuid)
 {
-    QJsonObject settingsObject;
-    for (const SettingsData &entry : settings)
-        settingsObject.insert(entry.key, entry.value);
-
-    QJsonObject object;
-    object.insert("Name", name);
-    object.insert("Settings", settingsObject);
-    object.insert("State", state);
-    object.insert("States", QJsonArray{stateObject(stateData)});
-    object.insert("UUID", uuid);
-    return object;
+    return newActionObject(name, settings, state, stateData, uuid);
 }
 
 bool OVProfileManager::onUpdateActionTmpData(const QString &tmpCurrentProfileName,
@@ -127,11 +100,8 @@ bool OVProfileManager::onUpdateActionTmpData(const QString &tmpCurrentProfileNam
     if (!manifest.contains("Actions"))
         return true;
 
-    QJsonObject action = Utilities::getActionDataObject(actionData);
-    action.insert("setTitleString", actionData.setTitleString);
-    action.insert("setImageString", actionData.setImageString);
     QJsonObject actions = manifest.value("Actions").toObject();
-    actions.insert(actionData.coordinates, action);
+    actions.insert(actionData.coordinates, actionDataToCachedObject(actionData));
     manifest.insert("Actions", actions);
     profile.manifest.setObject(manifest);
     addTemporaryProfileData(profile);

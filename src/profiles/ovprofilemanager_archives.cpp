@@ -151,7 +151,7 @@ ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
         profile.manifest = readProfile(profile.manifestPath);
         // An unreadable manifest is left as it is rather than replaced by {}.
         if (profile.manifest.isObject()) {
-            readManifestFields(profile);
+            readProfileManifestFields(profile);
             QJsonObject manifest = profile.manifest.object();
             rewriteImportedPages(manifest, profileName);
             profile.manifest.setObject(manifest);

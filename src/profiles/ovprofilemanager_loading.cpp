@@ -157,7 +157,7 @@ ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
         QMutexLocker writeLocker(&m_manifestWriteMutex);
         profile.manifest = readProfile(profile.manifestPath);
         if (!profile.manifest.isEmpty()) {
-            readManifestFields(profile);
+            readProfileManifestFields(profile);
             QJsonObject manifest = profile.manifest.object();
             bool changed = repairPages(manifest, mainProfileName);
             if (localiseSceneName(profile)) {
@@ -173,18 +173,6 @@ ProfileData OVProfileManager::loadProfile(const QString &mainProfileName)
     }
     loadChildProfiles(mainProfileName, folderPath);
     return profile;
-}
-
-void OVProfileManager::readManifestFields(ProfileData &profile)
-{
-    const QJsonObject manifest = profile.manifest.object();
-    profile.DeviceModel = manifest.value("DeviceModel").toString();
-    profile.DeviceUUID = manifest.value("DeviceUUID").toString();
-    profile.Name = manifest.value("Name").toString();
-    profile.Version = manifest.value("Version").toString();
-    profile.ThemeBackground = manifest.value("ThemeBackground").toString();
-    profile.ThemeBackgroundCover = manifest.value("ThemeBackgroundCover").toString();
-    profile.ThemeBackgroundRotateAngle = manifest.value("ThemeBackgroundRotateAngle").toInt();
 }
 
 void OVProfileManager::loadChildProfiles(const QString &mainProfileName,

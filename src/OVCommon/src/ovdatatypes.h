@@ -15,7 +15,7 @@
 // Plain value records passed between the subsystems. Every member is a Qt
 // value type or a scalar, so the compiler-generated copy and move do the
 // right thing: a moved-from record is left with empty strings and containers,
-// and a move assignment exchanges them.
+// and a move assignment exchanges them. Their JSON forms are at the end.
 
 // One configured action: the content of a slot, one multi-action item, or an
 // action a plugin manifest offers. Members are named after their JSON keys.
@@ -201,10 +201,34 @@ struct FileInformation
     QPixmap icon; // null unless the file is an executable, shortcut or link
 };
 
+// The two multi-action kinds, whose "Actions" hold their items.
+bool isMultiActionUUID(const QString &uuid);
+
+// ---- JSON forms of the records (ovdatatypes_json.cpp) ----
+// The constructors from JSON above live there too. Each mapping has its own
+// set of keys on purpose: those sets are the stored file format.
+
 // The actions of a loaded profile's "Actions" object, one record per member in
 // the object's (ascending) key order; a member that is not a non-empty object
 // gives a record without action.
 QList<ActionData> ProfileDataToActionDataList(const ProfileData &profile);
+// Copies the main-profile members of the record's manifest into the record.
+void readProfileManifestFields(ProfileData &profile);
 
-// The two multi-action kinds, whose "Actions" hold their items.
-bool isMultiActionUUID(const QString &uuid);
+// The stored form of an action, in profile manifests, copied keys and
+// multi-action items: "ActionID", "Actions" (multi-actions only), "Name",
+// "Settings", "State", "States", "Controller" and "UUID".
+QJsonObject actionDataToStoredObject(const ActionData &action);
+// Reads those keys; every other member keeps its default.
+ActionData actionDataFromStoredObject(const QJsonObject &object);
+// The stored form plus the title and image the key's plugin last set, as the
+// profile cache holds an action whose display data changed.
+QJsonObject actionDataToCachedObject(const ActionData &action);
+
+// One element of "States"; "FontSize" is written as the text the record holds.
+QJsonObject statesDataToObject(const StatesData &state);
+// A "Settings" object of the entries in order; a repeated key keeps its last value.
+QJsonObject settingsDataToObject(const QList<SettingsData> &settings);
+// A new action with one state; no "ActionID", "Actions" or "Controller".
+QJsonObject newActionObject(const QString &name, const QList<SettingsData> &settings,
+                            int state, const StatesData &stateData, const QString &uuid);

@@ -43,25 +43,31 @@ public:
     static QString getOrvaneStoreCachePath();
     static QString getOrvaneUpdatePath();
 
-    // ---- Encoded data and random values (utilities_random.cpp) ----
+    // ---- Encoded data, random strings and secrets (utilities_encoding.cpp) ----
     static QByteArray getImageFromDataURIScheme(const QString &uri);
     static QString getTextFromDataURIScheme(const QString &uri);
     static QString getRandomString(unsigned length, bool upper, bool lower);
     static QString getRandomString(unsigned minLength, unsigned maxLength, bool upper,
                                    bool lower);
-    static quint16 getsARandomServerPort();
     static QString generateSalt();
     static QString generateSecret(QString password, QString salt);
     static bool checkAuthenticationString(QString secret, QString challenge,
                                           QString authentication);
+
+    // ---- The host: system, network and application names (utilities_host.cpp) ----
     static QString getSysInfo();
     static QString getHostIpAddress();
     static QString getHostMacAddress();
-    static bool QLabelDisplaysTextAdaptively(QLabel *label);
+    static quint16 getsARandomServerPort();
     static QString getApplicationFileName(QString path);
-    static QPixmap getApplicationIcon(QString path);
+
+    // ---- Images (utilities_images.cpp) ----
     static bool pixmapIsOnly48Bit(const QPixmap &pixmap);
     static QImage resizeImage(QImage &image, int width, int height, QColor background);
+
+    // ---- Statics that use widgets (utilities_widgets.cpp, built with the widgets) ----
+    static bool QLabelDisplaysTextAdaptively(QLabel *label);
+    static QPixmap getApplicationIcon(QString path);
 
     // ---- Settings file and per-device configuration (utilities_settings.cpp) ----
     // Each accessor opens OrvaneConfig.plist, touches one key and closes it.
@@ -141,7 +147,7 @@ public:
     static QString getCurrentLanguageSceneName(const QString &key, const QString &defaultText);
     static QString getSoftwareDefaultFontFamily();
 
-    // ---- Files, web addresses and HTTP requests (utilities_files.cpp) ----
+    // ---- Files and HTTP requests (utilities_files.cpp) ----
     // Copy and delete run on the caller's thread and report only by result.
     // A copy goes to a temporary file beside the target that is then renamed
     // over it, so a failed copy leaves an existing target whole.
@@ -156,11 +162,15 @@ public:
     // it and every parent folder that is left empty.
     static void deleteDir(const QString &path);
     static bool judgeDir(QDir dir);
-    // Requests and opening run on a short-lived thread of their own and return
-    // at once; failures are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET.
-    // Requests go to http and https addresses only; a reply that stalls for
-    // 30 s or runs past 1 MiB is abandoned.
+    // Runs on a short-lived thread of its own and returns at once; failures
+    // are only logged. Method 1 POST, 3 PUT, 4 DELETE, else GET. Requests go
+    // to http and https addresses only; a reply that stalls for 30 s or runs
+    // past 1 MiB is abandoned.
     static void sendHttpReqult(QString &url, qint32 method);
+
+    // ---- Opening web addresses, files and programs (utilities_opening.cpp) ----
+    // Addresses and files open on a short-lived thread of their own and
+    // return at once; failures are only logged.
     static void openWebUrl(const QString &url);
     static void openFile(const QString &path);
     static void openFileUrl(const QString &path);
@@ -200,6 +210,7 @@ public:
     // Copy, paste and stored keys use these; they read and write only
     // "ActionID", "Actions", "Name", "Settings", "State", "States", "Controller"
     // and "UUID". "Actions" is written for the two multi-action types only.
+    // They forward to the record mappings of ovdatatypes_json.cpp.
     static ActionData QJsonObjectToActionData(const QJsonObject &object);
     static QJsonObject getActionDataObject(const ActionData &action);
 };

@@ -1,9 +1,9 @@
 #include "OVCommon/src/utilities.h"
 
+#include "OVCommon/src/utilities_internal.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,42 +12,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
-
-#include <functional>
-#include <utility>
 
 namespace {
 
-const QString kFileScheme = QStringLiteral("file:///");
 constexpr int kRequestStallTimeoutMs = 30000;
 constexpr qint64 kMaxResponseBytes = 1024 * 1024;
-
-// Runs `task` once on a thread of its own that releases itself when done.
-void startTask(std::function<void()> task)
-{
-    QThread *thread = QThread::create(std::move(task));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
-// User information and query strings may carry credentials: never log them.
-QString addressForLog(const QUrl &address)
-{
-    return address
-        .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString();
-}
 
 // Qt's error texts quote the full address; put the loggable form in its place.
 QString errorForLog(QString error, const QUrl &address)
 {
-    const QString safe = addressForLog(address);
+    const QString safe = UtilitiesInternal::addressForLog(address);
     const QStringList forms = {address.toString(QUrl::FullyEncoded), address.toString(),
                                address.toDisplayString(), address.toString(QUrl::RemovePassword)};
     for (const QString &form : forms) {
@@ -110,37 +88,6 @@ bool isWebAddress(const QUrl &address)
 {
     const QString scheme = address.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-bool openAddress(const QString &address)
-{
-    return QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
-}
-
-void openWebAddress(QString address)
-{
-    if (address.startsWith(QStringLiteral("http://"))
-        || address.startsWith(QStringLiteral("https://"))) {
-        if (openAddress(address))
-            return;
-    } else {
-        address.prepend(QStringLiteral("http://"));
-        if (openAddress(address))
-            return;
-        address.insert(4, QLatin1Char('s'));
-        if (openAddress(address))
-            return;
-    }
-    qCritical().noquote() << "operator()" << QStringLiteral("无法打开网页Url：")
-                          << addressForLog(QUrl(address));
-}
-
-void openFileAddress(const QString &address, const QString &path)
-{
-    if (openAddress(address) || QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return;
-    qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：")
-                          << addressForLog(QUrl(address));
 }
 
 bool removePath(const QFileInfo &info)
@@ -299,50 +246,8 @@ void Utilities::sendHttpReqult(QString &url, qint32 method)
     const QUrl address(url, QUrl::TolerantMode);
     if (!isWebAddress(address)) {
         qWarning().noquote() << "sendHttpReqult: skipped a request to a non-web address"
-                             << addressForLog(address);
+                             << UtilitiesInternal::addressForLog(address);
         return;
     }
-    startTask([url, method] { sendRequest(url, method); });
-}
-
-void Utilities::openWebUrl(const QString &url)
-{
-    startTask([address = url.trimmed()] { openWebAddress(address); });
-}
-
-void Utilities::openFile(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        openFileUrl(path);
-}
-
-void Utilities::openFileUrl(const QString &path)
-{
-    QString address = QDir::toNativeSeparators(path.trimmed());
-    if (!address.startsWith(kFileScheme))
-        address.prepend(kFileScheme);
-    startTask([address, path] { openFileAddress(address, path); });
-}
-
-bool Utilities::checkApplicationLaunchState(const QString &path)
-{
-    Q_UNUSED(path);
-    return false;
-}
-
-void Utilities::openExecutableFile(const QString &path)
-{
-    if (path.isEmpty()) {
-        qCritical().noquote() << "openExecutableFile" << QStringLiteral("要打开的文件路径不能为空的！");
-        return;
-    }
-    auto *process = new QProcess;
-    process->setWorkingDirectory(QFileInfo(path).canonicalPath());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QObject::destroyed, process, &QObject::deleteLater);
-    // The program itself with an empty argument list: no shell ever sees the path.
-    process->start(path, QStringList(), QIODevice::ReadWrite);
-    if (!process->waitForStarted(30000))
-        delete process;
+    UtilitiesInternal::startTask([url, method] { sendRequest(url, method); });
 }

@@ -2,14 +2,9 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QFileInfo>
-#include <QHostAddress>
-#include <QIcon>
 #include <QLatin1String>
-#include <QNetworkInterface>
-#include <QPainter>
 #include <QRandomGenerator>
-#include <QSysInfo>
+#include <QString>
 
 #include <initializer_list>
 
@@ -70,13 +65,6 @@ QByteArray sha256Base64(const QString &first, const QString &second)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64();
 }
 
-// QPainter cannot draw on palette and one-bit images.
-bool isPaintableFormat(QImage::Format format)
-{
-    return format != QImage::Format_Indexed8 && format != QImage::Format_Mono
-        && format != QImage::Format_MonoLSB;
-}
-
 } // namespace
 
 QByteArray Utilities::getImageFromDataURIScheme(const QString &uri)
@@ -134,16 +122,6 @@ QString Utilities::getRandomString(unsigned minLength, unsigned maxLength, bool 
     return getRandomString(length, upper, lower);
 }
 
-quint16 Utilities::getsARandomServerPort()
-{
-    quint16 port = 0;
-    while (port < 1024) {
-        // A number above 65535 fails the conversion and reads as 0.
-        port = getRandomString(4, 5, false, false).toUShort();
-    }
-    return port;
-}
-
 QString Utilities::generateSalt()
 {
     return getRandomString(32, true, true);
@@ -158,70 +136,4 @@ bool Utilities::checkAuthenticationString(QString secret, QString challenge,
                                           QString authentication)
 {
     return authentication == QString::fromLatin1(sha256Base64(secret, challenge));
-}
-
-QString Utilities::getSysInfo()
-{
-    return QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion());
-}
-
-QString Utilities::getHostIpAddress()
-{
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress &address : addresses) {
-        if (address != QHostAddress(QHostAddress::LocalHost)
-            && address.protocol() == QAbstractSocket::IPv4Protocol) {
-            return address.toString();
-        }
-    }
-    return QHostAddress(QHostAddress::LocalHost).toString();
-}
-
-QString Utilities::getHostMacAddress()
-{
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &networkInterface : interfaces) {
-        const QNetworkInterface::InterfaceFlags flags = networkInterface.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
-            && !flags.testFlag(QNetworkInterface::IsLoopBack)) {
-            return networkInterface.hardwareAddress();
-        }
-    }
-    return {};
-}
-
-QString Utilities::getApplicationFileName(QString path)
-{
-    const QFileInfo info(path);
-    const QString bundleName = info.bundleName();
-    return bundleName.isEmpty() ? info.completeBaseName() : bundleName;
-}
-
-bool Utilities::pixmapIsOnly48Bit(const QPixmap &pixmap)
-{
-    const QImage image = pixmap.toImage();
-    if (image.height() < 50)
-        return true;
-    for (int y = 49; y < image.height(); ++y) {
-        for (int x = 49; x < image.width(); ++x) {
-            if (image.pixel(x, y) > 0xFFFFFFu)
-                return false;
-        }
-    }
-    return true;
-}
-
-QImage Utilities::resizeImage(QImage &image, int width, int height, QColor background)
-{
-    // A palette or one-bit image is centred on a 32-bit canvas: drawn onto
-    // its own format, the picture would be lost.
-    const QImage::Format format =
-        isPaintableFormat(image.format()) ? image.format() : QImage::Format_ARGB32;
-    QImage result(width, height, format);
-    if (result.isNull())
-        return result;
-    result.fill(background);
-    QPainter painter(&result);
-    painter.drawImage((width - image.width()) / 2, (height - image.height()) / 2, image);
-    return result;
 }

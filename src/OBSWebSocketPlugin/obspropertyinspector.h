@@ -6,7 +6,7 @@
 
 // The editor panel of the OBS actions. The OBS integration fills in the
 // connection, the editor rows and the key handling; until then it keeps
-// what the inspector hands it and logs the key events it is asked to carry out.
+// what the key settings pane hands it and logs the key events it is asked to carry out.
 class OBSPropertyInspector : public QWidget
 {
     Q_OBJECT

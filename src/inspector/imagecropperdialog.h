@@ -12,7 +12,7 @@ class LanguageUtilities;
 
 enum class CropperShape { Undefined = 0, Rect = 1, Ellipse = 2 };
 
-// A modal dialog in which the user picks the part of an image to keep.
+// A modal dialog in which the user picks the region of an image to keep.
 // A cancelled dialog gives a null pixmap.
 class ImageCropperDialog : public QDialog
 {

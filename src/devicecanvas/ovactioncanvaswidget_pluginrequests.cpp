@@ -28,11 +28,6 @@
 
 namespace {
 
-OVPluginManager *pluginManager()
-{
-    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
-}
-
 OVPluginServer *pluginServer()
 {
     return OVPluginServer::instance();
@@ -52,7 +47,7 @@ bool hasInspector(const OVActionCanvasLabel *slot, const QString &inspectorConte
 
 QString pluginFolderOf(const QString &actionUuid)
 {
-    const OVPluginManager *manager = pluginManager();
+    const OVPluginManager *manager = OVPluginManager::existingInstance();
     return manager ? manager->findPluginPathByUUID(actionUuid) : QString();
 }
 
@@ -66,7 +61,7 @@ QString keyNameOf(const OVActionCanvasLabel *slot)
 // The registration record's key name for a plugin or inspector code.
 QString registeredKeyName(const QString &code)
 {
-    const OVPluginManager *manager = pluginManager();
+    const OVPluginManager *manager = OVPluginManager::existingInstance();
     return manager ? manager->getPluginCode(code).code : QString();
 }
 
@@ -180,7 +175,7 @@ void OVActionCanvasWidget::onRegisterPlugin(const QString &pluginUuid)
     if (pluginUuid.isEmpty())
         return;
     tellDeviceConnections(pluginUuid);
-    const OVPluginManager *manager = pluginManager();
+    const OVPluginManager *manager = OVPluginManager::existingInstance();
     if (!manager)
         return;
     const QStringList uuids = manifestActionUuids(manager->getPluginCode(pluginUuid).dirPath);
@@ -193,7 +188,7 @@ void OVActionCanvasWidget::onRegisterPlugin(const QString &pluginUuid)
 void OVActionCanvasWidget::tellApplicationsLaunched(const QString &inspectorContext,
                                                     const QString &actionUuid) const
 {
-    const OVPluginManager *manager = pluginManager();
+    const OVPluginManager *manager = OVPluginManager::existingInstance();
     if (!manager)
         return;
     const QStringList applications = manager->getApplicationToMonitorByActionUUID(actionUuid);
@@ -366,7 +361,7 @@ void OVActionCanvasWidget::onSetGlobalSettings(const QString &context, const QJs
         const QString keyName = keyNameOf(slot);
         if (keyName.isEmpty())
             return;
-        const OVPluginManager *manager = pluginManager();
+        const OVPluginManager *manager = OVPluginManager::existingInstance();
         const QString receiver = fromInspector
             ? manager->getPluginCode(QString(), pluginFolderOf(slot->getActionUUID())).uuid
             : slot->getPropertyInspectorContext();

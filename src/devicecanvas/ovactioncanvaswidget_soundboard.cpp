@@ -75,8 +75,7 @@ void OVActionCanvasWidget::startAudioPlay(OVActionCanvasLabel *slot, int itemInd
     Sound sound;
     if (uuid == OVBuiltInActions::kPlayAudio)
         sound = soundOfKey(slot);
-    else if (uuid == OVBuiltInActions::kMultiActionRoutine
-             || uuid == OVBuiltInActions::kMultiActionRandom)
+    else if (isMultiActionUUID(uuid))
         sound = soundOfItem(slot, itemIndex);
     else
         return;

@@ -359,8 +359,7 @@ void OVPropertyInspectorWidget::showDirWidget()
     if (uuid == OVBuiltInActions::kOpenChild) {
         emit key->doubleClickedFolderAction(key->getActionData());
         emit key->sigShowSelectActionTipsWidget();
-    } else if (uuid == OVBuiltInActions::kMultiActionRoutine
-               || uuid == OVBuiltInActions::kMultiActionRandom) {
+    } else if (isMultiActionUUID(uuid)) {
         emit key->doubleClickedMultiAction();
     }
 }

@@ -28,11 +28,6 @@ constexpr int kDefaultItemDelay = 1000;
 constexpr int kDefaultPressToRelease = 1;
 constexpr int kDefaultBetweenActions = 100;
 
-bool isMultiAction(const QString &uuid)
-{
-    return uuid == kMultiActionRoutine || uuid == kMultiActionRandom;
-}
-
 // Items open no folder, page or profile of their own.
 bool isNavigation(const QString &uuid)
 {
@@ -112,7 +107,7 @@ void OVPropertyInspectorWidget::onMultiActionCurrentItemChanged(int index, const
 {
     if (!multiActionConfigShown)
         return;
-    const bool summary = isMultiAction(uuid);
+    const bool summary = isMultiActionUUID(uuid);
     if (!isItemOfShownKey(index) && !(summary && index == -1 && shownKey()))
         return;
     shownKey()->currentMultiActionItemIndex = index;
@@ -255,7 +250,7 @@ bool OVPropertyInspectorWidget::showNativeItemPanel(OVActionCanvasLabel *key, in
         return false;
     if (uuid == kMultiActionDelay) {
         loadMultiActionDelayPanel(key, index);
-    } else if (isMultiAction(uuid)) {
+    } else if (isMultiActionUUID(uuid)) {
         loadIncludePanel(int(item.value(QStringLiteral("Actions")).toArray().size()));
     } else if (uuid == kDeviceBrightness) {
         loadBrightnessPanel(key);

@@ -167,12 +167,6 @@ ActionData OVActionCanvasLabel::sceneShiftPreset(const QString &deviceModel)
 
 QString OVActionCanvasLabel::deviceModel() const { return getCurrentDeviceUUID(); }
 
-OVPluginManager *OVActionCanvasLabel::pluginManager()
-{
-    // Asking must not start a plugin manager where the program has none.
-    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
-}
-
 void OVActionCanvasLabel::setActionData(const ActionData &action)
 {
     stopPerformMultiAction();
@@ -186,7 +180,7 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
     m_row = position.y();
     m_action.coordinates = QStringLiteral("%1,%2").arg(m_column).arg(m_row);
 
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     m_pluginFilePath = plugins ? plugins->findPluginPathByUUID(m_action.UUID) : QString();
     // An installed plugin's manifest, not the stored profile, decides these.
     if (!m_action.UUID.isEmpty() && !m_pluginFilePath.isEmpty()

@@ -412,6 +412,10 @@ public:
     static bool showQueryDeleteActionDialog();
     // A copied action that this slot may take.
     bool havePasteData() const;
+    // ---- Execution (ovactioncanvaslabel_execution.cpp) ----
+    // The brightness action on `device`: "actionIdx" 0 brightens, 1 dims,
+    // anything else does nothing. Keys and multi-action runs share it.
+    static void adjustBrightness(OVDevice *device, int actionIndex);
 
 public slots:
     // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
@@ -459,8 +463,6 @@ private:
     // Images folder under `newName`.
     void migrateLegacyCustomImage(const QString &newName);
     QString deviceModel() const;
-    // The plugin manager when the program has one; null otherwise.
-    static OVPluginManager *pluginManager();
     static ActionData emptyAction(int column, int row);
     // Editing helpers (ovactioncanvaslabel_editing.cpp).
     void selectAndShowInspector();
@@ -497,7 +499,6 @@ private:
     bool runNavigationAction(const QString &uuid);
     bool runSystemAction(const QString &uuid, PressForm form);
     bool runPanelAction(const QString &uuid);
-    void adjustBrightness(int actionIndex);
     void typeText(const QString &uuid);
     void playSoundboardAudio(const char *caller);
     void typeHotkeyOnDevice(int index, HotkeyForm form);

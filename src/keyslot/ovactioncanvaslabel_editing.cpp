@@ -335,7 +335,7 @@ bool OVActionCanvasLabel::havePasteData() const
     const ActionData action = copiedAction(*payload);
     if (action.Controller != m_controller)
         return false;
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     const QJsonObject entry =
         plugins ? plugins->findActionDataFromPluginByUUID(action.UUID) : QJsonObject();
     return !ActionData(entry).OnlySupportedInMultiActions;
@@ -473,7 +473,7 @@ void OVActionCanvasLabel::closeOpenInspector()
         return;
     propertyInspectorDidDisappear();
     const QString context = std::exchange(m_propertyInspectorContext, QString());
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     if (!plugins)
         return;
     const PluginCodeInfo connection = plugins->getPluginCode(context);

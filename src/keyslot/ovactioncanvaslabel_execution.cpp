@@ -156,7 +156,7 @@ bool OVActionCanvasLabel::runNavigationAction(const QString &uuid)
 bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 {
     if (uuid == kDeviceBrightness) {
-        adjustBrightness(m_action.Settings.value("actionIdx").toInt(0));
+        adjustBrightness(m_device, m_action.Settings.value("actionIdx").toInt(0));
     } else if (uuid == kWebsite) {
         QString url = getWebActionUrl();
         if (getWebActionIsOpenInBrowser())
@@ -201,15 +201,14 @@ bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
     return true;
 }
 
-// "actionIdx" 0 brightens, 1 dims, anything else does nothing.
-void OVActionCanvasLabel::adjustBrightness(int actionIndex)
+void OVActionCanvasLabel::adjustBrightness(OVDevice *device, int actionIndex)
 {
-    if (!m_device)
+    if (!device)
         return;
     if (actionIndex == 0)
-        m_device->increaseBrightness(kBrightnessStep);
+        device->increaseBrightness(kBrightnessStep);
     else if (actionIndex == 1)
-        m_device->decreaseBrightness(kBrightnessStep);
+        device->decreaseBrightness(kBrightnessStep);
 }
 
 void OVActionCanvasLabel::typeText(const QString &uuid)
@@ -282,9 +281,9 @@ void OVActionCanvasLabel::performActionKnob(KnobActionType type)
     const int hotkeyIndex = knobHotkeyIndex(type);
     if (uuid == kDeviceBrightness) {
         if (type == KnobRotateClockwise)
-            adjustBrightness(0);
+            adjustBrightness(m_device, 0);
         else if (type == KnobRotateCounterClockwise)
-            adjustBrightness(1);
+            adjustBrightness(m_device, 1);
         emit sigUpdateDeviceBrightnessDisplay();
     } else if (uuid == kSystemHotkey || uuid.startsWith(kKnobHotkeyPrefix)) {
         simulateKeys(hotkeyIndex >= 0 ? getHotkeyActionValues(hotkeyIndex)

@@ -68,7 +68,7 @@ void OVActionCanvasLabel::resetImage()
     tryToRemoveOldImage();
     if (m_action.State >= m_action.States.size())
         setState(0);
-    const QJsonArray defaults = manifestStates(m_action.UUID, pluginManager());
+    const QJsonArray defaults = manifestStates(m_action.UUID, OVPluginManager::existingInstance());
     if (!defaults.isEmpty()) {
         QJsonArray states;
         for (qsizetype i = 0; i < m_action.States.size(); ++i) {
@@ -86,7 +86,7 @@ void OVActionCanvasLabel::resetImage()
 
 bool OVActionCanvasLabel::canResetImage() const
 {
-    const QJsonArray defaults = manifestStates(m_action.UUID, pluginManager());
+    const QJsonArray defaults = manifestStates(m_action.UUID, OVPluginManager::existingInstance());
     if (m_action.State >= defaults.size())
         return true;
     return getImage(m_action.State)

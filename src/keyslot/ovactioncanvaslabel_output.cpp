@@ -91,8 +91,8 @@ void OVActionCanvasLabel::tryToStartMotionGraphMovie()
     OVKeyImageComposer composer = imageComposer();
     const int state = composer.shownState();
     QString path = composer.statePictureName(state);
-    if (path.isEmpty() && pluginManager()) {
-        const QJsonArray manifestStates = pluginManager()
+    if (path.isEmpty() && OVPluginManager::existingInstance()) {
+        const QJsonArray manifestStates = OVPluginManager::existingInstance()
                                               ->findActionDataFromPluginByUUID(getActionUUID())
                                               .value("States")
                                               .toArray();

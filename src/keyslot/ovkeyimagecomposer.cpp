@@ -217,13 +217,6 @@ void setRenderHints(QPainter &painter)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-// The plugin manager when the program has one; null otherwise.
-OVPluginManager *pluginManager()
-{
-    // Asking must not start a plugin manager where the program has none.
-    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
-}
-
 } // namespace
 
 // ---- Title looks ----
@@ -444,7 +437,7 @@ QString OVKeyImageComposer::pageImageFile(const QString &name) const
 QImage OVKeyImageComposer::loadFromFiles(QString path, int state)
 {
     const QString uuid = recordUuid();
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     const QJsonArray manifestStates =
         plugins ? plugins->findActionDataFromPluginByUUID(uuid).value("States").toArray()
                 : QJsonArray();
@@ -645,9 +638,10 @@ QPainterPath OVKeyImageComposer::titlePath(const QRect &rect, const QFont &font,
 
 // ---- Rounding and the pressed look ----
 
-QPixmap OVKeyImageComposer::previewPixmap(const QImage &image, const QString &controller)
+QPixmap OVKeyImageComposer::previewPixmap(QImage image, const QString &controller)
 {
-    QPixmap pixmap = QPixmap::fromImage(image);
+    // Moved in: Qt may convert the picture in place instead of copying it.
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     const int w = pixmap.width();
     const int radius = controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
     addRoundedCorners(pixmap, radius, radius);
@@ -688,7 +682,7 @@ QImage OVKeyImageComposer::pressedImage(const QImage &image)
 
 bool OVKeyImageComposer::itemPluginUnavailable(const QString &pluginFolder) const
 {
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     const QString name = QFileInfo(pluginFolder).fileName();
     QJsonObject manifest = plugins->getThirdPartyPluginData(name);
     if (manifest.isEmpty())
@@ -711,7 +705,7 @@ QPixmap OVKeyImageComposer::itemIcon(int n, const QSize &size)
     if (n < 0 || n >= items.size())
         return {};
     const QJsonObject item = items.at(n).toObject();
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     const QString folder =
         plugins ? plugins->findPluginPathByUUID(item.value("UUID").toString()) : QString();
 
@@ -741,7 +735,7 @@ QImage OVKeyImageComposer::loadItemImage(const QJsonObject &item, const QString 
         return image;
 
     const QJsonArray manifestStates =
-        pluginManager()->findActionDataFromPluginByUUID(uuid).value("States").toArray();
+        OVPluginManager::existingInstance()->findActionDataFromPluginByUUID(uuid).value("States").toArray();
     const QString manifestPath = manifestImage(manifestStates, item.value("State").toInt(0));
     if (manifestPath.isEmpty())
         return image;

@@ -118,7 +118,7 @@ public:
 
     // The preview of a kind of slot: a knob is round, other keys have
     // corners of 2w/9.
-    static QPixmap previewPixmap(const QImage &image, const QString &controller);
+    static QPixmap previewPixmap(QImage image, const QString &controller);
     static void addRoundedCorners(QPixmap &pixmap, double rx, double ry);
     // The pressed look: the image at 80 % on black.
     static QImage pressedImage(const QImage &image);

@@ -32,7 +32,6 @@ using namespace OVBuiltInActions;
 namespace {
 
 constexpr int kReturnKey = 36;
-constexpr int kBrightnessStep = 5;
 constexpr int kStopWaitMs = 1000;
 // A keychain that has not answered by then gives no password.
 constexpr int kPasswordWaitMs = 30000;
@@ -123,7 +122,6 @@ private:
     }
 
     // GUI thread: a plugin item's key events.
-    static OVPluginManager *pluginManager();
     static QWebSocket *pluginSocket(const QString &uuid);
     static QString itemActionId(OVActionCanvasLabel *slot, int position, const QJsonObject &item);
     static QJsonObject sendPluginKeyDown(OVActionCanvasLabel *slot, const QPoint &coordinates,
@@ -244,14 +242,7 @@ void OVMultiActionRun::Steps::adjustBrightness(const QJsonObject &settings)
     const int index = settings.value("actionIdx").toInt(0);
     if (index != 0 && index != 1)
         return;
-    post([device = m_key.device, index] {
-        if (!device)
-            return;
-        if (index == 0)
-            device->increaseBrightness(kBrightnessStep);
-        else
-            device->decreaseBrightness(kBrightnessStep);
-    });
+    post([device = m_key.device, index] { OVActionCanvasLabel::adjustBrightness(device, index); });
 }
 
 void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
@@ -383,15 +374,9 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const 
     return Closing::B;
 }
 
-OVPluginManager *OVMultiActionRun::Steps::pluginManager()
-{
-    // Asking must not start a plugin manager where the program has none.
-    return OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
-}
-
 QWebSocket *OVMultiActionRun::Steps::pluginSocket(const QString &uuid)
 {
-    OVPluginManager *plugins = pluginManager();
+    OVPluginManager *plugins = OVPluginManager::existingInstance();
     return plugins ? plugins->getPluginCode(QString(), plugins->findPluginPathByUUID(uuid)).socket
                    : nullptr;
 }
@@ -423,7 +408,7 @@ QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot
     QWebSocket *socket = pluginSocket(uuid);
     if (!socket)
         return {};
-    const QJsonObject manifestEntry = pluginManager()->findActionDataFromPluginByUUID(uuid);
+    const QJsonObject manifestEntry = OVPluginManager::existingInstance()->findActionDataFromPluginByUUID(uuid);
     const bool notForMultiActions =
         manifestEntry.value("SupportedInMultiActions") == QJsonValue(false);
     const QJsonObject payload{

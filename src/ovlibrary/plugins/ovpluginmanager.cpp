@@ -194,6 +194,11 @@ bool OVPluginManager::isCreated()
     return s_instance != nullptr;
 }
 
+OVPluginManager *OVPluginManager::existingInstance()
+{
+    return s_instance;
+}
+
 OVPluginManager::OVPluginManager(QObject *parent)
     : QObject(parent),
       m_builtInFolder(QDir::cleanPath(OVLibrary::resourcePath(QStringLiteral("plugins")))),

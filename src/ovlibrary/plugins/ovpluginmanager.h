@@ -34,6 +34,8 @@ public:
     // deletes every plugin page and deletes the manager.
     static void release();
     static bool isCreated();
+    // The manager when one was created, else null: asking never starts one.
+    static OVPluginManager *existingInstance();
 
     struct Limits
     {

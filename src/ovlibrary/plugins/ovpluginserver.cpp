@@ -553,7 +553,7 @@ void OVPluginServer::registerConnection(Connection *connection, const Request &r
         return drop(connection, QStringLiteral("too many registered connections"));
     }
 
-    OVPluginManager *manager = OVPluginManager::isCreated() ? OVPluginManager::instance() : nullptr;
+    OVPluginManager *manager = OVPluginManager::existingInstance();
     if (asPlugin) {
         const QString folder = manager ? manager->pluginFolderForRegistration(request.uuid) : QString();
         if (folder.isEmpty())

@@ -188,8 +188,12 @@ void TestOVSystemEvents::lockAndUnlock()
     QSignalSpy locked(m_events.get(), &OVSystemEvents::sigLocked);
     QSignalSpy unlocked(m_events.get(), &OVSystemEvents::sigUnlocked);
 
-    tell(lockBy, true);
+    // The two sources reach us over two buses, so the screen saver's lock is
+    // seen first; the session's lock and unlock then come in their own order.
+    tell(lockBy == "both" ? "screensaver" : lockBy, true);
     QVERIFY(locked.wait(kWait));
+    if (lockBy == "both")
+        tell("session", true);
     tell(unlockBy, false);
     QVERIFY(unlocked.wait(kWait));
     tell(unlockBy, false);

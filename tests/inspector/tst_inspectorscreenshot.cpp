@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>

@@ -66,15 +66,16 @@ std::optional<QByteArray> takeInPieces(Display *display, Window window, Atom pro
         if (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue)
             continue;
         Piece piece;
-        if (!takeProperty(display, window, property, incr, piece))
-            return std::nullopt;
-        if (piece.type == None) // a notice that came before the value was taken
+        const bool taken = takeProperty(display, window, property, incr, piece);
+        if (taken && piece.type == None) // a notice that came before the value was taken
             continue;
-        if (piece.bytes.isEmpty())
+        if (taken && piece.bytes.isEmpty())
             return text;
         text += piece.bytes;
-        if (text.size() > OVX11ClipboardReader::kMaxTextBytes)
+        if (!taken || text.size() > OVX11ClipboardReader::kMaxTextBytes) {
+            qWarning("The clipboard's text is too large to keep");
             return std::nullopt;
+        }
     }
     qWarning("The clipboard's owner did not send all of its text in time");
     return std::nullopt;

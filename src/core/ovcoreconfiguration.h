@@ -45,6 +45,9 @@ public:
     static QString getDeviceByDeviceInfoName(const QString &displayName);
     static QSize getDeviceInfoSize(QString deviceId);
     static QJsonObject getDeviceInfo(QString deviceId);
+    // The widest and the tallest key image, knob and information slots
+    // included, of the models the edition supports; 0 x 0 when it has none.
+    static QSize getLargestKeyImageSize();
 
     // Device selector list (ovcoreconfiguration_displaylist.cpp): display names kept in the
     // edition's table of DataCache.db, brought up to date on every read.

@@ -198,3 +198,17 @@ QJsonObject OVCoreConfiguration::getDeviceInfo(QString deviceId)
     const QJsonObject size{{"columns", qMax(0, model->columns)}, {"rows", qMax(0, model->rows)}};
     return QJsonObject{{"name", displayNameOf(*model)}, {"size", size}, {"type", 0}};
 }
+
+QSize OVCoreConfiguration::getLargestKeyImageSize()
+{
+    const QStringList supported = getSupportDevice() + getHiddenDevices();
+    QSize largest(0, 0);
+    for (const DeviceModel &model : deviceModels()) {
+        if (!supported.contains(displayNameOf(model)))
+            continue;
+        for (const char *slotKind : {"Keypad", "Knob", "Information"})
+            largest = largest.expandedTo(
+                Utilities::getDeviceSize(model.id, QLatin1String(slotKind), QSize()));
+    }
+    return largest;
+}

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -20,6 +21,7 @@
 #include <QWidgetAction>
 
 #include "inspector/imagecropperdialog.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "core/ovcoreconfiguration.h"
@@ -31,6 +33,9 @@ namespace {
 const char kNullImageLog[] = "自定义图标数据不能为空！";
 const char kScreenshotMarker[] = "orvane_screenshot";
 constexpr int kCaptureDelayMs = 250;
+// Stored pictures are kept at most this many times the largest key image:
+// sharp enough for any key, small enough for a profile to export fast.
+constexpr int kStoredKeyImageFactor = 4;
 
 OVActionPropertyInspectorLabel::FileChooser &fileChooser()
 {
@@ -48,6 +53,54 @@ QString translated(const char *key, const char *defaultText)
 bool isAnimatedFile(const QString &path)
 {
     return path.endsWith(QLatin1String(".gif")) || path.endsWith(QLatin1String(".webp"));
+}
+
+// Whether decoding a picture of `size` would pass the decoder's memory limit.
+bool withinDecodeLimit(const QSize &size)
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limitBytes <= 0 || qint64(size.width()) * size.height() * 4 <= limitBytes;
+}
+
+QString unreadable(const QString &path, const QString &reason)
+{
+    return translated("IconPictureUnreadable", "The picture \"%1\" cannot be read: %2.")
+        .arg(QFileInfo(path).fileName(), reason);
+}
+
+// Why the picture at `path` cannot be an icon, told before it is decoded;
+// empty when it may be.
+QString pictureProblem(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        return unreadable(path, reader.errorString());
+    if (!withinDecodeLimit(size))
+        return translated("IconPictureTooLarge",
+                          "The picture \"%1\" is %2 x %3 pixels, more than can be opened "
+                          "(at most %4 megapixels).")
+            .arg(QFileInfo(path).fileName())
+            .arg(size.width())
+            .arg(size.height())
+            .arg(qint64(QImageReader::allocationLimit()) / 4);
+    return {};
+}
+
+void showPictureProblem(QWidget *parent, const QString &problem)
+{
+    CustomMessageBox::showWarning(LanguageUtilities::instance(nullptr), parent,
+                                  translated("Tips", "提示"), problem);
+}
+
+// `image` fitted into kStoredKeyImageFactor times the largest key image of
+// the edition's models, its sides in proportion; never enlarged.
+QPixmap fittedForKeys(const QPixmap &image)
+{
+    const QSize bound = OVCoreConfiguration::getLargestKeyImageSize() * kStoredKeyImageFactor;
+    if (bound.isEmpty() || (image.width() <= bound.width() && image.height() <= bound.height()))
+        return image;
+    return image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -103,17 +156,20 @@ void OVActionPropertyInspectorLabel::selectIconFromFile()
                                        Utilities::getOpenFilePath(), filter);
     if (path.isEmpty())
         return;
-    if (isAnimatedFile(path)) {
-        loadMotionGraph(path);
-    } else {
-        const QPixmap image(path);
-        if (!image.isNull())
-            loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(nullptr),
-                                                           path, image.width(), image.height(),
-                                                           CropperShape(1), QSize(-1, -1)),
-                       QStringLiteral("png"));
-    }
     Utilities::saveOpenFilePath(QFileInfo(path).absolutePath());
+    const QString problem = pictureProblem(path);
+    if (!problem.isEmpty())
+        return showPictureProblem(this, problem);
+    if (isAnimatedFile(path))
+        return loadMotionGraph(path);
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) // the header was readable, the rest is not
+        return showPictureProblem(this, unreadable(path, reader.errorString()));
+    loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(nullptr), path,
+                                                   image.width(), image.height(),
+                                                   CropperShape(1), QSize(-1, -1)),
+               QStringLiteral("png"));
 }
 
 void OVActionPropertyInspectorLabel::loadCustomImage(const QString &path)
@@ -136,7 +192,7 @@ void OVActionPropertyInspectorLabel::loadPixmap(const QPixmap &image, const QStr
         OVProfileManager::getCustomImagesName(m_key->getCurrentProfilePath(), "png");
     const QString target = m_key->getCustomImagesAbsolutePath(name);
     // A failed write must not swap the key's working image for a missing file.
-    if (target.isEmpty() || !image.save(target, format.toLatin1().constData(), 100)) {
+    if (target.isEmpty() || !fittedForKeys(image).save(target, format.toLatin1().constData(), 100)) {
         QFile::remove(target);
         qWarning().noquote() << "Could not store the key image at" << target;
         return;

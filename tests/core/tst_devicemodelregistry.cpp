@@ -43,6 +43,8 @@ private slots:
     void displayNameMapsBack_data();
     void displayNameMapsBack();
     void everyEditionDeviceNameRoundTrips();
+    void largestKeyImagePerEdition_data();
+    void largestKeyImagePerEdition();
 };
 
 void TestDeviceModelRegistry::cleanup()
@@ -330,6 +332,24 @@ void TestDeviceModelRegistry::everyEditionDeviceNameRoundTrips()
             QVERIFY2(OVCoreConfiguration::getDeviceInfoName(id) == name, qPrintable(where));
         }
     }
+}
+
+void TestDeviceModelRegistry::largestKeyImagePerEdition_data()
+{
+    QTest::addColumn<QString>("buildId");
+    QTest::addColumn<QSize>("largest");
+    QTest::newRow("one model") << "Cadmira_Zizi" << QSize(100, 100);
+    QTest::newRow("small keys") << "ORVANE_KXM" << QSize(74, 74);
+    // Widest of all is a knob's image.
+    QTest::newRow("a knob among keys") << "ORVANE_QUORL_Test" << QSize(176, 112);
+}
+
+void TestDeviceModelRegistry::largestKeyImagePerEdition()
+{
+    QFETCH(QString, buildId);
+    QFETCH(QSize, largest);
+    OVCoreConfiguration::overrideBuildIdForTesting(buildId);
+    QCOMPARE(OVCoreConfiguration::getLargestKeyImageSize(), largest);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceModelRegistry)

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <memory>
 
 #include "ovlibrary/storage/downloader.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "gifwriter.h"
 #include "inspector/imagecropperdialog.h"
 #include "keyslotfixture.h"
@@ -153,6 +155,10 @@ private slots:
     void webIconLookups_data();
     void webIconLookups();
     void offlineRequestsNothing();
+    void chosenPicturesAreStoredAtMostFourKeysLarge_data();
+    void chosenPicturesAreStoredAtMostFourKeysLarge();
+    void unusablePicturesAreExplained_data();
+    void unusablePicturesAreExplained();
 
 private:
     OVActionCanvasLabel *showKey(const QString &image = QStringLiteral("custom.png"));
@@ -161,6 +167,7 @@ private:
     int keyImages();
 
     QTemporaryDir m_dir;
+    const int m_allocationLimit = QImageReader::allocationLimit();
     ViewKeypad m_keypad;
     std::unique_ptr<OVDeviceDisplayWidget> m_view;
     std::unique_ptr<OVActionPropertyInspectorLabel> m_label;
@@ -208,6 +215,8 @@ void TestKeyIconChooser::cleanup()
 {
     OVActionPropertyInspectorLabel::setFileChooserForTesting({});
     ImageCropperDialog::setResponder({});
+    CustomMessageBox::setResponder({});
+    QImageReader::setAllocationLimit(m_allocationLimit);
     Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Online);
     m_label.reset();
     m_view.reset();
@@ -491,6 +500,81 @@ void TestKeyIconChooser::offlineRequestsNothing()
 
     QCOMPARE(web.requests(), QStringList());
     QCOMPARE(storedImage(), QString("custom.png"));
+}
+
+void TestKeyIconChooser::chosenPicturesAreStoredAtMostFourKeysLarge_data()
+{
+    QTest::addColumn<QSize>("chosen");
+    QTest::addColumn<QSize>("stored");
+    // The edition's keys show 100 x 100.
+    QTest::newRow("photo") << QSize(1600, 1200) << QSize(400, 300);
+    QTest::newRow("tall") << QSize(500, 2000) << QSize(100, 400);
+    QTest::newRow("just fits") << QSize(400, 400) << QSize(400, 400);
+    QTest::newRow("small, not enlarged") << QSize(50, 40) << QSize(50, 40);
+}
+
+void TestKeyIconChooser::chosenPicturesAreStoredAtMostFourKeysLarge()
+{
+    QFETCH(QSize, chosen);
+    QFETCH(QSize, stored);
+    showKey();
+    const QString path = TestSupport::writeFileIn(m_dir, "photo.png", pngOf(chosen, Qt::green));
+    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &) { return path; });
+    ImageCropperDialog::setResponder([](const QString &chosenPath) { return QPixmap(chosenPath); });
+
+    m_label->selectIconFromFile();
+
+    QVERIFY(storedImage() != QLatin1String("custom.png"));
+    QCOMPARE(storedPicture().size(), stored);
+    QCOMPARE(storedPicture().pixelColor(stored.width() / 2, stored.height() / 2), QColor(Qt::green));
+}
+
+void TestKeyIconChooser::unusablePicturesAreExplained_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("told");
+    const QByteArray png = pngOf({64, 64}, Qt::green);
+    QTest::newRow("not a picture") << "notes.png" << QByteArray("plain text, no picture")
+                                   << "The picture \"notes.png\" cannot be read: ";
+    QTest::newRow("cut short") << "cut.png" << png.left(png.size() / 2)
+                               << "The picture \"cut.png\" cannot be read: ";
+    // With the decoder's limit at 4 MB: 1200 x 1000 pixels take 4.8 MB.
+    QTest::newRow("beyond the decode limit")
+        << "huge.png" << pngOf({1200, 1000}, Qt::green)
+        << "The picture \"huge.png\" is 1200 x 1000 pixels, more than can be opened (at most 1 megapixels).";
+}
+
+void TestKeyIconChooser::unusablePicturesAreExplained()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, told);
+    showKey();
+    QImageReader::setAllocationLimit(4);
+    const QString path = TestSupport::writeFileIn(m_dir, name, content);
+    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &) { return path; });
+    int crops = 0;
+    ImageCropperDialog::setResponder([&](const QString &chosenPath) {
+        ++crops;
+        return QPixmap(chosenPath);
+    });
+    QStringList boxes;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    CustomMessageBox::setResponder([&](QMessageBox::Icon icon, const QString &, const QString &text) {
+        boxes << text;
+        shownIcon = icon;
+        return QMessageBox::Ok;
+    });
+
+    m_label->selectIconFromFile();
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(shownIcon, QMessageBox::Warning);
+    QVERIFY2(boxes.first().startsWith(told), qPrintable(boxes.first()));
+    QCOMPARE(crops, 0);
+    QCOMPARE(storedImage(), QString("custom.png"));
+    QCOMPARE(keyImages(), 0);
 }
 
 QTEST_MAIN(TestKeyIconChooser)

@@ -2,18 +2,49 @@
 // clipboard, each optionally followed by Return, reaching a focused line
 // edit through a real X server.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/system/simulatedkeyboardevent.h"
 #include "ovlibrary/system/simulatedmouseevent.h"
 #include "testmain.h"
+#include "x11clipboardowner.h"
 #include "xvfbserver.h"
 
 namespace {
+
+// The longest the GUI thread may go without running its timers.
+constexpr int kMaxStallMs = 300;
+
+// The longest gap between ticks of a 20 ms timer while it runs: how long
+// the GUI thread was kept from its events.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_since.start();
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+    qint64 longest() { return qMax(m_longest, m_since.elapsed()); }
+
+private:
+    void tick()
+    {
+        m_longest = qMax(m_longest, m_since.restart());
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 } // namespace
 
@@ -54,8 +85,13 @@ private slots:
     void initTestCase();
     void textArrives_data();
     void textArrives();
+    void secretPasteKeepsAnotherClientsText_data();
+    void secretPasteKeepsAnotherClientsText();
+    void secretPasteDoesNotWaitForASilentOwner();
 
 private:
+    void pasteSecret(const QString &secret);
+
     QLineEdit m_edit;
 };
 
@@ -114,6 +150,53 @@ void TestKeySlotTypingOnX11::textArrives()
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     else // a password does not stay on the clipboard
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("before"), 5000);
+}
+
+// The secret reaches the focused edit while the GUI thread keeps answering.
+void TestKeySlotTypingOnX11::pasteSecret(const QString &secret)
+{
+    m_edit.clear();
+    StallMeter stalls;
+    OVActionCanvasLabel slot(nullptr, nullptr);
+    slot.onCopyPasteSecretData(secret, false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_edit.text(), secret, 5000);
+    // The restore comes a second after the paste.
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsClipboard()
+                                 || QGuiApplication::clipboard()->text() != secret,
+                             5000);
+    QVERIFY2(stalls.longest() <= kMaxStallMs,
+             qPrintable(QStringLiteral("the GUI thread stalled for %1 ms").arg(stalls.longest())));
+}
+
+void TestKeySlotTypingOnX11::secretPasteKeepsAnotherClientsText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("short") << QByteArray("before \xc3\xa9");
+    QTest::newRow("sent in pieces") << QByteArray(5 * X11ClipboardOwner::kPieceBytes + 17, 'b');
+}
+
+// Only the text is kept, and it comes back once the secret was pasted.
+void TestKeySlotTypingOnX11::secretPasteKeepsAnotherClientsText()
+{
+    QFETCH(QByteArray, text);
+    X11ClipboardOwner owner(X11ClipboardOwner::Mode::Answering, text);
+    QVERIFY(owner.owns());
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsClipboard(), 5000);
+    pasteSecret("pw");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(text));
+}
+
+// An owner that never answers: the secret is pasted and then removed, and
+// nothing waits for the owner longer than a moment.
+void TestKeySlotTypingOnX11::secretPasteDoesNotWaitForASilentOwner()
+{
+    X11ClipboardOwner owner(X11ClipboardOwner::Mode::Silent);
+    QVERIFY(owner.owns());
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsClipboard(), 5000);
+    QTest::ignoreMessage(QtWarningMsg, "The clipboard's owner did not answer in time");
+    pasteSecret("pw");
+    QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
 }
 
 OV_TEST_MAIN_WITH_X11_RERUN(TestKeySlotTyping, TestKeySlotTypingOnX11)

@@ -8,34 +8,40 @@
 #include <QThread>
 #include <QTimer>
 
-#include <memory>
+#include <optional>
+
+#include "ovlibrary/system/ovx11clipboardreader.h"
 
 namespace {
 
-// Another application's clipboard can be of any size: a larger one is not
-// kept, and is then lost after a secret paste.
-constexpr qsizetype kMaxSavedBytes = 64 * 1024 * 1024;
+// The whole wait for another application's clipboard before a secret
+// paste: the GUI thread and every keypad event wait with it.
+constexpr int kSaveDeadlineMs = 150;
 const QString kSecretHint = QStringLiteral("x-kde-passwordManagerHint");
 
-// A copy of every format the clipboard offers now; null when it is empty
-// or too large to keep.
-QMimeData *snapshot(const QMimeData *current)
+// Whether the clipboard can be read without asking another X11 client.
+bool readableHere(const QClipboard *clipboard)
 {
-    const QStringList formats = current ? current->formats() : QStringList();
-    if (formats.isEmpty())
-        return nullptr;
-    auto copy = std::make_unique<QMimeData>();
-    qsizetype total = 0;
-    for (const QString &format : formats) {
-        const QByteArray data = current->data(format);
-        total += data.size();
-        if (total > kMaxSavedBytes) {
-            qWarning("The clipboard is too large to be restored after the paste");
-            return nullptr;
-        }
-        copy->setData(format, data);
-    }
-    return copy.release();
+    return QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsClipboard();
+}
+
+bool holdsSecret(const QClipboard *clipboard)
+{
+    if (!readableHere(clipboard))
+        return false;
+    const QMimeData *current = clipboard->mimeData();
+    return current && current->hasFormat(kSecretHint);
+}
+
+// Only the text is kept, and only when its owner answers in time.
+std::optional<QString> savedText(const QClipboard *clipboard)
+{
+    if (!readableHere(clipboard))
+        return OVX11ClipboardReader::readText(kSaveDeadlineMs);
+    const QMimeData *current = clipboard->mimeData();
+    if (current && current->hasText())
+        return current->text();
+    return std::nullopt;
 }
 
 } // namespace
@@ -55,13 +61,12 @@ bool WinClipboard::copySecret(const QString &text, int restoreAfterMs)
     if (!onGuiThread())
         return false;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    // A secret still waiting for its restore is never kept: the clipboard
-    // from before that one comes back instead.
-    static std::shared_ptr<QMimeData> beforeSecrets;
-    const QMimeData *current = clipboard->mimeData();
-    if (!current || !current->hasFormat(kSecretHint))
-        beforeSecrets.reset(snapshot(current));
-    std::shared_ptr<QMimeData> previous = beforeSecrets;
+    // A secret still waiting for its restore is never kept: the text from
+    // before that one comes back instead.
+    static std::optional<QString> beforeSecrets;
+    if (!holdsSecret(clipboard))
+        beforeSecrets = savedText(clipboard);
+    const std::optional<QString> previous = beforeSecrets;
 
     auto *secret = new QMimeData;
     secret->setText(text);
@@ -73,14 +78,10 @@ bool WinClipboard::copySecret(const QString &text, int restoreAfterMs)
         // Gone, or no longer the clipboard's: something else was copied.
         if (ours.isNull() || clipboard->mimeData() != ours)
             return;
-        if (previous) {
-            auto *restored = new QMimeData;
-            for (const QString &format : previous->formats())
-                restored->setData(format, previous->data(format));
-            clipboard->setMimeData(restored);
-        } else {
+        if (previous)
+            clipboard->setText(*previous);
+        else
             clipboard->clear();
-        }
     });
     return true;
 }

@@ -18,9 +18,11 @@ public:
     // Puts `text` on the clipboard; false when it could not.
     bool copy(const QString &text);
     // Puts a secret `text` on the clipboard for one paste: clipboard
-    // managers are asked not to keep it, and what the clipboard held before
-    // comes back after `restoreAfterMs`, unless something else was copied
-    // meanwhile. The delay leaves the pasting application time to fetch it.
+    // managers are asked not to keep it, and after `restoreAfterMs` the
+    // clipboard's text from before comes back (or it is emptied when there
+    // was none, or its owner did not answer within 150 ms), unless something
+    // else was copied meanwhile. The delay leaves the pasting application
+    // time to fetch the secret.
     bool copySecret(const QString &text, int restoreAfterMs = 1000);
     // The key names that paste in most applications here: Control and V.
     QStringList getPasteCommand() const;

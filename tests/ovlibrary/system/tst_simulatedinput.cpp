@@ -137,13 +137,14 @@ void TestSimulatedInput::secretLeavesTheClipboardAsItWas()
     WinClipboard clipboard;
     auto *before = new QMimeData;
     before->setText("before");
-    before->setData("application/x-orvane-test", "kept");
+    before->setData("application/x-orvane-test", "other");
     system->setMimeData(before);
     QVERIFY(clipboard.copySecret("pw", 20));
     QCOMPARE(system->text(), QStringLiteral("pw"));
     QCOMPARE(system->mimeData()->data("x-kde-passwordManagerHint"), QByteArray("secret"));
     QTRY_COMPARE_WITH_TIMEOUT(system->text(), QStringLiteral("before"), 5000);
-    QCOMPARE(system->mimeData()->data("application/x-orvane-test"), QByteArray("kept"));
+    // Only the text is kept: other formats could each keep the GUI thread waiting.
+    QVERIFY(!system->mimeData()->hasFormat("application/x-orvane-test"));
 
     // A second secret before the first is restored brings back the clipboard
     // from before both, never the first secret.

@@ -1,0 +1,253 @@
+// The property inspector as a user sees it: the text panel of a key, and
+// the title style popup opened over it, each compared with its reference
+// picture in the tree (a pixel differs when one of its channels is more
+// than kPixelThreshold away; a picture passes while at most kDifferingShare
+// of its pixels differ). Every check box, radio button and toggle must look
+// unlike itself once checked.
+//
+// After an intended change of the inspector, renew the references with
+//   ORVANE_RENEW_SCREENSHOT=1 bash scripts/headless-env.sh ctest --test-dir build -R tst_inspectorscreenshot
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/ovbuiltinactions.h"
+#include "actioneditors/fontstylewidget.h"
+#include "core/ovcoreconfiguration.h"
+#include "devicecanvas/ovdevicedisplaywidget.h"
+#include "inspector/ovpropertyinspectorwidget.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "keyslotfixture.h"
+#include "profiles/ovprofilemanager.h"
+#include "testsupport.h"
+#include "viewkeypad.h"
+
+namespace {
+
+constexpr int kPixelThreshold = 40;
+constexpr double kDifferingShare = 0.005;
+// The share of its indicator (a toggle's whole face) in which a control
+// must differ from itself unchecked: more than a thin mark.
+constexpr double kMinStateDifference = 0.25;
+// Pixels of an unchecked indicator that must stand out from the background.
+constexpr int kMinIndicatorOutline = 30;
+const QString kReferenceDir = QStringLiteral(OV_SCREENSHOT_REFERENCE_DIR);
+const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
+const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto *one = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+        const auto *other = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int distance = qMax(qMax(std::abs(qRed(one[x]) - qRed(other[x])),
+                                           std::abs(qGreen(one[x]) - qGreen(other[x]))),
+                                      std::abs(qBlue(one[x]) - qBlue(other[x])));
+            if (distance > kPixelThreshold)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QImage picture(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The indicator of a check box or radio button; a toggle's whole face.
+QRect indicatorOf(QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    if (qobject_cast<QCheckBox *>(button))
+        return button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button);
+    if (qobject_cast<QRadioButton *>(button))
+        return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    return button->rect();
+}
+
+// Pixels of `area` unlike `background`.
+int pixelsUnlike(const QImage &image, const QRect &area, QRgb background)
+{
+    QImage plain(area.size(), QImage::Format_RGB32);
+    plain.fill(background);
+    return differingPixels(image.copy(area), plain);
+}
+
+} // namespace
+
+class TestInspectorScreenshot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void checkedLooksUnlikeUnchecked_data();
+    void checkedLooksUnlikeUnchecked();
+    void inspectorLooksAsTheReference_data();
+    void inspectorLooksAsTheReference();
+
+private:
+    FontStyleWidget *openTitlePopup();
+
+    ViewKeypad m_keypad;
+    std::unique_ptr<OVDeviceDisplayWidget> m_view;
+    std::unique_ptr<OVPropertyInspectorWidget> m_inspector;
+    ProfileData m_page;
+};
+
+void TestInspectorScreenshot::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
+    language->setLanguageString("en");
+    QVERIFY(ViewPages::stage(m_keypad, m_view, m_page, kModel));
+    m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
+    OVActionCanvasLabel *key = ViewPages::slotAt(*m_view, kPosition);
+    QVERIFY(key);
+    const QJsonObject settings{{"pastedText", "Hello"}, {"isSendingEnter", true}, {"useCopyAndPaste", false}};
+    key->setActionData(KeySlotFixture::pluginAction(OVBuiltInActions::kText, QString(), settings));
+    m_inspector->showActionPropertyInspectorWidget(key);
+    m_inspector->resize(700, 320);
+    m_inspector->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_inspector.get()));
+    QVERIFY(m_inspector->findChild<QCheckBox *>("TextEnter")->isChecked());
+}
+
+void TestInspectorScreenshot::cleanupTestCase()
+{
+    m_inspector.reset();
+    m_view.reset();
+    m_keypad.stop();
+    OVProfileManager::release();
+    TestSupport::clearDataFolder();
+}
+
+FontStyleWidget *TestInspectorScreenshot::openTitlePopup()
+{
+    auto *popup = m_inspector->findChild<FontStyleWidget *>();
+    if (!popup->isVisible())
+        m_inspector->showTitleStyleDialog();
+    return popup;
+}
+
+void TestInspectorScreenshot::checkedLooksUnlikeUnchecked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inPopup");
+    QTest::newRow("text panel: Enter") << "TextEnter" << false;
+    QTest::newRow("text panel: copy and paste") << "UseCopyAndPaste" << false;
+    QTest::newRow("radio button") << "sampleRadioButton" << false;
+    QTest::newRow("title popup: hide title") << "hideTitleCheckBox" << true;
+    QTest::newRow("title popup: bottom") << "bottomPositionButton" << true;
+    QTest::newRow("title popup: middle") << "middlePositionButton" << true;
+    QTest::newRow("title popup: top") << "topPositionButton" << true;
+    QTest::newRow("title popup: bold") << "boldButton" << true;
+    QTest::newRow("title popup: italic") << "italicButton" << true;
+    QTest::newRow("title popup: underline") << "underlineButton" << true;
+}
+
+void TestInspectorScreenshot::checkedLooksUnlikeUnchecked()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inPopup);
+    // No radio button of the inspector is on the text panel: one placed
+    // there takes the same style sheet.
+    std::unique_ptr<QRadioButton> sample;
+    if (name == QLatin1String("sampleRadioButton")) {
+        sample = std::make_unique<QRadioButton>("Sample", m_inspector->findChild<QCheckBox *>("TextEnter")->parentWidget());
+        sample->setObjectName(name);
+        sample->adjustSize();
+        sample->show();
+    }
+    QWidget *owner = inPopup ? static_cast<QWidget *>(openTitlePopup()) : m_inspector.get();
+    auto *button = owner->findChild<QAbstractButton *>(name);
+    QVERIFY(button);
+    // The checked one of an exclusive set cannot be unchecked otherwise.
+    QButtonGroup *group = button->group();
+    if (group)
+        group->setExclusive(false);
+    const bool autoExclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    const bool wasChecked = button->isChecked();
+    const QSignalBlocker quiet(button);
+    button->setChecked(false);
+    const QImage unchecked = picture(button);
+    button->setChecked(true);
+    const QImage checked = picture(button);
+    button->setChecked(wasChecked);
+    button->setAutoExclusive(autoExclusive);
+    if (group)
+        group->setExclusive(true);
+
+    const QRect indicator = indicatorOf(button);
+    QVERIFY(!indicator.isEmpty());
+    const int differing = differingPixels(unchecked.copy(indicator), checked.copy(indicator));
+    const int needed = int(kMinStateDifference * indicator.width() * indicator.height());
+    QVERIFY2(differing >= needed, qPrintable(QStringLiteral("checked and unchecked differ in %1 of %2 x %3 pixels")
+                                                 .arg(differing).arg(indicator.width()).arg(indicator.height())));
+    if (indicator == button->rect())
+        return;
+    // An unchecked box or circle is drawn too, not left to the background.
+    const QRgb background = unchecked.pixel(unchecked.width() - 1, unchecked.height() - 1);
+    const int outline = pixelsUnlike(unchecked, indicator, background);
+    QVERIFY2(outline >= kMinIndicatorOutline,
+             qPrintable(QStringLiteral("the unchecked indicator shows in %1 pixels").arg(outline)));
+}
+
+void TestInspectorScreenshot::inspectorLooksAsTheReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("text panel") << "inspector-textpanel.png";
+    QTest::newRow("title style popup") << "inspector-titlepopup.png";
+}
+
+void TestInspectorScreenshot::inspectorLooksAsTheReference()
+{
+    QFETCH(QString, reference);
+    const bool popup = reference.contains("titlepopup");
+    const QImage shown = picture(popup ? static_cast<QWidget *>(openTitlePopup()) : m_inspector.get());
+    const QString path = QDir(kReferenceDir).filePath(reference);
+    if (qEnvironmentVariableIntValue("ORVANE_RENEW_SCREENSHOT") == 1) {
+        QVERIFY(QDir().mkpath(kReferenceDir));
+        QVERIFY(shown.save(path, "PNG"));
+        qInfo().noquote() << "reference renewed:" << path;
+        return;
+    }
+    // What was seen stays in the test's home for a look after a failure.
+    const QString seen = QDir(qEnvironmentVariable("HOME")).filePath("seen-" + reference);
+    shown.save(seen, "PNG");
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!expected.isNull(), qPrintable("no reference picture " + path
+                                            + "; make it with ORVANE_RENEW_SCREENSHOT=1"));
+    QVERIFY2(expected.size() == shown.size(),
+             qPrintable(QStringLiteral("shown %1x%2, reference %3x%4; seen: %5")
+                            .arg(shown.width()).arg(shown.height())
+                            .arg(expected.width()).arg(expected.height()).arg(seen)));
+    const int differing = differingPixels(shown, expected);
+    const int allowed = int(kDifferingShare * shown.width() * shown.height());
+    QVERIFY2(differing <= allowed,
+             qPrintable(QStringLiteral("%1 pixels differ, %2 allowed; seen: %3").arg(differing).arg(allowed).arg(seen)));
+}
+
+QTEST_MAIN(TestInspectorScreenshot)
+#include "tst_inspectorscreenshot.moc"

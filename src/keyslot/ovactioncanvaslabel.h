@@ -545,6 +545,9 @@ private:
     bool m_keyDown = false;
     FileInformation m_fileInformation;
     QString m_tmpDisplayString;
+    // State 0's title in the installed plugin's manifest; a drop copies it
+    // into the states, where it still is not the user's own title.
+    QString m_manifestTitle;
     QByteArray m_tmpDisplayImageData;
     QImage m_motionGraphFrame;
     int m_target = 0;

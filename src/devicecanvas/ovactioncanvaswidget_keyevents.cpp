@@ -68,9 +68,14 @@ void applyState(OVActionCanvasLabel *slot, int state, PressRule rule)
             slot->performActionKeyDown();
         return;
     }
+    // A release belongs to the key that was pressed: when the press turned
+    // the page (a folder opened under the finger), nothing here runs.
+    const bool pressedHere = slot->isHeldOnShownPage();
     slot->onKeyDown(false);
     if (!(rotate && rule != PressRule::Network))
         slot->sendThisPixmap();
+    if (!pressedHere)
+        return;
     if (actsOnRelease)
         slot->performActionKeyDown();
     else

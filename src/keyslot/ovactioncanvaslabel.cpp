@@ -171,6 +171,7 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
 {
     stopPerformMultiAction();
     m_action = action;
+    m_manifestTitle.clear();
     if (m_location == kDetachedLocation)
         return;
 
@@ -190,6 +191,8 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
         m_action.DisableCaching = manifestFlag(entry, "DisableCaching", false);
         m_action.VisibleInActionsList = manifestFlag(entry, "VisibleInActionsList", true);
         m_action.UserTitleEnabled = manifestFlag(entry, "UserTitleEnabled", true);
+        const QJsonObject firstState = entry.value("States").toArray().at(0).toObject();
+        m_manifestTitle = firstState.value("Title").toString();
     }
     if (m_location == -1)
         return;
@@ -219,6 +222,7 @@ void OVActionCanvasLabel::resetActionData()
     m_row = position.y();
     m_action = emptyAction(m_column, m_row);
     m_pluginFilePath.clear();
+    m_manifestTitle.clear();
     m_fileInformation = FileInformation();
 
     updateThisPixmap();

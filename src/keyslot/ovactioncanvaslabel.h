@@ -335,8 +335,13 @@ public:
     // The only way a slot loses its selection.
     void changeToReleaseStyles();
     bool isOnClickStyles() const;
-    // While held, the sender shows the key's pressed look.
+    // While held, the sender shows the key's pressed look. A press also
+    // notes the page and action on show, since the press may change them
+    // (a folder opens where its back key sits).
     void onKeyDown(bool down);
+    // False while the key is held since the slot showed another page or
+    // action: its release then belongs to nothing shown now.
+    bool isHeldOnShownPage() const;
 
     // ---- Passwords (ovactioncanvaslabel_passwords.cpp) ----
     // A password action keeps its text in the system keychain under its
@@ -459,6 +464,7 @@ private:
     // The slot's own state object at `stateIndex`; {} outside.
     QJsonObject ownState(int stateIndex) const;
     QString composedFontStyle(bool bold, bool italic) const;
+    QString shownPageAndAction() const;
     // Moves <page>/<column,row>/CustomImages/state0.png into the page's
     // Images folder under `newName`.
     void migrateLegacyCustomImage(const QString &newName);
@@ -543,8 +549,12 @@ private:
     bool m_doubleClicked = false;
     bool m_clickedStyle = false;
     bool m_keyDown = false;
+    QString m_heldOn; // the page and action a held key went down on
     FileInformation m_fileInformation;
     QString m_tmpDisplayString;
+    // State 0's title in the installed plugin's manifest; a drop copies it
+    // into the states, where it still is not the user's own title.
+    QString m_manifestTitle;
     QByteArray m_tmpDisplayImageData;
     QImage m_motionGraphFrame;
     int m_target = 0;

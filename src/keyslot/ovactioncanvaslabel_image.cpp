@@ -30,6 +30,8 @@ OVKeyImageComposer::Key OVActionCanvasLabel::imageKey() const
     key.mainProfilePath = m_currentMainProfilePath;
     key.pluginFolder = m_pluginFilePath;
     key.displayText = m_tmpDisplayString;
+    if (!standsForItem())
+        key.defaultTitle = m_manifestTitle;
     key.displayImage = m_tmpDisplayImageData;
     key.backgroundImage = m_tmpBackgroundImage;
     key.target = m_target;

@@ -60,7 +60,22 @@ void OVActionCanvasLabel::changeToReleaseStyles()
 
 bool OVActionCanvasLabel::isOnClickStyles() const { return m_clickedStyle; }
 
-void OVActionCanvasLabel::onKeyDown(bool down) { m_keyDown = down; }
+void OVActionCanvasLabel::onKeyDown(bool down)
+{
+    m_keyDown = down;
+    m_heldOn = down ? shownPageAndAction() : QString();
+}
+
+bool OVActionCanvasLabel::isHeldOnShownPage() const
+{
+    return !m_keyDown || m_heldOn == shownPageAndAction();
+}
+
+// Not the ActionID: a press may give the action its first one.
+QString OVActionCanvasLabel::shownPageAndAction() const
+{
+    return m_currentProfilePath + QLatin1Char('\n') + m_action.UUID;
+}
 
 void OVActionCanvasLabel::enterEvent(QEnterEvent *event)
 {

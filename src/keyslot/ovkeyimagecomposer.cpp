@@ -542,7 +542,8 @@ QString OVKeyImageComposer::titleText() const
     const QString title = m_action.UserTitleEnabled
         ? recordStates().at(0).toObject().value("Title").toString()
         : QString();
-    return title.isEmpty() ? m_key.displayText : title;
+    const bool usersOwn = !title.isEmpty() && title != m_key.defaultTitle;
+    return usersOwn || m_key.displayText.isEmpty() ? title : m_key.displayText;
 }
 
 QString OVKeyImageComposer::pageIndicatorText() const

@@ -47,6 +47,9 @@ public:
         // Set by plugins and the secondary screen, held in memory only. A
         // target past 1 (or below 0) hides the title.
         QString displayText;
+        // State 0's title as the action's manifest gives it: no title of the
+        // user's, so the display text shows over it.
+        QString defaultTitle;
         QByteArray displayImage;
         QByteArray backgroundImage;
         int target = 0;

@@ -24,6 +24,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "testpluginhost.h"
 #include "testsupport.h"
+#include "OVCommon/src/utilities.h"
 #include "viewkeypad.h"
 
 namespace {
@@ -32,6 +33,8 @@ constexpr int kWait = 10000;
 const QString kAction = QStringLiteral("com.example.keyevents.action");
 const QString kRotate = QStringLiteral("com.nevric.orvane.profile.rotate");
 const QString kPageNext = QStringLiteral("com.nevric.orvane.page.next");
+const QString kOpenChild = QStringLiteral("com.nevric.orvane.profile.openchild");
+const QString kBackToParent = QStringLiteral("com.nevric.orvane.profile.backtoparent");
 const QString kMarkerId = QStringLiteral("99999999-0000-0000-0000-000000000000");
 
 // The action id of a key names its location and its view's tag, so what
@@ -92,6 +95,7 @@ private slots:
     void eventReachesTheSlotByTheModelsRule();
     void navigationKeysActOnceOnRelease_data();
     void navigationKeysActOnceOnRelease();
+    void folderOpenedByAPressStaysOpenOnItsRelease();
     void sceneKeysSwitchTheProfile_data();
     void sceneKeysSwitchTheProfile();
     void modeCodesSwitchTheDevicesView();
@@ -107,6 +111,8 @@ private:
                                     const QString &serial = QString());
     // Sends a key event from the keypad; true once the canvas has had it.
     bool sendKey(int code, int state);
+    // The same for a control command of the keypad ("press 11").
+    bool keypadSends(const QString &command);
     // The key and knob events the plugin received for the views' keys, as
     // "keyDown 3" ("keyUp 5@1" for view tag 1, "dialRotate 20 1" with the
     // ticks), up to a marker key clicked now: their delayed key-ups are in.
@@ -178,10 +184,14 @@ OVDeviceDisplayWidget *TestCanvasKeyEvents::openView(const QString &model, bool 
 
 bool TestCanvasKeyEvents::sendKey(int code, int state)
 {
+    return keypadSends(QStringLiteral("raw %1 %2").arg(code).arg(state));
+}
+
+bool TestCanvasKeyEvents::keypadSends(const QString &command)
+{
     // Connected after the canvas: once it fires, the canvas has had the event.
     QSignalSpy handled(m_view, &OVDeviceDisplayWidget::sigHandleKeyEvents);
-    return m_keypad.command(QStringLiteral("raw %1 %2").arg(code).arg(state)) == "ok"
-           && handled.wait(kWait);
+    return m_keypad.command(command) == "ok" && handled.wait(kWait);
 }
 
 QStringList TestCanvasKeyEvents::slotEvents()
@@ -326,6 +336,36 @@ void TestCanvasKeyEvents::navigationKeysActOnceOnRelease()
     QCOMPARE(sentOnRelease.size(), imageOnRelease ? 1 : 0);
     QCOMPARE(acted.size(), 1);
     QCOMPARE(slotEvents(), QStringList());
+}
+
+// The folder key sits where the folder puts its back key: the press opens
+// the folder, and its release belongs to the folder key, not to the back
+// key now shown under the finger.
+void TestCanvasKeyEvents::folderOpenedByAPressStaysOpenOnItsRelease()
+{
+    const QString model = KeySlotFixture::kModel;
+    QVERIFY(openView(model, true));
+    const int location =
+        Utilities::getLocationByCoordinates(model, OVProfileManager::backToParentPosition(model));
+    OVActionCanvasLabel *slot = slotAtLocation(*m_view, location);
+    QVERIFY(slot);
+    const QString mainPage = slot->getCurrentProfilePath();
+    const ProfileData child = OVProfileManager::instance()->createFolderActionProfile(
+        model, m_view->getPages()->getCurrentMainProfileName());
+    QVERIFY(!child.profileName.isEmpty());
+    ActionData folder = KeySlotFixture::pluginAction(kOpenChild, actionIdOf(location, 0));
+    folder.Settings = QJsonObject{{"ProfileUUID", child.profileName}};
+    slot->setActionData(folder);
+
+    QVERIFY(keypadSends(QStringLiteral("press %1").arg(location)));
+    QCOMPARE(slot->getCurrentProfilePath(), child.profilePath);
+    QCOMPARE(slot->getActionUUID(), kBackToParent);
+    QVERIFY(keypadSends(QStringLiteral("release %1").arg(location)));
+
+    QCOMPARE(slot->getCurrentProfilePath(), child.profilePath);
+    // The back key still works for a press of its own.
+    QVERIFY(keypadSends(QStringLiteral("click %1").arg(location)));
+    QTRY_COMPARE_WITH_TIMEOUT(slot->getCurrentProfilePath(), mainPage, kWait);
 }
 
 void TestCanvasKeyEvents::sceneKeysSwitchTheProfile_data()

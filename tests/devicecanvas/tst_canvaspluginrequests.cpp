@@ -5,6 +5,9 @@
 // The plugin is made to send a request with its "send" command; the canvas
 // is connected to the server's signals as the main window connects it.
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -50,8 +53,11 @@ const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kModeModel = QStringLiteral("Orvane[Q09K]");
 const QString kAction = QStringLiteral("com.example.requests.action");
 const QString kOtherAction = QStringLiteral("com.example.other.action");
+// The test plugin answers a press of this action with the count of presses.
+const QString kCounter = QStringLiteral("com.example.requests.counter");
 const QString kPosition = QStringLiteral("1,0");
 const QString kOtherPosition = QStringLiteral("2,0");
+const QString kFreePosition = QStringLiteral("3,0");
 const QString kContext = QStringLiteral("aaaaaaaa000000000000000000000001");
 const QString kOtherContext = QStringLiteral("bbbbbbbb000000000000000000000002");
 const QString kMissingApplication = QStringLiteral("/nonexistent/orvane-monitored-app");
@@ -82,6 +88,28 @@ bool looksLike(QRgb pixel, Qt::GlobalColor colour)
 QJsonObject pluginKey(const QString &context, const QString &uuid = kAction)
 {
     return ViewPages::imageAction(context, Qt::green, uuid);
+}
+
+// The counter's manifest entry: its state comes with a default title.
+QJsonObject counterAction()
+{
+    return QJsonObject{{"UUID", kCounter},
+                       {"Name", "counter"},
+                       {"States", QJsonArray{QJsonObject{{"Title", "0"}}}}};
+}
+
+// Drops `action` onto `slot` as the action library's drag carries it.
+bool dropLibraryAction(OVActionCanvasLabel *slot, const QJsonObject &action)
+{
+    QMimeData payload;
+    payload.setObjectName("ovAction");
+    payload.setProperty("ovActionData", action);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &payload, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &drop);
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 bool writePicture(const QString &path, Qt::GlobalColor colour)
@@ -121,6 +149,7 @@ private slots:
     void registrationsAreAnswered();
     void setTitleShowsTheTitleAndSavesOnlyTheState_data();
     void setTitleShowsTheTitleAndSavesOnlyTheState();
+    void pluginTitleShowsOverTheManifestsDefaultTitle();
     void modeKeypadOutOfKeypadModeGetsNoImage();
     void setImageShowsDataAndSavesFileNames_data();
     void setImageShowsDataAndSavesFileNames();
@@ -152,6 +181,8 @@ private:
     template<typename Signal>
     bool pluginSends(const QJsonObject &message, Signal signal);
     QString registrationCode() const;
+    // The device record of `slot`'s key drawn with `title` as its own title.
+    QByteArray drawnWithTitle(OVActionCanvasLabel *slot, const QString &title) const;
     // Every message the plugin received since the last call, in order.
     QJsonArray pluginReceived() { return TestPluginRun::received(kAction, kWait); }
     // Waits for the plugin to receive `event`; {} when it did not in time.
@@ -187,7 +218,8 @@ void TestCanvasPluginRequests::initTestCase()
         {"Name", "requests"},
         {"Version", "1.0"},
         {"CodePath", "testplugin"},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}, {"Name", "a"}, {"States", states}}}},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}, {"Name", "a"}, {"States", states}},
+                               counterAction()}},
         {"ApplicationsToMonitor",
          QJsonObject{{"mac", QJsonArray{QCoreApplication::applicationFilePath(),
                                         kMissingApplication}}}}};
@@ -387,6 +419,55 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
     const QStringList keyImage{QStringLiteral("KEY_IMAGE %1 0").arg(key()->getLocation()),
                                "FINISH 0 0"};
     QCOMPARE(settle(), sent ? keyImage : QStringList());
+}
+
+QByteArray TestCanvasPluginRequests::drawnWithTitle(OVActionCanvasLabel *slot,
+                                                    const QString &title) const
+{
+    ActionData action = slot->getActionData();
+    QJsonObject state = action.States.at(0).toObject();
+    state.insert("Title", title);
+    action.States.replace(0, state);
+    OVActionCanvasLabel drawn(m_view->getCurrentDevice(), nullptr);
+    drawn.setLocation(OVActionCanvasLabel::kDetachedLocation);
+    drawn.setActionData(action);
+    drawn.setPluginFilePath(slot->getPluginFilePath());
+    return drawn.getThisImageDataStruct().data;
+}
+
+// A state's default title from the manifest is no title of the user's: the
+// plugin's titles show over it until the user types one; clearing the
+// typed title gives the key back to the plugin.
+void TestCanvasPluginRequests::pluginTitleShowsOverTheManifestsDefaultTitle()
+{
+    QVERIFY(showKeys());
+    OVActionCanvasLabel *counter = key(kFreePosition);
+    QVERIFY(counter && !counter->haveAction());
+    QVERIFY(dropLibraryAction(counter, counterAction()));
+    QCOMPARE(counter->getTitle(0), QStringLiteral("0"));
+    const int location = counter->getLocation();
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad.image(location), drawnWithTitle(counter, "0"), kWait);
+
+    for (const QString &count : QStringList{"1", "2", "3"}) {
+        QSignalSpy titled(m_server, &OVPluginServer::sigSetTitle);
+        QCOMPARE(m_keypad.command(QStringLiteral("press %1").arg(location)), QStringLiteral("ok"));
+        QCOMPARE(m_keypad.command(QStringLiteral("release %1").arg(location)),
+                 QStringLiteral("ok"));
+        QVERIFY(titled.wait(kWait));
+        QCOMPARE(titled.first().at(1).toString(), count);
+    }
+    const QByteArray three = drawnWithTitle(counter, "3");
+    QVERIFY(three != drawnWithTitle(counter, "0"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad.image(location), three, kWait);
+    QCOMPARE(saved(kFreePosition).value("States").toArray().at(0).toObject().value("Title"),
+             QJsonValue("0"));
+
+    counter->setTitle("Mine");
+    counter->sendThisPixmap();
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad.image(location), drawnWithTitle(counter, "Mine"), kWait);
+    counter->setTitle(QString());
+    counter->sendThisPixmap();
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad.image(location), three, kWait);
 }
 
 void TestCanvasPluginRequests::modeKeypadOutOfKeypadModeGetsNoImage()

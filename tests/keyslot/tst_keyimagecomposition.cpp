@@ -124,6 +124,8 @@ private slots:
     void pageTitles();
     void displayTextShowsOnlyWhenAllowed_data();
     void displayTextShowsOnlyWhenAllowed();
+    void displayTextShowsOverTheDefaultTitle_data();
+    void displayTextShowsOverTheDefaultTitle();
     void outlineIsTheInverseColour_data();
     void outlineIsTheInverseColour();
     void multiActionItemIconsAreRounded_data();
@@ -443,6 +445,31 @@ void TestKeyImageComposition::displayTextShowsOnlyWhenAllowed()
     slot->setTmpDisplayString("Live");
     slot->setTarget(target);
     QCOMPARE(slot->getThisImage(true), titled(kPlain, expected));
+}
+
+// The manifest's default title is no title of the user's; any other is.
+void TestKeyImageComposition::displayTextShowsOverTheDefaultTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("displayText");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default title under a plugin's title") << "0" << "3" << "3";
+    QTest::newRow("default title alone") << "0" << "" << "0";
+    QTest::newRow("own title over a plugin's title") << "Mine" << "3" << "Mine";
+    QTest::newRow("cleared title") << "" << "3" << "3";
+}
+
+void TestKeyImageComposition::displayTextShowsOverTheDefaultTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, displayText);
+    QFETCH(QString, expected);
+    ActionData action = actionOf(kPlain, titledState(dataUri(solid(96, 96, Qt::gray)), title));
+    action.Settings.insert("PageIndex", 3);
+    OVKeyImageComposer::Key key = keyOnPage(kPlain);
+    key.defaultTitle = QStringLiteral("0");
+    key.displayText = displayText;
+    QCOMPARE(OVKeyImageComposer(action, key).keyImage(true), titled(kPlain, expected));
 }
 
 void TestKeyImageComposition::outlineIsTheInverseColour_data()

@@ -9,6 +9,8 @@
 //                    "willAppear": the remembered willAppear message of the context,
 //                    "presses": keyDown events seen for the context};
 //       setState    the event's state + 1;
+//     an action whose UUID ends in ".counter" answers with setTitle only:
+//     the number of keyDown events seen for the context ("1", "2", ...);
 //   - "sendToPlugin": payload {"command": "quit"} ends the program;
 //     {"command": "setTitle", "context": c, "title": t} sends setTitle for c;
 //     {"command": "send", "message": m} sends m as it is;
@@ -119,6 +121,12 @@ private:
             payload.value("isInMultiAction").toBool() ? "true" : "false",
         }.join('|');
         const int presses = ++m_presses[context];
+        if (message.value("action").toString().endsWith(QLatin1String(".counter"))) {
+            send({{"event", "setTitle"},
+                  {"context", context},
+                  {"payload", QJsonObject{{"title", QString::number(presses)}}}});
+            return;
+        }
 
         send({{"event", "setTitle"},
               {"context", context},

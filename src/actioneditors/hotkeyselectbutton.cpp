@@ -9,6 +9,7 @@
 #include <QWidgetAction>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ QMenu *HotkeySelectButton::addSubmenu(const QString &title, int minimumWidth,
 void HotkeySelectButton::addEntries(QMenu *menu, const QStringList &names)
 {
     for (const QString &name : names) {
-        QAction *entry = menu->addAction(name);
+        QAction *entry = menu->addAction(HotkeyKeyValueHandler::shownName(name));
         connect(entry, &QAction::triggered, this, [this, name] { emit selectHotKey(name); });
     }
 }

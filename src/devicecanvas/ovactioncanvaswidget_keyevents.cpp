@@ -103,7 +103,7 @@ struct KeyEvent
 
     void logPress(int number, const OVActionCanvasLabel *slot) const
     {
-        emit canvas->sigPrintLog(QStringLiteral("按键%1被按下，对应的动作UUID:'%2'")
+        emit canvas->sigPrintLog(QStringLiteral("Key %1 pressed, action UUID: '%2'")
                                      .arg(number)
                                      .arg(slot ? slot->getActionData().UUID : QString()));
     }
@@ -181,11 +181,11 @@ bool turnFixedKnob(const KeyEvent &event, int code, const FixedKnob (&knobs)[N])
         KnobType type;
         if (!knob.codes.find(code, &type))
             continue;
-        const char *turn = type == OVActionCanvasLabel::KnobPress ? "旋钮被按下"
-                           : type == OVActionCanvasLabel::KnobRotateClockwise ? "旋钮顺时针旋转"
-                                                                              : "旋钮逆时针旋转";
+        const char *turn = type == OVActionCanvasLabel::KnobPress ? "pressed"
+                           : type == OVActionCanvasLabel::KnobRotateClockwise ? "turned clockwise"
+                                                                              : "turned counter-clockwise";
         event.turnKnob(knob.location, type,
-                       QStringLiteral("0x%1").arg(code, 0, 16) + QString::fromUtf8(turn));
+                       QStringLiteral("Knob 0x%1 %2").arg(code, 0, 16).arg(QLatin1String(turn)));
         return true;
     }
     return false;
@@ -198,11 +198,12 @@ bool turnPlacedKnob(const KeyEvent &event, const PlacedKnob (&knobs)[N])
         KnobType type;
         if (!knob.codes.find(event.code, &type))
             continue;
-        const char *turn = type == OVActionCanvasLabel::KnobPress ? "旋钮被按下"
-                           : type == OVActionCanvasLabel::KnobRotateClockwise ? "旋钮加"
-                                                                              : "旋钮减";
+        const char *turn = type == OVActionCanvasLabel::KnobPress ? "pressed"
+                           : type == OVActionCanvasLabel::KnobRotateClockwise ? "up"
+                                                                              : "down";
         const int location = Utilities::getLocationByCoordinates(event.model, knob.column, knob.row);
-        event.turnKnob(location, type, QString::fromLatin1(knob.name) + QString::fromUtf8(turn));
+        event.turnKnob(location, type,
+                       QStringLiteral("Knob %1 %2").arg(QLatin1String(knob.name), QLatin1String(turn)));
         return true;
     }
     return false;
@@ -214,15 +215,15 @@ bool switchProfile(const KeyEvent &event)
     OVActionCanvasWidget *canvas = event.canvas;
     switch (event.code) {
     case 0x25:
-        emit canvas->sigPrintLog(QStringLiteral("第一个按键被按下"));
+        emit canvas->sigPrintLog(QStringLiteral("Scene key 1 pressed"));
         emit canvas->sigSwitchToPreviousProfile(event.model);
         return true;
     case 0x30:
-        emit canvas->sigPrintLog(QStringLiteral("第二个按键被按下"));
+        emit canvas->sigPrintLog(QStringLiteral("Scene key 2 pressed"));
         emit canvas->sigSwitchToDefaultProfile(event.model);
         return true;
     case 0x31:
-        emit canvas->sigPrintLog(QStringLiteral("第三个按键被按下"));
+        emit canvas->sigPrintLog(QStringLiteral("Scene key 3 pressed"));
         emit canvas->sigSwitchToNextProfile(event.model);
         return true;
     default:

@@ -73,7 +73,7 @@ ImageStruct OVActionCanvasWidget::profileKeyRecord(OVActionCanvasLabel *composer
     record.rect = QRect(0, 0, -1, -1);
     const QPixmap image = composer->getThisPixmap();
     if (image.isNull())
-        emit sigPrintLog(QStringLiteral("无法获取图标数据"));
+        emit sigPrintLog(QStringLiteral("Cannot get the icon data"));
     else
         record.data = DataFormatConversion::QPixmapToQByteArrayUseQBuffer(image, "JPG", -1,
                                                                           false, 0.0);

@@ -30,7 +30,7 @@
 
 namespace {
 
-const char kNullImageLog[] = "自定义图标数据不能为空！";
+const char kNullImageLog[] = "The custom icon data is empty";
 const char kScreenshotMarker[] = "orvane_screenshot";
 constexpr int kCaptureDelayMs = 250;
 // Stored pictures are kept at most this many times the largest key image:

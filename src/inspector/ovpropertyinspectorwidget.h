@@ -345,6 +345,7 @@ private:
     };
     void buildHotkeyPanel();
     void addHotkeyRow(HotkeyRowIndex row, const QString &label);
+    void addAccessibilityRows();
     void buildTouchBarPanel();
     void loadHotkeyPanel(OVActionCanvasLabel *key);
     void loadTouchBarPanel(const QString &shortcut);

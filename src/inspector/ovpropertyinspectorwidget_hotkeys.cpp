@@ -16,6 +16,7 @@
 #include "actioneditors/listenhotkeyinputbutton.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "core/ovcoreconfiguration.h"
+#include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "ovlibrary/system/utilitiesmac.h"
 
@@ -24,18 +25,22 @@ namespace {
 // A recorded code that is not a key of the table.
 constexpr unsigned int kIgnoredCode = 179;
 
+#ifdef Q_OS_LINUX
+// Keys are typed through XTest, which asks for no permission.
+constexpr bool kHotkeysNeedPermission = false;
+#else
+constexpr bool kHotkeysNeedPermission = true;
+#endif
+
 struct ModifierFlag
 {
     unsigned int code;
     const char *field;
-    const char *glyph;
 };
 
-// In the order the panel lists them.
 constexpr ModifierFlag kModifierFlags[] = {
-    {55, "KeyCmd", "L⌘"},     {54, "RKeyCmd", "R⌘"},       {59, "KeyCtrl", "L⌃"},
-    {62, "RKeyCtrl", "R⌃"},   {58, "KeyOption", "L⌥"},     {61, "RKeyOption", "R⌥"},
-    {56, "KeyShift", "L⇧"},   {60, "RKeyShift", "R⇧"},
+    {55, "KeyCmd"},    {54, "RKeyCmd"},    {59, "KeyCtrl"},  {62, "RKeyCtrl"},
+    {58, "KeyOption"}, {61, "RKeyOption"}, {56, "KeyShift"}, {60, "RKeyShift"},
 };
 
 const ModifierFlag *modifierOf(unsigned int code)
@@ -99,34 +104,22 @@ QJsonObject storedHotkeyEntry(OVActionCanvasLabel *key, int index)
     return entry;
 }
 
-// The glyphs of the entry's modifiers, then the name of its key.
-QStringList hotkeyDisplayList(OVActionCanvasLabel *key, const QJsonObject &entry, int index)
-{
-    QStringList list;
-    for (const ModifierFlag &flag : kModifierFlags) {
-        if (entry.value(QString::fromUtf8(flag.field)).toBool())
-            list.append(QString::fromUtf8(flag.glyph));
-    }
-    const int code = key->getHotkeyActionCode(QStringLiteral("VKeyCode"), index);
-    if (code >= 0 && code <= 0xFFFF) {
-        const QString name =
-            HotkeyKeyValueHandler::instance()->getKey_Show(static_cast<unsigned short>(code));
-        if (!name.isEmpty())
-            list.append(name);
-    }
-    return list;
-}
-
 } // namespace
 
 void OVPropertyInspectorWidget::buildHotkeyPanel()
 {
     m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
     const QString rotate = translated("Rotate", "旋转");
-    addHotkeyRow(kCounterClockwiseRow, rotate + QStringLiteral(" CCW："));
-    addHotkeyRow(kClockwiseRow, rotate + QStringLiteral(" CW："));
+    const QString colon = LanguageUtilities::instance(nullptr)->labelColon();
+    addHotkeyRow(kCounterClockwiseRow, rotate + QStringLiteral(" CCW") + colon);
+    addHotkeyRow(kClockwiseRow, rotate + QStringLiteral(" CW") + colon);
     addHotkeyRow(kMainRow, QString());
+    if (kHotkeysNeedPermission)
+        addAccessibilityRows();
+}
 
+void OVPropertyInspectorWidget::addAccessibilityRows()
+{
     auto *hint = new QLabel(OVCoreConfiguration::getSoftwareName()
                                 + translated("AccessibilityTips",
                                              "需要访问辅助功能才能正常使用热键功能。"),
@@ -298,10 +291,9 @@ void OVPropertyInspectorWidget::getKeyDownValue(unsigned int code)
     }
     storeHotkeyEntry(key, index, entry);
 
-    const QStringList shown = hotkeyDisplayList(key, entry, index);
+    const QString shown = key->getHotkeyActionDisplayString(index);
     if (m_recordingButton)
-        m_recordingButton->setDisplayText(shown.isEmpty() ? watchingText()
-                                                          : shown.join(QLatin1Char(' ')));
+        m_recordingButton->setDisplayText(shown.isEmpty() ? watchingText() : shown);
     hook->disableMouseHook();
     if (!modifier)
         hook->disableHook();
@@ -335,17 +327,18 @@ void OVPropertyInspectorWidget::getHotKey(const QString &name)
         return;
     const int row = isKnob(key) ? hotkeyRowOf(sender()) : kMainRow;
     const int index = hotkeyEntryIndex(key, row);
+    const QString shown = HotkeyKeyValueHandler::shownName(name);
     if (row >= 0)
-        m_hotkeyRows[row].record->setDisplayText(name);
+        m_hotkeyRows[row].record->setDisplayText(shown);
     const int value = HotkeyKeyValueHandler::instance()->getValue(name) & 0xFF;
     if (value == key->getHotkeyActionCode(QStringLiteral("VKeyCode"), index))
         return;
     QJsonObject entry = storedHotkeyEntry(key, index);
     entry.insert(QStringLiteral("VKeyCode"), value);
     storeHotkeyEntry(key, index, entry);
-    key->setTitle(name);
+    key->setTitle(shown);
     if (multiActionConfigShown && currentMultiActionItemIndex != -1)
-        emit sigMultiActionItemTitleChanged(name, currentMultiActionItemIndex);
+        emit sigMultiActionItemTitleChanged(shown, currentMultiActionItemIndex);
     else
         resendKeyImage(key);
 }

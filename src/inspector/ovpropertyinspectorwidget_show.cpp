@@ -19,12 +19,22 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
+#include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
 
 const QString kPrefix = OVBuiltInActions::kPrefix;
-const QString kTouchBarHeader = QStringLiteral("Touchbar：");
+
+QString labelColon()
+{
+    return LanguageUtilities::instance(nullptr)->labelColon();
+}
+
+QString touchBarHeader()
+{
+    return QStringLiteral("Touchbar") + labelColon();
+}
 
 // The built-in identifier without its common prefix; empty for any other.
 QString builtInName(const QString &uuid)
@@ -41,15 +51,16 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
     return false;
 }
 
-// Touch-bar actions that show their shortcut, and the shortcut text.
+// Touch-bar actions that show their shortcut, and the shortcut text, its
+// modifiers named as the hotkey panel names them.
 QString touchBarShortcut(const QString &name)
 {
     if (name == QLatin1String("touchbar.focusonsearch"))
         return OVPropertyInspectorWidget::translated("CommandSpace", "⌘空格键");
     if (name == QLatin1String("touchbar.notificationcenter"))
-        return QStringLiteral("⌃⌥⌘T");
+        return QStringLiteral("Ctrl+Alt+Super+T");
     if (name == QLatin1String("touchbar.dndmode"))
-        return QStringLiteral("⌃⌥⌘W");
+        return QStringLiteral("Ctrl+Alt+Super+W");
     if (name == QLatin1String("touchbar.dictation"))
         return OVPropertyInspectorWidget::translated("ControlTwice", "连按两下Control键");
     if (name == QLatin1String("touchbar.inputmethod"))
@@ -57,7 +68,7 @@ QString touchBarShortcut(const QString &name)
     if (name == QLatin1String("touchbar.showdesktop"))
         return QStringLiteral("F11");
     if (name == QLatin1String("touchbar.screenlock"))
-        return QStringLiteral("⌃⌘Q");
+        return QStringLiteral("Ctrl+Super+Q");
     return QString();
 }
 
@@ -128,7 +139,7 @@ bool OVPropertyInspectorWidget::fillHeader(OVActionCanvasLabel *key, const QStri
     const QFileInfo folderInfo(folder);
     m_categoryLabel->setText(
         plugins->getPluginCategory(folderInfo.fileName(), folderInfo.absolutePath())
-        + QStringLiteral("："));
+        + labelColon());
     const QString localName = Utilities::getActionTranslatedText(
         Utilities::getTranslatedFilePath(OVCoreConfiguration::getSoftwareUUID(), folder), uuid,
         QStringLiteral("Name"));
@@ -177,10 +188,10 @@ bool OVPropertyInspectorWidget::showNativePanel(OVActionCanvasLabel *key, const 
     } else if (name == QLatin1String("soundboard.playaudio")) {
         loadSoundboardPanel(key);
     } else if (!touchBarShortcut(name).isEmpty()) {
-        m_categoryLabel->setText(kTouchBarHeader);
+        m_categoryLabel->setText(touchBarHeader());
         loadTouchBarPanel(touchBarShortcut(name));
     } else if (isHeaderOnlyTouchBar(name)) {
-        m_categoryLabel->setText(kTouchBarHeader);
+        m_categoryLabel->setText(touchBarHeader());
     } else if (isOneOf(name, {"multiactions.routine", "multiactions.random"})) {
         loadIncludePanel(key->getActionData().Actions.size());
     } else if (isObsAction(name)) {
@@ -220,7 +231,7 @@ void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folde
     const QString manifestPath = QDir::toNativeSeparators(folder + "/manifest.json");
     QFile file(manifestPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << Q_FUNC_INFO << "插件不存在：" + manifestPath;
+        qCritical().noquote() << Q_FUNC_INFO << "The plugin does not exist: " + manifestPath;
         return;
     }
     const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();

@@ -44,7 +44,7 @@ void OVPropertyInspectorWidget::sendYouTubeChatMessage(const QString &message)
     if (!m_youtubePluginWidget)
         return;
     if (message.isEmpty()) {
-        qCritical().noquote() << "无法将空的消息发送到YouTube";
+        qCritical().noquote() << "Cannot send an empty message to YouTube";
         return;
     }
     m_youtubePluginWidget->sendChatMessage(message);

@@ -239,9 +239,9 @@ void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
 {
     const QFileInfo file(getSoundboardActionFileUrl());
     if (!file.exists())
-        qCritical().noquote() << caller << QStringLiteral("音频文件不存在");
+        qCritical().noquote() << caller << QStringLiteral("The audio file does not exist");
     else if (!file.isFile())
-        qCritical().noquote() << caller << QStringLiteral("无法识别当前音频文件路径！");
+        qCritical().noquote() << caller << QStringLiteral("The audio file path is not recognised");
     else
         emit sigStartAudioPlay(this, -1);
 }

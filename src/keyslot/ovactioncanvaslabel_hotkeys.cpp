@@ -3,6 +3,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QLatin1String>
+#include <QStringList>
 
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "OVCommon/src/ovbuiltinactions.h"
@@ -13,20 +14,19 @@ struct Modifier
 {
     const char *field;
     const char *symbol; // for the key values
-    const char *label;  // for the display text
 };
 
 // Key-value order: Shift before Option.
 constexpr Modifier kValueOrder[] = {
-    {"KeyCmd", "⌘", "L⌘"},    {"RKeyCmd", "R⌘", "R⌘"},       {"KeyCtrl", "⌃", "L⌃"},
-    {"RKeyCtrl", "R⌃", "R⌃"}, {"KeyShift", "⇧", "L⇧"},       {"RKeyShift", "R⇧", "R⇧"},
-    {"KeyOption", "⌥", "L⌥"}, {"RKeyOption", "R⌥", "R⌥"},
+    {"KeyCmd", "⌘"},    {"RKeyCmd", "R⌘"},       {"KeyCtrl", "⌃"},
+    {"RKeyCtrl", "R⌃"}, {"KeyShift", "⇧"},       {"RKeyShift", "R⇧"},
+    {"KeyOption", "⌥"}, {"RKeyOption", "R⌥"},
 };
 
-// Display order: Option before Shift.
+// Display order, the usual one on Linux: Ctrl, Alt, Shift, Super.
 constexpr Modifier kDisplayOrder[] = {
-    kValueOrder[0], kValueOrder[1], kValueOrder[2], kValueOrder[3],
-    kValueOrder[6], kValueOrder[7], kValueOrder[4], kValueOrder[5],
+    kValueOrder[2], kValueOrder[3], kValueOrder[6], kValueOrder[7],
+    kValueOrder[4], kValueOrder[5], kValueOrder[0], kValueOrder[1],
 };
 
 // Presets whose key values stand in the "_Mac" fields.
@@ -116,15 +116,17 @@ QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(const QString &
 
 QString OVActionCanvasLabel::getHotkeyActionDisplayString(int index) const
 {
-    QString text;
+    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
+    QStringList parts;
     for (const Modifier &modifier : kDisplayOrder) {
         if (getHotkeyActionModifierKey(QString::fromUtf8(modifier.field), index))
-            text += QString::fromUtf8(modifier.label);
+            parts.append(keys->getKey_Show(keys->getValue_Show(QString::fromUtf8(modifier.symbol))));
     }
     const int code = getHotkeyActionCode("VKeyCode", index);
     if (code >= 0 && code <= 0xFFFF)
-        text += HotkeyKeyValueHandler::instance()->getKey_Show(static_cast<unsigned short>(code));
-    return text;
+        parts.append(keys->getKey_Show(static_cast<unsigned short>(code)));
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char('+'));
 }
 
 void OVActionCanvasLabel::resetHotkeyActionSettings(int index)

@@ -352,9 +352,9 @@ void OVMultiActionRun::Steps::playAudio(const QJsonObject &settings, int positio
 {
     const QFileInfo file(settings.value("path").toString());
     if (!file.exists())
-        qCritical().noquote() << QStringLiteral("音频文件不存在");
+        qCritical().noquote() << QStringLiteral("The audio file does not exist");
     else if (!file.isFile())
-        qCritical().noquote() << QStringLiteral("无法识别当前音频文件路径！");
+        qCritical().noquote() << QStringLiteral("The audio file path is not recognised");
     else
         emit m_key.slot->sigStartAudioPlay(m_key.slot, position);
 }

@@ -93,7 +93,7 @@ bool OVProfileManager::onUpdateActionTmpData(const QString &tmpCurrentProfileNam
     QMutexLocker writeLocker(&m_manifestWriteMutex);
     ProfileData profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
     if (!hasManifestObject(profile)) {
-        qCritical().noquote() << "onUpdateActionTmpData" << QStringLiteral("配置文件数据为空的");
+        qCritical().noquote() << "onUpdateActionTmpData" << QStringLiteral("The profile data is empty");
         return false;
     }
     QJsonObject manifest = profile.manifest.object();
@@ -123,7 +123,7 @@ bool OVProfileManager::onInsertAction(const QString &tmpCurrentProfileName,
         profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
     }
     if (!hasManifestObject(profile)) {
-        qCritical().noquote() << "onInsertAction" << QStringLiteral("配置文件数据为空的");
+        qCritical().noquote() << "onInsertAction" << QStringLiteral("The profile data is empty");
         return false;
     }
 
@@ -146,7 +146,7 @@ bool OVProfileManager::onRemoveAction(const QString &tmpCurrentProfileName,
     QMutexLocker writeLocker(&m_manifestWriteMutex);
     ProfileData profile = getProfileData(tmpCurrentProfileName, tmpCurrentProfilePath);
     if (!hasManifestObject(profile)) {
-        qCritical().noquote() << QStringLiteral("配置文件数据为空的");
+        qCritical().noquote() << QStringLiteral("The profile data is empty");
         return false;
     }
 

@@ -97,7 +97,7 @@ bool OVProfileManager::exportProfile(const QString &profilePath, const QString &
 bool OVProfileManager::importProfile(const QString &archivePath)
 {
     if (archivePath.isEmpty()) {
-        qCritical().noquote() << QStringLiteral("需要导入的配置文件路径为空");
+        qCritical().noquote() << QStringLiteral("The path of the profile to import is empty");
         return false;
     }
     const QFileInfo archive(archivePath);
@@ -141,7 +141,7 @@ ProfileData OVProfileManager::loadImportedProfile(const QString &profileName)
 {
     const QString folderPath = mainProfileFolderPath(profileName);
     if (folderPath.isEmpty()) {
-        qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
+        qCritical().noquote() << QStringLiteral("The current profile is not recognised");
         return ProfileData();
     }
     ProfileData profile = profileRecord(profileName, folderPath);

@@ -453,7 +453,7 @@ ProfileData OVProfileManager::loadImportedFolderActionProfile(const QString &mai
     const QString mainPath = mainProfileFolderPath(mainProfileName);
     if (mainPath.isEmpty() || !isSafeChildFolderName(oldChildProfileName)
         || !isSafeChildFolderName(newChildProfileName)) {
-        qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
+        qCritical().noquote() << QStringLiteral("The current profile is not recognised");
         return ProfileData();
     }
     ImportedTreeRename rename(*this, mainProfileName, mainPath);

@@ -55,7 +55,7 @@ void OVProfileManager::insertManifestProfileName(const ProfileInformation &profi
     QList<ProfileInformation> &list = m_manifestProfileNameList[profileInformation.deviceUUID];
     if (list.contains(profileInformation)) {
         qCritical().noquote() << "insertManifestProfileName"
-                              << QStringLiteral("已存在相同配置文件");
+                              << QStringLiteral("The same profile is already listed");
         return;
     }
     list.append(profileInformation);

@@ -38,7 +38,7 @@ const DefaultSceneName kDefaultSceneNames[] = {
 
 void logUnknownProfile()
 {
-    qCritical().noquote() << QStringLiteral("无法识别当前配置文件");
+    qCritical().noquote() << QStringLiteral("The current profile is not recognised");
 }
 
 // Page names become folder paths for whoever shows the pages; one that could

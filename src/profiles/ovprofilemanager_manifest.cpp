@@ -20,13 +20,13 @@ bool writeManifest(const QString &manifestPath, const QJsonDocument &document)
     // Unbuffered, so a short write (disk full, size limit) shows in the
     // count; a buffered flush would let it pass and commit a cut-off file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qCritical().noquote() << QStringLiteral("无法打开文件：") + manifestPath
+        qCritical().noquote() << QStringLiteral("Cannot open the file: ") + manifestPath
                               << file.errorString();
         return false;
     }
     const QByteArray content = document.toJson(QJsonDocument::Indented);
     if (file.write(content) != content.size() || !file.commit()) {
-        qCritical().noquote() << QStringLiteral("无法写入文件：") + manifestPath
+        qCritical().noquote() << QStringLiteral("Cannot write the file: ") + manifestPath
                               << file.errorString();
         return false;
     }
@@ -161,13 +161,13 @@ bool OVProfileManager::saveProfileData(const ProfileData &profile)
 QJsonDocument OVProfileManager::readProfile(const QString &manifestPath)
 {
     if (!QFile::exists(manifestPath)) {
-        qCritical().noquote() << QStringLiteral("文件不存在：") + manifestPath;
+        qCritical().noquote() << QStringLiteral("The file does not exist: ") + manifestPath;
         return QJsonDocument();
     }
     // Read-only: a plain read must never be able to damage the manifest.
     QFile file(manifestPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << QStringLiteral("无法打开文件：") + manifestPath;
+        qCritical().noquote() << QStringLiteral("Cannot open the file: ") + manifestPath;
         return QJsonDocument();
     }
     const QByteArray content = file.readAll();

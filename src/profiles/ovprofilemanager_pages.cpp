@@ -50,7 +50,7 @@ bool makeChildrenFolder(const QString &childrenFolder)
 {
     if (QFileInfo::exists(childrenFolder) || QDir().mkdir(childrenFolder))
         return true;
-    qCritical().noquote() << QStringLiteral("无法创建文件夹：") + childrenFolder;
+    qCritical().noquote() << QStringLiteral("Cannot create the folder: ") + childrenFolder;
     return false;
 }
 
@@ -134,7 +134,7 @@ ProfileData OVProfileManager::createPageProfile(const QString &deviceUUID,
     if (mainProfileName.isEmpty() || !Utilities::isSoftwareSupportDevice(deviceUUID))
         return ProfileData();
     if (!isSafeChildFolderName(mainProfileName)) {
-        qCritical().noquote() << QStringLiteral("主配置文件夹为空的！");
+        qCritical().noquote() << QStringLiteral("The main profile folder is empty");
         return ProfileData();
     }
     const ProfileData profile = reserveChildProfile(mainProfileName);
@@ -147,7 +147,7 @@ ProfileData OVProfileManager::createFolderActionProfile(const QString &deviceUUI
                                                         const QString &mainProfileName)
 {
     if (!isSafeChildFolderName(mainProfileName)) {
-        qCritical().noquote() << QStringLiteral("配置文件夹路径为空的！");
+        qCritical().noquote() << QStringLiteral("The profile folder path is empty");
         return ProfileData();
     }
     ProfileData profile = reserveChildProfile(mainProfileName);

@@ -32,7 +32,7 @@ bool makeFolder(const QString &path)
 {
     if (QFileInfo::exists(path) || QDir().mkdir(path))
         return true;
-    qCritical().noquote() << QStringLiteral("无法创建文件夹：") + path;
+    qCritical().noquote() << QStringLiteral("Cannot create the folder: ") + path;
     return false;
 }
 
@@ -110,7 +110,7 @@ QString OVProfileManager::getNewOVProfileName(const QString &mainProfileName)
     QString childrenFolder;
     if (!mainProfileName.isEmpty()) {
         if (!isSafeChildFolderName(mainProfileName)) {
-            qCritical().noquote() << QStringLiteral("无法创建配置文件夹：") + mainProfileName;
+            qCritical().noquote() << QStringLiteral("Cannot create the profile folder: ") + mainProfileName;
             return QString();
         }
         childrenFolder = nativeJoin(root, mainProfileName + QStringLiteral("/profiles"));
@@ -131,7 +131,7 @@ QString OVProfileManager::getNewOVProfileName(const QString &mainProfileName)
     }
     // Creating the folder reserves the name.
     if (!QDir().mkdir(candidate)) {
-        qCritical().noquote() << QStringLiteral("无法创建配置文件夹：") + candidate;
+        qCritical().noquote() << QStringLiteral("Cannot create the profile folder: ") + candidate;
         return QString();
     }
     return name;
@@ -207,7 +207,7 @@ ProfileData OVProfileManager::createBtnProfile(const QString &deviceUUID,
     const QString manifestPath = profile.profilePath + QStringLiteral("/manifest.json");
 
     if (QFileInfo::exists(manifestPath)) {
-        qCritical().noquote() << QStringLiteral("文件已经存在：") + manifestPath;
+        qCritical().noquote() << QStringLiteral("The file already exists: ") + manifestPath;
         profile.manifestPath = manifestPath;
         {
             QMutexLocker writeLocker(&m_manifestWriteMutex);

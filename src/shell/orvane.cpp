@@ -166,7 +166,7 @@ void Orvane::checkRuntimeEnvironment()
         if (!isDeletableDataFolder(dataFolder))
             qCritical().noquote() << "Data reset refused: not an application data folder:" << dataFolder;
         else if (!Utilities::deleteFileOrFolder(dataFolder))
-            qCritical().noquote() << QStringLiteral("数据文件夹中存在被占用的文件，无法完全删除！");
+            qCritical().noquote() << QStringLiteral("Files in the data folder are in use: it could not be deleted completely");
     }
 
     createDataFolders();
@@ -200,9 +200,9 @@ void Orvane::installDefaultPlugins(const QString &pluginsFolder)
     if (!QFileInfo(source + "defaultPlugins").isDir())
         return;
     if (Utilities::copyDirectoryFiles(source + "defaultPlugins", pluginsFolder, true))
-        qInfo().noquote() << QStringLiteral("已设置默认插件数据！");
+        qInfo().noquote() << QStringLiteral("The default plugin data is set");
     else
-        qWarning().noquote() << QStringLiteral("无法设置默认插件数据！");
+        qWarning().noquote() << QStringLiteral("Cannot set the default plugin data");
     OVStoreCacheHandler::mergeStoreCacheData(source + "defaultPluginsCache.json");
 }
 

@@ -176,7 +176,7 @@ void Orvane::onScreenUnlocked()
 
 void Orvane::onSystemWillSleep()
 {
-    qInfo().noquote() << QStringLiteral("电脑进入睡眠状态");
+    qInfo().noquote() << QStringLiteral("The computer is going to sleep");
     OVPluginServer::instance()->setIsSleeping(true);
     disconnectFromDevices();
     // The devices are closed: the computer may go to sleep now.
@@ -186,7 +186,7 @@ void Orvane::onSystemWillSleep()
 
 void Orvane::onSystemDidWake()
 {
-    qInfo().noquote() << QStringLiteral("电脑从休眠状态被唤醒");
+    qInfo().noquote() << QStringLiteral("The computer woke up from sleep");
     OVPluginServer::instance()->setIsSleeping(false);
     QTimer::singleShot(0, this, [this] {
         OVPluginServer::instance()->sendGlobalEvent(QStringLiteral("systemDidWakeUp"), QString(),

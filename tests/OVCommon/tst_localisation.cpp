@@ -153,18 +153,33 @@ void writeFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
-// The one code without a file logs one critical line at every start.
-void expectMissingFile(const QString &folder, const QString &code)
+QString fallbackLine(const QString &folder, const QString &code, const QString &fallback)
 {
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression("^Unable to open file "
-                                            + QRegularExpression::escape(folder + code + ".json")
-                                            + ", error info: .+$"));
+    return QString("No language file for %1 in %2: using %3").arg(code, folder, fallback);
 }
+
+// A listed code without a file reads another table and says so in one line.
+void expectMissingFile(const QString &folder, const QString &code, const QString &fallback = "en")
+{
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(fallbackLine(folder, code, fallback)));
+}
+
+// Every line logged while it lives, with its level.
+struct LevelCapture
+{
+    LevelCapture() { previous = qInstallMessageHandler(&LevelCapture::handle); }
+    ~LevelCapture() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        lines.append({type, message});
+    }
+    static inline QList<QPair<QtMsgType, QString>> lines;
+    QtMessageHandler previous = nullptr;
+};
 
 LanguageUtilities *loadedService(const QString &edition, const QString &folder)
 {
-    expectMissingFile(folder, "zh_HK");
+    expectMissingFile(folder, "zh_HK", "zh_CN");
     LanguageUtilities *service = LanguageUtilities::instance(nullptr);
     service->initLanguage(edition);
     return service;
@@ -223,6 +238,8 @@ private slots:
     void setLanguageStringAcceptsOnlyLoadedCodes();
     void missingOrEmptyEntriesGiveDefaultText();
     void unreadableOrInvalidFilesGiveDefaultText();
+    void missingFileReadsItsBaseLanguage_data();
+    void missingFileReadsItsBaseLanguage();
     void isTranslationExistSearchesEveryLanguage();
     void languageSetFollowsEdition_data();
     void languageSetFollowsEdition();
@@ -239,6 +256,8 @@ private slots:
     void defaultFontFamilyIsApplicationFont();
     void tablesHoldEveryKey_data();
     void tablesHoldEveryKey();
+    void onlyChineseTextsUseFullWidthPunctuation_data();
+    void onlyChineseTextsUseFullWidthPunctuation();
 };
 
 void TestLocalisation::initTestCase()
@@ -291,10 +310,12 @@ void TestLocalisation::setLanguageStringAcceptsOnlyLoadedCodes()
     service->setLanguageString("xx");
     QCOMPARE(service->getLanguageString(), QString("de"));
 
-    // zh_HK is a loaded code without a table: every text is the default.
+    // zh_HK has no file of its own and reads the zh_CN table.
     service->setLanguageString("zh_HK");
     QCOMPARE(service->getLanguageString(), QString("zh_HK"));
-    QCOMPARE(service->getTranslation("Save", "保存", QString()), QString("保存"));
+    QCOMPARE(service->getTranslation("Save", "default", QString()),
+             service->getTranslation("Save", "default", "zh_CN"));
+    QVERIFY(service->getTranslation("Save", "default", QString()) != "default");
 }
 
 void TestLocalisation::missingOrEmptyEntriesGiveDefaultText()
@@ -317,8 +338,8 @@ void TestLocalisation::missingOrEmptyEntriesGiveDefaultText()
     QCOMPARE(service->getTranslation("Blank", "default", QString()), QString("default"));
     QCOMPARE(service->getTranslation("Save", "default", QString()), QString("Save"));
     QCOMPARE(service->getTranslation("OnlyGerman", "default", "de"), QString("Nur Deutsch"));
-    // A code whose file could not be read has no table.
-    QCOMPARE(service->getTranslation("Save", "default", "fr"), QString("default"));
+    // A code without a file reads the English table.
+    QCOMPARE(service->getTranslation("Save", "default", "fr"), QString("Save"));
     // An empty entry never counts as an existing translation.
     QVERIFY(!service->isTranslationExist("Blank", ""));
     QVERIFY(service->isTranslationExist("Blank", "Leer"));
@@ -339,6 +360,48 @@ void TestLocalisation::unreadableOrInvalidFilesGiveDefaultText()
     QCOMPARE(service->getLanguageString(), QString("de"));
     QCOMPARE(service->getTranslation("Save", "default", QString()), QString("default"));
     QCOMPARE(service->getTranslation("Save", "default", "fr"), QString("Saved text"));
+}
+
+void TestLocalisation::missingFileReadsItsBaseLanguage_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    const QStringList all = kCodes;
+    QTest::newRow("zh_HK reads zh_CN") << all << "zh_HK" << "zh_CN text";
+    QTest::newRow("zh_HK without zh_CN reads English")
+        << QStringList(all).filter(QRegularExpression("^(?!zh_CN)")) << "zh_HK" << "en text";
+    QTest::newRow("another language reads English")
+        << QStringList(all).filter(QRegularExpression("^(?!fr)")) << "fr" << "en text";
+}
+
+// A language the edition lists but the build lacks is not an error: it reads
+// the table of its base language, else English, and one line says so.
+void TestLocalisation::missingFileReadsItsBaseLanguage()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    for (const QString &file : present)
+        writeFile(folder + file + ".json", QString(R"({"Save": "%1 text"})").arg(file).toUtf8());
+    LanguageUtilities::overrideLanguageFolderForTesting(folder);
+    LanguageUtilities *service = LanguageUtilities::instance(nullptr);
+    {
+        LevelCapture capture;
+        LevelCapture::lines.clear();
+        service->initLanguage("Cadmira");
+    }
+    const QString fallback = expected.section(' ', 0, 0);
+    QCOMPARE(LevelCapture::lines.count({QtInfoMsg, fallbackLine(folder, code, fallback)}), 1);
+    for (const auto &line : std::as_const(LevelCapture::lines))
+        QVERIFY2(line.first == QtInfoMsg, qPrintable(line.second));
+
+    service->setLanguageString(code);
+    QCOMPARE(service->getLanguageString(), code);
+    QCOMPARE(service->getTranslation("Save", "default", QString()), expected);
 }
 
 void TestLocalisation::isTranslationExistSearchesEveryLanguage()
@@ -621,10 +684,34 @@ void TestLocalisation::tablesHoldEveryKey()
         QVERIFY2(!text.isEmpty(), qPrintable(key));
         QVERIFY2(placeholders(text) == placeholders(english.value(key).toString()), qPrintable(key));
         if (key.endsWith('_') && key != "HaveNewVersion_")
-            QVERIFY2(text.endsWith(QChar(0xFF1A)), qPrintable(key));
+            QVERIFY2(text.endsWith(code == "zh_CN" ? QChar(0xFF1A) : QChar(':')), qPrintable(key));
     }
     for (const QString &key : table.keys())
         QVERIFY2(kAllKeys.contains(key), qPrintable(key));
+}
+
+void TestLocalisation::onlyChineseTextsUseFullWidthPunctuation_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("code");
+    for (const QString &set : kSets) {
+        for (const QString &code : kCodes) {
+            if (code != "zh_CN")
+                QTest::newRow(qPrintable(set + "/" + code)) << set << code;
+        }
+    }
+}
+
+// Texts outside Chinese use ASCII punctuation, and name modifier keys as the
+// Linux keyboard does, not by the symbols of another system.
+void TestLocalisation::onlyChineseTextsUseFullWidthPunctuation()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, code);
+    static const QRegularExpression foreign(QString::fromUtf8("[！，：（）。？；、⌘⌃⌥⇧]"));
+    const QJsonObject table = readTable(set, code);
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+        QVERIFY2(!it.value().toString().contains(foreign), qPrintable(it.key() + ": " + it.value().toString()));
 }
 
 int main(int argc, char *argv[])

@@ -283,9 +283,9 @@ void TestWebRequests::failedWebUrlLogHidesCredentials()
 
     Utilities::openWebUrl("user:secret@example.org/x?token=abc#part");
 
-    const QString expected = QString::fromUtf8("operator() 无法打开网页Url： https://example.org/x");
+    const QString expected = QString::fromUtf8("operator() Cannot open the web address: https://example.org/x");
     QTRY_COMPARE_WITH_TIMEOUT(criticalLinesContaining(expected).size(), 1, 5000);
-    QCOMPARE(criticalLinesContaining(QString::fromUtf8("无法打开网页Url")).size(), 1);
+    QCOMPARE(criticalLinesContaining(QString::fromUtf8("Cannot open the web address")).size(), 1);
     QVERIFY(criticalLinesContaining("secret").isEmpty());
 }
 
@@ -330,7 +330,7 @@ void TestWebRequests::failedFileUrlIsLogged()
     Utilities::openFileUrl("/nowhere/report.pdf");
 
     const QString expected =
-        QString::fromUtf8("operator() 无法打开文件Url： file:////nowhere/report.pdf");
+        QString::fromUtf8("operator() Cannot open the file address: file:////nowhere/report.pdf");
     QTRY_COMPARE_WITH_TIMEOUT(criticalLinesContaining(expected).size(), 1, 5000);
 }
 

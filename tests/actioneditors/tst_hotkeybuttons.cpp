@@ -1,4 +1,6 @@
 // The key-name menu and the hotkey field beside it.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -66,18 +68,28 @@ void TestHotkeyButtons::initTestCase()
     language->setLanguageString("en");
 }
 
-// The names are the vocabulary shared with the key table.
+// The names reported are the vocabulary shared with the key table; each
+// entry shows its name as the key table shows it.
 void TestHotkeyButtons::everyNameIsAKeyOfTheTable()
 {
     HotkeySelectButton button;
+    QSignalSpy picked(&button, &HotkeySelectButton::selectHotKey);
     button.resetMenu();
     const QList<QAction *> names = entries(button.keyMenu());
     QCOMPARE(names.size(), 36 + 4 + 11 + 17 + 20 + 11 + 4 + 4 + 1);
-    for (const QAction *action : names) {
-        QVERIFY2(HotkeyKeyValueHandler::instance()->getValue(action->text())
-                     != HotkeyKeyValueHandler::kNoKey,
-                 qPrintable(action->text()));
+    for (QAction *action : names) {
+        action->trigger();
+        const QString name = picked.takeLast().first().toString();
+        const unsigned short value = HotkeyKeyValueHandler::instance()->getValue(name);
+        QVERIFY2(value != HotkeyKeyValueHandler::kNoKey, qPrintable(name));
+        QCOMPARE(action->text(), HotkeyKeyValueHandler::instance()->getKey_Show(value));
     }
+    const QStringList modifiers{"Shift", "Ctrl", "Alt", "Super",
+                                "Right Shift", "Right Ctrl", "Right Alt", "Right Super"};
+    for (const QString &modifier : modifiers)
+        QVERIFY2(std::any_of(names.begin(), names.end(),
+                             [&](const QAction *action) { return action->text() == modifier; }),
+                 qPrintable(modifier));
     QCOMPARE(names.first()->text(), QString("0"));
     QCOMPARE(names.last()->text(), QString("Fn"));
 }
@@ -92,7 +104,8 @@ void TestHotkeyButtons::pickingReportsTheNameEveryTime()
     entry(menu, "7")->trigger();
     submenu(menu, "Other")->actions().at(2)->trigger();
     submenu(menu, "NumPad")->actions().last()->trigger();
-    entry(menu, "R-Option")->trigger();
+    // Shown as Linux names it; the stored name is reported.
+    entry(menu, "Right Alt")->trigger();
     QCOMPARE(picked.count(), 5);
     QStringList names;
     for (const QList<QVariant> &arguments : picked)
@@ -116,8 +129,11 @@ void TestHotkeyButtons::fieldCutsLongTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("short") << "L⌘ A" << false;
-    QTest::newRow("long") << QString("L⌘ R⌘ L⌃ R⌃ L⌥ R⌥ L⇧ R⇧ NumPad Enter").repeated(4) << true;
+    QTest::newRow("short") << "Super+A" << false;
+    QTest::newRow("long")
+        << QString("Ctrl+Right Ctrl+Alt+Right Alt+Shift+Right Shift+Super+Right Super+NumPad Enter")
+               .repeated(2)
+        << true;
 }
 
 void TestHotkeyButtons::fieldCutsLongTexts()

@@ -194,7 +194,7 @@ void TestActionTreeUninstall::questionAnswerDecidesTheSignal()
                             [](QMenu *menu) { menu->actions().at(1)->trigger(); }));
 
     QCOMPARE(asked, (QStringList{"warning", "Uninstall Plugin",
-                                 QString::fromUtf8("Confirm To Uninstall The Plugin“Plugin asked”？")}));
+                                 QString::fromUtf8("Confirm To Uninstall The Plugin “Plugin asked”?")}));
     const QStringList expected = answer == QMessageBox::Ok
         ? QStringList{"click asked.ovPlugin " + installed()}
         : QStringList();

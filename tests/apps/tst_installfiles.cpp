@@ -1,10 +1,15 @@
 // A Linux install: the generated udev rule gives the seat's user every USB
 // id the program opens, the desktop entry names the installed program and
-// its icon, and `cmake --install` lays out bin/, Resources/ and both files.
+// its icon, and `cmake --install` puts the program with its Resources/ in
+// lib/orvane/, a link to it in bin/, the entry and icon under share/ and the
+// rule under lib/udev/rules.d/.
 // A keypad node that may not be opened is reported with the rule's name.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QProcessEnvironment>
+#include <QSize>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -51,6 +56,7 @@ private slots:
     void deniedOpenNamesTheRule_data();
     void deniedOpenNamesTheRule();
     void installLaysOutTheTree();
+    void installedProgramFindsItsResources();
 };
 
 void TestInstallFiles::supportedIdsFollowTheEdition_data()
@@ -118,13 +124,24 @@ void TestInstallFiles::installLaysOutTheTree()
     QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
              install.readAllStandardError().constData());
 
+    // The program and its Resources in a folder of their own, as in the build tree.
     const QDir root(prefix.path());
-    for (const char *file : {"bin/Orvane", "bin/LaunchBanner", "bin/RegionGrabber",
-                             "Resources/CoreConfiguration/App-logo.png",
-                             "Resources/defaultData/defaultPluginsCache.json"})
+    for (const char *file : {"lib/orvane/bin/Orvane", "lib/orvane/bin/LaunchBanner",
+                             "lib/orvane/bin/RegionGrabber",
+                             "lib/orvane/Resources/CoreConfiguration/App-logo.png",
+                             "lib/orvane/Resources/defaultData/defaultPluginsCache.json"})
         QVERIFY2(QFileInfo(root.filePath(file)).isFile(), file);
-    QVERIFY(QFileInfo(root.filePath("bin/Orvane")).isExecutable());
-    QVERIFY(QFileInfo(root.filePath("Resources/plugins")).isDir());
+    QVERIFY(QFileInfo(root.filePath("lib/orvane/bin/Orvane")).isExecutable());
+    QVERIFY(QFileInfo(root.filePath("lib/orvane/Resources/plugins")).isDir());
+    QVERIFY(!QFileInfo::exists(root.filePath("Resources")));
+    QCOMPARE(QDir(root.filePath("bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{"orvane"});
+
+    // On the path: a relative link to the program.
+    const QFileInfo link(root.filePath("bin/orvane"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), QFileInfo(root.filePath("lib/orvane/bin/Orvane")).canonicalFilePath());
+
     QCOMPARE(TestSupport::readBytes(root.filePath("lib/udev/rules.d/70-orvane-keypads.rules")),
              TestSupport::readBytes(OV_UDEV_RULE));
 
@@ -132,9 +149,42 @@ void TestInstallFiles::installLaysOutTheTree()
     entry.beginGroup("Desktop Entry");
     QCOMPARE(entry.value("Type").toString(), QString("Application"));
     QCOMPARE(entry.value("Name").toString(), QString("Cadmira Zizi"));
-    QCOMPARE(entry.value("Exec").toString(), root.filePath("bin/Orvane"));
+    QCOMPARE(entry.value("Exec").toString(), root.filePath("bin/orvane"));
     const QString icon = entry.value("Icon").toString();
-    QCOMPARE(icon, root.filePath("Resources/CoreConfiguration/App-logo.png"));
+    QCOMPARE(icon, root.filePath("share/icons/hicolor/256x256/apps/orvane.png"));
+    QCOMPARE(QImageReader(icon).size(), QSize(256, 256));
+}
+
+// Started through the link on the path, the installed program finds its
+// Resources: the first start copies the default plugin from them.
+void TestInstallFiles::installedProgramFindsItsResources()
+{
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(OV_CMAKE_COMMAND, {"--install", OV_BUILD_DIR, "--prefix", prefix.path()});
+    QVERIFY(install.waitForFinished(60000));
+    QCOMPARE(install.exitCode(), 0);
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess orvane;
+    orvane.setProcessEnvironment(environment);
+    orvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    orvane.start(QDir(prefix.path()).filePath("bin/orvane"), {});
+    QVERIFY(orvane.waitForStarted());
+    const QString plugin = home.filePath(".local/share/Nevric/Orvane/plugins/"
+                                         "com.nevric.orvane.clock.ovPlugin/manifest.json");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(plugin) || orvane.state() == QProcess::NotRunning, 30000);
+    const bool copied = QFileInfo::exists(plugin);
+    orvane.terminate();
+    QVERIFY(orvane.waitForFinished(30000));
+    QVERIFY(copied);
 }
 
 QTEST_GUILESS_MAIN(TestInstallFiles)

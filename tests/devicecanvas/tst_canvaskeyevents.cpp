@@ -49,7 +49,7 @@ QString actionIdOf(int location, int viewTag)
 // The canvas's key-event lines, without the lines its views log.
 QStringList keyLogs(const QSignalSpy &logs)
 {
-    static const QRegularExpression keyLine(QStringLiteral("按键|旋钮"));
+    static const QRegularExpression keyLine(QStringLiteral("^(Scene key|Key|Knob) "));
     QStringList lines;
     for (const QList<QVariant> &arguments : logs) {
         if (keyLine.match(arguments.first().toString()).hasMatch())
@@ -60,7 +60,7 @@ QStringList keyLogs(const QSignalSpy &logs)
 
 QString pressLog(int number, const QString &uuid = kAction)
 {
-    return QStringLiteral("按键%1被按下，对应的动作UUID:'%2'").arg(number).arg(uuid);
+    return QStringLiteral("Key %1 pressed, action UUID: '%2'").arg(number).arg(uuid);
 }
 
 void giveEveryKeyAnAction(const OVDeviceDisplayWidget &view, int viewTag = 0)
@@ -272,15 +272,15 @@ void TestCanvasKeyEvents::eventReachesTheSlotByTheModelsRule_data()
                                  << QStringList{"keyDown 1", "keyUp 1"};
     QTest::newRow("Q09K code 13 does nothing") << "Orvane[Q09K]" << 13 << 1 << "" << none;
     // Knobs: a turn or a press of the knob slot.
-    QTest::newRow("L6202L knob clockwise") << "L6202L" << 0x51 << 1 << "0x51旋钮顺时针旋转"
+    QTest::newRow("L6202L knob clockwise") << "L6202L" << 0x51 << 1 << "Knob 0x51 turned clockwise"
                                            << QStringList{"dialRotate 20 1"};
-    QTest::newRow("L6202L knob counter-clockwise") << "L6202L" << 0x80 << 0 << "0x80旋钮逆时针旋转"
+    QTest::newRow("L6202L knob counter-clockwise") << "L6202L" << 0x80 << 0 << "Knob 0x80 turned counter-clockwise"
                                                    << QStringList{"dialRotate 23 -1"};
-    QTest::newRow("YV2 knob press") << "Hesk-YV2" << 0x33 << 0 << "0x33旋钮被按下"
+    QTest::newRow("YV2 knob press") << "Hesk-YV2" << 0x33 << 0 << "Knob 0x33 pressed"
                                     << QStringList{"dialDown 8", "dialUp 8"};
-    QTest::newRow("YV4 knob 1 up") << "Hesk-YV4" << 0xa1 << 1 << "1旋钮加"
+    QTest::newRow("YV4 knob 1 up") << "Hesk-YV4" << 0xa1 << 1 << "Knob 1 up"
                                    << QStringList{"dialRotate 1 1"};
-    QTest::newRow("YV7 knob J9 down") << "Hesk-YV7" << 0xa0 << 1 << "J9旋钮减"
+    QTest::newRow("YV7 knob J9 down") << "Hesk-YV7" << 0xa0 << 1 << "Knob J9 down"
                                       << QStringList{"dialRotate 15 -1"};
 }
 
@@ -374,11 +374,11 @@ void TestCanvasKeyEvents::sceneKeysSwitchTheProfile_data()
     QTest::addColumn<QByteArray>("signal");
     QTest::addColumn<QString>("log");
     QTest::newRow("0x25 previous")
-        << 0x25 << QByteArray(SIGNAL(sigSwitchToPreviousProfile(QString))) << "第一个按键被按下";
+        << 0x25 << QByteArray(SIGNAL(sigSwitchToPreviousProfile(QString))) << "Scene key 1 pressed";
     QTest::newRow("0x30 default")
-        << 0x30 << QByteArray(SIGNAL(sigSwitchToDefaultProfile(QString))) << "第二个按键被按下";
+        << 0x30 << QByteArray(SIGNAL(sigSwitchToDefaultProfile(QString))) << "Scene key 2 pressed";
     QTest::newRow("0x31 next")
-        << 0x31 << QByteArray(SIGNAL(sigSwitchToNextProfile(QString))) << "第三个按键被按下";
+        << 0x31 << QByteArray(SIGNAL(sigSwitchToNextProfile(QString))) << "Scene key 3 pressed";
 }
 
 void TestCanvasKeyEvents::sceneKeysSwitchTheProfile()
@@ -441,8 +441,8 @@ void TestCanvasKeyEvents::pageKeysMoveTheDevicesOwnPageBar()
 
     const QStringList lines = keyLogs(logs);
     QCOMPARE(lines.size(), 2);
-    QVERIFY(lines.at(0).startsWith("按键21被按下"));
-    QVERIFY(lines.at(1).startsWith("按键22被按下"));
+    QVERIFY(lines.at(0).startsWith("Key 21 pressed"));
+    QVERIFY(lines.at(1).startsWith("Key 22 pressed"));
     QCOMPARE(slotEvents(), QStringList());
 }
 

@@ -248,7 +248,7 @@ void TestCanvasUpload::uploadsTheProfileWithItsFolders()
     // A key whose image cannot be drawn goes up without one, after a log line.
     QCOMPARE(keys.at(4).toObject().value("Image").toString(), QString());
     QCOMPARE(log.size(), 1);
-    QCOMPARE(log.first().first().toString(), QString("无法获取图标数据"));
+    QCOMPARE(log.first().first().toString(), QString("Cannot get the icon data"));
     // Compact, the members in the order the keypad reads them.
     QCOMPARE(keys.at(4).toObject().value("Action").toString(),
              QString(R"({"Position":"2,0","Name":"Broken","Settings":{"k":"v"},"State":0,)"
@@ -273,7 +273,7 @@ void TestCanvasUpload::uploadNeedsTheModelAViewAnOpenDeviceAndKeys_data()
                                    << "Make sure your device is connected!";
     QTest::newRow("device closed") << kQ54 << true << false << true << QString();
     QTest::newRow("empty profile") << kQ54 << true << true << false
-                                   << "Please Configure Related Operations First，Save Again！";
+                                   << "Please Configure Related Operations First, Save Again!";
 }
 
 void TestCanvasUpload::uploadNeedsTheModelAViewAnOpenDeviceAndKeys()

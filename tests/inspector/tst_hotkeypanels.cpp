@@ -188,6 +188,7 @@ private slots:
     void includeArrowOpensWhatTheKeyHolds();
     void settingsButtonsOnlyLog_data();
     void settingsButtonsOnlyLog();
+    void hotkeyPanelAsksForNoPermission();
     void recordsFromTheKeyboardOnX11();
 
 private:
@@ -244,17 +245,17 @@ void TestHotkeyPanels::loadingShowsTheStoredHotkeys_data()
     QTest::addColumn<QString>("mainLabel");
     // Counter-clockwise, clockwise, main; empty for a hidden row.
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("key") << "Keypad" << hotkeys({{"KeyCmd", true}, {"VKeyCode", 0}}) << "Hotkey："
-                         << QStringList{"", "", "L⌘A"};
-    QTest::newRow("key without hotkey") << "Keypad" << QJsonObject() << "Hotkey："
+    QTest::newRow("key") << "Keypad" << hotkeys({{"KeyCmd", true}, {"VKeyCode", 0}}) << "Hotkey:"
+                         << QStringList{"", "", "Super+A"};
+    QTest::newRow("key without hotkey") << "Keypad" << QJsonObject() << "Hotkey:"
                                         << QStringList{"", "", kAssign};
     QTest::newRow("older flat settings") << "Keypad"
                                          << QJsonObject{{"KeyShift", true}, {"VKeyCode", 11}}
-                                         << "Hotkey：" << QStringList{"", "", "L⇧B"};
+                                         << "Hotkey:" << QStringList{"", "", "Shift+B"};
     QTest::newRow("knob") << "Knob"
                           << hotkeys({{"KeyCtrl", true}, {"VKeyCode", 11}}, {},
                                      {{"RKeyOption", true}, {"VKeyCode", 8}})
-                          << "Press：" << QStringList{"L⌃B", kAssign, "R⌥C"};
+                          << "Press:" << QStringList{"Ctrl+B", kAssign, "Right Alt+C"};
 }
 
 void TestHotkeyPanels::loadingShowsTheStoredHotkeys()
@@ -294,10 +295,14 @@ void TestHotkeyPanels::recording_data()
                                        {{"VKeyCode", 12}}, {{"KeyShift", true}, {"VKeyCode", 13}});
     QTest::newRow("left command then A")
         << "Keypad" << 2 << stored << QList<int>{55, 0}
-        << QJsonObject{{"KeyCmd", true}, {"VKeyCode", 0}} << "L⌘ A" << false;
+        << QJsonObject{{"KeyCmd", true}, {"VKeyCode", 0}} << "Super+A" << false;
+    QTest::newRow("control, option, K")
+        << "Keypad" << 2 << stored << QList<int>{59, 58, 40}
+        << QJsonObject{{"KeyCtrl", true}, {"KeyOption", true}, {"VKeyCode", 40}} << "Ctrl+Alt+K"
+        << false;
     QTest::newRow("right option pressed")
-        << "Keypad" << 2 << stored << QList<int>{61} << QJsonObject{{"RKeyOption", true}} << "R⌥"
-        << true;
+        << "Keypad" << 2 << stored << QList<int>{61} << QJsonObject{{"RKeyOption", true}}
+        << "Right Alt" << true;
     QTest::newRow("right option pressed and released")
         << "Keypad" << 2 << stored << QList<int>{61, 61} << QJsonObject() << kWatching << true;
     QTest::newRow("caps lock ends it") << "Keypad" << 2 << stored << QList<int>{57}
@@ -309,9 +314,9 @@ void TestHotkeyPanels::recording_data()
         << QJsonObject{{"KeyShift", true}, {"RKeyShift", true}, {"KeyOption", true},
                        {"RKeyOption", true}, {"KeyCtrl", true}, {"RKeyCtrl", true},
                        {"KeyCmd", true}, {"RKeyCmd", true}, {"VKeyCode", 29}}
-        << "L⌘ R⌘ L⌃ R⌃ L⌥ R⌥ L⇧ R⇧ 0" << false;
+        << "Ctrl+Right Ctrl+Alt+Right Alt+Shift+Right Shift+Super+Right Super+0" << false;
     QTest::newRow("knob clockwise") << "Knob" << 1 << stored << QList<int>{56, 1}
-                                    << QJsonObject{{"KeyShift", true}, {"VKeyCode", 1}} << "L⇧ S"
+                                    << QJsonObject{{"KeyShift", true}, {"VKeyCode", 1}} << "Shift+S"
                                     << false;
     QTest::newRow("knob counter-clockwise") << "Knob" << 0 << stored << QList<int>{122}
                                             << QJsonObject{{"VKeyCode", 122}} << "F1" << false;
@@ -385,8 +390,8 @@ void TestHotkeyPanels::leavingTheButton_data()
     QTest::addColumn<QList<int>>("codes");
     QTest::addColumn<QString>("shown");
     QTest::newRow("nothing recorded") << QList<int>() << kAssign;
-    QTest::newRow("modifier held") << QList<int>{58} << "L⌥";
-    QTest::newRow("completed") << QList<int>{55, 0} << "L⌘ A";
+    QTest::newRow("modifier held") << QList<int>{58} << "Alt";
+    QTest::newRow("completed") << QList<int>{55, 0} << "Super+A";
 }
 
 void TestHotkeyPanels::leavingTheButton()
@@ -416,6 +421,9 @@ void TestHotkeyPanels::choosingAKeyByName_data()
         << "Keypad" << 2 << "B" << false << QJsonObject{{"KeyCtrl", true}, {"RKeyCmd", true}, {"VKeyCode", 11}};
     QTest::newRow("modifier name is a key")
         << "Keypad" << 2 << "Shift" << false << QJsonObject{{"KeyCtrl", true}, {"RKeyCmd", true}, {"VKeyCode", 56}};
+    // Shown and titled as Linux names it; the value stays the Command key's.
+    QTest::newRow("right Super") << "Keypad" << 2 << "Right Super" << false
+                                 << QJsonObject{{"KeyCtrl", true}, {"RKeyCmd", true}, {"VKeyCode", 54}};
     QTest::newRow("numeric pad") << "Keypad" << 2 << "NumPad Enter" << false
                                  << QJsonObject{{"KeyCtrl", true}, {"RKeyCmd", true}, {"VKeyCode", 76}};
     QTest::newRow("knob clockwise") << "Knob" << 1 << "F20" << false
@@ -506,8 +514,6 @@ void TestHotkeyPanels::settingsButtonsOnlyLog_data()
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("accessibility") << kHotkey << "accessibilityButtonHotkey"
-                                   << "Opening the accessibility settings is unsupported on this platform";
     QTest::newRow("keyboard") << "com.nevric.orvane.touchbar.screenlock" << "keyboardButton"
                               << "Opening the keyboard settings is unsupported on this platform";
 }
@@ -523,6 +529,18 @@ void TestHotkeyPanels::settingsButtonsOnlyLog()
     QVERIFY(settingsButton->isVisibleTo(m_stage.inspector()));
     QTest::ignoreMessage(QtInfoMsg, qPrintable(logged));
     settingsButton->click();
+}
+
+// Keys are typed through XTest, which needs no accessibility permission:
+// the panel neither claims one is needed nor offers to open its settings.
+void TestHotkeyPanels::hotkeyPanelAsksForNoPermission()
+{
+    QVERIFY(m_stage.showKey({}, "Keypad", kHotkey));
+    QWidget *panel = m_stage.inspector()->findChild<QWidget *>("hotkeyPanel");
+    QVERIFY(panel->isVisibleTo(m_stage.inspector()));
+    QVERIFY(!panel->findChild<QPushButton *>("accessibilityButtonHotkey"));
+    for (const QLabel *label : panel->findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains("Accessibility"), qPrintable(label->text()));
 }
 
 void TestHotkeyPanels::recordsFromTheKeyboardOnX11()
@@ -594,7 +612,7 @@ void TestHotkeyPanelsOnX11::superAndARecordCommandA()
     m_keyboard->key(XK_Super_L, false);
     m_keyboard->sync();
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_stage.record(2)->toolTip(), QString("L⌘ A"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_stage.record(2)->toolTip(), QString("Super+A"), kWait);
     QCOMPARE(m_stage.savedEntry(0), entryWith({{"KeyCmd", true}, {"VKeyCode", 0}}));
     QVERIFY(!Hook::instance()->isKeyboardHookEnabled());
 }

@@ -327,9 +327,9 @@ void TestKeyIconChooser::secondaryScreenOpensNoSource()
 void TestKeyIconChooser::nullImageIsRefused()
 {
     showKey();
-    QTest::ignoreMessage(QtCriticalMsg, "自定义图标数据不能为空！");
+    QTest::ignoreMessage(QtCriticalMsg, "The custom icon data is empty");
     m_label->loadPixmap(QPixmap(), "png");
-    QTest::ignoreMessage(QtCriticalMsg, "自定义图标数据不能为空！");
+    QTest::ignoreMessage(QtCriticalMsg, "The custom icon data is empty");
     m_label->loadMotionGraph(m_dir.filePath("missing.gif"));
     QCOMPARE(storedImage(), QString("custom.png"));
     QCOMPARE(keyImages(), 0);

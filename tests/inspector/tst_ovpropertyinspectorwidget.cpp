@@ -257,7 +257,7 @@ void TestOVPropertyInspector::newInspectorShowsOnlyTheSelectHint()
             shown.append(label);
     }
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first()->text(), QString("Select The Key Whose Action You Want To Configure。"));
+    QCOMPARE(shown.first()->text(), QString("Select The Key Whose Action You Want To Configure."));
     QCOMPARE(inspector.getActionPropertyInspectorLabel()->getActionCanvasLabel(), nullptr);
     QVERIFY(!inspector.getActionPropertyInspectorLabel()->isVisible());
 
@@ -498,17 +498,17 @@ void TestOVPropertyInspector::dispatchShowsOnePanel_data()
                                           << true << "" << "";
     QTest::newRow("brightness on a key") << prefix + "device.brightness" << "Keypad" << QString()
                                          << true << "brightnessPanel" << "";
-    QTest::newRow("siri") << prefix + "touchbar.siri" << "Keypad" << "Touchbar：" << true << ""
+    QTest::newRow("siri") << prefix + "touchbar.siri" << "Keypad" << "Touchbar:" << true << ""
                           << "";
-    QTest::newRow("screen lock") << prefix + "touchbar.screenlock" << "Keypad" << "Touchbar："
-                                 << true << "touchBarPanel" << "⌃⌘Q";
+    QTest::newRow("screen lock") << prefix + "touchbar.screenlock" << "Keypad" << "Touchbar:"
+                                 << true << "touchBarPanel" << "Ctrl+Super+Q";
     QTest::newRow("folder without its page") << prefix + "profile.openchild" << "Keypad"
                                              << QString() << true << "includePanel" << "0 Items";
     QTest::newRow("routine of three") << kRoutine << "Keypad" << QString() << true
                                       << "includePanel" << "3 Items";
     QTest::newRow("mouse event") << prefix + "mouse.event" << "Keypad" << QString() << true
                                  << "mouseEventPanel" << "";
-    QTest::newRow("plugin action") << kTitled << "Keypad" << "Inspected：" << true << "" << "";
+    QTest::newRow("plugin action") << kTitled << "Keypad" << "Inspected:" << true << "" << "";
 }
 
 void TestOVPropertyInspector::dispatchShowsOnePanel()
@@ -566,7 +566,7 @@ void TestOVPropertyInspector::removedPluginShowsCustom()
     QStringList texts;
     for (const QLabel *label : m_inspector->findChildren<QLabel *>())
         texts.append(label->text());
-    QVERIFY2(texts.contains("Custom："), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains("Custom:"), qPrintable(texts.join('|')));
     QCOMPARE(titleEdit()->toPlainText(), QString("before"));
     QCOMPARE(visiblePanel(), QString());
     QVERIFY(m_inspector->currentPropertyInspectorUrl().isEmpty());
@@ -586,7 +586,7 @@ void TestOVPropertyInspector::webBranchPicksThePage()
     QFETCH(QString, uuid);
     QFETCH(QString, page);
     if (uuid.startsWith("com.nevric"))
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("插件不存在："));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("The plugin does not exist: "));
     OVActionCanvasLabel *key = showKey(actionOf(uuid));
     QVERIFY(key);
     const QString expected =
@@ -605,7 +605,7 @@ void TestOVPropertyInspector::webBranchPicksThePage()
 void TestOVPropertyInspector::missingManifestIsLogged()
 {
     QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression("插件不存在：" + QRegularExpression::escape(
+                         QRegularExpression("The plugin does not exist: " + QRegularExpression::escape(
                                                 QDir::toNativeSeparators("/manifest.json"))
                                             + "$"));
     QVERIFY(showKey(actionOf("com.example.nowhere.action")));

@@ -42,7 +42,7 @@ const QString kId = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000000");
 const QString kDefaultOutput = QStringLiteral("Null Output");
 const QString kOtherSink = QStringLiteral("ovtest_panels");
 const QString kOtherOutput = QStringLiteral("OvTestPanels");
-const QString kEmptyMessageLog = QStringLiteral("无法将空的消息发送到YouTube");
+const QString kEmptyMessageLog = QStringLiteral("Cannot send an empty message to YouTube");
 
 QJsonObject keyOf(const QString &name, const QJsonObject &settings)
 {

@@ -568,7 +568,7 @@ void TestKeySlotDragDrop::folderActionOnAQ54PageShowsTheError()
     QVERIFY(!drop(*slot, payload.get()));
 
     QCOMPARE(shown, (QStringList{QString::number(QMessageBox::Critical), "Error",
-                                 "Unable To Add Folder Action At Current Location！"}));
+                                 "Unable To Add Folder Action At Current Location!"}));
     QCOMPARE(slot->getActionUUID(), kAction);
     QCOMPARE(savedAction(m_setup.page, positionOf(*slot)), saved);
     QCOMPARE(childFolders(m_setup.page), children);

@@ -526,7 +526,7 @@ void TestKeySlotEditing::deleteKeys()
 
     QCOMPARE(m_asked, asked ? 1 : 0);
     if (asked)
-        QCOMPARE(m_question, QString("Are You Sure You Want To Delete This Action？"));
+        QCOMPARE(m_question, QString("Are You Sure You Want To Delete This Action?"));
     QCOMPARE(slot->haveAction(), !deleted);
     QCOMPARE(savedAction(m_setup.page).isEmpty(), deleted);
     QCOMPARE(tips.size(), deleted ? 1 : 0);

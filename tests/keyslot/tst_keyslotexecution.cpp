@@ -257,10 +257,10 @@ void TestKeySlotExecution::soundboardNeedsARegularFile()
     QCOMPARE(play.first().at(1).toInt(), -1);
 
     slot->setSettings({{"path", dir.filePath("missing.wav")}});
-    QTest::ignoreMessage(QtCriticalMsg, "performActionKeyDown 音频文件不存在");
+    QTest::ignoreMessage(QtCriticalMsg, "performActionKeyDown The audio file does not exist");
     slot->performActionKeyDown();
     slot->setSettings({{"path", dir.path()}});
-    QTest::ignoreMessage(QtCriticalMsg, "performAction 无法识别当前音频文件路径！");
+    QTest::ignoreMessage(QtCriticalMsg, "performAction The audio file path is not recognised");
     slot->performAction(true, true, 50);
     QCOMPARE(play.size(), 1);
 }

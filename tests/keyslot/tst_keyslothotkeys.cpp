@@ -135,16 +135,21 @@ void TestKeySlotHotkeys::valuesAndDisplayText_data()
     QTest::addColumn<QString>("expectedText");
 
     QTest::newRow("left Command, left Shift, A")
-        << QStringList{"KeyCmd", "KeyShift"} << "A" << QStringList{"⌘", "⇧", "A"} << "L⌘L⇧A";
+        << QStringList{"KeyCmd", "KeyShift"} << "A" << QStringList{"⌘", "⇧", "A"} << "Shift+Super+A";
     QTest::newRow("Option after Shift in values, before it in text")
         << QStringList{"KeyShift", "KeyOption"} << "F5" << QStringList{"⇧", "⌥", "F5"}
-        << "L⌥L⇧F5";
+        << "Alt+Shift+F5";
+    QTest::newRow("Control, Option and K")
+        << QStringList{"KeyCtrl", "KeyOption"} << "K" << QStringList{"⌃", "⌥", "K"} << "Ctrl+Alt+K";
     QTest::newRow("all eight")
         << kFlags << "Return"
         << QStringList{"⌘", "R⌘", "⌃", "R⌃", "⇧", "R⇧", "⌥", "R⌥", "Return"}
-        << "L⌘R⌘L⌃R⌃L⌥R⌥L⇧R⇧Return";
+        << "Ctrl+Right Ctrl+Alt+Right Alt+Shift+Right Shift+Super+Right Super+Return";
     QTest::newRow("modifiers without a main key")
-        << QStringList{"RKeyCtrl", "RKeyOption"} << "" << QStringList{"R⌃", "R⌥"} << "R⌃R⌥";
+        << QStringList{"RKeyCtrl", "RKeyOption"} << "" << QStringList{"R⌃", "R⌥"}
+        << "Right Ctrl+Right Alt";
+    QTest::newRow("a modifier as the main key")
+        << QStringList{"KeyCtrl"} << "Command" << QStringList{"⌃", "⌘"} << "Ctrl+Super";
     QTest::newRow("a main key alone") << QStringList{} << "NumPad Enter"
                                       << QStringList{"NumPad Enter"} << "NumPad Enter";
     QTest::newRow("nothing set") << QStringList{} << "" << QStringList{} << "";
@@ -245,7 +250,7 @@ void TestKeySlotHotkeys::fieldNamesByIdentifier()
     QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(uuid, slot->getSettings(), 0),
              values(expectedValues));
     // The display text always shows the plain fields.
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("L⌃Z"));
+    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Ctrl+Z"));
 }
 
 void TestKeySlotHotkeys::itemReadsItsOwnSettings()
@@ -260,7 +265,7 @@ void TestKeySlotHotkeys::itemReadsItsOwnSettings()
 
     slot->currentMultiActionItemIndex = 0;
     QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "A"}));
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("L⌘A"));
+    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Super+A"));
     slot->currentMultiActionItemIndex = 1;
     QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "]"}));
     slot->currentMultiActionItemIndex = -1;

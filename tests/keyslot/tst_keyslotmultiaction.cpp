@@ -402,8 +402,8 @@ void TestKeySlotMultiAction::soundItemsCarryTheirPosition()
     slot->startPerformMultiAction();
     waitForTheEnd(*slot);
 
-    QCOMPARE(TestSupport::loggedCount(QStringLiteral("音频文件不存在")), 1);
-    QCOMPARE(TestSupport::loggedCount(QStringLiteral("无法识别当前音频文件路径！")), 1);
+    QCOMPARE(TestSupport::loggedCount(QStringLiteral("The audio file does not exist")), 1);
+    QCOMPARE(TestSupport::loggedCount(QStringLiteral("The audio file path is not recognised")), 1);
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().at(0).value<OVActionCanvasLabel *>(), slot.get());
     QCOMPARE(started.first().at(1).toInt(), 2);

@@ -784,7 +784,7 @@ void TestFolderTrees::renameImportedChildRefusesBadNames()
     {
         LogCapture capture;
         renamed = manager()->loadImportedFolderActionProfile(main, oldChild, newChild);
-        QCOMPARE(LogCapture::lines.contains(QStringLiteral("无法识别当前配置文件")), unknownName);
+        QCOMPARE(LogCapture::lines.contains(QStringLiteral("The current profile is not recognised")), unknownName);
     }
     QVERIFY(renamed.profileName.isEmpty());
     QCOMPARE(treeBytes(Utilities::getOrvaneProfilePath()), before);

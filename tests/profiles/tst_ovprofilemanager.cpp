@@ -375,8 +375,8 @@ void TestOVProfileManager::readProfileFailures_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("logText");
 
-    QTest::newRow("missing") << "missing" << QStringLiteral("文件不存在：");
-    QTest::newRow("a folder") << "folder" << QStringLiteral("无法打开文件：");
+    QTest::newRow("missing") << "missing" << QStringLiteral("The file does not exist: ");
+    QTest::newRow("a folder") << "folder" << QStringLiteral("Cannot open the file: ");
     QTest::newRow("not JSON") << "invalid" << QString();
 }
 
@@ -563,12 +563,12 @@ void TestOVProfileManager::slotsRefuseProfileWithoutDocument()
     const ActionData action = keyAction(0, 0, "n");
 
     QTest::ignoreMessage(QtCriticalMsg,
-                         qPrintable("onInsertAction " + QStringLiteral("配置文件数据为空的")));
+                         qPrintable("onInsertAction " + QStringLiteral("The profile data is empty")));
     QVERIFY(!manager()->onInsertAction(profile.profileName, profile.profilePath, action));
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("配置文件数据为空的")));
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("The profile data is empty")));
     QVERIFY(!manager()->onRemoveAction(profile.profileName, profile.profilePath, 0, 0));
     QTest::ignoreMessage(QtCriticalMsg, qPrintable("onUpdateActionTmpData "
-                                                   + QStringLiteral("配置文件数据为空的")));
+                                                   + QStringLiteral("The profile data is empty")));
     QVERIFY(!manager()->onUpdateActionTmpData(profile.profileName, profile.profilePath, action));
     QCOMPARE(readBytes(profile.manifestPath), broken);
 }
@@ -603,7 +603,7 @@ void TestOVProfileManager::manifestWriteFailure()
     const QByteArray oldBytes = readBytes(folderPath("W.ovProfile/manifest.json"));
 
     bool result = true;
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^无法(打开|写入)文件：")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Cannot (open|write) the file: ")));
     {
         FileSizeLimit limit(obstacle == "size limit" ? 16 : RLIM_INFINITY);
         result = slot == "insert"

@@ -92,8 +92,8 @@ void TestPages::pageRefused_data()
 
     QTest::newRow("unsupported model") << "UnknownDevice" << "main" << QString();
     QTest::newRow("empty main name") << kDevice << "" << QString();
-    QTest::newRow("no ending") << kDevice << "NoEnding" << "主配置文件夹为空的！";
-    QTest::newRow("leaves the root") << kDevice << "../../x.ovProfile" << "主配置文件夹为空的！";
+    QTest::newRow("no ending") << kDevice << "NoEnding" << "The main profile folder is empty";
+    QTest::newRow("leaves the root") << kDevice << "../../x.ovProfile" << "The main profile folder is empty";
 }
 
 void TestPages::pageRefused()
@@ -208,7 +208,7 @@ void TestPages::folderChildRefused()
 {
     QFETCH(QString, main);
     const QStringList before = treeOf(Utilities::getAppDataLocation());
-    QTest::ignoreMessage(QtCriticalMsg, "配置文件夹路径为空的！");
+    QTest::ignoreMessage(QtCriticalMsg, "The profile folder path is empty");
     QVERIFY(manager()->createFolderActionProfile(kDevice, main).profileName.isEmpty());
     QCOMPARE(treeOf(Utilities::getAppDataLocation()), before);
 }

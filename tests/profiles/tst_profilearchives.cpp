@@ -288,7 +288,7 @@ void TestProfileArchives::refusedFiles()
         QVERIFY(!exportSource(source, path).isEmpty());
     const QSet<QString> before = rootFolders();
     if (fileName.isEmpty())
-        QTest::ignoreMessage(QtCriticalMsg, "需要导入的配置文件路径为空");
+        QTest::ignoreMessage(QtCriticalMsg, "The path of the profile to import is empty");
     QVERIFY(!manager()->importProfile(path));
     QCOMPARE(rootFolders(), before);
     QVERIFY(rootArchives().isEmpty());

@@ -186,7 +186,7 @@ void TestProfileCreation::createProfileWithoutDataFolder()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable("无法创建文件夹：" + profileRoot()));
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable("Cannot create the folder: " + profileRoot()));
     const ProfileData profile = manager()->createProfile(kDevice, QString());
     QVERIFY(profile.profileName.isEmpty());
     QVERIFY(manager()->getManifestProfileNameList().isEmpty());
@@ -214,7 +214,7 @@ void TestProfileCreation::newPageFolderName()
 
     // A main folder name that leaves the root makes nothing.
     const QStringList before = treeOf(Utilities::getAppDataLocation());
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^无法创建配置文件夹："));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Cannot create the profile folder: "));
     QVERIFY(OVProfileManager::getNewOVProfileName("../escape.ovProfile").isEmpty());
     QCOMPARE(treeOf(Utilities::getAppDataLocation()), before);
 }
@@ -262,7 +262,7 @@ void TestProfileCreation::btnProfileCreatedOnceThenRead()
     QCOMPARE(manager()->getManifestProfileNameList().keys(), QStringList{QString()});
     QVERIFY(manager()->getAllMainOVProfileNames().isEmpty());
 
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable("文件已经存在：" + folder + "/manifest.json"));
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable("The file already exists: " + folder + "/manifest.json"));
     const ProfileData second = manager()->createBtnProfile(kDevice, "SN-1");
     QCOMPARE(second.DeviceModel, "btn");
     QCOMPARE(second.manifest.object(), expected);

@@ -259,7 +259,7 @@ void TestProfileLists::insertTwiceKeepsFirst()
 {
     manager()->insertManifestProfileName(record("A.ovProfile", "First", "/usr/bin/a"));
     QTest::ignoreMessage(QtCriticalMsg, qPrintable("insertManifestProfileName "
-                                                   + QStringLiteral("已存在相同配置文件")));
+                                                   + QStringLiteral("The same profile is already listed")));
     manager()->insertManifestProfileName(record("A.ovProfile", "Second", "/usr/bin/b"));
 
     QCOMPARE(listOf(kDevice).size(), 1);
@@ -391,7 +391,7 @@ void TestProfileLists::unreadableOrUnlistedWritesNothing()
     const ProfileInformation changed = record("A.ovProfile", "Office", "/usr/bin/a");
     if (manifest == "missing")
         QTest::ignoreMessage(QtCriticalMsg,
-                             qPrintable(QStringLiteral("文件不存在：") + manifestPathOf("A.ovProfile")));
+                             qPrintable(QStringLiteral("The file does not exist: ") + manifestPathOf("A.ovProfile")));
     if (operation == "rename")
         manager()->renameManifestProfileName(changed);
     else

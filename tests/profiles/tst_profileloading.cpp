@@ -182,7 +182,7 @@ void TestProfileLoading::unrecognisedNames()
     const QString targetPath = QDir::toNativeSeparators(root() + "/" + target);
     writeManifest(targetPath, mainManifest());
 
-    QTest::ignoreMessage(QtCriticalMsg, "无法识别当前配置文件");
+    QTest::ignoreMessage(QtCriticalMsg, "The current profile is not recognised");
     if (!child.isNull())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leaves its profile"));
     const ProfileData profile = child.isNull() ? manager()->loadProfile(main)
@@ -330,8 +330,8 @@ void TestProfileLoading::sceneNameLocalised_data()
     QTest::newRow("default scene in German") << "de" << "Default Scene" << "Standardszene";
     QTest::newRow("message board") << "en" << "信息看板" << "Info Board";
     QTest::newRow("back to Chinese") << "zh_CN" << "Default Scene" << "默认场景";
-    // zh_HK has no table: its text is the default text, already the name.
-    QTest::newRow("language without text") << "zh_HK" << "默认场景" << "默认场景";
+    // zh_HK reads the zh_CN table: the Chinese name stays.
+    QTest::newRow("language without its own file") << "zh_HK" << "默认场景" << "默认场景";
     QTest::newRow("already current") << "en" << "Default Scene" << "Default Scene";
     QTest::newRow("own name") << "en" << "Work" << "Work";
 }

@@ -42,7 +42,7 @@ using namespace TestSupport;
 constexpr int kWait = 15000;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kConnected = QStringLiteral("Cadmira Zizi - Device is Connected");
-const QString kNotDetected = QStringLiteral("Cadmira Zizi - Device Not Detected！");
+const QString kNotDetected = QStringLiteral("Cadmira Zizi - Device Not Detected!");
 const QString kPluginAction = QStringLiteral("com.nevric.test.devices.action");
 
 struct Keypad

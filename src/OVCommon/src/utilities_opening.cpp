@@ -38,7 +38,7 @@ void openWebAddress(QString address)
         if (openAddress(address))
             return;
     }
-    qCritical().noquote() << "operator()" << QStringLiteral("无法打开网页Url：")
+    qCritical().noquote() << "operator()" << QStringLiteral("Cannot open the web address:")
                           << UtilitiesInternal::addressForLog(QUrl(address));
 }
 
@@ -46,7 +46,7 @@ void openFileAddress(const QString &address, const QString &path)
 {
     if (openAddress(address) || QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
-    qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：")
+    qCritical().noquote() << "operator()" << QStringLiteral("Cannot open the file address:")
                           << UtilitiesInternal::addressForLog(QUrl(address));
 }
 
@@ -80,7 +80,7 @@ bool Utilities::checkApplicationLaunchState(const QString &path)
 void Utilities::openExecutableFile(const QString &path)
 {
     if (path.isEmpty()) {
-        qCritical().noquote() << "openExecutableFile" << QStringLiteral("要打开的文件路径不能为空的！");
+        qCritical().noquote() << "openExecutableFile" << QStringLiteral("The path of the file to open is empty");
         return;
     }
     auto *process = new QProcess;

@@ -119,6 +119,18 @@ constexpr Key kKeys[] = {
     {"CapsLock", nullptr, 57, 0x39, false, false},
 };
 
+// Modifiers as Linux names them (Super is the Command key, Alt the Option
+// key); every other key is shown by its name.
+constexpr struct
+{
+    const char *name;
+    const char *shown;
+} kShownModifiers[] = {
+    {"Control", "Ctrl"},          {"Option", "Alt"},          {"Command", "Super"},
+    {"R-Shift", "Right Shift"},   {"R-Control", "Right Ctrl"}, {"R-Option", "Right Alt"},
+    {"R-Command", "Right Super"},
+};
+
 } // namespace
 
 HotkeyKeyValueHandler *HotkeyKeyValueHandler::instance()
@@ -157,7 +169,16 @@ unsigned short HotkeyKeyValueHandler::getValue_Show(const QString &symbol) const
 QString HotkeyKeyValueHandler::getKey_Show(const unsigned short &value) const
 {
     const Key *key = find(value);
-    return key ? QString::fromUtf8(key->name) : QString();
+    return key ? shownName(QString::fromUtf8(key->name)) : QString();
+}
+
+QString HotkeyKeyValueHandler::shownName(const QString &name)
+{
+    for (const auto &modifier : kShownModifiers) {
+        if (name == QLatin1String(modifier.name))
+            return QString::fromLatin1(modifier.shown);
+    }
+    return name;
 }
 
 bool HotkeyKeyValueHandler::isModifiers(unsigned short value) const

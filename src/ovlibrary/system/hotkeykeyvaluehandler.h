@@ -9,7 +9,9 @@
 // hotkey settings were designed on (Return is 36, A is 0); every value fits
 // in 8 bits. A key name is the text of the key-name menu ("A", "NumPad 1",
 // "R-Option"); a symbol names a modifier as the key values list it ("⌘",
-// "R⇧"). A device code is the keypad's keyboard code of a key: a USB HID
+// "R⇧"). A shown name is what the user reads: the key name, with the
+// modifiers named as a Linux keyboard names them ("Ctrl", "Right Alt",
+// "Super"). A device code is the keypad's keyboard code of a key: a USB HID
 // keyboard usage for an ordinary key, a modifier bit (LCtrl 0x01 .. RGUI
 // 0x80) for a modifier.
 class HotkeyKeyValueHandler
@@ -26,6 +28,8 @@ public:
     unsigned short getValue_Show(const QString &symbol) const;
     // The name shown for a value; empty for a value without one.
     QString getKey_Show(const unsigned short &value) const;
+    // The name shown for a key name; an unknown name is shown as it is.
+    static QString shownName(const QString &name);
 
     bool isModifiers(unsigned short value) const;
     // Keys a keypad cannot type for the computer: F1 to F20 and Fn.

@@ -56,7 +56,7 @@ void TestHotkeyKeyValueHandler::everyMenuNameHasOneValue()
         QVERIFY2(value <= 0xFF, qPrintable(name));
         QVERIFY2(!seen.contains(value), qPrintable(name));
         seen.insert(value);
-        QCOMPARE(keys()->getKey_Show(value), name);
+        QCOMPARE(keys()->getKey_Show(value), HotkeyKeyValueHandler::shownName(name));
     }
     QCOMPARE(keys()->getValue("Return"), static_cast<unsigned short>(36));
     QCOMPARE(keys()->getValue("A"), static_cast<unsigned short>(0));
@@ -77,14 +77,15 @@ void TestHotkeyKeyValueHandler::modifiers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<int>("bit");
-    QTest::newRow("left Control") << "Control" << "⌃" << 0x01;
-    QTest::newRow("left Shift") << "Shift" << "⇧" << 0x02;
-    QTest::newRow("left Option") << "Option" << "⌥" << 0x04;
-    QTest::newRow("left Command") << "Command" << "⌘" << 0x08;
-    QTest::newRow("right Control") << "R-Control" << "R⌃" << 0x10;
-    QTest::newRow("right Shift") << "R-Shift" << "R⇧" << 0x20;
-    QTest::newRow("right Option") << "R-Option" << "R⌥" << 0x40;
-    QTest::newRow("right Command") << "R-Command" << "R⌘" << 0x80;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("left Control") << "Control" << "⌃" << 0x01 << "Ctrl";
+    QTest::newRow("left Shift") << "Shift" << "⇧" << 0x02 << "Shift";
+    QTest::newRow("left Option") << "Option" << "⌥" << 0x04 << "Alt";
+    QTest::newRow("left Command") << "Command" << "⌘" << 0x08 << "Super";
+    QTest::newRow("right Control") << "R-Control" << "R⌃" << 0x10 << "Right Ctrl";
+    QTest::newRow("right Shift") << "R-Shift" << "R⇧" << 0x20 << "Right Shift";
+    QTest::newRow("right Option") << "R-Option" << "R⌥" << 0x40 << "Right Alt";
+    QTest::newRow("right Command") << "R-Command" << "R⌘" << 0x80 << "Right Super";
 }
 
 void TestHotkeyKeyValueHandler::modifiers()
@@ -92,7 +93,11 @@ void TestHotkeyKeyValueHandler::modifiers()
     QFETCH(QString, name);
     QFETCH(QString, symbol);
     QFETCH(int, bit);
+    QFETCH(QString, shown);
     const unsigned short value = keys()->getValue_Show(symbol);
+    // Shown by its Linux name; the stored name and symbol stay the same.
+    QCOMPARE(keys()->getKey_Show(value), shown);
+    QCOMPARE(HotkeyKeyValueHandler::shownName(name), shown);
     QCOMPARE(value, keys()->getValue(name));
     QVERIFY(keys()->isModifiers(value));
     QVERIFY(!keys()->isFunctionsKey(value));

@@ -48,22 +48,34 @@ QString LanguageUtilities::languageFolder(const QString &edition)
 
 void LanguageUtilities::initLanguage(const QString &edition)
 {
-    // zh_HK stays in the list without a file: choosing it gives the callers'
-    // default texts.
+    // zh_HK has no file of its own: it reads the zh_CN table.
     m_languageCodes = {"ar", "de", "en", "es", "fr", "it", "ja",
                        "ko", "pl", "pt", "ru", "zh_CN", "zh_HK"};
     const QString folder = languageFolder(edition);
-    for (const QString &code : std::as_const(m_languageCodes))
-        loadTable(code, folder + code + QStringLiteral(".json"));
+    QStringList missing;
+    for (const QString &code : std::as_const(m_languageCodes)) {
+        if (!loadTable(code, folder + code + QStringLiteral(".json")))
+            missing.append(code);
+    }
+    // Chosen before any is filled in, so that a fallback is always a file read.
+    QStringList fallbacks;
+    for (const QString &code : std::as_const(missing))
+        fallbacks.append(fallbackFor(code, missing));
+    for (qsizetype i = 0; i < missing.size(); ++i)
+        useFallbackTable(missing.at(i), fallbacks.at(i), folder);
 }
 
-void LanguageUtilities::loadTable(const QString &code, const QString &path)
+// False only when the file does not exist; a file that exists but cannot be
+// read is a fault of the build and logged as such.
+bool LanguageUtilities::loadTable(const QString &code, const QString &path)
 {
     QFile file(path);
+    if (!file.exists())
+        return false;
     if (!file.open(QIODevice::ReadOnly)) {
         qCritical().noquote()
             << QStringLiteral("Unable to open file %1, error info: %2").arg(path, file.errorString());
-        return;
+        return true;
     }
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
@@ -72,6 +84,32 @@ void LanguageUtilities::loadTable(const QString &code, const QString &path)
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         table.insert(it.key(), it.value().toString());
     m_tables.insert(code, table);
+    return true;
+}
+
+// A code read from its file with the same base language ("zh" for "zh_HK"),
+// else English; empty when neither was read.
+QString LanguageUtilities::fallbackFor(const QString &code, const QStringList &missing) const
+{
+    const QString base = code.section(QLatin1Char('_'), 0, 0);
+    for (const QString &candidate : std::as_const(m_languageCodes)) {
+        if (!missing.contains(candidate) && candidate.section(QLatin1Char('_'), 0, 0) == base)
+            return candidate;
+    }
+    return missing.contains(QStringLiteral("en")) ? QString() : QStringLiteral("en");
+}
+
+void LanguageUtilities::useFallbackTable(const QString &code, const QString &fallback,
+                                         const QString &folder)
+{
+    if (fallback.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("No language file for %1 in %2 and no table to fall back to")
+                                     .arg(code, folder);
+        return;
+    }
+    m_tables.insert(code, m_tables.value(fallback));
+    qInfo().noquote() << QStringLiteral("No language file for %1 in %2: using %3")
+                             .arg(code, folder, fallback);
 }
 
 void LanguageUtilities::setLanguageString(const QString &code)
@@ -93,6 +131,12 @@ QString LanguageUtilities::getTranslation(const QString &key, QString defaultTex
         return defaultText;
     const QString text = table->value(key);
     return text.isEmpty() ? defaultText : text;
+}
+
+QString LanguageUtilities::labelColon() const
+{
+    return m_currentLanguage.startsWith(QLatin1String("zh")) ? QStringLiteral("：")
+                                                             : QStringLiteral(":");
 }
 
 bool LanguageUtilities::isTranslationExist(const QString &key, const QString &text)

@@ -25,6 +25,9 @@ public:
     QString getLanguageString() const;
     QString getTranslation(const QString &key, QString defaultText, const QString &lang);
     bool isTranslationExist(const QString &key, const QString &text);
+    // The colon that ends a label composed in code: full-width in Chinese,
+    // ASCII in every other language.
+    QString labelColon() const;
 
     // Test seam: initLanguage reads the tables from this folder (ending in a
     // separator) instead of the edition's resources; an empty folder restores
@@ -36,7 +39,9 @@ private:
 
     explicit LanguageUtilities(QObject *parent);
     static QString languageFolder(const QString &edition);
-    void loadTable(const QString &code, const QString &path);
+    bool loadTable(const QString &code, const QString &path);
+    QString fallbackFor(const QString &code, const QStringList &missing) const;
+    void useFallbackTable(const QString &code, const QString &fallback, const QString &folder);
 
     QString m_currentLanguage = QStringLiteral("en");
     QStringList m_languageCodes;

@@ -167,6 +167,8 @@ void OVPropertyInspectorWidget::buildLayout()
     auto *header = new QHBoxLayout;
     header->setSpacing(0);
     header->addWidget(m_categoryLabel);
+    // The category ends in a colon; an ASCII one needs room before the name.
+    header->addSpacing(4);
     header->addWidget(m_nameLabel, 1);
     header->addWidget(m_delaysEditor);
     header->addWidget(m_deleteButton);

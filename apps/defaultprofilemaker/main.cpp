@@ -21,6 +21,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 
@@ -56,11 +57,12 @@ struct Profile
     QList<Folder> folders;
 };
 
-// Key values are Windows virtual-key codes; for letters they equal the
-// Qt key codes.
-QJsonObject hotkeyEntry(int virtualKey, bool ctrl, bool shift = false, bool cmd = false,
+// The key value comes from the key table the hotkey panel and the typing
+// use; a letter's Qt key code is its upper-case character.
+QJsonObject hotkeyEntry(const char *keyName, bool ctrl, bool shift = false, bool cmd = false,
                         int qtKey = -1)
 {
+    const int keyValue = HotkeyKeyValueHandler::instance()->getValue(QString::fromLatin1(keyName));
     return QJsonObject{{"KeyModifiers", 65536},
                        {"KeyCmd", cmd},
                        {"RKeyCmd", false},
@@ -71,8 +73,8 @@ QJsonObject hotkeyEntry(int virtualKey, bool ctrl, bool shift = false, bool cmd 
                        {"KeyShift", shift},
                        {"RKeyShift", false},
                        {"NativeCode", -1},
-                       {"QTKeyCode", qtKey < 0 ? virtualKey : qtKey},
-                       {"VKeyCode", virtualKey}};
+                       {"QTKeyCode", qtKey < 0 ? int(keyName[0]) : qtKey},
+                       {"VKeyCode", keyValue}};
 }
 
 Key hotkey(int column, int row, const QString &title, const QJsonObject &entry)
@@ -113,21 +115,20 @@ QList<Key> mediaKeys(const QStringList &titles)
 Profile windowsProfile(const QString &fileName, const QString &name, const QStringList &titles,
                        const QStringList &mediaTitles)
 {
-    const int escape = 0x1B;
     const int qtEscape = 0x01000000;
     return Profile{
         fileName,
         name,
-        {hotkey(0, 0, titles.at(0), hotkeyEntry('C', true)),
-         hotkey(1, 0, titles.at(1), hotkeyEntry('V', true)),
-         hotkey(2, 0, titles.at(2), hotkeyEntry('X', true)),
-         hotkey(3, 0, titles.at(3), hotkeyEntry('Z', true)),
-         hotkey(4, 0, titles.at(4), hotkeyEntry('Y', true)),
-         hotkey(0, 1, titles.at(5), hotkeyEntry('S', true)),
-         hotkey(1, 1, titles.at(6), hotkeyEntry('A', true)),
-         hotkey(2, 1, titles.at(7), hotkeyEntry('D', false, false, true)),
-         hotkey(3, 1, titles.at(8), hotkeyEntry('L', false, false, true)),
-         hotkey(4, 1, titles.at(9), hotkeyEntry(escape, true, true, false, qtEscape))},
+        {hotkey(0, 0, titles.at(0), hotkeyEntry("C", true)),
+         hotkey(1, 0, titles.at(1), hotkeyEntry("V", true)),
+         hotkey(2, 0, titles.at(2), hotkeyEntry("X", true)),
+         hotkey(3, 0, titles.at(3), hotkeyEntry("Z", true)),
+         hotkey(4, 0, titles.at(4), hotkeyEntry("Y", true)),
+         hotkey(0, 1, titles.at(5), hotkeyEntry("S", true)),
+         hotkey(1, 1, titles.at(6), hotkeyEntry("A", true)),
+         hotkey(2, 1, titles.at(7), hotkeyEntry("D", false, false, true)),
+         hotkey(3, 1, titles.at(8), hotkeyEntry("L", false, false, true)),
+         hotkey(4, 1, titles.at(9), hotkeyEntry("Esc", true, true, false, qtEscape))},
         {Folder{folderKey(4, 2, titles.at(10)), mediaKeys(mediaTitles)}}};
 }
 

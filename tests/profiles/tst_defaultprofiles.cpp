@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSettings>
 #include <QString>
@@ -13,6 +15,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovdatatypes.h"
 #include "core/ovcoreconfiguration.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 #include "testsupport.h"
@@ -119,6 +122,8 @@ private slots:
     void passes();
     void failedArchivesAreRetried();
     void importedProfileLoads();
+    void shortcutKeysNameTheirKeys_data();
+    void shortcutKeysNameTheirKeys();
 
 private:
     // Archives for the YV2 folder of the edition "Nevric": two real ones
@@ -299,6 +304,47 @@ void TestDefaultProfiles::importedProfileLoads()
     for (const ActionData &action : ProfileDataToActionDataList(childProfile))
         hasBackKey = hasBackKey || action.UUID == "com.nevric.orvane.profile.backtoparent";
     QVERIFY(hasBackKey);
+}
+
+void TestDefaultProfiles::shortcutKeysNameTheirKeys_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("ctrl");
+    QTest::newRow("copy") << "Copy" << "C" << true;
+    QTest::newRow("undo") << "Undo" << "Z" << true;
+    QTest::newRow("select all") << "Select All" << "A" << true;
+    QTest::newRow("lock") << "Lock" << "L" << false;
+    QTest::newRow("task manager") << "Task Mgr" << "Esc" << true;
+}
+
+// The shipped shortcut keys hold the key table's values: Copy is Ctrl and C.
+void TestDefaultProfiles::shortcutKeysNameTheirKeys()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, key);
+    QFETCH(bool, ctrl);
+    Utilities::saveLanguage(1);
+    OVProfileManager::instance()->importDefaultProfile();
+    QString folder;
+    const QList<ProfileInformation> list =
+        OVProfileManager::instance()->getManifestProfileNameList().value(kDevice);
+    for (const ProfileInformation &entry : list) {
+        if (entry.name == "Windows Control")
+            folder = entry.profileName;
+    }
+    QVERIFY(!folder.isEmpty());
+    const ProfileData profile = OVProfileManager::instance()->loadProfile(folder);
+    for (const ActionData &action : ProfileDataToActionDataList(profile)) {
+        if (action.States.at(0).toObject().value("Title").toString() != title)
+            continue;
+        const QJsonObject entry = action.Settings.value("Hotkeys").toArray().at(0).toObject();
+        const auto value = static_cast<unsigned short>(entry.value("VKeyCode").toInt());
+        QCOMPARE(HotkeyKeyValueHandler::instance()->getKey_Show(value), key);
+        QCOMPARE(entry.value("KeyCtrl").toBool(), ctrl);
+        return;
+    }
+    QFAIL(qPrintable("No key titled " + title));
 }
 
 QTEST_GUILESS_MAIN(TestDefaultProfiles)

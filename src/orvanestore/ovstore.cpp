@@ -52,7 +52,7 @@ QString storeCacheText()
 
 } // namespace
 
-OVStore::OVStore(QWidget *parent) : QWidget(parent)
+OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent), m_serverPort(port)
 {
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);

@@ -27,6 +27,12 @@ function(orvane_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  if(ORVANE_SANITIZE)
+    # Instrumented code runs a few times slower; tests that measure this
+    # process's memory skip themselves (the shadow memory would count).
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+    target_compile_definitions(${T_NAME} PRIVATE ORVANE_SANITIZE=1)
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache")
   if(T_RESOURCE_LOCK)

@@ -88,10 +88,10 @@ bool OVDeviceDisplayWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == this) {
         resetSelection = type == QEvent::MouseButtonPress;
     } else if (m_slots.contains(qobject_cast<OVActionCanvasLabel *>(watched))) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto button = [event] { return static_cast<QMouseEvent *>(event)->button(); };
         resetSelection = type == QEvent::Drop
-            || (type == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)
-            || (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton);
+            || (type == QEvent::MouseButtonRelease && button() == Qt::RightButton)
+            || (type == QEvent::MouseButtonPress && button() == Qt::LeftButton);
     }
     if (resetSelection)
         resetActionCanvasLabelClickState();

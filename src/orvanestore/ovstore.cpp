@@ -52,7 +52,7 @@ QString storeCacheText()
 
 } // namespace
 
-OVStore::OVStore(QWidget *parent) : QWidget(parent)
+OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent), m_serverPort(port)
 {
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -72,6 +72,15 @@ OVStore::OVStore(QWidget *parent) : QWidget(parent)
 OVStore::~OVStore()
 {
     m_destroying = true;
+    // The page connections are our children; going with QWidget's cleanup
+    // they would still emit into this object after its own destructor ran.
+    const QList<QWebSocket *> sockets = findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly);
+    for (QWebSocket *socket : sockets)
+        socket->disconnect(this);
+    qDeleteAll(sockets);
+    m_client = nullptr;
+    if (m_webView)
+        m_webView->disconnect(this);
     m_server->close();
     m_server->deleteLater();
 }

@@ -20,7 +20,9 @@ class OVStore : public QWidget
 public:
     static constexpr quint16 kDefaultPort = 56018;
 
-    explicit OVStore(QWidget *parent);
+    // The bridge first tries `port`; 0 takes any free one (tests do, so
+    // that a running Orvane never stands in their way).
+    explicit OVStore(QWidget *parent, quint16 port = kDefaultPort);
     ~OVStore() override;
 
     // False (and a new random port tried 500 ms later) when the port is taken.

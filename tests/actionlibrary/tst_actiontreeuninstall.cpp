@@ -77,22 +77,19 @@ bool withContextMenu(OVActionTreeWidget &tree, QTreeWidgetItem *row,
                      const std::function<void(QMenu *)> &act)
 {
     bool opened = false;
-    bool done = false;
-    std::function<void()> poll;
-    poll = [&] {
-        if (done)
-            return;
+    // A timer of this scope: nothing that refers to its locals outlives it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll.stop();
             opened = true;
             act(menu);
             menu->close();
-            return;
         }
-        QTimer::singleShot(10, &tree, poll);
-    };
-    QTimer::singleShot(0, &tree, poll);
+    });
+    poll.start();
     tree.showRightClickMenu(row, QPoint(10, 10));
-    done = true;
     return opened;
 }
 

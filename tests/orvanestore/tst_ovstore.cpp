@@ -90,7 +90,7 @@ void TestOVStore::greetsARegisteringPage()
 {
     Utilities::saveCurrentDevice("TamblinDidaVur");
     QVERIFY(TestSupport::writeBytes(OVStoreCacheHandler::cacheFilePath(), "{ \"plugins\": [] }"));
-    OVStore store(nullptr);
+    OVStore store(nullptr, 0);
     QVERIFY(!store.isVisible()); // the bridge listens; the window stays hidden
     Page page;
     QVERIFY(page.connectTo(store));
@@ -114,7 +114,7 @@ void TestOVStore::greetsARegisteringPage()
 
 void TestOVStore::pageAsksToShowTheMainWindow()
 {
-    OVStore store(nullptr);
+    OVStore store(nullptr, 0);
     QSignalSpy show(&store, &OVStore::sigShowOrvane);
     Page page;
     QVERIFY(page.connectTo(store));
@@ -125,7 +125,7 @@ void TestOVStore::pageAsksToShowTheMainWindow()
 
 void TestOVStore::messagesGoToTheNewestPage()
 {
-    OVStore store(nullptr);
+    OVStore store(nullptr, 0);
     Page first;
     QVERIFY(first.connectTo(store));
     Page second;
@@ -164,7 +164,7 @@ void TestOVStore::onlyTheStorePageMayConnect()
 {
     QFETCH(QString, origin);
     QFETCH(bool, greeted);
-    OVStore store(nullptr);
+    OVStore store(nullptr, 0);
     QSignalSpy show(&store, &OVStore::sigShowOrvane);
     Page page(origin);
     QSignalSpy closed(&page.socket, &QWebSocket::disconnected);
@@ -184,7 +184,7 @@ void TestOVStore::onlyTheStorePageMayConnect()
 
 void TestOVStore::connectionsAreCapped()
 {
-    OVStore store(nullptr);
+    OVStore store(nullptr, 0);
     std::vector<std::unique_ptr<Page>> pages;
     for (int i = 0; i < 8; ++i) {
         pages.push_back(std::make_unique<Page>());
@@ -206,9 +206,9 @@ void TestOVStore::connectionsAreCapped()
 void TestOVStore::takenPortMovesTheBridge()
 {
     QTcpServer holder;
-    holder.listen(QHostAddress::LocalHost, OVStore::kDefaultPort); // may be taken already
-    OVStore store(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(store.getServerPort() != OVStore::kDefaultPort, 5000);
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    OVStore store(nullptr, holder.serverPort());
+    QVERIFY(store.getServerPort() != holder.serverPort());
     QVERIFY(store.getServerPort() >= 1024);
     Page page;
     QVERIFY(page.connectTo(store));

@@ -326,8 +326,25 @@ void OVPluginServer::onNewTcpConnection()
         }
         socket->setReadBufferSize(kMaxUnregisteredMessageSize);
         m_upgrading.append(socket);
+        // Qt bounds the upgrade in time only for connections it accepts
+        // itself; a silent, stalled or oversized request would stay forever.
+        QTimer::singleShot(m_registrationTimeout, socket, [this, socket] {
+            dropUnfinishedUpgrade(socket);
+        });
         m_server->handleConnection(socket);
     }
+}
+
+void OVPluginServer::dropUnfinishedUpgrade(QTcpSocket *socket)
+{
+    if (!m_upgrading.contains(socket))
+        return; // upgraded meanwhile, or already pushed out
+    m_upgrading.removeAll(socket);
+    logStrangerDropped(QStringLiteral("Plugin server dropped a connection from port %1: "
+                                      "upgrade not complete within %2 ms")
+                           .arg(socket->peerPort())
+                           .arg(m_registrationTimeout));
+    socket->abort();
 }
 
 void OVPluginServer::onNewConnection()

@@ -152,6 +152,7 @@ private:
 
     void onNewTcpConnection();
     void onNewConnection();
+    void dropUnfinishedUpgrade(QTcpSocket *socket);
     void onTextMessage(Connection *connection, const QString &text);
     void onDisconnected(Connection *connection);
     bool withinRateLimit(Connection *connection, qint64 bytes);

@@ -122,6 +122,8 @@ private slots:
     void exitWhileCrowdedOutIsNotCounted();
     void silentConnectionsDoNotKeepPluginsOut_data();
     void silentConnectionsDoNotKeepPluginsOut();
+    void unfinishedUpgradeIsClosedAtItsDeadline_data();
+    void unfinishedUpgradeIsClosedAtItsDeadline();
 
 private:
     QString makePlugin(const QString &root, const QString &name, const QString &action);
@@ -960,6 +962,10 @@ void TestPluginHost::silentConnectionsDoNotKeepPluginsOut_data()
 
 void TestPluginHost::silentConnectionsDoNotKeepPluginsOut()
 {
+#ifdef ORVANE_SANITIZE
+    QSKIP("measures this process's resident memory, which AddressSanitizer's shadow memory "
+          "and quarantine make meaningless");
+#endif
     QFETCH(qint64, bytes);
     QFETCH(QString, part);
     constexpr int kConnections = 256;
@@ -992,6 +998,43 @@ void TestPluginHost::silentConnectionsDoNotKeepPluginsOut()
     QVERIFY(loggedCount("Plugin server dropped") < 100);
     clients.kill();
     QVERIFY(clients.waitForFinished(kWait));
+}
+
+// A connection has 2 s for its WebSocket upgrade, whatever it sends
+// meanwhile; the server answers none of these and stays open to others.
+void TestPluginHost::unfinishedUpgradeIsClosedAtItsDeadline_data()
+{
+    const QByteArray start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                             "Connection: Upgrade\r\n";
+    const QByteArray end = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n";
+    QByteArray oversized = start;
+    for (int line = 0; line < 5; ++line)
+        oversized += "X-Filler-" + QByteArray::number(line) + ": " + QByteArray(4000, 'x') + "\r\n";
+    oversized += end;
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("a request that stops half-way") << start;
+    QTest::newRow("a whole request of 20 KiB") << oversized;
+}
+
+void TestPluginHost::unfinishedUpgradeIsClosedAtItsDeadline()
+{
+    QFETCH(QByteArray, sent);
+    QTcpSocket peer;
+    QSignalSpy closed(&peer, &QTcpSocket::disconnected);
+    peer.connectToHost(QHostAddress::LocalHost, m_server->getServerPort());
+    QVERIFY(peer.waitForConnected(kWait));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    peer.write(sent);
+    QVERIFY(closed.wait(2000 + 3000));
+    QVERIFY2(elapsed.elapsed() >= 1500, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(peer.readAll(), QByteArray());
+
+    PluginClient client;
+    QVERIFY(client.open(m_server->getServerPort()));
+    verifyGoodPluginServes();
 }
 
 QTEST_GUILESS_MAIN(TestPluginHost)

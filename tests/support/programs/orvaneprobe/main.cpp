@@ -119,7 +119,9 @@ void startProbe()
                             .toJson(QJsonDocument::Compact));
     if (qEnvironmentVariableIsSet(SingleApplication::successorVariable()))
         record("successor");
-    qApp->installEventFilter(new Watcher);
+    auto *watcher = new Watcher;
+    watcher->setParent(qApp); // goes with the application
+    qApp->installEventFilter(watcher);
 }
 
 } // namespace

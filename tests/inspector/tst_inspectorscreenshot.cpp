@@ -1,9 +1,7 @@
 // The property inspector as a user sees it: the text panel of a key, and
 // the title style popup opened over it, each compared with its reference
-// picture in the tree (a pixel differs when one of its channels is more
-// than kPixelThreshold away; a picture passes while at most kDifferingShare
-// of its pixels differ). Every check box, radio button and toggle must look
-// unlike itself once checked.
+// picture in the tree (see screenshotcheck.h). Every check box, radio
+// button and toggle must look unlike itself once checked.
 //
 // After an intended change of the inspector, renew the references with
 //   ORVANE_RENEW_SCREENSHOT=1 bash scripts/headless-env.sh ctest --test-dir build -R tst_inspectorscreenshot
@@ -19,7 +17,6 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-#include <cstdlib>
 #include <memory>
 
 #include "OVCommon/src/language/languageutilities.h"
@@ -31,13 +28,12 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslotfixture.h"
 #include "profiles/ovprofilemanager.h"
+#include "screenshotcheck.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 
 namespace {
 
-constexpr int kPixelThreshold = 40;
-constexpr double kDifferingShare = 0.005;
 // The share of its indicator (a toggle's whole face) in which a control
 // must differ from itself unchecked: more than a thin mark.
 constexpr double kMinStateDifference = 0.25;
@@ -46,25 +42,6 @@ constexpr int kMinIndicatorOutline = 30;
 const QString kReferenceDir = QStringLiteral(OV_SCREENSHOT_REFERENCE_DIR);
 const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
 const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
-
-int differingPixels(const QImage &a, const QImage &b)
-{
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        const auto *one = reinterpret_cast<const QRgb *>(left.constScanLine(y));
-        const auto *other = reinterpret_cast<const QRgb *>(right.constScanLine(y));
-        for (int x = 0; x < left.width(); ++x) {
-            const int distance = qMax(qMax(std::abs(qRed(one[x]) - qRed(other[x])),
-                                           std::abs(qGreen(one[x]) - qGreen(other[x]))),
-                                      std::abs(qBlue(one[x]) - qBlue(other[x])));
-            if (distance > kPixelThreshold)
-                ++count;
-        }
-    }
-    return count;
-}
 
 QImage picture(QWidget *widget)
 {
@@ -88,7 +65,7 @@ int pixelsUnlike(const QImage &image, const QRect &area, QRgb background)
 {
     QImage plain(area.size(), QImage::Format_RGB32);
     plain.fill(background);
-    return differingPixels(image.copy(area), plain);
+    return ScreenshotCheck::differingPixels(image.copy(area), plain);
 }
 
 } // namespace
@@ -201,7 +178,7 @@ void TestInspectorScreenshot::checkedLooksUnlikeUnchecked()
 
     const QRect indicator = indicatorOf(button);
     QVERIFY(!indicator.isEmpty());
-    const int differing = differingPixels(unchecked.copy(indicator), checked.copy(indicator));
+    const int differing = ScreenshotCheck::differingPixels(unchecked.copy(indicator), checked.copy(indicator));
     const int needed = int(kMinStateDifference * indicator.width() * indicator.height());
     QVERIFY2(differing >= needed, qPrintable(QStringLiteral("checked and unchecked differ in %1 of %2 x %3 pixels")
                                                  .arg(differing).arg(indicator.width()).arg(indicator.height())));
@@ -226,27 +203,9 @@ void TestInspectorScreenshot::inspectorLooksAsTheReference()
     QFETCH(QString, reference);
     const bool popup = reference.contains("titlepopup");
     const QImage shown = picture(popup ? static_cast<QWidget *>(openTitlePopup()) : m_inspector.get());
-    const QString path = QDir(kReferenceDir).filePath(reference);
-    if (qEnvironmentVariableIntValue("ORVANE_RENEW_SCREENSHOT") == 1) {
-        QVERIFY(QDir().mkpath(kReferenceDir));
-        QVERIFY(shown.save(path, "PNG"));
-        qInfo().noquote() << "reference renewed:" << path;
-        return;
-    }
-    // What was seen stays in the test's home for a look after a failure.
-    const QString seen = QDir(qEnvironmentVariable("HOME")).filePath("seen-" + reference);
-    shown.save(seen, "PNG");
-    const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
-    QVERIFY2(!expected.isNull(), qPrintable("no reference picture " + path
-                                            + "; make it with ORVANE_RENEW_SCREENSHOT=1"));
-    QVERIFY2(expected.size() == shown.size(),
-             qPrintable(QStringLiteral("shown %1x%2, reference %3x%4; seen: %5")
-                            .arg(shown.width()).arg(shown.height())
-                            .arg(expected.width()).arg(expected.height()).arg(seen)));
-    const int differing = differingPixels(shown, expected);
-    const int allowed = int(kDifferingShare * shown.width() * shown.height());
-    QVERIFY2(differing <= allowed,
-             qPrintable(QStringLiteral("%1 pixels differ, %2 allowed; seen: %3").arg(differing).arg(allowed).arg(seen)));
+    const QString failure = ScreenshotCheck::compareWithReference(
+        shown, QDir(kReferenceDir).filePath(reference), "seen-" + reference);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_MAIN(TestInspectorScreenshot)

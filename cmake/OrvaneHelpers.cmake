@@ -10,11 +10,12 @@ endfunction()
 
 # One Qt Test executable, run headless by CTest.
 #   orvane_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>]
-#                   [RESOURCE_LOCK <locks...>] [LABELS <labels...>])
+#                   [RESOURCE_LOCK <locks...>] [LABELS <labels...>] [PRIVATE_BUS])
 # Locks and labels are given here because CTest finds a test's properties
-# only in the folder that adds it.
+# only in the folder that adds it. PRIVATE_BUS runs the test on a D-Bus of
+# its own, for tests that own a system service's name.
 function(orvane_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PRIVATE_BUS" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE orvanecore orvanetestsupport Qt6::Test ${T_LIBS})
   orvane_runtime_output(${T_NAME})
@@ -22,8 +23,12 @@ function(orvane_add_test)
   # Every test gets a home of its own, emptied before each run, so tests
   # running in parallel never share settings, databases or profiles.
   set(home "${CMAKE_CURRENT_BINARY_DIR}/home/${T_NAME}")
+  set(runner)
+  if(T_PRIVATE_BUS)
+    set(runner "${ORVANE_TEST_SUPPORT_DIR}/privatebus.sh")
+  endif()
   add_test(NAME ${T_NAME}
-    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && exec \"$0\"" $<TARGET_FILE:${T_NAME}> "${home}")
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && exec \${2:+\"$2\"} \"$0\"" $<TARGET_FILE:${T_NAME}> "${home}" "${runner}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

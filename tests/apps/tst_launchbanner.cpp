@@ -20,6 +20,7 @@ namespace {
 
 // Generous: a busy machine can take long to start an X client.
 constexpr int kWait = 30000;
+constexpr int kQueryWait = 5000;
 
 QString shippedSplash()
 {
@@ -68,7 +69,12 @@ QByteArray TestLaunchBanner::windowInfo() const
 {
     QProcess info;
     info.start("xwininfo", {"-display", m_xvfb.display(), "-name", "LaunchBanner"});
-    info.waitForFinished(kWait);
+    // Bounded on its own, so that the waits around it keep their bounds.
+    if (!info.waitForFinished(kQueryWait)) {
+        info.kill();
+        info.waitForFinished();
+        return {};
+    }
     return info.readAllStandardOutput();
 }
 

@@ -8,39 +8,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <type_traits>
+
 namespace {
 
-// Readers that take a key only when it is present. A present key of the wrong
-// type still replaces the current value with the type's empty value.
-void readString(const QJsonObject &object, const QString &key, QString &target)
+// Takes `key` only when it is present. A present key of the wrong type still
+// replaces the current value with the type's empty value (0 for a number that
+// is not whole).
+template <typename T>
+void read(const QJsonObject &object, const QString &key, T &target)
 {
-    if (object.contains(key))
-        target = object.value(key).toString();
-}
-
-void readArray(const QJsonObject &object, const QString &key, QJsonArray &target)
-{
-    if (object.contains(key))
-        target = object.value(key).toArray();
-}
-
-void readObject(const QJsonObject &object, const QString &key, QJsonObject &target)
-{
-    if (object.contains(key))
-        target = object.value(key).toObject();
-}
-
-void readBool(const QJsonObject &object, const QString &key, bool &target)
-{
-    if (object.contains(key))
-        target = object.value(key).toBool();
-}
-
-// A value that is not a whole number reads as 0.
-void readInt(const QJsonObject &object, const QString &key, int &target)
-{
-    if (object.contains(key))
-        target = object.value(key).toInt();
+    if (!object.contains(key))
+        return;
+    const QJsonValue value = object.value(key);
+    if constexpr (std::is_same_v<T, QString>)
+        target = value.toString();
+    else if constexpr (std::is_same_v<T, QJsonArray>)
+        target = value.toArray();
+    else if constexpr (std::is_same_v<T, QJsonObject>)
+        target = value.toObject();
+    else if constexpr (std::is_same_v<T, bool>)
+        target = value.toBool();
+    else {
+        static_assert(std::is_same_v<T, int>, "a record field of a type read here");
+        target = value.toInt();
+    }
 }
 
 QStringList readTextList(const QJsonArray &array)
@@ -54,10 +46,10 @@ QStringList readTextList(const QJsonArray &array)
 ProfilesData readProfiles(const QJsonObject &object)
 {
     ProfilesData profiles;
-    readString(object, "Name", profiles.Name);
-    readString(object, "DeviceType", profiles.DeviceType);
-    readBool(object, "Readonly", profiles.Readonly);
-    readBool(object, "DontAutoSwitchWhenInstalled", profiles.DontAutoSwitchWhenInstalled);
+    read(object, "Name", profiles.Name);
+    read(object, "DeviceType", profiles.DeviceType);
+    read(object, "Readonly", profiles.Readonly);
+    read(object, "DontAutoSwitchWhenInstalled", profiles.DontAutoSwitchWhenInstalled);
     return profiles;
 }
 
@@ -67,8 +59,8 @@ QList<OSData> readOS(const QJsonArray &array)
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
         OSData os;
-        readString(object, "Platform", os.Platform);
-        readString(object, "MinimumVersion", os.MinimumVersion);
+        read(object, "Platform", os.Platform);
+        read(object, "MinimumVersion", os.MinimumVersion);
         list.append(os);
     }
     return list;
@@ -102,15 +94,15 @@ ActionData readManifestAction(const QString &position, const QJsonValue &value)
     if (object.isEmpty())
         return action;
     action.coordinates = position;
-    readString(object, "ActionID", action.ActionID);
-    readArray(object, "Actions", action.Actions);
-    readString(object, "Name", action.Name);
-    readObject(object, "Settings", action.Settings);
-    readInt(object, "State", action.State);
-    readArray(object, "States", action.States);
-    readString(object, "UUID", action.UUID);
-    readString(object, "setTitleString", action.setTitleString);
-    readString(object, "setImageString", action.setImageString);
+    read(object, "ActionID", action.ActionID);
+    read(object, "Actions", action.Actions);
+    read(object, "Name", action.Name);
+    read(object, "Settings", action.Settings);
+    read(object, "State", action.State);
+    read(object, "States", action.States);
+    read(object, "UUID", action.UUID);
+    read(object, "setTitleString", action.setTitleString);
+    read(object, "setImageString", action.setImageString);
     return action;
 }
 
@@ -118,24 +110,24 @@ ActionData readManifestAction(const QString &position, const QJsonValue &value)
 
 ActionData::ActionData(const QJsonObject &object)
 {
-    readString(object, "coordinates", coordinates);
-    readString(object, "ActionID", ActionID);
-    readArray(object, "Actions", Actions);
-    readString(object, "Icon", Icon);
-    readString(object, "Name", Name);
-    readObject(object, "Settings", Settings);
-    readString(object, "PropertyInspectorPath", PropertyInspectorPath);
-    readArray(object, "States", States);
-    readArray(object, "Controllers", Controllers);
-    readBool(object, "SupportedInMultiActions", SupportedInMultiActions);
-    readBool(object, "OnlySupportedInMultiActions", OnlySupportedInMultiActions);
-    readString(object, "Tooltip", Tooltip);
-    readString(object, "UUID", UUID);
-    readBool(object, "DisableCaching", DisableCaching);
-    readBool(object, "VisibleInActionsList", VisibleInActionsList);
-    readBool(object, "UserTitleEnabled", UserTitleEnabled);
-    readString(object, "setTitleString", setTitleString);
-    readString(object, "setImageString", setImageString);
+    read(object, "coordinates", coordinates);
+    read(object, "ActionID", ActionID);
+    read(object, "Actions", Actions);
+    read(object, "Icon", Icon);
+    read(object, "Name", Name);
+    read(object, "Settings", Settings);
+    read(object, "PropertyInspectorPath", PropertyInspectorPath);
+    read(object, "States", States);
+    read(object, "Controllers", Controllers);
+    read(object, "SupportedInMultiActions", SupportedInMultiActions);
+    read(object, "OnlySupportedInMultiActions", OnlySupportedInMultiActions);
+    read(object, "Tooltip", Tooltip);
+    read(object, "UUID", UUID);
+    read(object, "DisableCaching", DisableCaching);
+    read(object, "VisibleInActionsList", VisibleInActionsList);
+    read(object, "UserTitleEnabled", UserTitleEnabled);
+    read(object, "setTitleString", setTitleString);
+    read(object, "setImageString", setImageString);
 }
 
 PluginData::PluginData(const QJsonObject &manifest)
@@ -144,31 +136,31 @@ PluginData::PluginData(const QJsonObject &manifest)
         for (const QJsonValue &value : manifest.value("Actions").toArray())
             Actions.append(ActionData(value.toObject()));
     }
-    readString(manifest, "Author", Author);
-    readString(manifest, "Category", Category);
-    readString(manifest, "CategoryIcon", CategoryIcon);
-    readString(manifest, "CodePath", CodePath);
-    readString(manifest, "CodePathMac", CodePathMac);
-    readString(manifest, "CodePathWin", CodePathWin);
-    readString(manifest, "Description", Description);
-    readString(manifest, "Icon", Icon);
-    readString(manifest, "Name", Name);
+    read(manifest, "Author", Author);
+    read(manifest, "Category", Category);
+    read(manifest, "CategoryIcon", CategoryIcon);
+    read(manifest, "CodePath", CodePath);
+    read(manifest, "CodePathMac", CodePathMac);
+    read(manifest, "CodePathWin", CodePathWin);
+    read(manifest, "Description", Description);
+    read(manifest, "Icon", Icon);
+    read(manifest, "Name", Name);
     if (manifest.contains("Profiles"))
         Profiles = readProfiles(manifest.value("Profiles").toObject());
-    readString(manifest, "PropertyInspectorPath", PropertyInspectorPath);
+    read(manifest, "PropertyInspectorPath", PropertyInspectorPath);
     readWindowSize(manifest, DefaultWindowSize);
-    readString(manifest, "URL", URL);
-    readString(manifest, "Version", Version);
-    readInt(manifest, "SDKVersion", SDKVersion);
+    read(manifest, "URL", URL);
+    read(manifest, "Version", Version);
+    read(manifest, "SDKVersion", SDKVersion);
     if (manifest.contains("OS"))
         OS = readOS(manifest.value("OS").toArray());
     if (manifest.contains("Software"))
-        readString(manifest.value("Software").toObject(), "MinimumVersion",
+        read(manifest.value("Software").toObject(), "MinimumVersion",
                    Software.MinimumVersion);
     if (manifest.contains("ApplicationsToMonitor"))
         ApplicationsToMonitor =
             readApplicationsToMonitor(manifest.value("ApplicationsToMonitor").toObject());
-    readBool(manifest, "PrivateAPI", PrivateAPI);
+    read(manifest, "PrivateAPI", PrivateAPI);
 }
 
 QList<ActionData> ProfileDataToActionDataList(const ProfileData &profile)

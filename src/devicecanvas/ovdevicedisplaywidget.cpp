@@ -1,4 +1,5 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpagecomposer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@ OVDeviceDisplayWidget::OVDeviceDisplayWidget(const QString &deviceModel,
     m_device = new OVDevice(LanguageUtilities::instance(nullptr), this);
     m_device->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
     m_device->setCurrentDeviceUUID(deviceModel);
+    m_pageComposer = new OVPageComposer(this);
 
     connect(m_device, &OVDevice::sigPrintLog, this, &OVDeviceDisplayWidget::sigPrintLog);
     connect(m_device, &OVDevice::sigSoftwareNotification, this,

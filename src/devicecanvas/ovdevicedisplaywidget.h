@@ -17,6 +17,7 @@ class OVActionCanvasLabel;
 class OVDevice;
 class OVGifDisplayLabel;
 class OVGifDisplayUpdateWindow;
+class OVPageComposer;
 class OVPages;
 class OVRadioButton;
 class OVScreensaverLabel;
@@ -180,6 +181,12 @@ private:
     // ---- Display modes (ovdevicedisplaywidget_refresh.cpp) ----
     bool alwaysFinishes() const;
     void sendPage();
+    // Composes what the cache lacks of every key, previews and device
+    // pictures, off this thread; then pageComposed() does what waited.
+    void composePage();
+    void pageComposed();
+    void sendComposedPage();
+    void refreshLoadedPage();
     void switchToOtherMode(int modeCode, int mode, QWidget *shown, QWidget *hidden);
     void switchToKeypadMode();
     void showBrightness(OVActionCanvasLabel *slot, int brightness);
@@ -208,6 +215,11 @@ private:
     QString m_deviceModel;
     QString m_serialNumber;
     QList<OVActionCanvasLabel *> m_slots;
+    OVPageComposer *m_pageComposer = nullptr;
+    // What waits for the page's keys to be composed.
+    bool m_pageSendWanted = false;
+    // A page being loaded composes once, after its refresh.
+    bool m_loadingPage = false;
     OVPages *m_pages = nullptr;
     QMutex m_pageMutex;
     QMutex m_folderMutex;

@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <utility>
+
+#include "devicecanvas/ovpagecomposer.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/ovbuiltinactions.h"
@@ -55,6 +58,7 @@ void OVDeviceDisplayWidget::refreshDisplay()
         }
         m_canSend = true;
     }
+    locker.unlock();
     qInfo() << Q_FUNC_INFO;
     emit sigPrintLog(QStringLiteral("refreshDisplay"));
     if (m_device->isHidDeviceOpen() || m_tcpClient)
@@ -63,23 +67,64 @@ void OVDeviceDisplayWidget::refreshDisplay()
 
 void OVDeviceDisplayWidget::sendPage()
 {
-    m_device->addClearAllCommand();
-    clearAllDisplay();
-    bool imageQueued = false;
+    m_pageSendWanted = true;
+    if (!m_loadingPage)
+        composePage();
+}
+
+void OVDeviceDisplayWidget::composePage()
+{
+    QList<OVKeyImageJob> jobs;
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (!slot->haveAction())
+            continue;
+        const OVKeyImageJob device = slot->imageJob(true);
+        // An animation frame is composed when it is sent.
+        if (device.isCacheable())
+            jobs.append(device);
+        OVKeyImageJob preview = slot->imageJob(false);
+        if (preview.cacheKey != device.cacheKey || preview.fingerprint != device.fingerprint)
+            jobs.append(std::move(preview));
+    }
+    if (m_pageComposer->compose(std::move(jobs), [this] { pageComposed(); }))
+        pageComposed();
+}
+
+void OVDeviceDisplayWidget::pageComposed()
+{
+    const QList<OVActionCanvasLabel *> composed = m_slots;
+    for (OVActionCanvasLabel *slot : composed)
+        slot->deferPreview(false);
+    if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
+        sendComposedPage();
+}
+
+// Sent in one go, once every key is ready: the keypad never shows half a page.
+void OVDeviceDisplayWidget::sendComposedPage()
+{
+    QMutexLocker locker(&s_refreshMutex);
+    QList<ImageStruct> records;
+    QStringList contexts;
     const QList<OVActionCanvasLabel *> slotsToSend = m_slots;
     for (OVActionCanvasLabel *slot : slotsToSend) {
         if (!slot->haveAction())
             continue;
+        // Kept by the page's jobs; a key changed since is composed here.
         const ImageStruct record = slot->getThisImageDataStruct();
         if (record.data.isEmpty())
             continue;
-        m_device->appendSendData(record, false);
-        onSetImage(slot->getActionID(), slot->getLocation(), slot->getColumn(), slot->getRow(),
-                   kImageUriPrefix + record.data.toBase64());
-        imageQueued = true;
+        records.append(record);
+        contexts.append(slot->getActionID());
     }
-    if (alwaysFinishes() || imageQueued)
+    m_device->addClearAllCommand();
+    if (!records.isEmpty())
+        m_device->appendSendData(records, false);
+    if (alwaysFinishes() || !records.isEmpty())
         m_device->addFinishCommand();
+    clearAllDisplay();
+    for (qsizetype i = 0; i < records.size(); ++i)
+        onSetImage(contexts.at(i), records.at(i).location, 0, 0,
+                   kImageUriPrefix + records.at(i).data.toBase64());
 }
 
 void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool refresh)
@@ -93,6 +138,8 @@ void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool r
     const int brightness = m_device->getCurrentBrightness();
     const QList<OVActionCanvasLabel *> slotsToLoad = m_slots;
     for (OVActionCanvasLabel *slot : slotsToLoad) {
+        // The page's previews are composed together, off this thread.
+        slot->deferPreview(true);
         slot->resetActionData();
         const QString position = slot->getActionData().coordinates;
         for (const ActionData &action : actions) {
@@ -104,8 +151,17 @@ void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool r
         emit sigUpdateActionStatus(slot);
         showBrightness(slot, brightness);
     }
-    if (!refresh || !m_keypadModeButton)
-        return;
+    // The mode switches at once; the page goes out when its keys are ready.
+    if (refresh && m_keypadModeButton) {
+        m_loadingPage = true;
+        refreshLoadedPage();
+        m_loadingPage = false;
+    }
+    composePage();
+}
+
+void OVDeviceDisplayWidget::refreshLoadedPage()
+{
     if (m_keypadModeButton->isChecked()) {
         refreshDisplay();
     } else {

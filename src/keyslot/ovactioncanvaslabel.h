@@ -21,6 +21,7 @@
 
 #include "OVCommon/src/ovdatatypes.h"
 #include "keyslot/ovkeyimagecomposer.h"
+#include "keyslot/ovkeyimagejob.h"
 #include "keyslot/ovmultiactionrun.h"
 
 class OVDevice;
@@ -260,6 +261,9 @@ public:
     // Records for the device queue; without data when the image is null.
     ImageStruct getThisImageDataStruct();
     ImageStruct getThisScaledImageDataStruct();
+    // The key's picture to make, with what the cache holds of it; a device
+    // view runs a page's jobs together and keeps them (OVKeyImageJob::keep).
+    OVKeyImageJob imageJob(bool forDevice, bool pressed = false);
     QImage getTmpDisplayImage(const QByteArray &data);
     QImage getTmpDisplayImage(const QImage &image);
     QPixmap getTmpDisplayPixmap(const QByteArray &data);
@@ -283,6 +287,10 @@ public:
 
     // ---- Preview, animation and sending (ovactioncanvaslabel_output.cpp) ----
     void updateThisPixmap();
+    // While deferred, updateThisPixmap() only notes that the preview is
+    // stale; undeferring redraws it then. A device view loading a page
+    // composes its keys together first.
+    void deferPreview(bool deferred);
     void sendThisPixmap();
     void tryToStartMotionGraphMovie();
     void tryToStopMotionGraphMovie();
@@ -518,6 +526,9 @@ private:
     OVKeyImageComposer::Key imageKey() const;
     OVKeyImageComposer imageComposer();
     ImageStruct recordOf(QImage image);
+    ImageStruct recordWith(const QSize &size, const QByteArray &data);
+    ImageStruct deviceRecord(bool pressed);
+    QImage composedImage(bool forDevice);
     QByteArray encodedAnimationFrame(const QString &model, QImage &image);
     // Output helpers (ovactioncanvaslabel_output.cpp).
     void onMotionGraphFrame(int frame);
@@ -549,6 +560,8 @@ private:
     bool m_doubleClicked = false;
     bool m_clickedStyle = false;
     bool m_keyDown = false;
+    bool m_previewDeferred = false;
+    bool m_previewStale = false;
     QString m_heldOn; // the page and action a held key went down on
     FileInformation m_fileInformation;
     QString m_tmpDisplayString;

@@ -97,10 +97,16 @@ QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx) const
 
 QImage OVActionCanvasLabel::getThisImage(bool forDevice)
 {
-    return imageComposer().keyImage(forDevice);
+    return composedImage(forDevice);
 }
 
-QPixmap OVActionCanvasLabel::getThisPixmap() { return imageComposer().keyPixmap(); }
+QPixmap OVActionCanvasLabel::getThisPixmap()
+{
+    if (OVKeyImageComposer composer = imageComposer(); composer.showsRemovedPlugin())
+        return composer.pluginRemovedPixmap();
+    const QImage image = composedImage(false);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
 
 QImage OVActionCanvasLabel::getTmpDisplayImage(const QByteArray &data)
 {
@@ -151,12 +157,72 @@ void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double r
 
 // ---- Device records ----
 
+OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
+{
+    OVKeyImageJob job;
+    job.recipe = imageComposer().recipe(forDevice);
+    job.model = deviceModel();
+    job.byteBudget = kKeyImageBudget;
+    job.forDevice = forDevice;
+    job.pressed = pressed;
+    if (!job.recipe.isCacheable())
+        return job;
+    // The size tells the large knob's device picture from its preview.
+    job.cacheKey = QStringLiteral("%1|%2|%3|%4|%5|%6x%7")
+                       .arg(job.model, m_currentProfilePath, m_controller)
+                       .arg(m_location)
+                       .arg(currentMultiActionItemIndex)
+                       .arg(job.recipe.size.width())
+                       .arg(job.recipe.size.height());
+    job.fingerprint = job.recipe.fingerprint()
+        + QByteArray::number(forDevice ? Utilities::getRotationAngle() : 0);
+    job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
+    return job;
+}
+
+QImage OVActionCanvasLabel::composedImage(bool forDevice)
+{
+    OVKeyImageJob job = imageJob(forDevice);
+    job.forDevice = false;
+    if (!job.isComplete()) {
+        job.run();
+        job.keep();
+    }
+    return job.entry.image;
+}
+
+ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
+{
+    OVKeyImageJob job = imageJob(true, pressed);
+    if (!job.isCacheable()) {
+        // An animation frame: its encodes are kept per frame instead.
+        const QImage image = OVKeyImageComposer::render(job.recipe);
+        return recordOf(pressed && !image.isNull() ? OVKeyImageComposer::pressedImage(image)
+                                                   : image);
+    }
+    if (!job.isComplete()) {
+        job.run();
+        job.keep();
+    }
+    return recordWith(job.entry.image.size(), job.deviceBytes());
+}
+
 ImageStruct OVActionCanvasLabel::recordOf(QImage image)
 {
-    emit sigPrintLog(QStringLiteral("Send this image to device, image size(%1, %2)")
-                         .arg(image.width())
-                         .arg(image.height()));
     if (image.isNull())
+        return recordWith(image.size(), {});
+    const QByteArray data = m_motionGraphFrame.isNull()
+        ? Utilities::getImageByteArrayData(deviceModel(), image, kKeyImageBudget)
+        : encodedAnimationFrame(deviceModel(), image);
+    return recordWith(image.size(), data);
+}
+
+ImageStruct OVActionCanvasLabel::recordWith(const QSize &size, const QByteArray &data)
+{
+    emit sigPrintLog(QStringLiteral("Send this image to device, image size(%1, %2)")
+                         .arg(size.width())
+                         .arg(size.height()));
+    if (data.isEmpty())
         return {};
     const QString model = deviceModel();
     ImageStruct record;
@@ -166,9 +232,7 @@ ImageStruct OVActionCanvasLabel::recordOf(QImage image)
         record.type = ImageStruct::RegionImage;
         record.rect = m_tmpBackgroundRect;
     }
-    record.data = m_motionGraphFrame.isNull()
-        ? Utilities::getImageByteArrayData(model, image, kKeyImageBudget)
-        : encodedAnimationFrame(model, image);
+    record.data = data;
     record.location = m_location;
     return record;
 }
@@ -196,13 +260,10 @@ QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QIma
 
 ImageStruct OVActionCanvasLabel::getThisImageDataStruct()
 {
-    return recordOf(getThisImage(true));
+    return deviceRecord(false);
 }
 
 ImageStruct OVActionCanvasLabel::getThisScaledImageDataStruct()
 {
-    const QImage image = getThisImage(true);
-    if (image.isNull())
-        return recordOf(image);
-    return recordOf(OVKeyImageComposer::pressedImage(image));
+    return deviceRecord(true);
 }

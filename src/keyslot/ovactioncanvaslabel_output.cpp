@@ -18,9 +18,22 @@ QMutex s_sendMutex;
 
 void OVActionCanvasLabel::updateThisPixmap()
 {
+    if (m_previewDeferred) {
+        m_previewStale = true;
+        return;
+    }
     const QPixmap pixmap = OVKeyImageComposer::previewPixmap(getThisImage(false), m_controller);
     if (m_controller != QLatin1String("btn"))
         setPixmap(pixmap);
+}
+
+void OVActionCanvasLabel::deferPreview(bool deferred)
+{
+    m_previewDeferred = deferred;
+    if (!deferred && m_previewStale) {
+        m_previewStale = false;
+        updateThisPixmap();
+    }
 }
 
 void OVActionCanvasLabel::sendThisPixmap()

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
@@ -172,28 +174,48 @@ QImage loadFile(const QString &file)
     return cache.load(info);
 }
 
-// `file` itself, then `name` with each image extension appended, each
-// resolved by `resolve` (names in manifests carry no extension).
-template <typename Resolve>
-QImage loadWithExtensions(const QString &file, const QString &name, Resolve resolve)
+const QString kDefaultActionImageFile = QStringLiteral(":/images/defaultActionImage.png");
+
+bool isFile(const QString &file)
 {
-    QImage image = loadFile(file);
-    if (!image.isNull() || name.isEmpty())
-        return image;
-    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-        image = loadFile(resolve(name + '.' + QString::fromLatin1(format)));
-        if (!image.isNull())
-            return image;
-    }
-    return image;
+    return !file.isEmpty() && QFileInfo(file).isFile();
 }
 
-QImage loadFromPlugin(const QString &folder, const QString &name)
+// `file` itself, else `name` with each image extension appended, each
+// resolved by `resolve` (names in manifests carry no extension): the files
+// that exist, best first.
+template <typename Resolve>
+QStringList existingWithExtensions(const QString &file, const QString &name, Resolve resolve)
+{
+    if (isFile(file))
+        return {file};
+    QStringList found;
+    if (name.isEmpty())
+        return found;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString candidate = resolve(name + '.' + QString::fromLatin1(format));
+        if (isFile(candidate))
+            found.append(candidate);
+    }
+    return found;
+}
+
+QStringList pluginFiles(const QString &folder, const QString &name)
 {
     const auto resolve = [&folder](const QString &n) {
         return OVStateImagePath::pluginFile(folder, n);
     };
-    return loadWithExtensions(resolve(name), name, resolve);
+    return existingWithExtensions(resolve(name), name, resolve);
+}
+
+QImage loadFromPlugin(const QString &folder, const QString &name)
+{
+    for (const QString &file : pluginFiles(folder, name)) {
+        const QImage image = loadFile(file);
+        if (!image.isNull())
+            return image;
+    }
+    return {};
 }
 
 QImage scaledTo(const QImage &image, const QSize &size)
@@ -321,7 +343,7 @@ QImage OVKeyImageComposer::pluginRemovedImage()
 
 QImage OVKeyImageComposer::defaultActionImage()
 {
-    return QImage(QStringLiteral(":/images/defaultActionImage.png"));
+    return QImage(kDefaultActionImageFile);
 }
 
 QString OVKeyImageComposer::multimediaPicture(int actionIdx, const QString &controller)
@@ -383,21 +405,94 @@ QSize OVKeyImageComposer::deviceImageSize() const
 
 QImage OVKeyImageComposer::keyImage(bool forDevice)
 {
-    if (OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid()))
-        return displayImage(pluginRemovedImage());
-    if (!m_key.backgroundImage.isEmpty())
-        return displayImage(m_key.backgroundImage);
-    if (!m_key.displayImage.isEmpty())
-        return displayImage(m_key.displayImage);
-    if (forDevice && !m_key.motionFrame.isNull())
-        return displayImage(m_key.motionFrame);
+    return render(recipe(forDevice));
+}
 
-    QImage image = loadStateImage();
+OVKeyImageComposer::Recipe OVKeyImageComposer::recipe(bool forDevice)
+{
+    if (showsRemovedPlugin())
+        return heldImageRecipe(pluginRemovedImage(), QByteArrayLiteral("plugin removed"));
+    if (!m_key.backgroundImage.isEmpty())
+        return bytesRecipe(m_key.backgroundImage);
+    if (!m_key.displayImage.isEmpty())
+        return bytesRecipe(m_key.displayImage);
+    if (forDevice && !m_key.motionFrame.isNull())
+        return heldImageRecipe(m_key.motionFrame);
+
+    Recipe recipe = titledRecipe(forDevice && isLargeKnob() ? QSize(140, 140) : deviceImageSize());
+    addStatePicture(recipe);
+    return recipe;
+}
+
+OVKeyImageComposer::Recipe OVKeyImageComposer::titledRecipe(const QSize &size) const
+{
+    Recipe recipe;
+    recipe.size = size;
+    recipe.title = titleText();
+    if (recipe.title.isEmpty())
+        return recipe;
+    const TitleStyle look(m_action.States.at(0).toObject());
+    recipe.fontFamily = look.fontFamily();
+    recipe.fontSize = look.fontSize();
+    recipe.bold = look.bold();
+    recipe.italic = look.italic();
+    recipe.underline = look.underline();
+    recipe.colour = look.colour();
+    recipe.alignment = look.alignment();
+    recipe.largeTitle = isLargeKnob();
+    return recipe;
+}
+
+OVKeyImageComposer::Recipe OVKeyImageComposer::heldImageRecipe(const QImage &image,
+                                                               const QByteArray &key) const
+{
+    Recipe recipe = titledRecipe(deviceImageSize());
+    recipe.image = image;
+    recipe.heldImageKey = key;
+    return recipe;
+}
+
+OVKeyImageComposer::Recipe OVKeyImageComposer::bytesRecipe(const QByteArray &bytes) const
+{
+    Recipe recipe = titledRecipe(deviceImageSize());
+    recipe.bytes = bytes;
+    return recipe;
+}
+
+QImage OVKeyImageComposer::render(const Recipe &recipe)
+{
+    QImage image;
+    for (const QString &file : recipe.files) {
+        image = loadFile(file);
+        if (!image.isNull())
+            break;
+    }
+    if (image.isNull())
+        image = decodeBytes(recipe.bytes);
+    if (image.isNull() && !recipe.image.isNull())
+        image = paintable(recipe.image);
     if (image.isNull())
         return image;
-    image = scaledTo(image, isLargeKnob() ? QSize(140, 140) : deviceImageSize());
-    drawTitle(image, true);
+    image = scaledTo(image, recipe.size);
+    if (!recipe.title.isEmpty())
+        paintTitle(image, recipe);
     return image;
+}
+
+QByteArray OVKeyImageComposer::Recipe::fingerprint() const
+{
+    QByteArray description;
+    QDataStream out(&description, QIODevice::WriteOnly);
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        out << file << info.size() << info.lastModified().toMSecsSinceEpoch();
+    }
+    out << heldImageKey << size << title << fontFamily << fontSize << bold << italic << underline
+        << largeTitle << colour << alignment << outlined;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(description);
+    hash.addData(bytes);
+    return hash.result();
 }
 
 int OVKeyImageComposer::shownState()
@@ -417,13 +512,14 @@ QString OVKeyImageComposer::statePictureName(int state) const
     return path.isEmpty() ? builtInPicture(recordUuid()) : path;
 }
 
-QImage OVKeyImageComposer::loadStateImage()
+void OVKeyImageComposer::addStatePicture(Recipe &recipe)
 {
     const int state = shownState();
     const QString path = statePictureName(state);
     if (OVStateImagePath::isDataUri(path))
-        return decodeBytes(Utilities::getImageFromDataURIScheme(path));
-    return loadFromFiles(path, state);
+        recipe.bytes = Utilities::getImageFromDataURIScheme(path);
+    else
+        recipe.files = stateFiles(path, state);
 }
 
 QString OVKeyImageComposer::pageImageFile(const QString &name) const
@@ -434,7 +530,11 @@ QString OVKeyImageComposer::pageImageFile(const QString &name) const
                                     : OVStateImagePath::pageImageFile(m_key.pagePath, name);
 }
 
-QImage OVKeyImageComposer::loadFromFiles(QString path, int state)
+// The files the state's picture may come from, best first: the page's own,
+// the plugin's, the plugin's @2x, the manifest's after a repair, and the
+// built-in default. Only files that exist are listed; one that does not
+// decode gives way to the next when composed.
+QStringList OVKeyImageComposer::stateFiles(QString path, int state)
 {
     const QString uuid = recordUuid();
     OVPluginManager *plugins = OVPluginManager::existingInstance();
@@ -447,19 +547,18 @@ QImage OVKeyImageComposer::loadFromFiles(QString path, int state)
     const auto pageFile = [this](const QString &name) {
         return OVStateImagePath::pageImageFile(m_key.pagePath, name);
     };
-    QImage image = loadWithExtensions(pageImageFile(path), path, pageFile);
-    if (image.isNull())
-        image = loadFromPlugin(m_key.pluginFolder, path);
-    if (image.isNull() && !path.isEmpty())
-        image = loadFromPlugin(m_key.pluginFolder, path + QStringLiteral("@2x"));
-    if (image.isNull() && !manifestStates.isEmpty())
-        image = loadRepairedFromManifest(manifestStates, state);
-    if (image.isNull() && !uuid.isEmpty())
-        image = paintable(defaultActionImage());
-    return image;
+    QStringList files = existingWithExtensions(pageFile(path), path, pageFile);
+    files += pluginFiles(m_key.pluginFolder, path);
+    if (!path.isEmpty())
+        files += pluginFiles(m_key.pluginFolder, path + QStringLiteral("@2x"));
+    if (files.isEmpty() && !manifestStates.isEmpty())
+        files = repairedFromManifest(manifestStates, state);
+    if (!uuid.isEmpty())
+        files.append(kDefaultActionImageFile);
+    return files;
 }
 
-QImage OVKeyImageComposer::loadRepairedFromManifest(const QJsonArray &manifestStates, int state)
+QStringList OVKeyImageComposer::repairedFromManifest(const QJsonArray &manifestStates, int state)
 {
     // Stored states may name pictures an updated plugin no longer has.
     // States past the manifest's keep their own picture.
@@ -473,33 +572,25 @@ QImage OVKeyImageComposer::loadRepairedFromManifest(const QJsonArray &manifestSt
     if (repaired != stored && m_corrections.repairStates)
         m_corrections.repairStates(repaired);
     const QString path = repaired.at(state).toObject().value("Image").toString();
-    return path.isEmpty() ? QImage() : loadFromPlugin(m_key.pluginFolder, path);
+    return path.isEmpty() ? QStringList() : pluginFiles(m_key.pluginFolder, path);
 }
 
 // ---- Plugin-set pictures ----
 
 QImage OVKeyImageComposer::displayImage(const QByteArray &data)
 {
-    return displayImage(decodeBytes(data));
+    return render(bytesRecipe(data));
 }
 
 QImage OVKeyImageComposer::displayImage(const QImage &image)
 {
-    if (image.isNull())
-        return image;
-    QImage sized = scaledTo(paintable(image), deviceImageSize());
-    drawTitle(sized, true);
-    return sized;
+    return render(heldImageRecipe(image));
 }
 
 QPixmap OVKeyImageComposer::displayPixmap(const QByteArray &data)
 {
-    const QImage image = decodeBytes(data);
-    if (image.isNull())
-        return {};
-    QPixmap pixmap = QPixmap::fromImage(scaledTo(image, deviceImageSize()));
-    drawTitle(pixmap, true);
-    return pixmap;
+    const QImage image = displayImage(data);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QPixmap OVKeyImageComposer::pluginRemovedPixmap()
@@ -507,20 +598,17 @@ QPixmap OVKeyImageComposer::pluginRemovedPixmap()
     return QPixmap::fromImage(scaledTo(pluginRemovedImage(), deviceImageSize()));
 }
 
+bool OVKeyImageComposer::showsRemovedPlugin() const
+{
+    return OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid());
+}
+
 QPixmap OVKeyImageComposer::keyPixmap()
 {
-    if (OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid()))
+    if (showsRemovedPlugin())
         return pluginRemovedPixmap();
-    if (!m_key.backgroundImage.isEmpty())
-        return displayPixmap(m_key.backgroundImage);
-    if (!m_key.displayImage.isEmpty())
-        return displayPixmap(m_key.displayImage);
-    const QImage image = loadStateImage();
-    if (image.isNull())
-        return {};
-    QPixmap pixmap = QPixmap::fromImage(scaledTo(image, deviceImageSize()));
-    drawTitle(pixmap, true);
-    return pixmap;
+    const QImage image = keyImage(false);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 // ---- The title ----
@@ -563,37 +651,40 @@ QString OVKeyImageComposer::pageIndicatorText() const
 
 void OVKeyImageComposer::drawTitle(QImage &image, bool outlined)
 {
-    if (!image.isNull())
-        paintTitle(image, outlined);
+    Recipe look = titledRecipe(image.size());
+    look.outlined = outlined;
+    if (!image.isNull() && !look.title.isEmpty())
+        paintTitle(image, look);
 }
 
 void OVKeyImageComposer::drawTitle(QPixmap &pixmap, bool outlined)
 {
-    if (!pixmap.isNull())
-        paintTitle(pixmap, outlined);
+    Recipe look = titledRecipe(pixmap.size());
+    look.outlined = outlined;
+    if (!pixmap.isNull() && !look.title.isEmpty())
+        paintTitle(pixmap, look);
 }
 
-void OVKeyImageComposer::paintTitle(QPaintDevice &target, bool outlined)
+// Painted on an image of its own, then over the picture, so the outline
+// never mixes with the picture's pixels. Only images: any thread may paint.
+void OVKeyImageComposer::paintTitle(QPaintDevice &target, const Recipe &recipe)
 {
-    const QString text = titleText();
-    if (text.isEmpty())
-        return;
-    QPixmap overlay(target.width(), target.height());
+    QImage overlay(target.width(), target.height(), QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);
     QPainter painter(&overlay);
     setRenderHints(painter);
 
-    const TitleStyle look(m_action.States.at(0).toObject());
-    QFont font = painter.font();
-    font.setFamily(look.fontFamily());
-    font.setPointSize(look.fontSize() + 2);
-    font.setWeight(look.bold() ? QFont::Bold : QFont::Normal);
-    font.setItalic(look.italic());
-    font.setUnderline(look.underline());
-    const QPainterPath path = titlePath(overlay.rect(), font, text, look.alignment());
+    QFont font;
+    font.setFamily(recipe.fontFamily);
+    font.setPointSize(recipe.fontSize + 2);
+    font.setWeight(recipe.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(recipe.italic);
+    font.setUnderline(recipe.underline);
+    const QPainterPath path =
+        titleLines(overlay.rect(), font, recipe.title, recipe.alignment, recipe.largeTitle);
 
-    const QColor colour = look.colour();
-    if (outlined) {
+    const QColor &colour = recipe.colour;
+    if (recipe.outlined) {
         const QColor outline(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
         painter.strokePath(path, QPen(outline, 2));
     }
@@ -604,16 +695,21 @@ void OVKeyImageComposer::paintTitle(QPaintDevice &target, bool outlined)
     painter.end();
 
     QPainter onto(&target);
-    onto.drawPixmap(0, 0, overlay);
+    onto.drawImage(0, 0, overlay);
 }
 
 QPainterPath OVKeyImageComposer::titlePath(const QRect &rect, const QFont &font,
                                            const QString &text, const QString &alignment) const
 {
-    QFont lineFont = font;
-    if (isLargeKnob())
-        lineFont.setPointSize(lineFont.pointSize() * 2);
-    const QFontMetrics metrics(lineFont);
+    return titleLines(rect, font, text, alignment, isLargeKnob());
+}
+
+QPainterPath OVKeyImageComposer::titleLines(const QRect &rect, QFont font, const QString &text,
+                                            const QString &alignment, bool large)
+{
+    if (large)
+        font.setPointSize(font.pointSize() * 2);
+    const QFontMetrics metrics(font);
     const int h = metrics.height();
     const int a = metrics.ascent();
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -632,7 +728,7 @@ QPainterPath OVKeyImageComposer::titlePath(const QRect &rect, const QFont &font,
         const int baseline = bottom ? y0 + (i - n + 1) * h : y0 + i * h;
         const int width = metrics.horizontalAdvance(lines.at(i));
         const int x = ((rect.right() + 1) - (width + rect.left())) / 2;
-        path.addText(x, baseline, lineFont, lines.at(i));
+        path.addText(x, baseline, font, lines.at(i));
     }
     return path;
 }

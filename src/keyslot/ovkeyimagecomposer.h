@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -89,6 +90,37 @@ public:
         QJsonObject m_state;
     };
 
+    // Everything one composition needs, gathered where the key lives.
+    // Composing it touches no widget, manager or record, so it runs on any
+    // thread; its fingerprint tells one composition from another.
+    struct Recipe
+    {
+        // The picture: the first of `files` that decodes, else `bytes` (an
+        // encoded picture), else `image`. None gives a null image.
+        QStringList files;
+        QByteArray bytes;
+        QImage image;
+        QSize size; // empty keeps the picture's size
+        QString title; // empty draws none
+        QString fontFamily;
+        int fontSize = 0;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool largeTitle = false; // the large knob doubles the title
+        QColor colour;
+        QString alignment;
+        bool outlined = true;
+        // A held picture that stays the same (a built-in one) names itself.
+        QByteArray heldImageKey;
+
+        // Held pictures (animation frames) change with every frame: they
+        // are composed afresh, never looked up.
+        bool isCacheable() const { return image.isNull() || !heldImageKey.isEmpty(); }
+        // Files count with their size and modification time.
+        QByteArray fingerprint() const;
+    };
+
     // Reads `action` where it is: the corrections may change it meanwhile,
     // so it must outlive the composer (a temporary is refused).
     OVKeyImageComposer(const ActionData &action, Key key, Corrections corrections = {});
@@ -99,12 +131,15 @@ public:
     // key with an action gets the default image; undecodable image data
     // gives a null image.
     QImage keyImage(bool forDevice);
+    Recipe recipe(bool forDevice);
+    static QImage render(const Recipe &recipe);
     QPixmap keyPixmap();
     // A plugin-set picture sized for the device, with the title.
     QImage displayImage(const QByteArray &data);
     QImage displayImage(const QImage &image);
     QPixmap displayPixmap(const QByteArray &data);
     QPixmap pluginRemovedPixmap();
+    bool showsRemovedPlugin() const;
     // Item n's icon at `size`, rounded as the preview; null past the items.
     QPixmap itemIcon(int n, const QSize &size);
 
@@ -146,15 +181,20 @@ private:
     bool isLargeKnob() const;
     QSize deviceImageSize() const;
     QString builtInPicture(const QString &uuid) const;
-    QImage loadStateImage();
-    QImage loadFromFiles(QString path, int state);
-    QImage loadRepairedFromManifest(const QJsonArray &manifestStates, int state);
+    Recipe titledRecipe(const QSize &size) const;
+    Recipe heldImageRecipe(const QImage &image, const QByteArray &key = {}) const;
+    Recipe bytesRecipe(const QByteArray &bytes) const;
+    void addStatePicture(Recipe &recipe);
+    QStringList stateFiles(QString path, int state);
+    QStringList repairedFromManifest(const QJsonArray &manifestStates, int state);
     QString pageImageFile(const QString &name) const;
     bool itemPluginUnavailable(const QString &pluginFolder) const;
     QImage loadItemImage(const QJsonObject &item, const QString &folder);
     QString titleText() const;
     QString pageIndicatorText() const;
-    void paintTitle(QPaintDevice &target, bool outlined);
+    static void paintTitle(QPaintDevice &target, const Recipe &recipe);
+    static QPainterPath titleLines(const QRect &rect, QFont font, const QString &text,
+                                   const QString &alignment, bool large);
 
     const ActionData &m_action;
     const Key m_key;

@@ -7,10 +7,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "keypadcontrol.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpagecomposer.h"
 #include "profiles/ovprofilemanager.h"
 #include "testsupport.h"
 
@@ -62,9 +65,21 @@ int ViewKeypad::keyImages(OVDevice *device, int location)
     return count;
 }
 
+// A device view sends a page once its keys are composed, off the GUI thread.
+static bool pagesComposed(const OVDevice *device)
+{
+    if (!device->parent())
+        return true;
+    const auto composers = device->parent()->findChildren<OVPageComposer *>();
+    return std::none_of(composers.begin(), composers.end(),
+                        [](const OVPageComposer *composer) { return composer->isComposing(); });
+}
+
 QStringList ViewKeypad::settle(OVDevice *device)
 {
     static const QString marker = QStringLiteral("KEYBOARD_UP 0 0");
+    if (!QTest::qWaitFor([&] { return pagesComposed(device); }, kWait))
+        return {QStringLiteral("<page still composing>")};
     device->addKeyboardUpCommand({});
     QStringList lines;
     const bool arrived = QTest::qWaitFor([&] {

@@ -137,27 +137,39 @@ public:
     QImage load(const QFileInfo &info)
     {
         const QString key = info.absoluteFilePath();
-        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        const Stamp stamp{info.size(), info.lastModified().toMSecsSinceEpoch(),
+                          info.metadataChangeTime().toMSecsSinceEpoch()};
         {
             QMutexLocker locker(&m_mutex);
             const Entry *entry = m_entries.object(key);
-            if (entry && entry->modified == modified && entry->size == info.size())
+            if (entry && entry->stamp == stamp)
                 return entry->image;
         }
         QImageReader reader(key);
         const QImage image = readBounded(reader);
         QMutexLocker locker(&m_mutex);
-        m_entries.insert(key, new Entry{image, modified, info.size()},
+        m_entries.insert(key, new Entry{image, stamp},
                          qMax<qsizetype>(1, image.sizeInBytes() / 1024));
         return image;
     }
 
 private:
+    // A file rewritten at the same size and given its old time back still
+    // has a new change time.
+    struct Stamp
+    {
+        qint64 size;
+        qint64 modified;
+        qint64 changed;
+        bool operator==(const Stamp &other) const
+        {
+            return size == other.size && modified == other.modified && changed == other.changed;
+        }
+    };
     struct Entry
     {
         QImage image;
-        qint64 modified;
-        qint64 size;
+        Stamp stamp;
     };
     QMutex m_mutex;
     QCache<QString, Entry> m_entries{kDecodedCacheKiB};
@@ -485,7 +497,10 @@ QByteArray OVKeyImageComposer::Recipe::fingerprint() const
     QDataStream out(&description, QIODevice::WriteOnly);
     for (const QString &file : files) {
         const QFileInfo info(file);
-        out << file << info.size() << info.lastModified().toMSecsSinceEpoch();
+        // The change time too: a file rewritten at the same size within the
+        // same millisecond, or given its old time back, still counts as new.
+        out << file << info.size() << info.lastModified().toMSecsSinceEpoch()
+            << info.metadataChangeTime().toMSecsSinceEpoch();
     }
     out << heldImageKey << size << title << fontFamily << fontSize << bold << italic << underline
         << largeTitle << colour << alignment << outlined;

@@ -19,7 +19,9 @@
 
 #include <memory>
 
+#include "devicecanvas/ovpagecomposer.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecache.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
@@ -93,6 +95,7 @@ private slots:
     void fixedButtonsKeepTheButtonProfile();
     void keyboardPicturesResolveInTheBuildTree();
     void pageReachesTheKeypad();
+    void newerPageSupersedesOneStillComposing();
     void emptyPageFinishesOnlyWhereAlwaysFinishing_data();
     void emptyPageFinishesOnlyWhereAlwaysFinishing();
     void loadingSkipsUnplacedActions();
@@ -254,6 +257,33 @@ void TestOVDeviceDisplayWidget::pageReachesTheKeypad()
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
         QCOMPARE(m_keypad.image(key->getLocation()), jpeg);
     }
+}
+
+void TestOVDeviceDisplayWidget::newerPageSupersedesOneStillComposing()
+{
+    const QString model = "TamblinDidaVur";
+    OVDeviceDisplayWidget &view = makeView(model);
+    QVERIFY(m_keypad.start(model));
+    QVERIFY(m_keypad.open(view));
+    OVKeyImageCache::instance().clear();
+    view.updateActionData(page(model, {{"0,0", imageAction("A1", Qt::red)},
+                                       {"1,0", imageAction("A2", Qt::green)}}), false);
+    view.refreshDisplay();
+    const QList<OVActionCanvasLabel *> older = holding(view);
+    QVERIFY2(view.findChild<OVPageComposer *>()->isComposing(), "the first page still composes");
+
+    view.updateActionData(page(model, {{"2,1", imageAction("B1", Qt::blue)}}), false);
+    view.refreshDisplay();
+
+    const QList<OVActionCanvasLabel *> newer = holding(view);
+    QCOMPARE(newer.size(), 1);
+    const int location = newer[0]->getLocation();
+    QCOMPARE(m_keypad.settle(view.getCurrentDevice()),
+             (QStringList{"CLEAR_ALL 0 0", QStringLiteral("KEY_IMAGE %1 0").arg(location),
+                          "FINISH 0 0"}));
+    QCOMPARE(m_keypad.image(location), newer[0]->getThisImageDataStruct().data);
+    for (const OVActionCanvasLabel *key : older)
+        QVERIFY(m_keypad.image(key->getLocation()).isEmpty());
 }
 
 void TestOVDeviceDisplayWidget::emptyPageFinishesOnlyWhereAlwaysFinishing_data()

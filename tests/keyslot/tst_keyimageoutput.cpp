@@ -2,6 +2,10 @@
 // keypad (its command log and the bytes it holds), the mirror copy, and
 // what a closed device, a disabled send or a cleared key do.
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -21,6 +25,8 @@
 #include "keypadcontrol.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecache.h"
+#include "keyslot/ovstateimagepath.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/utilities.h"
 #include "testsupport.h"
@@ -94,6 +100,33 @@ ActionData detailedAction()
     return actionWithImage(dataUri(noise));
 }
 
+// A picture file in the page's Images folder. BMP: the same size for every
+// picture of the same dimensions, so only the content tells two apart.
+QString writePagePicture(const Page &page, const QColor &colour,
+                         const QString &name = QStringLiteral("key.bmp"))
+{
+    QDir().mkpath(OVStateImagePath::pageImagesFolder(page.page.profilePath));
+    const QString file = OVStateImagePath::pageImageFile(page.page.profilePath, name);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(file, "BMP") ? file : QString();
+}
+
+ActionData titledPictureAction()
+{
+    ActionData action = pluginAction(QStringLiteral("com.example.output.plain"));
+    const QJsonObject state{{"Image", "key.bmp"}, {"Title", "Mail"}};
+    action.States = QJsonArray{state, QJsonObject{{"Image", "pressed.bmp"}, {"Title", "Mail"}}};
+    return action;
+}
+
+// The bytes the slot's key takes when composed from nothing.
+QByteArray composedAfresh(OVActionCanvasLabel &slot)
+{
+    OVKeyImageCache::instance().clear();
+    return slot.getThisImageDataStruct().data;
+}
+
 } // namespace
 
 class TestKeyImageOutput : public QObject
@@ -115,6 +148,9 @@ private slots:
     void animationSendsFramesWithinTheFrameBudget();
     void animatedNamesThatNeverAnimate_data();
     void animatedNamesThatNeverAnimate();
+    void shownAgainResendsTheCachedBytes();
+    void changedKeyIsNeverServedFromTheCache_data();
+    void changedKeyIsNeverServedFromTheCache();
 
 private:
     // Starts a keypad of the fixture's model and opens the device on it.
@@ -318,3 +354,79 @@ void TestKeyImageOutput::animatedNamesThatNeverAnimate()
 
 QTEST_MAIN(TestKeyImageOutput)
 #include "tst_keyimageoutput.moc"
+
+void TestKeyImageOutput::shownAgainResendsTheCachedBytes()
+{
+    QVERIFY(!writePagePicture(m_setup.page, Qt::darkCyan).isEmpty());
+    const Page other = makePage();
+    QVERIFY(!other.page.profilePath.isEmpty());
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(titledPictureAction());
+    slot->sendThisPixmap();
+    const auto held = [&] {
+        return QByteArray::fromBase64(
+            KeypadControl::command(m_keypad.control, QStringLiteral("image %1").arg(kLocation),
+                                   kWait)
+                .toLatin1());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!held().isEmpty(), kWait);
+    const QByteArray first = held();
+
+    // Another page's key, then this page's again.
+    showPage(*slot, other);
+    slot->setActionData(redAction());
+    slot->sendThisPixmap();
+    QTRY_VERIFY_WITH_TIMEOUT(held() != first, kWait);
+    showPage(*slot, m_setup.page);
+    slot->setActionData(titledPictureAction());
+    QVERIFY2(slot->imageJob(true).isComplete(), "the key shown before is in the cache");
+    slot->sendThisPixmap();
+
+    QTRY_COMPARE_WITH_TIMEOUT(held(), first, kWait);
+    QCOMPARE(composedAfresh(*slot), first);
+}
+
+void TestKeyImageOutput::changedKeyIsNeverServedFromTheCache_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("title") << "title";
+    QTest::newRow("title colour") << "colour";
+    QTest::newRow("state") << "state";
+    QTest::newRow("plugin-set title") << "display";
+    QTest::newRow("picture file, same size and time") << "file";
+}
+
+void TestKeyImageOutput::changedKeyIsNeverServedFromTheCache()
+{
+    QFETCH(QString, change);
+    const QString file = writePagePicture(m_setup.page, Qt::darkCyan);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(!writePagePicture(m_setup.page, Qt::darkYellow, "pressed.bmp").isEmpty());
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(titledPictureAction());
+    const QByteArray before = slot->getThisImageDataStruct().data;
+    QVERIFY(!before.isEmpty());
+    QVERIFY(slot->imageJob(true).isComplete());
+
+    if (change == "title") {
+        slot->setTitle("Post");
+    } else if (change == "colour") {
+        slot->setTitleColor(Qt::yellow);
+    } else if (change == "state") {
+        slot->setState(1);
+    } else if (change == "display") {
+        slot->setTmpDisplayString("12:00");
+        slot->setTitle(QString());
+    } else {
+        const QDateTime modified = QFileInfo(file).lastModified();
+        QVERIFY(!writePagePicture(m_setup.page, Qt::darkMagenta).isEmpty());
+        QFile picture(file);
+        QVERIFY(picture.open(QIODevice::ReadWrite));
+        QVERIFY(picture.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    const QByteArray after = slot->getThisImageDataStruct().data;
+    QVERIFY(after != before);
+    QCOMPARE(after, composedAfresh(*slot));
+}

@@ -76,10 +76,13 @@ void OVPropertyInspectorWidget::titleChanged()
     if (text == key->getTitle(0))
         return;
     key->setTitle(text);
-    if (multiActionConfigShown && currentMultiActionItemIndex != -1)
+    if (multiActionConfigShown && currentMultiActionItemIndex != -1) {
         emit sigMultiActionItemTitleChanged(text, currentMultiActionItemIndex);
-    else
-        refreshKey(key);
+        return;
+    }
+    key->updateThisPixmap();
+    key->sendThisPixmapWhileTyping();
+    m_iconLabel->setPixmap(key->pixmap());
 }
 
 void OVPropertyInspectorWidget::refreshKey(OVActionCanvasLabel *key)

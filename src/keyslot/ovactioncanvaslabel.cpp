@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QPoint>
 
+#include <utility>
+
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
@@ -11,6 +13,9 @@
 #include "OVCommon/src/utilities.h"
 
 namespace {
+
+// The shortest time between two sends of a key whose title is being typed.
+constexpr int kTypingSendGapMs = 50;
 
 // The one state of an empty slot.
 QJsonObject defaultState()
@@ -50,6 +55,12 @@ OVActionCanvasLabel::OVActionCanvasLabel(OVDevice *device, QWidget *parent)
     resetActionData();
     connect(this, &OVActionCanvasLabel::sigDeleteThisAction, this,
             &OVActionCanvasLabel::requestDeleteAction);
+    m_typingSendGap.setSingleShot(true);
+    m_typingSendGap.setInterval(kTypingSendGapMs);
+    connect(&m_typingSendGap, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_typingSendPending, false))
+            sendThisPixmapWhileTyping();
+    });
 }
 
 OVActionCanvasLabel::~OVActionCanvasLabel()

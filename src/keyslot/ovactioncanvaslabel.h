@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -292,6 +293,10 @@ public:
     // composes its keys together first.
     void deferPreview(bool deferred);
     void sendThisPixmap();
+    // While a title is typed: the key goes out at once, then at most every
+    // 50 ms, and the last text always.
+    void sendThisPixmapWhileTyping();
+    bool hasDeferredSend() const { return m_typingSendPending; }
     void tryToStartMotionGraphMovie();
     void tryToStopMotionGraphMovie();
     // Clears the key (a secondary-screen region is sent again instead).
@@ -561,6 +566,8 @@ private:
     bool m_clickedStyle = false;
     bool m_keyDown = false;
     bool m_previewDeferred = false;
+    QTimer m_typingSendGap;
+    bool m_typingSendPending = false;
     bool m_previewStale = false;
     QString m_heldOn; // the page and action a held key went down on
     FileInformation m_fileInformation;

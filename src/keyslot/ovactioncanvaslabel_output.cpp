@@ -54,6 +54,18 @@ void OVActionCanvasLabel::sendThisPixmap()
                           QByteArrayLiteral("data:image/jpg;base64,") + record.data.toBase64());
 }
 
+void OVActionCanvasLabel::sendThisPixmapWhileTyping()
+{
+    // A keystroke costs a composition, an encode and a send: a fast typist
+    // would queue keys faster than the keypad shows them.
+    if (m_typingSendGap.isActive()) {
+        m_typingSendPending = true;
+        return;
+    }
+    sendThisPixmap();
+    m_typingSendGap.start();
+}
+
 void OVActionCanvasLabel::sendSwappedPixmaps(OVActionCanvasLabel *other)
 {
     QMutexLocker locker(&s_sendMutex);

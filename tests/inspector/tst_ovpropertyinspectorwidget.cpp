@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "keyslotfixture.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/device/ovdevice.h"
 #include "inspector/ovactionpropertyinspectorlabel.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "core/ovcoreconfiguration.h"
@@ -108,6 +110,7 @@ private slots:
     void passwordEyeRevealsWhileHovered();
     void typedTitleReachesEveryStatePluginAndKeypad();
     void typedTitleForAMultiActionItem();
+    void fastTypingSendsAtMostEvery50ms();
     void stylePopupShowsStateZero_data();
     void stylePopupShowsStateZero();
     void styleChangesOnAKeyWithDisabledTitle();
@@ -400,6 +403,30 @@ void TestOVPropertyInspector::typedTitleReachesEveryStatePluginAndKeypad()
     QCOMPARE(keyImages(key), 1);
     titleEdit()->setPlainText("two\nlines");
     QCOMPARE(savedStates(), statesTitled("two\nlines", 3));
+}
+
+void TestOVPropertyInspector::fastTypingSendsAtMostEvery50ms()
+{
+    OVActionCanvasLabel *key = showKey(actionOf(kTitled));
+    QVERIFY(key);
+    titleEdit()->moveCursor(QTextCursor::End);
+    const QString typed = "bcdefghijklmnopqrstu";
+    QElapsedTimer clock;
+    clock.start();
+
+    QTest::keyClicks(titleEdit(), typed);
+
+    const qint64 typingMs = clock.elapsed();
+    // The canvas follows every keystroke.
+    QCOMPARE(key->getTitle(0), "A" + typed);
+    QCOMPARE(m_inspector->getActionPropertyInspectorLabel()->pixmap().toImage(),
+             key->pixmap().toImage());
+    // The keypad: the first keystroke at once, then one send per 50 ms gap
+    // at most, and the last text.
+    const int sends = keyImages(key);
+    QVERIFY2(sends >= 2 && sends <= 2 + typingMs / 50,
+             qPrintable(QStringLiteral("%1 sends in %2 ms").arg(sends).arg(typingMs)));
+    QCOMPARE(m_keypad.image(key->getLocation()), key->getThisImageDataStruct().data);
 }
 
 void TestOVPropertyInspector::typedTitleForAMultiActionItem()

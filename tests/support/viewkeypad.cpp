@@ -65,21 +65,25 @@ int ViewKeypad::keyImages(OVDevice *device, int location)
     return count;
 }
 
-// A device view sends a page once its keys are composed, off the GUI thread.
-static bool pagesComposed(const OVDevice *device)
+// A device view sends a page once its keys are composed, off the GUI thread,
+// and a key whose title is typed within 50 ms of its last send a little later.
+static bool sendsSettled(const OVDevice *device)
 {
     if (!device->parent())
         return true;
     const auto composers = device->parent()->findChildren<OVPageComposer *>();
+    const auto keys = device->parent()->findChildren<OVActionCanvasLabel *>();
     return std::none_of(composers.begin(), composers.end(),
-                        [](const OVPageComposer *composer) { return composer->isComposing(); });
+                        [](const OVPageComposer *composer) { return composer->isComposing(); })
+        && std::none_of(keys.begin(), keys.end(),
+                        [](const OVActionCanvasLabel *key) { return key->hasDeferredSend(); });
 }
 
 QStringList ViewKeypad::settle(OVDevice *device)
 {
     static const QString marker = QStringLiteral("KEYBOARD_UP 0 0");
-    if (!QTest::qWaitFor([&] { return pagesComposed(device); }, kWait))
-        return {QStringLiteral("<page still composing>")};
+    if (!QTest::qWaitFor([&] { return sendsSettled(device); }, kWait))
+        return {QStringLiteral("<sends still pending>")};
     device->addKeyboardUpCommand({});
     QStringList lines;
     const bool arrived = QTest::qWaitFor([&] {

@@ -1,8 +1,10 @@
 // Composing and encoding one key image through the key slot, against one
 // plain JPEG encode of the composed image at the quality the budget search
-// ends on, and the composition alone (OVKeyImageComposer, no slot); and one
-// animation frame at the 3000-byte budget, before and once its encode is
-// reused on later loops.
+// ends on, and the composition alone (OVKeyImageComposer, no slot); and
+// animation frames at the 3000-byte budget: the encode of a new frame (the
+// first frame's search, later frames at the quality it found), a frame
+// decoded, composed and encoded, and the steady state once frames are
+// reused. The animation rows print their ratio to their floors at the end.
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "benchhome.h"
 #include "gifwriter.h"
@@ -27,6 +30,8 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
+#include "ratioreporter.h"
+#include "OVCommon/src/jpegqualitysearch.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -44,6 +49,11 @@ struct Keys
     // The still key as the composer takes it.
     ActionData stillAction;
     OVKeyImageComposer::Key stillKey;
+    // The animation's composed frames, the quality its first frame finds and
+    // the quality each frame is sent at.
+    std::vector<QImage> frames;
+    int animationQuality = -1;
+    std::vector<int> frameQualities;
 };
 Keys *g_keys = nullptr;
 
@@ -131,13 +141,74 @@ void BM_PlainJpegOfComposedKey(benchmark::State &state)
     }
 }
 
-// What every frame cost before: decode, compose and the whole budget search.
+// The first frame of an animation: the search without a hint.
+void BM_AnimationFrameSearch(benchmark::State &state)
+{
+    QImage image = g_keys->frames.front();
+    for (auto _ : state) {
+        int quality = -1;
+        QByteArray bytes = Utilities::getImageByteArrayData(kModel, image, kFrameBudget, &quality);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_AnimationFramePlainJpegFirst(benchmark::State &state)
+{
+    const QImage image = g_keys->frames.front();
+    const int quality = g_keys->frameQualities.front();
+    state.counters["quality"] = quality;
+    for (auto _ : state) {
+        QByteArray bytes = PlainJpeg::encode(image, quality);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// A new frame after the first: at the animation's quality, lower if needed.
+void BM_AnimationFrameAtItsQuality(benchmark::State &state)
+{
+    std::vector<QImage> frames = g_keys->frames;
+    size_t next = 0;
+    for (auto _ : state) {
+        QByteArray bytes = Utilities::getImageByteArrayDataAtMost(
+            kModel, frames[next], kFrameBudget, g_keys->animationQuality);
+        benchmark::DoNotOptimize(bytes);
+        next = (next + 1) % frames.size();
+    }
+}
+
+// The floor of the above and of the next: each frame's plain encode at the
+// quality it is sent at.
+void BM_AnimationFramePlainJpeg(benchmark::State &state)
+{
+    size_t next = 0;
+    for (auto _ : state) {
+        QByteArray bytes = PlainJpeg::encode(g_keys->frames[next], g_keys->frameQualities[next]);
+        benchmark::DoNotOptimize(bytes);
+        next = (next + 1) % g_keys->frames.size();
+    }
+}
+
+// A new frame through the slot's steps: decode, compose, encode at the
+// animation's quality (what the first loop pays per frame).
 void BM_AnimationFrameEncodedEachTime(benchmark::State &state)
 {
     for (auto _ : state) {
         nextFrame();
         QImage image = g_keys->animated->getThisImage(true);
-        QByteArray bytes = Utilities::getImageByteArrayData(kModel, image, kFrameBudget);
+        QByteArray bytes = Utilities::getImageByteArrayDataAtMost(kModel, image, kFrameBudget,
+                                                                  g_keys->animationQuality);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// Its floor: decode, compose and the plain encode at the frame's quality.
+void BM_AnimationFrameComposedPlainJpeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        nextFrame();
+        QImage image = g_keys->animated->getThisImage(true);
+        const int frame = g_keys->movie->currentFrameNumber();
+        QByteArray bytes = PlainJpeg::encode(image, g_keys->frameQualities[size_t(frame)]);
         benchmark::DoNotOptimize(bytes);
     }
 }
@@ -152,10 +223,51 @@ void BM_AnimationFrameSteadyState(benchmark::State &state)
     }
 }
 
+// The composed frames, in the movie's order, and their qualities as the
+// slot picks them; false when the search's bytes are not the plain encode.
+bool prepareFrames(Keys &keys)
+{
+    const auto encoderOf = [](const QImage &image) {
+        return [image](int quality) { return PlainJpeg::encode(image, quality); };
+    };
+    keys.movie->jumpToFrame(0);
+    for (int frame = 0; frame < keys.movie->frameCount(); ++frame) {
+        keys.movie->jumpToFrame(frame);
+        keys.frames.push_back(keys.animated->getThisImage(true));
+    }
+    QImage first = keys.frames.front();
+    const QByteArray firstBytes =
+        Utilities::getImageByteArrayData(kModel, first, kFrameBudget, &keys.animationQuality);
+    if (keys.animationQuality < 0
+        || firstBytes != PlainJpeg::encode(first, keys.animationQuality))
+        return false;
+    for (QImage &image : keys.frames) {
+        const JpegQualitySearch::Result result =
+            JpegQualitySearch(encoderOf(image), kFrameBudget)
+                .run(keys.animationQuality, 0, keys.animationQuality);
+        if (result.bytes != Utilities::getImageByteArrayDataAtMost(kModel, image, kFrameBudget,
+                                                                   keys.animationQuality))
+            return false;
+        keys.frameQualities.push_back(result.quality);
+        std::printf("frame %zu: quality %d, %d encode(s)\n", keys.frameQualities.size() - 1,
+                    result.quality, result.encodes);
+    }
+    const auto encoder = encoderOf(first);
+    std::printf("first frame, no hint: quality %d, %d encode(s)\n", keys.animationQuality,
+                JpegQualitySearch(encoder, kFrameBudget).run(-1, first.width() * first.height())
+                    .encodes);
+    return true;
+}
+
 BENCHMARK(BM_ComposeAndEncodeKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainJpegOfComposedKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFrameSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFramePlainJpegFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFrameAtItsQuality)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFramePlainJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameEncodedEachTime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFrameComposedPlainJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameSteadyState)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -206,12 +318,22 @@ int main(int argc, char **argv)
         return 1;
     }
     keys.movie->setPaused(true);
+    if (!prepareFrames(keys)) {
+        std::fprintf(stderr, "budget search and plain encode differ\n");
+        return 1;
+    }
     nextFrame();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    reporter.addRatio("BM_AnimationFrameSearch", "BM_AnimationFramePlainJpegFirst");
+    reporter.addRatio("BM_AnimationFrameAtItsQuality", "BM_AnimationFramePlainJpeg");
+    reporter.addRatio("BM_AnimationFrameEncodedEachTime", "BM_AnimationFrameComposedPlainJpeg");
+    reporter.addRatio("BM_AnimationFrameSteadyState", "BM_AnimationFrameComposedPlainJpeg");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     keys.still.reset();
     keys.animated.reset();

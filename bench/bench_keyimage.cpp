@@ -1,5 +1,8 @@
-// Cost of fitting a key image into the device's per-image byte limit,
-// against one plain JPEG encode at the quality the search ends on.
+// Cost of fitting a key image into the device's per-image byte limit, with
+// no hint (cold) and with the quality the key's previous picture fitted at
+// (the hint a key passes from one picture to the next), against one plain
+// JPEG encode at the quality the search ends on. Prints each case's ratio
+// to that floor at the end.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -17,9 +20,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "benchhome.h"
 #include "plainjpeg.h"
+#include "ratioreporter.h"
+#include "OVCommon/src/jpegqualitysearch.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -87,35 +94,64 @@ QImage photoImage()
     return image;
 }
 
-// Argument 0: the icon-like key; 1: the photo.
-QImage benchImage(const benchmark::State &state)
+struct Case
 {
-    return state.range(0) == 0 ? keyImage() : photoImage();
+    const char *picture;
+    QImage image;
+    int hint; // -1: cold
+    int quality = -1; // reached
+    int encodes = 0;
+};
+
+// Fills in the quality the search reaches and how many encodes it takes,
+// and checks that its bytes are the plain encode at that quality.
+bool measure(Case &c)
+{
+    int quality = c.hint;
+    const QByteArray bytes = Utilities::getImageByteArrayData(kModel, c.image, kByteBudget, &quality);
+    c.quality = quality;
+    const auto encode = [&c](int q) { return PlainJpeg::encode(c.image, q); };
+    c.encodes = JpegQualitySearch(encode, kByteBudget)
+                    .run(c.hint, c.image.width() * c.image.height())
+                    .encodes;
+    return quality >= 0 && bytes == PlainJpeg::encode(c.image, quality);
 }
 
-void BM_BudgetedKeyImage(benchmark::State &state)
+std::string floorName(const Case &c)
 {
-    QImage image = benchImage(state);
-    for (auto _ : state) {
-        QByteArray bytes = Utilities::getImageByteArrayData(kModel, image, kByteBudget);
-        benchmark::DoNotOptimize(bytes);
-    }
+    return "BM_PlainJpeg/" + std::string(c.picture) + "/q" + std::to_string(c.quality);
 }
 
-void BM_PlainJpegAtFittingQuality(benchmark::State &state)
+void registerCase(const Case &c, RatioReporter &reporter)
 {
-    const QImage image = benchImage(state);
-    const int quality = PlainJpeg::fittingQuality(image, kByteBudget);
-    state.counters["quality"] = quality;
-    state.counters["steps"] = quality < 0 ? 27 : (100 - quality) / 4 + 1;
-    for (auto _ : state) {
-        QByteArray bytes = PlainJpeg::encode(image, quality);
-        benchmark::DoNotOptimize(bytes);
-    }
+    const std::string name = std::string("BM_BudgetedKeyImage/") + c.picture
+        + (c.hint < 0 ? "/cold" : "/previous_quality_as_hint");
+    const QImage image = c.image;
+    const int hint = c.hint;
+    const int quality = c.quality;
+    benchmark::RegisterBenchmark(name.c_str(), [image, hint](benchmark::State &state) {
+        QImage picture = image;
+        for (auto _ : state) {
+            int used = hint;
+            QByteArray bytes = Utilities::getImageByteArrayData(kModel, picture, kByteBudget, &used);
+            benchmark::DoNotOptimize(bytes);
+        }
+    })->Unit(benchmark::kMicrosecond);
+    reporter.addRatio(name, floorName(c));
+    std::printf("%s: quality %d, %d encode(s)\n", name.c_str(), quality, c.encodes);
 }
 
-BENCHMARK(BM_BudgetedKeyImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainJpegAtFittingQuality)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+void registerFloor(const Case &c)
+{
+    const QImage image = c.image;
+    const int quality = c.quality;
+    benchmark::RegisterBenchmark(floorName(c).c_str(), [image, quality](benchmark::State &state) {
+        for (auto _ : state) {
+            QByteArray bytes = PlainJpeg::encode(image, quality);
+            benchmark::DoNotOptimize(bytes);
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
 
 } // namespace
 
@@ -128,20 +164,35 @@ int main(int argc, char **argv)
     BenchHome home;
     QGuiApplication app(argc, argv);
 
-    // The search must give exactly the plain encode at its final quality.
-    for (QImage image : {keyImage(), photoImage()}) {
-        const int quality = PlainJpeg::fittingQuality(image, kByteBudget);
-        if (Utilities::getImageByteArrayData(kModel, image, kByteBudget)
-            != PlainJpeg::encode(image, quality)) {
+    std::vector<Case> cases;
+    for (const auto &[picture, image] : {std::pair{"icon", keyImage()}, std::pair{"photo", photoImage()}}) {
+        Case cold{picture, image, -1};
+        if (!measure(cold)) {
             std::fprintf(stderr, "budget search and plain encode differ\n");
             return 1;
         }
+        // The next picture of the same key starts where this one ended.
+        Case hinted{picture, image, cold.quality};
+        if (!measure(hinted)) {
+            std::fprintf(stderr, "budget search and plain encode differ\n");
+            return 1;
+        }
+        cases.push_back(cold);
+        cases.push_back(hinted);
     }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    std::set<std::string> floors;
+    for (const Case &c : cases) {
+        registerCase(c, reporter);
+        if (floors.insert(floorName(c)).second)
+            registerFloor(c);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

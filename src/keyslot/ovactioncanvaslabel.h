@@ -540,6 +540,8 @@ private:
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;
     QHash<QByteArray, QByteArray> m_frameEncodeCache;
+    // The JPEG quality the running animation's first frame found; -1 before.
+    int m_animationFrameQuality = -1;
 
     // The multi-action runs (ovmultiactionrun.cpp): each gets a snapshot of
     // the slot and reaches it only through its public members.

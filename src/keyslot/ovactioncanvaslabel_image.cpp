@@ -239,9 +239,9 @@ ImageStruct OVActionCanvasLabel::recordWith(const QSize &size, const QByteArray 
 
 QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QImage &image)
 {
-    // A looping animation composes the same pictures again and again; the
-    // budget search costs up to a dozen JPEG encodes per frame, so each
-    // distinct picture is encoded once per model and turn.
+    // A looping animation composes the same pictures again and again, and
+    // an encode costs more than composing one, so each distinct picture is
+    // encoded once per model and turn.
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(model.toUtf8());
     hash.addData(QByteArray::number(Utilities::getRotationAngle()));
@@ -252,7 +252,13 @@ QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QIma
     const auto cached = m_frameEncodeCache.constFind(key);
     if (cached != m_frameEncodeCache.constEnd())
         return cached.value();
-    const QByteArray bytes = Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget);
+    // The first new frame searches the quality; the frames after it keep it
+    // (one encode each) and go lower only for themselves when they do not fit.
+    const QByteArray bytes = m_animationFrameQuality < 0
+        ? Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget,
+                                           &m_animationFrameQuality)
+        : Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget,
+                                                 m_animationFrameQuality);
     if (m_frameEncodeCache.size() < kMaxCachedFrames)
         m_frameEncodeCache.insert(key, bytes);
     return bytes;

@@ -155,4 +155,5 @@ void OVActionCanvasLabel::tryToStopMotionGraphMovie()
     }
     m_motionGraphFrame = QImage();
     m_frameEncodeCache.clear();
+    m_animationFrameQuality = -1;
 }

@@ -8,8 +8,7 @@ QByteArray encoded(const QString &model, QImage image, int byteBudget, int &qual
 {
     if (image.isNull())
         return {};
-    Q_UNUSED(quality);
-    return Utilities::getImageByteArrayData(model, image, byteBudget);
+    return Utilities::getImageByteArrayData(model, image, byteBudget, &quality);
 }
 
 } // namespace

@@ -129,6 +129,9 @@ private slots:
 
     void encodingTakesFirstQualityThatFits();
     void budgetEqualToSizeFits();
+    void encodingWithAHint_data();
+    void encodingWithAHint();
+    void encodingAtMostAQuality();
     void unreachableBudgetGivesDefaultQuality_data();
     void unreachableBudgetGivesDefaultQuality();
     void imageIsTurnedPerModel_data();
@@ -541,6 +544,54 @@ void TestKeyLayout::budgetEqualToSizeFits()
     QCOMPARE(lower, jpeg(image, 96));
 }
 
+// The hint in, the quality used out: the bytes are the plain encode at the
+// reported quality, which is the top-down scan's or (stopping early on the
+// way up) one step below it.
+void TestKeyLayout::encodingWithAHint_data()
+{
+    QTest::addColumn<int>("hintOffset");
+    QTest::addColumn<int>("absoluteHint"); // when hintOffset is 1000
+    QTest::newRow("no hint") << 1000 << -1;
+    QTest::newRow("right") << 0 << 0;
+    QTest::newRow("one step high") << 4 << 0;
+    QTest::newRow("one step low") << -4 << 0;
+    QTest::newRow("absurd") << 1000 << 1234;
+}
+
+void TestKeyLayout::encodingWithAHint()
+{
+    QFETCH(int, hintOffset);
+    QFETCH(int, absoluteHint);
+    QImage image = noisyImage();
+    int best = 100;
+    while (jpeg(image, best).size() > 9000)
+        best -= 4;
+    int quality = hintOffset == 1000 ? absoluteHint : best + hintOffset;
+
+    const QByteArray bytes = Utilities::getImageByteArrayData("TamblinDidaVur", image, 9000,
+                                                              &quality);
+
+    QVERIFY2(quality <= best && quality >= best - 4, qPrintable(QString::number(quality)));
+    QVERIFY(bytes.size() <= 9000);
+    QCOMPARE(bytes, jpeg(image, quality));
+}
+
+// An animation's later frame: one that fits at the given quality keeps it.
+void TestKeyLayout::encodingAtMostAQuality()
+{
+    QImage image = redTopLeftQuadrant();
+    QCOMPARE(Utilities::getImageByteArrayDataAtMost("TamblinDidaVur", image, 9000, 60),
+             jpeg(image, 60));
+    // One that does not goes lower for itself.
+    QImage noisy = noisyImage();
+    int best = 100;
+    while (jpeg(noisy, best).size() > 9000)
+        best -= 4;
+    QVERIFY(best >= 0 && best <= 92);
+    QCOMPARE(Utilities::getImageByteArrayDataAtMost("TamblinDidaVur", noisy, 9000, best + 8),
+             jpeg(noisy, best));
+}
+
 void TestKeyLayout::unreachableBudgetGivesDefaultQuality_data()
 {
     QTest::addColumn<int>("budget");
@@ -553,9 +604,12 @@ void TestKeyLayout::unreachableBudgetGivesDefaultQuality()
 {
     QFETCH(int, budget);
     QImage image = noisyImage();
-    const QByteArray bytes = Utilities::getImageByteArrayData("TamblinDidaVur", image, budget);
+    int quality = 40;
+    const QByteArray bytes = Utilities::getImageByteArrayData("TamblinDidaVur", image, budget,
+                                                              &quality);
     QVERIFY(bytes.size() > budget);
     QCOMPARE(bytes, jpeg(image, -1));
+    QCOMPARE(quality, -1);
 }
 
 void TestKeyLayout::imageIsTurnedPerModel_data()

@@ -127,6 +127,30 @@ QByteArray composedAfresh(OVActionCanvasLabel &slot)
     return slot.getThisImageDataStruct().data;
 }
 
+// The quantisation tables of a JPEG: equal tables mean equal quality.
+QByteArray quantisationTables(const QByteArray &jpeg)
+{
+    QByteArray tables;
+    for (int at = 2; at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xff;) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        if (marker == 0xdb)
+            tables += jpeg.mid(at + 4, length - 2);
+        if (marker == 0xda) // the picture data follows
+            break;
+        at += 2 + length;
+    }
+    return tables;
+}
+
+QList<QByteArray> mirroredJpegs(const QSignalSpy &mirror)
+{
+    QList<QByteArray> jpegs;
+    for (const QList<QVariant> &copy : mirror)
+        jpegs.append(QByteArray::fromBase64(copy.at(4).toByteArray().mid(kMirrorPrefix.size())));
+    return jpegs;
+}
+
 } // namespace
 
 class TestKeyImageOutput : public QObject
@@ -146,6 +170,7 @@ private slots:
     void undecodableImageSendsNothing();
     void animationSendsFramesWithinTheFrameBudget_data();
     void animationSendsFramesWithinTheFrameBudget();
+    void animationKeepsItsFirstFramesQuality();
     void animatedNamesThatNeverAnimate_data();
     void animatedNamesThatNeverAnimate();
     void shownAgainResendsTheCachedBytes();
@@ -331,6 +356,28 @@ void TestKeyImageOutput::animationSendsFramesWithinTheFrameBudget()
     const int stillSize =
         QByteArray::fromBase64(mirror.first().at(4).toByteArray().mid(kMirrorPrefix.size())).size();
     QVERIFY2(stillSize > 3000 && stillSize <= 9000, qPrintable(QString::number(stillSize)));
+}
+
+// Fine stripes need a low quality for the frame budget, a flat frame would
+// fit at 100; the flat frame is sent at the quality the first one found.
+void TestKeyImageOutput::animationKeepsItsFirstFramesQuality()
+{
+    const QString images = m_setup.page.page.profilePath + "/Images/";
+    QVERIFY(TestSupport::writeBytes(images + "anim.gif", GifWriter::animatedGif(100, 100, {4, 100})));
+    QVERIFY(openKeypad());
+    auto slot = m_setup.placedSlot();
+    QSignalSpy mirror(slot.get(), &OVActionCanvasLabel::sigSendImageData);
+
+    slot->setActionData(actionWithImage("anim.gif"));
+    QTRY_VERIFY_WITH_TIMEOUT(mirror.count() >= 2, kWait);
+    const QList<QByteArray> jpegs = mirroredJpegs(mirror);
+    QCOMPARE(QSet<QByteArray>(jpegs.begin(), jpegs.end()).size(), 2);
+    const QByteArray first = quantisationTables(jpegs.first());
+    QVERIFY(!first.isEmpty());
+    for (const QByteArray &jpeg : jpegs) {
+        QVERIFY2(jpeg.size() <= 3000, qPrintable(QString::number(jpeg.size())));
+        QCOMPARE(quantisationTables(jpeg), first);
+    }
 }
 
 void TestKeyImageOutput::animatedNamesThatNeverAnimate_data()

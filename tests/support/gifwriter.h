@@ -4,6 +4,7 @@
 // them): uncompressed LZW, four colours.
 #include <QByteArray>
 #include <QColor>
+#include <QVector>
 
 namespace GifWriter {
 
@@ -40,9 +41,11 @@ inline void putShort(QByteArray &out, int value)
     out.append(char((value >> 8) & 0xff));
 }
 
-// A looping GIF of `frames` w x h frames in four colours, a diagonal pattern
-// shifted per frame. A clear code every two pixels keeps codes at 3 bits.
-inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 2)
+// A looping GIF in four colours, one w x h frame per entry of `cellSizes`:
+// diagonal stripes `cellSize` pixels wide, shifted by one colour per frame.
+// A clear code every two pixels keeps codes at 3 bits.
+inline QByteArray animatedGif(int w, int h, const QVector<int> &cellSizes,
+                              int delayCentiseconds = 2)
 {
     QByteArray out("GIF89a");
     putShort(out, w);
@@ -52,7 +55,8 @@ inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 
                             QColor(Qt::yellow)})
         out.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
     out.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < cellSizes.size(); ++f) {
+        const int cell = cellSizes.at(f);
         out.append("\x21\xf9\x04\x00", 4);
         putShort(out, delayCentiseconds);
         out.append("\x00\x00", 2);
@@ -66,7 +70,7 @@ inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 
         for (int i = 0; i < w * h; ++i) {
             if (i % 2 == 0)
                 codes.put(4);
-            codes.put(((i % w) / 4 + (i / w) / 4 + f) % 4);
+            codes.put(((i % w) / cell + (i / w) / cell + f) % 4);
         }
         codes.put(5);
         const QByteArray data = codes.finish();
@@ -78,6 +82,12 @@ inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 
     }
     out.append(char(0x3b));
     return out;
+}
+
+// `frames` frames of stripes 4 pixels wide.
+inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 2)
+{
+    return animatedGif(w, h, QVector<int>(frames, 4), delayCentiseconds);
 }
 
 } // namespace GifWriter

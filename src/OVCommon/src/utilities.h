@@ -125,9 +125,18 @@ public:
     static bool useLargeIcon();
     static int getRotationAngle();
     // JPEG of `image`, turned as the model needs, at the highest quality of
-    // 100, 96, ..., 0 whose size is at most `byteBudget`; when none fits, the
+    // 100, 96, ..., 0 whose size is at most `byteBudget` (JpegQualitySearch,
+    // which may settle one step lower to save encodes); when none fits, the
     // encoder's default quality, whatever its size. `image` is not changed.
-    static QByteArray getImageByteArrayData(const QString &model, QImage &image, int byteBudget);
+    // `quality`, when given, holds on entry the quality that fitted the key's
+    // previous picture (negative: none), where the search starts, and on
+    // return the grid quality used (-1 when nothing fitted).
+    static QByteArray getImageByteArrayData(const QString &model, QImage &image, int byteBudget,
+                                            int *quality = nullptr);
+    // The same search over the grid qualities up to `maxQuality`, starting
+    // there: one encode when the picture fits at it.
+    static QByteArray getImageByteArrayDataAtMost(const QString &model, QImage &image,
+                                                  int byteBudget, int maxQuality);
 
     // ---- Localisation (utilities_language.cpp) ----
     // The language index lives in the settings file; it means a language code

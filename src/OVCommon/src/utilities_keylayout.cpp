@@ -1,5 +1,7 @@
 #include "OVCommon/src/utilities.h"
 
+#include "OVCommon/src/jpegqualitysearch.h"
+
 #include "ovlibrary/storage/dataformatconversion.h"
 
 #include <QByteArray>
@@ -285,6 +287,25 @@ Rotation rotationOf(const QString &model)
     return {};
 }
 
+QByteArray budgetedJpeg(const QString &model, const QImage &image, int byteBudget, int hint,
+                        int ceiling, int *quality)
+{
+    const Rotation rotation = rotationOf(model);
+    const auto encode = [&](int jpegQuality) {
+        return DataFormatConversion::QImageToQByteArray(image, "JPG", jpegQuality,
+                                                        rotation.rotate, rotation.angle,
+                                                        rotation.flags, rotation.flags);
+    };
+    const JpegQualitySearch::Result result =
+        JpegQualitySearch(encode, byteBudget).run(hint, image.width() * image.height(), ceiling);
+    if (quality)
+        *quality = result.quality;
+    if (result.quality != JpegQualitySearch::kNoQuality)
+        return result.bytes;
+    // Nothing fits: an oversized image is still better than a blank key.
+    return encode(-1);
+}
+
 } // namespace
 
 int Utilities::mapToDeviceLocation(const QString &model, int gridIndex)
@@ -412,17 +433,14 @@ int Utilities::getRotationAngle()
     return int(settings.value(QStringLiteral("RotationAngle/angle"), 0).toLongLong());
 }
 
-QByteArray Utilities::getImageByteArrayData(const QString &model, QImage &image, int byteBudget)
+QByteArray Utilities::getImageByteArrayData(const QString &model, QImage &image, int byteBudget,
+                                            int *quality)
 {
-    const Rotation rotation = rotationOf(model);
-    // Lower the quality in steps of 4 until the image fits the device's limit.
-    for (int quality = 100; quality >= 0; quality -= 4) {
-        const QByteArray bytes = DataFormatConversion::QImageToQByteArray(
-            image, "JPG", quality, rotation.rotate, rotation.angle, rotation.flags, rotation.flags);
-        if (bytes.size() <= byteBudget)
-            return bytes;
-    }
-    // Nothing fits: an oversized image is still better than a blank key.
-    return DataFormatConversion::QImageToQByteArray(image, "JPG", -1, rotation.rotate,
-                                                    rotation.angle, rotation.flags, rotation.flags);
+    return budgetedJpeg(model, image, byteBudget, quality ? *quality : -1, 100, quality);
+}
+
+QByteArray Utilities::getImageByteArrayDataAtMost(const QString &model, QImage &image,
+                                                  int byteBudget, int maxQuality)
+{
+    return budgetedJpeg(model, image, byteBudget, maxQuality, maxQuality, nullptr);
 }

@@ -17,6 +17,9 @@ OVPageComposer::~OVPageComposer()
 bool OVPageComposer::compose(QList<OVKeyImageJob> jobs, std::function<void()> ready)
 {
     const int generation = ++m_generation;
+    // What an older page has not started yet is no longer wanted.
+    for (QFutureWatcher<void> *older : qAsConst(m_running))
+        older->cancel();
     jobs.removeIf([](const OVKeyImageJob &job) { return job.isComplete(); });
     if (jobs.isEmpty())
         return true;

@@ -174,8 +174,9 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
                        .arg(currentMultiActionItemIndex)
                        .arg(job.recipe.size.width())
                        .arg(job.recipe.size.height());
-    job.fingerprint = job.recipe.fingerprint()
-        + QByteArray::number(forDevice ? Utilities::getRotationAngle() : 0);
+    // The turn changes only the bytes, but a preview and the device picture
+    // share their entry.
+    job.fingerprint = job.recipe.fingerprint() + QByteArray::number(Utilities::getRotationAngle());
     job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
     return job;
 }

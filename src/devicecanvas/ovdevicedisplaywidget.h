@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -11,10 +12,12 @@
 
 #include <functional>
 
+#include "keyslot/ovkeyimagejob.h"
 #include "OVCommon/src/ovdatatypes.h"
 
 class OVActionCanvasLabel;
 class OVDevice;
+struct ImageStruct;
 class OVGifDisplayLabel;
 class OVGifDisplayUpdateWindow;
 class OVPageComposer;
@@ -184,8 +187,10 @@ private:
     // Composes what the cache lacks of every key, previews and device
     // pictures, off this thread; then pageComposed() does what waited.
     void composePage();
-    void pageComposed();
-    void sendComposedPage();
+    using ComposedKeys = QHash<const OVActionCanvasLabel *, OVKeyImageJob>;
+    void pageComposed(const ComposedKeys &composed);
+    void sendComposedPage(const ComposedKeys &composed);
+    void mirrorPage(const QList<ImageStruct> &records, const QStringList &contexts);
     void refreshLoadedPage();
     void switchToOtherMode(int modeCode, int mode, QWidget *shown, QWidget *hidden);
     void switchToKeypadMode();

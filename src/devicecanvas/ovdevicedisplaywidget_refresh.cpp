@@ -75,32 +75,33 @@ void OVDeviceDisplayWidget::sendPage()
 void OVDeviceDisplayWidget::composePage()
 {
     QList<OVKeyImageJob> jobs;
+    ComposedKeys deviceJobs;
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (!slot->haveAction())
             continue;
-        const OVKeyImageJob device = slot->imageJob(true);
-        // An animation frame is composed when it is sent.
-        if (device.isCacheable())
-            jobs.append(device);
-        OVKeyImageJob preview = slot->imageJob(false);
-        if (preview.cacheKey != device.cacheKey || preview.fingerprint != device.fingerprint)
-            jobs.append(std::move(preview));
+        for (const OVKeyImageJob &job : slot->pageImageJobs()) {
+            if (job.forDevice)
+                deviceJobs.insert(slot, job);
+            jobs.append(job);
+        }
     }
-    if (m_pageComposer->compose(std::move(jobs), [this] { pageComposed(); }))
-        pageComposed();
+    if (m_pageComposer->compose(jobs, [this] { pageComposed({}); }))
+        pageComposed(deviceJobs);
 }
 
-void OVDeviceDisplayWidget::pageComposed()
+// `composed`: the device pictures, when they were complete at once. After a
+// run on the pool the keys are read again: any may have changed meanwhile.
+void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
 {
-    const QList<OVActionCanvasLabel *> composed = m_slots;
-    for (OVActionCanvasLabel *slot : composed)
+    const QList<OVActionCanvasLabel *> shown = m_slots;
+    for (OVActionCanvasLabel *slot : shown)
         slot->deferPreview(false);
     if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
-        sendComposedPage();
+        sendComposedPage(composed);
 }
 
 // Sent in one go, once every key is ready: the keypad never shows half a page.
-void OVDeviceDisplayWidget::sendComposedPage()
+void OVDeviceDisplayWidget::sendComposedPage(const ComposedKeys &composed)
 {
     QMutexLocker locker(&s_refreshMutex);
     QList<ImageStruct> records;
@@ -109,8 +110,9 @@ void OVDeviceDisplayWidget::sendComposedPage()
     for (OVActionCanvasLabel *slot : slotsToSend) {
         if (!slot->haveAction())
             continue;
-        // Kept by the page's jobs; a key changed since is composed here.
-        const ImageStruct record = slot->getThisImageDataStruct();
+        const auto job = composed.constFind(slot);
+        const ImageStruct record = job != composed.constEnd() ? slot->deviceRecord(*job)
+                                                              : slot->getThisImageDataStruct();
         if (record.data.isEmpty())
             continue;
         records.append(record);
@@ -121,6 +123,14 @@ void OVDeviceDisplayWidget::sendComposedPage()
         m_device->appendSendData(records, false);
     if (alwaysFinishes() || !records.isEmpty())
         m_device->addFinishCommand();
+    mirrorPage(records, contexts);
+}
+
+void OVDeviceDisplayWidget::mirrorPage(const QList<ImageStruct> &records,
+                                       const QStringList &contexts)
+{
+    if (!m_tcpClient)
+        return;
     clearAllDisplay();
     for (qsizetype i = 0; i < records.size(); ++i)
         onSetImage(contexts.at(i), records.at(i).location, 0, 0,

@@ -265,6 +265,11 @@ public:
     // The key's picture to make, with what the cache holds of it; a device
     // view runs a page's jobs together and keeps them (OVKeyImageJob::keep).
     OVKeyImageJob imageJob(bool forDevice, bool pressed = false);
+    // What a page needs of this key: its device picture (none for an
+    // animation frame, composed when sent) and its preview, where that is
+    // another picture (a large knob's, an animated key's).
+    QList<OVKeyImageJob> pageImageJobs();
+    ImageStruct deviceRecord(const OVKeyImageJob &job);
     QImage getTmpDisplayImage(const QByteArray &data);
     QImage getTmpDisplayImage(const QImage &image);
     QPixmap getTmpDisplayPixmap(const QByteArray &data);

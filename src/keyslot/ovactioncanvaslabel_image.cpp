@@ -181,6 +181,23 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     return job;
 }
 
+QList<OVKeyImageJob> OVActionCanvasLabel::pageImageJobs()
+{
+    QList<OVKeyImageJob> jobs{imageJob(true)};
+    if (jobs.first().isCacheable() && !imageComposer().isLargeKnob())
+        return jobs;
+    if (!jobs.first().isCacheable())
+        jobs.removeFirst();
+    jobs.append(imageJob(false));
+    return jobs;
+}
+
+// The pictures a page's jobs made, as the device takes them.
+ImageStruct OVActionCanvasLabel::deviceRecord(const OVKeyImageJob &job)
+{
+    return recordWith(job.entry.image.size(), job.deviceBytes());
+}
+
 QImage OVActionCanvasLabel::composedImage(bool forDevice)
 {
     OVKeyImageJob job = imageJob(forDevice);
@@ -205,7 +222,7 @@ ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
         job.run();
         job.keep();
     }
-    return recordWith(job.entry.image.size(), job.deviceBytes());
+    return deviceRecord(job);
 }
 
 ImageStruct OVActionCanvasLabel::recordOf(QImage image)

@@ -214,6 +214,8 @@ QStringList existingWithExtensions(const QString &file, const QString &name, Res
 
 QStringList pluginFiles(const QString &folder, const QString &name)
 {
+    if (folder.isEmpty())
+        return {};
     const auto resolve = [&folder](const QString &n) {
         return OVStateImagePath::pluginFile(folder, n);
     };
@@ -545,10 +547,10 @@ QString OVKeyImageComposer::pageImageFile(const QString &name) const
                                     : OVStateImagePath::pageImageFile(m_key.pagePath, name);
 }
 
-// The files the state's picture may come from, best first: the page's own,
-// the plugin's, the plugin's @2x, the manifest's after a repair, and the
-// built-in default. Only files that exist are listed; one that does not
-// decode gives way to the next when composed.
+// The file the state's picture comes from: the page's own, else the
+// plugin's, its @2x, or the manifest's after a repair; then the built-in
+// default, for a file that does not decode. The first place that has the
+// picture is the only one looked at: each look costs a file system call.
 QStringList OVKeyImageComposer::stateFiles(QString path, int state)
 {
     const QString uuid = recordUuid();
@@ -563,9 +565,10 @@ QStringList OVKeyImageComposer::stateFiles(QString path, int state)
         return OVStateImagePath::pageImageFile(m_key.pagePath, name);
     };
     QStringList files = existingWithExtensions(pageFile(path), path, pageFile);
-    files += pluginFiles(m_key.pluginFolder, path);
-    if (!path.isEmpty())
-        files += pluginFiles(m_key.pluginFolder, path + QStringLiteral("@2x"));
+    if (files.isEmpty())
+        files = pluginFiles(m_key.pluginFolder, path);
+    if (files.isEmpty() && !path.isEmpty())
+        files = pluginFiles(m_key.pluginFolder, path + QStringLiteral("@2x"));
     if (files.isEmpty() && !manifestStates.isEmpty())
         files = repairedFromManifest(manifestStates, state);
     if (!uuid.isEmpty())

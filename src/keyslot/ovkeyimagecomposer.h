@@ -140,6 +140,8 @@ public:
     QPixmap displayPixmap(const QByteArray &data);
     QPixmap pluginRemovedPixmap();
     bool showsRemovedPlugin() const;
+    // The large knob's device picture is larger than its preview.
+    bool isLargeKnob() const;
     // Item n's icon at `size`, rounded as the preview; null past the items.
     QPixmap itemIcon(int n, const QSize &size);
 
@@ -178,7 +180,6 @@ private:
     int recordState() const;
     QString recordImage(int state) const;
 
-    bool isLargeKnob() const;
     QSize deviceImageSize() const;
     QString builtInPicture(const QString &uuid) const;
     Recipe titledRecipe(const QSize &size) const;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace {
@@ -36,6 +38,18 @@ const char *const kFontFiles[] = {
 };
 constexpr int kDefaultFontIndex = 3;
 
+// The fonts lie uncompressed in the program and are handed over in place:
+// reading them from the file would keep a second copy, some 16 MB, for as
+// long as the program runs.
+int addBuiltInFont(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return QFontDatabase::addApplicationFont(path);
+    return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+}
+
 } // namespace
 
 QList<QPair<int, QString>> FontFamilySelectButton::externalFonts;
@@ -46,7 +60,7 @@ void FontFamilySelectButton::initExternalFont()
     externalFonts.clear();
     int index = 0;
     for (const char *file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+        const int id = addBuiltInFont(QString::fromUtf8(file));
         if (index++ == kDefaultFontIndex)
             defaultFontID = id;
         const QStringList families = QFontDatabase::applicationFontFamilies(id);

@@ -1,7 +1,10 @@
 // The fonts built into the application: all 25 register, in reverse order,
-// and the default one gives the application its family.
+// and the default one gives the application its family. They are stored
+// uncompressed, so that registering them copies nothing.
 #include <QApplication>
+#include <QDirIterator>
 #include <QFontDatabase>
+#include <QResource>
 #include <QTest>
 
 #include "actioneditors/fontfamilyselectbutton.h"
@@ -14,6 +17,7 @@ private slots:
     void defaultFamilyBeforeRegistrationIsTheApplicationFont();
     void registersEveryBuiltInFont();
     void registeringAgainGivesNewIds();
+    void fontsAreStoredUncompressed();
 };
 
 void TestFontFamilySelectButton::defaultFamilyBeforeRegistrationIsTheApplicationFont()
@@ -51,6 +55,18 @@ void TestFontFamilySelectButton::registeringAgainGivesNewIds()
     QCOMPARE(second.size(), 25);
     QVERIFY(second.last().first > first.first().first);
     QCOMPARE(FontFamilySelectButton::getDefaultFontID(), second.at(25 - 4).first);
+}
+
+void TestFontFamilySelectButton::fontsAreStoredUncompressed()
+{
+    int fonts = 0;
+    QDirIterator it(":/fonts", {"*.ttf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QVERIFY2(QResource(path).compressionAlgorithm() == QResource::NoCompression, qPrintable(path));
+        ++fonts;
+    }
+    QCOMPARE(fonts, 25);
 }
 
 QTEST_MAIN(TestFontFamilySelectButton)

@@ -356,7 +356,8 @@ void TestOrvaneWindow::keypadScreenFollowsPressesAndLogOut()
 }
 
 // The default plugin starts with the window and registers after the first
-// page is shown; it still hears of that page's clock key and titles it.
+// page is shown; it still hears of that page's clock key and titles it, and
+// keeps the time going while the key shows it (with seconds after a press).
 void TestOrvaneWindow::defaultPluginShowsTheTimeOnTheFirstPage()
 {
     Orvane::checkRuntimeEnvironment();
@@ -373,6 +374,15 @@ void TestOrvaneWindow::defaultPluginShowsTheTimeOnTheFirstPage()
     QVERIFY(key);
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d$"));
     QTRY_VERIFY_WITH_TIMEOUT(time.match(key->getTmpDisplayString()).hasMatch(), kWait);
+
+    key->keyDown();
+    key->keyUp();
+    const QRegularExpression withSeconds(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    QTRY_VERIFY_WITH_TIMEOUT(withSeconds.match(key->getTmpDisplayString()).hasMatch(), kWait);
+    const QString shown = key->getTmpDisplayString();
+    QTRY_VERIFY_WITH_TIMEOUT(key->getTmpDisplayString() != shown
+                                 && withSeconds.match(key->getTmpDisplayString()).hasMatch(),
+                             kWait);
 }
 
 void TestOrvaneWindow::closingMinimisesAndRestoreBringsTheStateBack_data()

@@ -50,8 +50,31 @@ void MonitorApplicationsTool::setPollInterval(int ms)
 
 void MonitorApplicationsTool::startThread()
 {
-    m_timer->start();
-    poll();
+    if (m_started)
+        return;
+    m_started = true;
+    if (OVPluginManager *plugins = OVPluginManager::existingInstance()) {
+        connect(plugins, &OVPluginManager::runningCodeChanged, this,
+                &MonitorApplicationsTool::onWatchesChanged);
+        connect(plugins, &QObject::destroyed, this, &MonitorApplicationsTool::onWatchesChanged);
+    }
+    onWatchesChanged();
+    if (m_timer->isActive())
+        poll();
+}
+
+// A plugin that starts to watch hears of what runs already at the next poll.
+void MonitorApplicationsTool::onWatchesChanged()
+{
+    const bool watching = m_started && OVPluginManager::isCreated()
+        && !OVPluginManager::instance()->monitoredApplications().isEmpty();
+    if (watching && !m_timer->isActive()) {
+        m_timer->start();
+    } else if (!watching && m_timer->isActive()) {
+        m_timer->stop();
+        // Plugins that stopped watching are not told of ends.
+        m_running.clear();
+    }
 }
 
 bool MonitorApplicationsTool::isRunning() const
@@ -72,8 +95,6 @@ bool MonitorApplicationsTool::isRunningIn(const QString &application,
 void MonitorApplicationsTool::poll()
 {
     if (!OVPluginManager::isCreated() || m_scan->isRunning())
-        return;
-    if (OVPluginManager::instance()->monitoredApplications().isEmpty() && m_running.isEmpty())
         return;
     m_scan->setFuture(QtConcurrent::run(&OVProcessTable::programNames));
 }

@@ -11,7 +11,9 @@ class QTimer;
 // Watches which applications run, for the plugins that asked to hear of
 // them in their manifests ("ApplicationsToMonitor"). An application is
 // known by its program's file name ("obs", or "obs.exe" for "obs"), read
-// from /proc at each poll, away from the GUI thread. One instance per process; it polls once started.
+// from /proc at each poll, away from the GUI thread. One instance per
+// process; once started it polls only while a running plugin watches
+// something, so an idle program is not woken for nothing.
 class MonitorApplicationsTool : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,10 @@ public:
     static void release();
 
     void setPollInterval(int ms);
+    // Follows the plugin manager that exists now; without one nothing is
+    // watched.
     void startThread();
+    // Whether the poll runs: started, and some plugin watches an application.
     bool isRunning() const;
 
 signals:
@@ -41,11 +46,13 @@ private:
     explicit MonitorApplicationsTool(QObject *parent);
     ~MonitorApplicationsTool() override;
     void poll();
+    void onWatchesChanged();
     // Compares what runs now with what ran at the previous scan.
     void onProgramsScanned();
     static bool isRunningIn(const QString &application, const QSet<QString> &programs);
 
     QTimer *m_timer = nullptr;
+    bool m_started = false;
     // /proc is read on a worker thread; one scan at a time.
     QFutureWatcher<QSet<QString>> *m_scan = nullptr;
     // "receiver\napplication" of the watched applications seen running.

@@ -36,7 +36,28 @@ void MonitorPluginProgressTool::setPollInterval(int ms)
 
 void MonitorPluginProgressTool::startThread()
 {
-    m_timer->start();
+    if (m_started)
+        return;
+    m_started = true;
+    if (OVPluginManager *plugins = OVPluginManager::existingInstance()) {
+        connect(plugins, &OVPluginManager::runningCodeChanged, this,
+                &MonitorPluginProgressTool::onProcessesChanged);
+        connect(plugins, &QObject::destroyed, this, &MonitorPluginProgressTool::onProcessesChanged);
+    }
+    onProcessesChanged();
+}
+
+void MonitorPluginProgressTool::onProcessesChanged()
+{
+    const bool watching = m_started && OVPluginManager::isCreated()
+        && !OVPluginManager::instance()->runningPluginProcesses().isEmpty();
+    if (watching && !m_timer->isActive()) {
+        m_timer->start();
+    } else if (!watching && m_timer->isActive()) {
+        m_timer->stop();
+        m_suspects.clear();
+        m_reported.clear();
+    }
 }
 
 bool MonitorPluginProgressTool::isRunning() const

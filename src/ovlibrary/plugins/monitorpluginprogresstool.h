@@ -8,7 +8,8 @@ class QTimer;
 
 // Watches the plugins' processes for ones that can no longer work (gone
 // without the plugin manager noticing, a zombie, or stopped) and asks for
-// their restart. One instance per process; it polls once started.
+// their restart. One instance per process; once started it polls only while
+// some plugin's code runs as a process.
 class MonitorPluginProgressTool : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,10 @@ public:
     static void release();
 
     void setPollInterval(int ms);
-    // Starts polling; the plugins are expected to have started by now.
+    // Starts watching; the plugins are expected to have started by now.
+    // Follows the plugin manager that exists now.
     void startThread();
+    // Whether the poll runs: started, and some plugin process runs.
     bool isRunning() const;
 
 signals:
@@ -33,8 +36,10 @@ signals:
 private:
     explicit MonitorPluginProgressTool(QObject *parent);
     void poll();
+    void onProcessesChanged();
 
     QTimer *m_timer = nullptr;
+    bool m_started = false;
     // Runs seen unable to work at the last poll; one more poll confirms it.
     QHash<QString, qint64> m_suspects;
     QHash<QString, qint64> m_reported;

@@ -276,6 +276,7 @@ int OVPluginManager::loadPlugins()
         if (!plugin->isRunning() && !plugin->givenUp && !plugin->restartTimer)
             startPlugin(plugin);
     }
+    emit runningCodeChanged(); // kept plugins may watch other applications now
     return m_plugins.size();
 }
 
@@ -364,6 +365,7 @@ QPair<QString, QJsonObject> OVPluginManager::loadPlugin(const QString &pluginFol
             plugin->manifest = fresh->manifest;
             plugin->actions = fresh->actions;
             delete fresh;
+            emit runningCodeChanged();
             return {name, plugin->manifest};
         }
     }
@@ -480,6 +482,7 @@ void OVPluginManager::startPlugin(Plugin *plugin)
         plugin->registrationUUID.clear();
         plugin->givenUp = true;
     }
+    emit runningCodeChanged();
 }
 
 bool OVPluginManager::startProcess(Plugin *plugin, const QString &codeFile)
@@ -540,6 +543,7 @@ void OVPluginManager::onPluginFinished(Plugin *plugin)
     plugin->pid = 0;
     if (m_stopping)
         return;
+    emit runningCodeChanged();
     if (plugin->restartWhenEnded) {
         plugin->restartWhenEnded = false;
         startPlugin(plugin);
@@ -671,6 +675,7 @@ void OVPluginManager::onPageEnded(Plugin *plugin, const QString &why)
     plugin->registrationUUID.clear();
     if (m_stopping)
         return;
+    emit runningCodeChanged();
     qWarning().noquote() << "Plugin" << plugin->name << "page ended unexpectedly:" << why;
     onCodeEnded(plugin);
 }
@@ -764,6 +769,7 @@ void OVPluginManager::restartNow(Plugin *plugin)
         plugin->page->deleteLater();
         plugin->page = nullptr;
         plugin->registrationUUID.clear();
+        emit runningCodeChanged();
     }
     QProcess *process = plugin->process;
     if (!process) {
@@ -820,6 +826,8 @@ void OVPluginManager::stopProcesses(const QList<Plugin *> &plugins)
         plugin->process = nullptr;
         plugin->pid = 0;
     }
+    if (!m_stopping)
+        emit runningCodeChanged();
 }
 
 // ---- queries ---------------------------------------------------------------

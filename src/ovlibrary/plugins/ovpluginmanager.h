@@ -136,6 +136,12 @@ public:
     // ("ApplicationsToMonitor", both lists), by its registration UUID.
     QHash<QString, QStringList> monitoredApplications() const;
 
+signals:
+    // A plugin's code started or ended, or the manifests were read again:
+    // what runningPluginProcesses() and monitoredApplications() answer may
+    // have changed.
+    void runningCodeChanged();
+
 private:
     struct Plugin;
 

@@ -1,6 +1,7 @@
 // The monitors the main window starts at its first show, with the real test
 // plugin and real processes: the applications a plugin's manifest watches,
-// and a plugin process that can no longer work.
+// and a plugin process that can no longer work. Neither polls while it has
+// nothing to watch.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -29,15 +30,20 @@ using namespace TestSupport;
 constexpr int kWait = 15000;
 const QString kAction = QStringLiteral("com.nevric.test.monitors.action");
 
-QJsonObject manifest()
+const QString kPluginFolder = QStringLiteral("monitors.ovPlugin");
+
+QJsonObject manifest(bool watchesApplications = true)
 {
-    return {{"Name", "Monitors"},
-            {"CodePath", "testplugin"},
-            {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}}}},
-            // Two lists, as plugins carry them; the ".exe" form names the
-            // same program here.
-            {"ApplicationsToMonitor",
-             QJsonObject{{"mac", QJsonArray{"ovwatchedmac"}}, {"windows", QJsonArray{"ovwatched.exe"}}}}};
+    QJsonObject manifest{{"Name", "Monitors"},
+                         {"CodePath", "testplugin"},
+                         {"Actions", QJsonArray{QJsonObject{{"UUID", kAction}}}}};
+    // Two lists, as plugins carry them; the ".exe" form names the same
+    // program here.
+    if (watchesApplications)
+        manifest.insert("ApplicationsToMonitor",
+                        QJsonObject{{"mac", QJsonArray{"ovwatchedmac"}},
+                                    {"windows", QJsonArray{"ovwatched.exe"}}});
+    return manifest;
 }
 
 // A running program of the given name: a copy of sleep.
@@ -83,8 +89,12 @@ private slots:
     void watchedApplicationsStartAndEnd_data();
     void watchedApplicationsStartAndEnd();
     void stoppedPluginIsRestartedOnceAfterTheDelay();
+    void pollsRunOnlyWhilePluginsNeedThem_data();
+    void pollsRunOnlyWhilePluginsNeedThem();
 
 private:
+    bool startPlugin(bool watchesApplications = true);
+
     QTemporaryDir m_programs;
     QTemporaryDir m_plugins;
     std::unique_ptr<Orvane> m_window;
@@ -103,9 +113,13 @@ void TestPluginMonitors::init()
     MonitorApplicationsTool::instance(nullptr)->setPollInterval(50);
     MonitorPluginProgressTool::instance(nullptr)->setPollInterval(50);
     QDir(m_plugins.path()).removeRecursively();
-    QVERIFY(!TestPluginRun::start(m_plugins.path(), "monitors.ovPlugin", OV_TEST_PLUGIN, manifest(),
-                                  kWait)
-                 .isEmpty());
+}
+
+bool TestPluginMonitors::startPlugin(bool watchesApplications)
+{
+    return !TestPluginRun::start(m_plugins.path(), kPluginFolder, OV_TEST_PLUGIN,
+                                 manifest(watchesApplications), kWait)
+                .isEmpty();
 }
 
 void TestPluginMonitors::cleanup()
@@ -129,6 +143,7 @@ void TestPluginMonitors::watchedApplicationsStartAndEnd()
     QFETCH(QString, program);
     QFETCH(bool, runningBefore);
     const QString application = program == "ovwatched" ? "ovwatched.exe" : program;
+    QVERIFY(startPlugin());
     QSignalSpy changes(MonitorApplicationsTool::instance(nullptr),
                        &MonitorApplicationsTool::applicationLaunchedStateChanged);
     NamedProgram watched;
@@ -158,6 +173,7 @@ void TestPluginMonitors::watchedApplicationsStartAndEnd()
 // exit: the window asks for its restart once the watch delay is over.
 void TestPluginMonitors::stoppedPluginIsRestartedOnceAfterTheDelay()
 {
+    QVERIFY(startPlugin());
     const QString firstRun = runningRegistration();
     const qint64 firstPid = OVPluginManager::instance()->runningPluginProcesses().value(firstRun);
     QVERIFY(firstPid > 0);
@@ -176,6 +192,38 @@ void TestPluginMonitors::stoppedPluginIsRestartedOnceAfterTheDelay()
     QVERIFY(OVPluginManager::instance()->runningPluginProcesses().value(runningRegistration())
             != firstPid);
     QCOMPARE(asked.size(), 1);
+}
+
+void TestPluginMonitors::pollsRunOnlyWhilePluginsNeedThem_data()
+{
+    QTest::addColumn<bool>("watchesApplications");
+    QTest::newRow("plugin watching applications") << true;
+    QTest::newRow("plugin watching none") << false;
+}
+
+// Both monitors sleep until a plugin process runs (and, for the
+// applications, watches something), and sleep again once it is gone.
+void TestPluginMonitors::pollsRunOnlyWhilePluginsNeedThem()
+{
+    QFETCH(bool, watchesApplications);
+    // Only the test's (empty) plugin folders: nothing runs.
+    OVPluginManager::instance()->setPluginFolders(m_plugins.path() + "/builtin",
+                                                  m_plugins.path() + "/plugins");
+    OVPluginManager::instance()->loadPlugins();
+    MonitorApplicationsTool *applications = MonitorApplicationsTool::instance(nullptr);
+    MonitorPluginProgressTool *progress = MonitorPluginProgressTool::instance(nullptr);
+    applications->startThread();
+    progress->startThread();
+    QVERIFY(!applications->isRunning());
+    QVERIFY(!progress->isRunning());
+
+    QVERIFY(startPlugin(watchesApplications));
+    QVERIFY(progress->isRunning());
+    QCOMPARE(applications->isRunning(), watchesApplications);
+
+    OVPluginManager::instance()->onUninstallPlugin(kPluginFolder, m_plugins.path() + "/plugins");
+    QVERIFY(!applications->isRunning());
+    QVERIFY(!progress->isRunning());
 }
 
 OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestPluginMonitors)

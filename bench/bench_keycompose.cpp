@@ -26,6 +26,7 @@
 #include "benchhome.h"
 #include "gifwriter.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecache.h"
 #include "keyslot/ovkeyimagecomposer.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
@@ -112,8 +113,23 @@ void nextFrame()
         g_keys->movie->jumpToFrame(0);
 }
 
+// A key composed afresh: the composed-key cache emptied before each.
 void BM_ComposeAndEncodeKey(benchmark::State &state)
 {
+    for (auto _ : state) {
+        state.PauseTiming();
+        OVKeyImageCache::instance().clear();
+        state.ResumeTiming();
+        ImageStruct record = g_keys->still->getThisImageDataStruct();
+        benchmark::DoNotOptimize(record.data);
+    }
+}
+
+// The same key shown again: its bytes come from the composed-key cache,
+// after the key's recipe is read and its files looked at.
+void BM_CachedKey(benchmark::State &state)
+{
+    g_keys->still->getThisImageDataStruct();
     for (auto _ : state) {
         ImageStruct record = g_keys->still->getThisImageDataStruct();
         benchmark::DoNotOptimize(record.data);
@@ -260,6 +276,7 @@ bool prepareFrames(Keys &keys)
 }
 
 BENCHMARK(BM_ComposeAndEncodeKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainJpegOfComposedKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameSearch)->Unit(benchmark::kMicrosecond);
@@ -328,6 +345,8 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
+    reporter.addRatio("BM_ComposeAndEncodeKey", "BM_PlainJpegOfComposedKey");
+    reporter.addRatio("BM_CachedKey", "BM_PlainJpegOfComposedKey");
     reporter.addRatio("BM_AnimationFrameSearch", "BM_AnimationFramePlainJpegFirst");
     reporter.addRatio("BM_AnimationFrameAtItsQuality", "BM_AnimationFramePlainJpeg");
     reporter.addRatio("BM_AnimationFrameEncodedEachTime", "BM_AnimationFrameComposedPlainJpeg");

@@ -223,8 +223,24 @@ private:
     OVPageComposer *m_pageComposer = nullptr;
     // What waits for the page's keys to be composed.
     bool m_pageSendWanted = false;
-    // A page being loaded composes once, after its refresh.
-    bool m_loadingPage = false;
+    // While a page is loaded and refreshed, its keys are composed once, at
+    // the end of the outermost load.
+    int m_pageLoads = 0;
+    class PageLoad
+    {
+    public:
+        explicit PageLoad(OVDeviceDisplayWidget *view) : m_view(view) { ++m_view->m_pageLoads; }
+        ~PageLoad()
+        {
+            if (--m_view->m_pageLoads == 0)
+                m_view->composePage();
+        }
+        PageLoad(const PageLoad &) = delete;
+        PageLoad &operator=(const PageLoad &) = delete;
+
+    private:
+        OVDeviceDisplayWidget *m_view;
+    };
     OVPages *m_pages = nullptr;
     QMutex m_pageMutex;
     QMutex m_folderMutex;

@@ -45,6 +45,7 @@ void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayChildWidget"),
                      action.UUID == OVBuiltInActions::kOpenChild))
         return;
+    const PageLoad load(this);
 
     const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
     const QString mainPath = m_pages->getCurrentMainProfilePath();
@@ -65,6 +66,7 @@ void OVDeviceDisplayWidget::displayParentWidget(const ActionData &action)
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("displayParentWidget"),
                      action.UUID == OVBuiltInActions::kBackToParent))
         return;
+    const PageLoad load(this);
 
     OVProfileManager *store = OVProfileManager::instance();
     ProfileData data = store->getFolderProfileData(m_pages->getCurrentProfileName(),
@@ -107,6 +109,7 @@ void OVDeviceDisplayWidget::onPageChanged(const QString &pageName)
     QMutexLocker locker(&m_pageMutex);
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("onPageChanged"), !pageName.isEmpty()))
         return;
+    const PageLoad load(this);
 
     ProfileData data;
     const QString mainName = m_pages->getCurrentMainProfileName();

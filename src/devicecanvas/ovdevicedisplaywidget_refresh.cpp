@@ -68,7 +68,7 @@ void OVDeviceDisplayWidget::refreshDisplay()
 void OVDeviceDisplayWidget::sendPage()
 {
     m_pageSendWanted = true;
-    if (!m_loadingPage)
+    if (m_pageLoads == 0)
         composePage();
 }
 
@@ -93,11 +93,12 @@ void OVDeviceDisplayWidget::composePage()
 // run on the pool the keys are read again: any may have changed meanwhile.
 void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
 {
+    // The keypad first: the previews are for the window, which can wait.
+    if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
+        sendComposedPage(composed);
     const QList<OVActionCanvasLabel *> shown = m_slots;
     for (OVActionCanvasLabel *slot : shown)
         slot->deferPreview(false);
-    if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
-        sendComposedPage(composed);
 }
 
 // Sent in one go, once every key is ready: the keypad never shows half a page.
@@ -144,6 +145,7 @@ void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool r
         m_screensaverArea->hide();
         m_animatedImageArea->hide();
     }
+    const PageLoad load(this);
     const QList<ActionData> actions = ProfileDataToActionDataList(pageData);
     const int brightness = m_device->getCurrentBrightness();
     const QList<OVActionCanvasLabel *> slotsToLoad = m_slots;
@@ -162,12 +164,8 @@ void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool r
         showBrightness(slot, brightness);
     }
     // The mode switches at once; the page goes out when its keys are ready.
-    if (refresh && m_keypadModeButton) {
-        m_loadingPage = true;
+    if (refresh && m_keypadModeButton)
         refreshLoadedPage();
-        m_loadingPage = false;
-    }
-    composePage();
 }
 
 void OVDeviceDisplayWidget::refreshLoadedPage()

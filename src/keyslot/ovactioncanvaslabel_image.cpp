@@ -176,7 +176,9 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
                        .arg(job.recipe.size.height());
     // The turn changes only the bytes, but a preview and the device picture
     // share their entry.
-    job.fingerprint = job.recipe.fingerprint() + QByteArray::number(Utilities::getRotationAngle());
+    job.fingerprint = job.recipe.fingerprint();
+    if (Utilities::followsRotationSetting(job.model))
+        job.fingerprint += QByteArray::number(Utilities::getRotationAngle());
     job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
     return job;
 }

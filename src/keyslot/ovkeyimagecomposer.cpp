@@ -6,7 +6,7 @@
 #include <QCache>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -134,42 +134,28 @@ QImage decodeBytes(const QByteArray &bytes)
 class DecodedImageCache
 {
 public:
-    QImage load(const QFileInfo &info)
+    QImage load(const QString &file)
     {
-        const QString key = info.absoluteFilePath();
-        const Stamp stamp{info.size(), info.lastModified().toMSecsSinceEpoch(),
-                          info.metadataChangeTime().toMSecsSinceEpoch()};
+        const QByteArray stamp = Utilities::fileVersionStamp(file);
         {
             QMutexLocker locker(&m_mutex);
-            const Entry *entry = m_entries.object(key);
+            const Entry *entry = m_entries.object(file);
             if (entry && entry->stamp == stamp)
                 return entry->image;
         }
-        QImageReader reader(key);
+        QImageReader reader(file);
         const QImage image = readBounded(reader);
         QMutexLocker locker(&m_mutex);
-        m_entries.insert(key, new Entry{image, stamp},
+        m_entries.insert(file, new Entry{image, stamp},
                          qMax<qsizetype>(1, image.sizeInBytes() / 1024));
         return image;
     }
 
 private:
-    // A file rewritten at the same size and given its old time back still
-    // has a new change time.
-    struct Stamp
-    {
-        qint64 size;
-        qint64 modified;
-        qint64 changed;
-        bool operator==(const Stamp &other) const
-        {
-            return size == other.size && modified == other.modified && changed == other.changed;
-        }
-    };
     struct Entry
     {
         QImage image;
-        Stamp stamp;
+        QByteArray stamp;
     };
     QMutex m_mutex;
     QCache<QString, Entry> m_entries{kDecodedCacheKiB};
@@ -183,7 +169,7 @@ QImage loadFile(const QString &file)
     if (!info.isFile())
         return {};
     static DecodedImageCache cache;
-    return cache.load(info);
+    return cache.load(info.absoluteFilePath());
 }
 
 const QString kDefaultActionImageFile = QStringLiteral(":/images/defaultActionImage.png");
@@ -204,7 +190,8 @@ QStringList existingWithExtensions(const QString &file, const QString &name, Res
     QStringList found;
     if (name.isEmpty())
         return found;
-    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const QByteArray &format : formats) {
         const QString candidate = resolve(name + '.' + QString::fromLatin1(format));
         if (isFile(candidate))
             found.append(candidate);
@@ -497,13 +484,8 @@ QByteArray OVKeyImageComposer::Recipe::fingerprint() const
 {
     QByteArray description;
     QDataStream out(&description, QIODevice::WriteOnly);
-    for (const QString &file : files) {
-        const QFileInfo info(file);
-        // The change time too: a file rewritten at the same size within the
-        // same millisecond, or given its old time back, still counts as new.
-        out << file << info.size() << info.lastModified().toMSecsSinceEpoch()
-            << info.metadataChangeTime().toMSecsSinceEpoch();
-    }
+    for (const QString &file : files)
+        out << file << Utilities::fileVersionStamp(file);
     out << heldImageKey << size << title << fontFamily << fontSize << bold << italic << underline
         << largeTitle << colour << alignment << outlined;
     QCryptographicHash hash(QCryptographicHash::Sha1);

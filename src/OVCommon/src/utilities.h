@@ -124,6 +124,8 @@ public:
     static QSize getDeviceSize(const QString &model, const QString &slotKind, QSize size);
     static bool useLargeIcon();
     static int getRotationAngle();
+    // Whether the model's key images turn by the rotation setting.
+    static bool followsRotationSetting(const QString &model);
     // JPEG of `image`, turned as the model needs, at the highest quality of
     // 100, 96, ..., 0 whose size is at most `byteBudget` (JpegQualitySearch,
     // which may settle one step lower to save encodes); when none fits, the
@@ -161,6 +163,12 @@ public:
     // A copy goes to a temporary file beside the target that is then renamed
     // over it, so a failed copy leaves an existing target whole.
     static bool copyFileToPath(QString source, QString target, bool overwrite);
+    // What tells one version of a file from another: its size, modification
+    // and change time (a file rewritten at the same size and given its old
+    // time back has a new change time). One stat() and no time zone, so it
+    // is cheap enough to ask for every key image. Empty for a built-in
+    // resource, which never changes while the program runs.
+    static QByteArray fileVersionStamp(const QString &file);
     // False as soon as one file fails to copy; without `overwrite` files
     // already in the target are kept (not a failure).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);

@@ -3,6 +3,7 @@
 #include "OVCommon/src/utilities_internal.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,4 +253,19 @@ void Utilities::sendHttpReqult(QString &url, qint32 method)
         return;
     }
     UtilitiesInternal::startTask([url, method] { sendRequest(url, method); });
+}
+
+QByteArray Utilities::fileVersionStamp(const QString &file)
+{
+    if (file.startsWith(QLatin1Char(':')))
+        return {};
+    struct stat status {};
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
+        return QByteArrayLiteral("missing");
+    QByteArray stamp;
+    QDataStream out(&stamp, QIODevice::WriteOnly);
+    out << qint64(status.st_size) << qint64(status.st_mtim.tv_sec)
+        << qint64(status.st_mtim.tv_nsec) << qint64(status.st_ctim.tv_sec)
+        << qint64(status.st_ctim.tv_nsec);
+    return stamp;
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QLatin1String>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPoint>
 #include <QSettings>
 #include <QSize>
@@ -427,10 +429,29 @@ bool Utilities::useLargeIcon()
     return settings.value(QStringLiteral("OrvaneIconMode/LargeIcon"), false).toBool();
 }
 
+bool Utilities::followsRotationSetting(const QString &model)
+{
+    return isUserAngleModel(model);
+}
+
 int Utilities::getRotationAngle()
 {
-    QSettings settings(getOrvaneConfigFilePath(), QSettings::IniFormat);
-    return int(settings.value(QStringLiteral("RotationAngle/angle"), 0).toLongLong());
+    // Asked for every key image: the settings file is read again only when
+    // it changed.
+    static QMutex mutex;
+    static QString readFile;
+    static QByteArray readStamp;
+    static int angle = 0;
+    const QString file = getOrvaneConfigFilePath();
+    const QByteArray stamp = fileVersionStamp(file);
+    QMutexLocker locker(&mutex);
+    if (file != readFile || stamp != readStamp) {
+        QSettings settings(file, QSettings::IniFormat);
+        angle = int(settings.value(QStringLiteral("RotationAngle/angle"), 0).toLongLong());
+        readFile = file;
+        readStamp = stamp;
+    }
+    return angle;
 }
 
 QByteArray Utilities::getImageByteArrayData(const QString &model, QImage &image, int byteBudget,

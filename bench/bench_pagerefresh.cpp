@@ -181,7 +181,8 @@ bool fillPage(const OVDeviceDisplayWidget &view, const ProfileData &profile, int
         return false;
     OVProfileManager *store = OVProfileManager::instance();
     for (int key = 0; key < keySlots.size(); ++key) {
-        const QPoint at = Utilities::getCoordinatesByLocation(kModel, keySlots.at(key)->getLocation());
+        const QPoint at =
+            Utilities::getCoordinatesByLocation(kModel, keySlots.at(key)->getLocation());
         const QString coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
         if (!store->onInsertAction(profile.profileName, profile.profilePath,
                                    titledAction(page, key, coordinates)))

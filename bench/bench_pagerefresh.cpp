@@ -1,21 +1,37 @@
-// A whole page of the device view against a headless VirtualKeypad process.
+// Whole pages of the device view against a headless VirtualKeypad process.
 //
-// The view of "TamblinDidaVur" holds 15 keys, each with its own 256 x 256
-// PNG from the page's "Images" folder (photo-like pictures with grain, and
-// gradient icons) and a title. Timed: from refreshDisplay() (every key
-// composed and encoded by its slot, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH
-// queued with the device link) until the keypad has shown the page. The
-// end is detected in band, as in bench_devicelink: an empty BOOT_LOGO
-// follows the page, and the keypad, which handles messages in order,
-// acknowledges it only after it has shown the page. The caller waits in its
-// event loop, as the application does.
+// Two pages of "TamblinDidaVur", made by the profile store: the main profile
+// and one page profile, listed as the main profile's pages, with the device
+// configuration pointing at the main profile. Each page holds 15 keys, each
+// with its own 256 x 256 PNG from that page's "Images" folder (photo-like
+// pictures with grain, and gradient icons) and a title. The view loads them
+// with its own page bar (initPageWidget(), gotoPage()).
 //
-// The floor: 15 plain JPEG encodes of the composed key images, each at the
-// quality the budget search ends on (checked to give the very bytes the
-// view sends), plus one send() per message of the same page and fence,
-// encoded beforehand, on a bare Unix socket to the same keypad. Before and
-// after timing, the control socket confirms that the keypad shows every
-// image of the page byte for byte.
+// Timed cases, each until the keypad has shown the page. The end is
+// detected in band, as in bench_devicelink: an empty BOOT_LOGO follows the
+// page, and the keypad, which handles messages in order, acknowledges it
+// only after it has shown the page. The fence is queued as soon as the view
+// has queued the page (at once when the keys come from the cache, else when
+// its composition is done). The caller waits in its event loop, as the
+// application does.
+// - refreshDisplay() of the page on show: every key from the key image
+//   cache, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH.
+// - a page turn (gotoPage(), the two pages alternately) with both pages in
+//   the cache;
+// - a page turn with the cache emptied before it (untimed): 15 keys
+//   composed and encoded on the thread pool; decoded pictures stay cached.
+// - without the device: the slots composing and encoding page 1 one key
+//   after the other on this thread, the cache emptied before each round.
+//
+// The floors, measured on a bare Unix socket to the same keypad: one send()
+// per message of the page and fence, encoded beforehand, until the ACK (the
+// send floor); and before it 15 plain JPEG encodes of the composed keys,
+// each at the quality the budget search ends on, checked to give the very
+// bytes the view sends (the encode-and-send floor). A case whose keys come
+// from the cache is set against the send floor, one that composes them
+// against the encode floor it includes. Before and after timing, the control
+// socket confirms that the keypad shows every image of the page byte for
+// byte.
 //
 //   bench_pagerefresh [--refreshes N]
 #include <QApplication>
@@ -25,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,8 +50,9 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
-#include <QPair>
 #include <QPainter>
+#include <QPoint>
+#include <QPushButton>
 #include <QRadialGradient>
 #include <QString>
 #include <QStringList>
@@ -43,14 +61,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "benchhome.h"
 #include "benchkeypad.h"
-#include "keyslot/ovactioncanvaslabel.h"
-#include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpagecomposer.h"
+#include "devicecanvas/ovpages.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecache.h"
+#include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
 #include "OVCommon/src/utilities.h"
@@ -61,6 +83,7 @@ constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
 constexpr int kByteBudget = 9000;
 constexpr int kWarmUp = 3;
+constexpr int kPageCount = 2;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKPAGE01");
 const QStringList kTitles{"Scene\nIntro", "Mic\nMute", "Camera", "Lights", "Play",
@@ -109,63 +132,125 @@ QImage icon(int key)
     return image;
 }
 
-// Two photos to one icon, as a page of scenes and controls has.
-QByteArray keyPng(int key)
+// Two photos to one icon, as a page of scenes and controls has; every key
+// of every page a picture of its own.
+QByteArray keyPng(int page, int key)
 {
+    const int seed = key + page * int(kTitles.size());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    (key % 3 == 2 ? icon(key) : photo(key)).save(&buffer, "PNG");
+    (key % 3 == 2 ? icon(seed) : photo(seed)).save(&buffer, "PNG");
     return bytes;
 }
 
 QString pictureName(int key) { return QStringLiteral("key%1.png").arg(key); }
 
-ActionData titledAction(int key)
+ActionData titledAction(int page, int key, const QString &coordinates)
 {
-    const QJsonObject state{{"Image", pictureName(key)},      {"Title", kTitles.at(key)},
-                            {"ShowTitle", true},              {"TitleColor", "#ffffff"},
-                            {"TitleAlignment", "bottom"},     {"FontFamily", "DejaVu Sans"},
+    const QString title = kTitles.at((key + page * 7) % kTitles.size());
+    const QJsonObject state{{"Image", pictureName(key)},  {"Title", title},
+                            {"ShowTitle", true},          {"TitleColor", "#ffffff"},
+                            {"TitleAlignment", "bottom"}, {"FontFamily", "DejaVu Sans"},
                             {"FontSize", 9}};
     ActionData action;
     action.UUID = QStringLiteral("com.example.bench.key");
-    action.ActionID = QStringLiteral("bench-key-%1").arg(key);
+    action.ActionID = QStringLiteral("bench-key-%1-%2").arg(page).arg(key);
     action.Name = QStringLiteral("Bench");
     action.States = QJsonArray{state, state};
+    action.coordinates = coordinates;
     return action;
 }
 
-bool writePictures(const QString &folder, int count)
+bool writePictures(const QString &folder, int page, int count)
 {
     QDir().mkpath(folder);
     for (int key = 0; key < count; ++key) {
         QFile file(QDir(folder).filePath(pictureName(key)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(keyPng(key)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(keyPng(page, key)) < 0)
             return false;
     }
     return true;
 }
 
-// Every slot of the view shows the page, each with its own picture.
-bool fillPage(OVDeviceDisplayWidget &view)
+bool fillPage(const OVDeviceDisplayWidget &view, const ProfileData &profile, int page)
 {
-    OVProfileManager *store = OVProfileManager::instance();
-    const ProfileData main = store->createProfile(kModel, QString());
-    const ProfileData page = store->createPageProfile(kModel, main.profileName);
     const QList<OVActionCanvasLabel *> keySlots = view.getActionCanvasLabelList();
-    if (page.profilePath.isEmpty()
-        || !writePictures(page.profilePath + "/Images", int(keySlots.size())))
+    if (profile.profilePath.isEmpty()
+        || !writePictures(profile.profilePath + "/Images", page, int(keySlots.size())))
         return false;
+    OVProfileManager *store = OVProfileManager::instance();
     for (int key = 0; key < keySlots.size(); ++key) {
-        OVActionCanvasLabel *slot = keySlots.at(key);
-        slot->setCurrentMainProfileName(main.profileName);
-        slot->setCurrentMainProfilePath(main.profilePath);
-        slot->setCurrentProfileName(page.profileName);
-        slot->setCurrentProfilePath(page.profilePath);
-        slot->setActionData(titledAction(key));
+        const QPoint at =
+            Utilities::getCoordinatesByLocation(kModel, keySlots.at(key)->getLocation());
+        const QString coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+        if (!store->onInsertAction(profile.profileName, profile.profilePath,
+                                   titledAction(page, key, coordinates)))
+            return false;
     }
     return true;
 }
+
+// The main profile and a page profile as its first two pages, the device
+// set to the main profile; the view's page bar then shows page 1.
+bool makePages(OVDeviceDisplayWidget &view)
+{
+    OVProfileManager *store = OVProfileManager::instance();
+    const ProfileData main = store->createProfile(kModel, kSerial);
+    const ProfileData second = store->createPageProfile(kModel, main.profileName);
+    if (main.profilePath.isEmpty() || second.profilePath.isEmpty()
+        || !fillPage(view, main, 0) || !fillPage(view, second, 1))
+        return false;
+    const QJsonObject pages{{"Pages", QJsonArray{main.profileName, second.profileName}},
+                            {"Current", main.profileName}};
+    OVProfileManager::saveProfilePages(pages, main.profileName, main.profilePath);
+    if (!Utilities::saveDeviceConfig(kModel, main.profileName, main.profilePath))
+        return false;
+    view.initPageWidget();
+    const QList<QPushButton *> buttons = view.getPages()->pageButtons();
+    return buttons.size() >= kPageCount
+        && buttons.at(1)->property("PageID").toString() == second.profileName;
+}
+
+// Calls `then` once the view has queued the page a call of it started: at
+// once when the keys came from the cache (the page went out within the
+// call), else when the newest composition that call started is done. The
+// connection comes after the view's own, so `then` runs after it.
+class PageQueued
+{
+public:
+    explicit PageQueued(OVDeviceDisplayWidget &view)
+        : m_composer(view.findChild<OVPageComposer *>())
+    {
+    }
+    bool isValid() const { return m_composer != nullptr; }
+
+    template <typename Call>
+    void run(Call call, std::function<void()> then)
+    {
+        const QList<QFutureWatcherBase *> before = compositions();
+        call();
+        QFutureWatcherBase *newest = nullptr;
+        for (QFutureWatcherBase *watcher : compositions()) {
+            if (!before.contains(watcher))
+                newest = watcher;
+        }
+        if (!newest) {
+            then();
+            return;
+        }
+        QObject::connect(newest, &QFutureWatcherBase::finished, m_composer, std::move(then),
+                         Qt::SingleShotConnection);
+    }
+
+private:
+    QList<QFutureWatcherBase *> compositions() const
+    {
+        return m_composer->findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly);
+    }
+
+    OVPageComposer *m_composer;
+};
 
 struct Key
 {
@@ -175,28 +260,57 @@ struct Key
     QByteArray bytes; // as the view sends them
 };
 
+using Page = QList<Key>;
+
+QMap<int, QByteArray> imagesOf(const Page &page)
+{
+    QMap<int, QByteArray> images;
+    for (const Key &key : page)
+        images.insert(key.location, key.bytes);
+    return images;
+}
+
+// Per sample of a floor: the encodes, the socket write until the ACK, both.
+struct Floor
+{
+    std::vector<qint64> encodes, writes, total;
+};
+
 class Bench
 {
 public:
+    explicit Bench(OVDeviceDisplayWidget &view) : m_view(view), m_pageQueued(view) {}
     bool start(const QString &runtime);
     void stop() { m_keypad.stop(); }
-    // The composed images and the bytes the slots make of them; false
-    // unless a plain encode at the fitting quality gives the same bytes.
-    bool collectKeys(OVDeviceDisplayWidget &view);
-    bool measureView(OVDeviceDisplayWidget &view, int samples, std::vector<qint64> &out);
-    // Per sample: the encodes, the socket write until the ACK, both.
-    bool measureFloor(int samples, std::vector<qint64> &encodes, std::vector<qint64> &writes,
-                      std::vector<qint64> &total);
-    void measureComposeOnly(OVDeviceDisplayWidget &view, int samples, std::vector<qint64> &out);
-    const QList<Key> &keys() const { return m_keys; }
+    // Shows each page and takes its composed images and the bytes the
+    // slots make of them; false unless a plain encode at the fitting
+    // quality gives the same bytes. Ends on page 1.
+    bool collectPages();
+    // The pages in turn, from the first of `order` on.
+    bool measureFloor(const QList<int> &order, int samples, Floor &out);
+    void measureComposeOnly(int samples, std::vector<qint64> &out);
+    // With the device open: refreshes of page 1, then turns from page to
+    // page with the cache kept, then with it emptied before each turn.
+    bool measureView(int samples, std::vector<qint64> &refreshes, std::vector<qint64> &cachedTurns,
+                     std::vector<qint64> &freshTurns);
+    const QList<Page> &pages() const { return m_pages; }
 
 private:
-    QMap<int, QByteArray> page() const;
-    qint64 encodeAll() const;
+    bool turnTo(int page);
+    bool collectPage(Page &page);
+    qint64 encodeAll(const Page &page) const;
+    // Times `call` until the keypad has shown `page`.
+    bool timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed);
+    bool measureTurns(int samples, bool emptyCache, std::vector<qint64> &out);
 
+    OVDeviceDisplayWidget &m_view;
+    PageQueued m_pageQueued;
     BenchKeypad m_keypad;
-    QList<Key> m_keys;
+    QList<Page> m_pages;
+    int m_shownPage = 0;
     int m_reportSize = 512;
+    int m_fences = 0;
+    EventWait m_wait;
 };
 
 bool Bench::start(const QString &runtime)
@@ -207,9 +321,22 @@ bool Bench::start(const QString &runtime)
            && m_keypad.start(runtime, kModel, kVid, kPid, kSerial);
 }
 
-bool Bench::collectKeys(OVDeviceDisplayWidget &view)
+// Without a device: until the page's composition is done.
+bool Bench::turnTo(int page)
 {
-    for (OVActionCanvasLabel *slot : view.getActionCanvasLabelList()) {
+    bool queued = false;
+    m_pageQueued.run([&] { m_view.gotoPage(page + 1); },
+                     [&] {
+                         queued = true;
+                         m_wait.wake();
+                     });
+    m_shownPage = page;
+    return m_wait.until([&] { return queued; });
+}
+
+bool Bench::collectPage(Page &page)
+{
+    for (OVActionCanvasLabel *slot : m_view.getActionCanvasLabelList()) {
         Key key;
         key.location = slot->getLocation();
         key.composed = slot->getThisImage(true);
@@ -217,84 +344,124 @@ bool Bench::collectKeys(OVDeviceDisplayWidget &view)
         key.bytes = slot->getThisImageDataStruct().data;
         if (key.bytes.isEmpty() || PlainJpeg::encode(key.composed, key.quality) != key.bytes)
             return false;
-        m_keys.append(key);
+        page.append(key);
     }
-    return !m_keys.isEmpty();
+    return !page.isEmpty();
 }
 
-QMap<int, QByteArray> Bench::page() const
+bool Bench::collectPages()
 {
-    QMap<int, QByteArray> images;
-    for (const Key &key : m_keys)
-        images.insert(key.location, key.bytes);
-    return images;
-}
-
-bool Bench::measureView(OVDeviceDisplayWidget &view, int samples, std::vector<qint64> &out)
-{
-    OVDevice *device = view.getCurrentDevice();
-    EventWait wait;
-    int started = 0;
-    int fences = 0;
-    QObject::connect(device, &OVDevice::sigWriteThreadHasStarted, device, [&] {
-        ++started;
-        wait.wake();
-    });
-    QObject::connect(device, &OVDevice::sigLogoUploaded, device, [&] { ++fences; wait.wake(); });
-    // Set here as well, so the figure does not hang on openDevice doing it.
-    device->setPacketSize(m_reportSize);
-    view.openDevice(kVid, kPid, QString(), -1, -1);
-    if (!wait.until([&] { return started > 0; }))
+    if (!m_pageQueued.isValid())
         return false;
+    for (int page = kPageCount - 1; page >= 0; --page) {
+        Page keys;
+        if (!turnTo(page) || !collectPage(keys))
+            return false;
+        m_pages.prepend(keys);
+    }
+    return true;
+}
+
+bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed)
+{
+    OVDevice *device = m_view.getCurrentDevice();
     ImageStruct fence;
     fence.type = ImageStruct::BootLogo;
     fence.location = 1;
+    const int before = m_fences;
     QElapsedTimer timer;
+    timer.start();
+    m_pageQueued.run(call, [=] { device->appendSendData(fence, true); });
+    if (!m_wait.until([&] { return m_fences > before; }))
+        return false;
+    elapsed = timer.nsecsElapsed();
+    m_shownPage = page;
+    return true;
+}
+
+bool Bench::measureTurns(int samples, bool emptyCache, std::vector<qint64> &out)
+{
     for (int i = 0; i < kWarmUp + samples; ++i) {
-        const int before = fences;
-        timer.start();
-        view.refreshDisplay();
-        device->appendSendData(fence, true);
-        if (!wait.until([&] { return fences > before; }))
+        const int page = (m_shownPage + 1) % kPageCount;
+        if (emptyCache)
+            OVKeyImageCache::instance().clear();
+        qint64 elapsed = 0;
+        if (!timeUntilShown([&] { m_view.gotoPage(page + 1); }, page, elapsed))
             return false;
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (i == 0 && !m_keypad.shows(page()))
+        if (i == 0 && !m_keypad.shows(imagesOf(m_pages.at(page))))
             return false;
         if (i >= kWarmUp)
             out.push_back(elapsed);
     }
-    QObject::disconnect(device, nullptr, device, nullptr);
-    const bool shown = m_keypad.shows(page());
-    view.closeDevice();
-    return shown && m_keypad.waitForStatus(QStringLiteral("disconnected"));
+    return m_keypad.shows(imagesOf(m_pages.at(m_shownPage)));
 }
 
-qint64 Bench::encodeAll() const
+bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
+                        std::vector<qint64> &cachedTurns, std::vector<qint64> &freshTurns)
+{
+    OVDevice *device = m_view.getCurrentDevice();
+    int started = 0;
+    QObject::connect(device, &OVDevice::sigWriteThreadHasStarted, device, [&] {
+        ++started;
+        m_wait.wake();
+    });
+    QObject::connect(device, &OVDevice::sigLogoUploaded, device, [&] {
+        ++m_fences;
+        m_wait.wake();
+    });
+    // Set here as well, so the figure does not hang on openDevice doing it.
+    device->setPacketSize(m_reportSize);
+    m_view.openDevice(kVid, kPid, QString(), -1, -1);
+    if (!m_wait.until([&] { return started > 0; }))
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < kWarmUp + samples; ++i) {
+        qint64 elapsed = 0;
+        ok = timeUntilShown([&] { m_view.refreshDisplay(); }, m_shownPage, elapsed)
+             && (i > 0 || m_keypad.shows(imagesOf(m_pages.at(m_shownPage))));
+        if (ok && i >= kWarmUp)
+            refreshes.push_back(elapsed);
+    }
+    ok = ok && m_keypad.shows(imagesOf(m_pages.at(m_shownPage)))
+         && measureTurns(samples, false, cachedTurns) && measureTurns(samples, true, freshTurns);
+    QObject::disconnect(device, nullptr, device, nullptr);
+    m_view.closeDevice();
+    return ok && m_keypad.waitForStatus(QStringLiteral("disconnected"));
+}
+
+qint64 Bench::encodeAll(const Page &page) const
 {
     qint64 bytes = 0;
-    for (const Key &key : m_keys)
+    for (const Key &key : page)
         bytes += PlainJpeg::encode(key.composed, key.quality).size();
     return bytes;
 }
 
-bool Bench::measureFloor(int samples, std::vector<qint64> &encodes, std::vector<qint64> &writes,
-                         std::vector<qint64> &total)
+bool Bench::measureFloor(const QList<int> &order, int samples, Floor &out)
 {
     RawSocket host;
     if (!host.connectTo(m_keypad.socketPath())
         || !m_keypad.waitForStatus(QStringLiteral("connected")))
         return false;
-    const QList<QByteArray> messages = pageMessages(page(), m_reportSize);
-    qint64 expectedBytes = 0;
-    for (const Key &key : m_keys)
-        expectedBytes += key.bytes.size();
+    QList<QList<QByteArray>> messages;
+    QList<qint64> expectedBytes;
+    for (int page : order) {
+        messages.append(pageMessages(imagesOf(m_pages.at(page)), m_reportSize));
+        qint64 bytes = 0;
+        for (const Key &key : m_pages.at(page))
+            bytes += key.bytes.size();
+        expectedBytes.append(bytes);
+    }
     QElapsedTimer timer;
+    int turn = 0;
     for (int i = 0; i < kWarmUp + samples; ++i) {
+        turn = i % int(order.size());
+        const Page &page = m_pages.at(order.at(turn));
         timer.start();
-        if (encodeAll() != expectedBytes)
+        if (encodeAll(page) != expectedBytes.at(turn))
             return false;
         const qint64 encoded = timer.nsecsElapsed();
-        for (const QByteArray &bytes : messages) {
+        for (const QByteArray &bytes : messages.at(turn)) {
             if (!host.writeAll(bytes))
                 return false;
         }
@@ -302,25 +469,28 @@ bool Bench::measureFloor(int samples, std::vector<qint64> &encodes, std::vector<
         const qint64 elapsed = timer.nsecsElapsed();
         if (ack.code != OVDeviceProtocol::Ack || ack.argA != OVDeviceProtocol::BootLogo)
             return false;
-        if (i == 0 && !m_keypad.shows(page()))
+        if (i == 0 && !m_keypad.shows(imagesOf(page)))
             return false;
         if (i >= kWarmUp) {
-            encodes.push_back(encoded);
-            writes.push_back(elapsed - encoded);
-            total.push_back(elapsed);
+            out.encodes.push_back(encoded);
+            out.writes.push_back(elapsed - encoded);
+            out.total.push_back(elapsed);
         }
     }
-    const bool shown = m_keypad.shows(page());
+    const bool shown = m_keypad.shows(imagesOf(m_pages.at(order.at(turn))));
     host.close();
     return shown && m_keypad.waitForStatus(QStringLiteral("disconnected"));
 }
 
-// What the slots alone cost: the same calls refreshDisplay() makes, no device.
-void Bench::measureComposeOnly(OVDeviceDisplayWidget &view, int samples, std::vector<qint64> &out)
+// What the slots alone cost: the calls a refresh made before pages were
+// composed together, one key after another on this thread, no device. The
+// cache is emptied before each round, so every key is composed and encoded.
+void Bench::measureComposeOnly(int samples, std::vector<qint64> &out)
 {
-    const QList<OVActionCanvasLabel *> keySlots = view.getActionCanvasLabelList();
+    const QList<OVActionCanvasLabel *> keySlots = m_view.getActionCanvasLabelList();
     QElapsedTimer timer;
     for (int i = 0; i < kWarmUp + samples; ++i) {
+        OVKeyImageCache::instance().clear();
         qint64 bytes = 0;
         timer.start();
         for (OVActionCanvasLabel *slot : keySlots)
@@ -333,8 +503,25 @@ void Bench::measureComposeOnly(OVDeviceDisplayWidget &view, int samples, std::ve
 
 struct Results
 {
-    std::vector<qint64> view, composeOnly, floorEncodes, floorWrites, floor;
+    Floor refreshFloor, turnFloor;
+    std::vector<qint64> composeOnly, refreshes, cachedTurns, freshTurns;
 };
+
+QString tableRow(const QString &name, const Summary &summary)
+{
+    return QStringLiteral("%1 %2 %3\n")
+        .arg(name, -62)
+        .arg(summary.median, 10, 'f', 1)
+        .arg(summary.p99, 10, 'f', 1);
+}
+
+QString ratioRow(const QString &name, const Summary &value, const Summary &floor)
+{
+    return QStringLiteral("ratio %1: median %2, p99 %3\n")
+        .arg(name)
+        .arg(value.median / floor.median, 0, 'f', 2)
+        .arg(value.p99 / floor.p99, 0, 'f', 2);
+}
 
 void report(const Bench &bench, int samples, const Results &results)
 {
@@ -342,32 +529,44 @@ void report(const Bench &bench, int samples, const Results &results)
     qsizetype largest = 0;
     int lowest = 100;
     int highest = 0;
-    for (const Key &key : bench.keys()) {
-        smallest = qMin(smallest, key.bytes.size());
-        largest = qMax(largest, key.bytes.size());
-        lowest = qMin(lowest, key.quality);
-        highest = qMax(highest, key.quality);
+    for (const Page &page : bench.pages()) {
+        for (const Key &key : page) {
+            smallest = qMin(smallest, key.bytes.size());
+            largest = qMax(largest, key.bytes.size());
+            lowest = qMin(lowest, key.quality);
+            highest = qMax(highest, key.quality);
+        }
     }
-    const Summary view = summarise(results.view);
-    const Summary floor = summarise(results.floor);
+    const Summary refreshEncodes = summarise(results.refreshFloor.encodes);
+    const Summary refreshSend = summarise(results.refreshFloor.writes);
+    const Summary turnSend = summarise(results.turnFloor.writes);
+    const Summary turnBoth = summarise(results.turnFloor.total);
+    const Summary composeOnly = summarise(results.composeOnly);
+    const Summary refreshes = summarise(results.refreshes);
+    const Summary cachedTurns = summarise(results.cachedTurns);
+    const Summary freshTurns = summarise(results.freshTurns);
     QTextStream output(stdout);
-    output << "page refresh: " << bench.keys().size() << " keys of " << kModel << ", JPEGs of "
-           << smallest << ".." << largest << " bytes at quality " << lowest << ".." << highest
-           << ", " << samples << " refreshes per case after " << kWarmUp << " warm-up\n";
-    output << QStringLiteral("%1 %2 %3\n").arg("case", -50).arg("median us", 10).arg("p99 us", 10);
-    const QList<QPair<QString, Summary>> rows{
-        {QStringLiteral("plain JPEG encodes of the composed keys"),
-         summarise(results.floorEncodes)},
-        {QStringLiteral("bare socket write of the page until shown"),
-         summarise(results.floorWrites)},
-        {QStringLiteral("floor: both, timed together"), floor},
-        {QStringLiteral("slots compose and encode, no device"), summarise(results.composeOnly)},
-        {QStringLiteral("refreshDisplay() until the keypad shows the page"), view}};
-    for (const auto &[name, summary] : rows)
-        output << row(name, summary, true);
-    output << QStringLiteral("ratio refresh / floor: median %1, p99 %2\n")
-                  .arg(view.median / floor.median, 0, 'f', 2)
-                  .arg(view.p99 / floor.p99, 0, 'f', 2);
+    output << "pages: " << bench.pages().size() << " of " << bench.pages().first().size()
+           << " keys of " << kModel << ", JPEGs of " << smallest << ".." << largest
+           << " bytes at quality " << lowest << ".." << highest << ", " << samples
+           << " samples per case after " << kWarmUp << " warm-up\n";
+    output << QStringLiteral("%1 %2 %3\n").arg("case", -62).arg("median us", 10).arg("p99 us", 10);
+    output << tableRow("floor: plain JPEG encodes of page 1's composed keys", refreshEncodes)
+           << tableRow("floor: bare socket write of page 1 until shown", refreshSend)
+           << tableRow("floor: both, timed together", summarise(results.refreshFloor.total))
+           << tableRow("floor: bare socket write of the page turned to until shown", turnSend)
+           << tableRow("floor: its plain JPEG encodes and that write, timed together", turnBoth)
+           << tableRow("slots compose and encode one by one, cache emptied, no device",
+                       composeOnly)
+           << tableRow("refreshDisplay() until shown, keys from the cache", refreshes)
+           << tableRow("page turn, keys cached", cachedTurns)
+           << tableRow("page turn, 15 keys composed fresh", freshTurns);
+    output << ratioRow("slots compose and encode / plain encodes floor", composeOnly,
+                       refreshEncodes)
+           << ratioRow("refresh from the cache / send floor", refreshes, refreshSend)
+           << ratioRow("page turn, keys cached / send floor", cachedTurns, turnSend)
+           << ratioRow("page turn, 15 keys composed fresh / encode+send floor", freshTurns,
+                       turnBoth);
 }
 
 } // namespace
@@ -389,30 +588,33 @@ int main(int argc, char *argv[])
 
     QDir().mkpath(Utilities::getAppDataLocation());
     QDir().mkpath(Utilities::getOrvaneConfigPath());
-    Bench bench;
     Results results;
     bool ok = false;
     {
         OVDeviceDisplayWidget view(kModel, kSerial, nullptr);
         view.initWidget(kModel, OVDeviceDisplayWidget::DisplayDirection0);
-        if (!fillPage(view) || !bench.collectKeys(view)) {
-            std::fprintf(stderr, "the page did not compose as expected\n");
+        Bench bench(view);
+        if (!makePages(view) || !bench.collectPages()) {
+            std::fprintf(stderr, "the pages did not compose as expected\n");
             return 1;
         }
         if (!bench.start(runtime.path())) {
             std::fprintf(stderr, "the virtual keypad did not start\n");
             return 1;
         }
-        bench.measureComposeOnly(view, samples, results.composeOnly);
-        ok = bench.measureFloor(samples, results.floorEncodes, results.floorWrites, results.floor)
-             && bench.measureView(view, samples, results.view);
+        bench.measureComposeOnly(samples, results.composeOnly);
+        ok = bench.measureFloor({0}, samples, results.refreshFloor)
+             && bench.measureFloor({1, 0}, samples, results.turnFloor)
+             && bench.measureView(samples, results.refreshes, results.cachedTurns,
+                                  results.freshTurns);
         bench.stop();
+        if (ok)
+            report(bench, samples, results);
     }
     OVProfileManager::release();
     if (!ok) {
         std::fprintf(stderr, "measurement failed\n");
         return 1;
     }
-    report(bench, samples, results);
     return 0;
 }

@@ -295,15 +295,17 @@ void OVPages::changedCurrentPageButtonStyle()
     }
 }
 
+// Setting a style sheet polishes the button again even when it is the same
+// one, which a page turn would pay for on every button.
 void OVPages::setClickStyle(QPushButton *button)
 {
-    if (button)
+    if (button && button->styleSheet() != kClickStyle)
         button->setStyleSheet(kClickStyle);
 }
 
 void OVPages::setReleaseStyle(QPushButton *button)
 {
-    if (button)
+    if (button && button->styleSheet() != kReleaseStyle)
         button->setStyleSheet(kReleaseStyle);
 }
 

@@ -11,9 +11,8 @@
 // detected in band, as in bench_devicelink: an empty BOOT_LOGO follows the
 // page, and the keypad, which handles messages in order, acknowledges it
 // only after it has shown the page. The fence is queued as soon as the view
-// has queued the page (at once when the keys come from the cache, else when
-// its composition is done). The caller waits in its event loop, as the
-// application does.
+// says the page is ready (sigPageReady: queued, before the window's previews
+// are drawn). The caller waits in its event loop, as the application does.
 // - refreshDisplay() of the page on show: every key from the key image
 //   cache, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH.
 // - a page turn (gotoPage(), the two pages alternately) with both pages in
@@ -41,7 +40,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -68,7 +66,6 @@
 #include "benchhome.h"
 #include "benchkeypad.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
-#include "devicecanvas/ovpagecomposer.h"
 #include "devicecanvas/ovpages.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslot/ovkeyimagecache.h"
@@ -212,44 +209,24 @@ bool makePages(OVDeviceDisplayWidget &view)
         && buttons.at(1)->property("PageID").toString() == second.profileName;
 }
 
-// Calls `then` once the view has queued the page a call of it started: at
-// once when the keys came from the cache (the page went out within the
-// call), else when the newest composition that call started is done. The
-// connection comes after the view's own, so `then` runs after it.
+// Calls `then` once the view has the page a call of it started ready:
+// composed and, with a device open, queued, before the window's previews
+// are drawn. A page whose keys were all cached is ready within the call.
 class PageQueued
 {
 public:
-    explicit PageQueued(OVDeviceDisplayWidget &view)
-        : m_composer(view.findChild<OVPageComposer *>())
-    {
-    }
-    bool isValid() const { return m_composer != nullptr; }
+    explicit PageQueued(OVDeviceDisplayWidget &view) : m_view(view) {}
 
     template <typename Call>
     void run(Call call, std::function<void()> then)
     {
-        const QList<QFutureWatcherBase *> before = compositions();
-        call();
-        QFutureWatcherBase *newest = nullptr;
-        for (QFutureWatcherBase *watcher : compositions()) {
-            if (!before.contains(watcher))
-                newest = watcher;
-        }
-        if (!newest) {
-            then();
-            return;
-        }
-        QObject::connect(newest, &QFutureWatcherBase::finished, m_composer, std::move(then),
+        QObject::connect(&m_view, &OVDeviceDisplayWidget::sigPageReady, &m_view, std::move(then),
                          Qt::SingleShotConnection);
+        call();
     }
 
 private:
-    QList<QFutureWatcherBase *> compositions() const
-    {
-        return m_composer->findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly);
-    }
-
-    OVPageComposer *m_composer;
+    OVDeviceDisplayWidget &m_view;
 };
 
 struct Key
@@ -351,8 +328,6 @@ bool Bench::collectPage(Page &page)
 
 bool Bench::collectPages()
 {
-    if (!m_pageQueued.isValid())
-        return false;
     for (int page = kPageCount - 1; page >= 0; --page) {
         Page keys;
         if (!turnTo(page) || !collectPage(keys))

@@ -121,6 +121,9 @@ private:
     OVActionCanvasLabel *slotOfPropertyInspector(const QString &context) const;
 
 signals:
+    // A page's keys are composed and, with a device open, queued for it;
+    // the window's previews follow.
+    void sigPageReady();
     void sigStopAudioPlay();
     void sigPrintLog(const QString &line);
     void sigSoftwareNotification(OVDevice *device, const QString &text);

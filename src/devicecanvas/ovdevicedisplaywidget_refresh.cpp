@@ -96,6 +96,7 @@ void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
     // The keypad first: the previews are for the window, which can wait.
     if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
         sendComposedPage(composed);
+    emit sigPageReady();
     const QList<OVActionCanvasLabel *> shown = m_slots;
     for (OVActionCanvasLabel *slot : shown)
         slot->deferPreview(false);

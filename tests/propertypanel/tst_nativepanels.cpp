@@ -33,7 +33,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 

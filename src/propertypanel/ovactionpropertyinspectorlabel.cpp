@@ -1,4 +1,4 @@
-#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 #include <QMouseEvent>
 

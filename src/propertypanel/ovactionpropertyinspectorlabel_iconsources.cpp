@@ -1,6 +1,6 @@
 // The icon sources of the key icon label: a file, the icon library, a
 // screen capture, and putting the default image back.
-#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 
-#include "inspector/imagecropperdialog.h"
+#include "propertypanel/imagecropperdialog.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"

@@ -4,7 +4,7 @@
 // button and toggle must look unlike itself once checked.
 //
 // After an intended change of the inspector, renew the references with
-//   ORVANE_RENEW_SCREENSHOT=1 bash scripts/headless-env.sh ctest --test-dir build -R tst_inspectorscreenshot
+//   ORVANE_RENEW_SCREENSHOT=1 bash scripts/headless-env.sh ctest --test-dir build -R tst_propertypanelscreenshot
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +24,7 @@
 #include "actioneditors/fontstylewidget.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslotfixture.h"
 #include "profiles/ovprofilemanager.h"
@@ -70,7 +70,7 @@ int pixelsUnlike(const QImage &image, const QRect &area, QRgb background)
 
 } // namespace
 
-class TestInspectorScreenshot : public QObject
+class TestPropertyPanelScreenshot : public QObject
 {
     Q_OBJECT
 
@@ -91,7 +91,7 @@ private:
     ProfileData m_page;
 };
 
-void TestInspectorScreenshot::initTestCase()
+void TestPropertyPanelScreenshot::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
@@ -110,7 +110,7 @@ void TestInspectorScreenshot::initTestCase()
     QVERIFY(m_inspector->findChild<QCheckBox *>("TextEnter")->isChecked());
 }
 
-void TestInspectorScreenshot::cleanupTestCase()
+void TestPropertyPanelScreenshot::cleanupTestCase()
 {
     m_inspector.reset();
     m_view.reset();
@@ -119,7 +119,7 @@ void TestInspectorScreenshot::cleanupTestCase()
     TestSupport::clearDataFolder();
 }
 
-FontStyleWidget *TestInspectorScreenshot::openTitlePopup()
+FontStyleWidget *TestPropertyPanelScreenshot::openTitlePopup()
 {
     auto *popup = m_inspector->findChild<FontStyleWidget *>();
     if (!popup->isVisible())
@@ -127,7 +127,7 @@ FontStyleWidget *TestInspectorScreenshot::openTitlePopup()
     return popup;
 }
 
-void TestInspectorScreenshot::checkedLooksUnlikeUnchecked_data()
+void TestPropertyPanelScreenshot::checkedLooksUnlikeUnchecked_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("inPopup");
@@ -143,7 +143,7 @@ void TestInspectorScreenshot::checkedLooksUnlikeUnchecked_data()
     QTest::newRow("title popup: underline") << "underlineButton" << true;
 }
 
-void TestInspectorScreenshot::checkedLooksUnlikeUnchecked()
+void TestPropertyPanelScreenshot::checkedLooksUnlikeUnchecked()
 {
     QFETCH(QString, name);
     QFETCH(bool, inPopup);
@@ -191,14 +191,14 @@ void TestInspectorScreenshot::checkedLooksUnlikeUnchecked()
              qPrintable(QStringLiteral("the unchecked indicator shows in %1 pixels").arg(outline)));
 }
 
-void TestInspectorScreenshot::inspectorLooksAsTheReference_data()
+void TestPropertyPanelScreenshot::inspectorLooksAsTheReference_data()
 {
     QTest::addColumn<QString>("reference");
-    QTest::newRow("text panel") << "inspector-textpanel.png";
-    QTest::newRow("title style popup") << "inspector-titlepopup.png";
+    QTest::newRow("text panel") << "propertypanel-textpanel.png";
+    QTest::newRow("title style popup") << "propertypanel-titlepopup.png";
 }
 
-void TestInspectorScreenshot::inspectorLooksAsTheReference()
+void TestPropertyPanelScreenshot::inspectorLooksAsTheReference()
 {
     QFETCH(QString, reference);
     const bool popup = reference.contains("titlepopup");
@@ -208,5 +208,5 @@ void TestInspectorScreenshot::inspectorLooksAsTheReference()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-QTEST_MAIN(TestInspectorScreenshot)
-#include "tst_inspectorscreenshot.moc"
+QTEST_MAIN(TestPropertyPanelScreenshot)
+#include "tst_propertypanelscreenshot.moc"

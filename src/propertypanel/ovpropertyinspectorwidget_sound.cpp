@@ -1,6 +1,6 @@
 // The soundboard panel: audio file, play type, volume and output of a
 // play-audio key. Each change first lets the key's playback follow it.
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "actioneditors/audioplaytypeselectbutton.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "inspector/ovdroptextedit.h"
+#include "propertypanel/ovdroptextedit.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {

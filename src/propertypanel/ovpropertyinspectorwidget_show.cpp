@@ -1,6 +1,6 @@
 // Showing a key: header, the native panel its action gets or the plugin's
 // own page, then the title.
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <QtDebug>
 
 #include "keyslot/ovactioncanvaslabel.h"
-#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "inspector/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "xtestpointer.h"
 #include "testmain.h"
 #include "xvfbserver.h"

@@ -1,4 +1,4 @@
-#include "inspector/imagecropperdialog.h"
+#include "propertypanel/imagecropperdialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

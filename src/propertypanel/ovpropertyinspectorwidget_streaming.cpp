@@ -1,11 +1,11 @@
 // The YouTube and OBS panels: loading them for a key or item, the chat
 // message, and the key presses that post it or ask for the viewer count.
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QJsonObject>
 #include <QtDebug>
 
-#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "OBSWebSocketPlugin/obsactioneditor.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "youtube/youtubepluginwidget.h"
 

@@ -25,7 +25,7 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "profiles/ovprofilemanager.h"
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
 #include "testmain.h"
 #include "testsupport.h"

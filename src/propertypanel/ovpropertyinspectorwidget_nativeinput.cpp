@@ -1,6 +1,6 @@
 // The web site, app or file, password and mouse-event panels, and the
 // check boxes the text and password panels share.
-#include "inspector/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -21,8 +21,8 @@
 #include "ovlibrary/system/hook.h"
 #include "actioneditors/mouseeventpluginwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "inspector/ovactionpropertyinspectorlabel.h"
-#include "inspector/ovdroptextedit.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovdroptextedit.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 

@@ -1,4 +1,4 @@
-#include "inspector/ovdroptextedit.h"
+#include "propertypanel/ovdroptextedit.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "OBSWebSocketPlugin/obsactioneditor.h"
 
 #include <QJsonObject>
 #include <QtDebug>

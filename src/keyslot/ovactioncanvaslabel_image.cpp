@@ -215,7 +215,6 @@ ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
 {
     OVKeyImageJob job = imageJob(true, pressed);
     if (!job.isCacheable()) {
-        // An animation frame: its encodes are kept per frame instead.
         const QImage image = OVKeyImageComposer::render(job.recipe);
         return recordOf(pressed && !image.isNull() ? OVKeyImageComposer::pressedImage(image)
                                                    : image);
@@ -227,13 +226,11 @@ ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
     return deviceRecord(job);
 }
 
+// An animation frame's record: its encodes are kept per frame.
 ImageStruct OVActionCanvasLabel::recordOf(QImage image)
 {
-    if (image.isNull())
-        return recordWith(image.size(), {});
-    const QByteArray data = m_motionGraphFrame.isNull()
-        ? Utilities::getImageByteArrayData(deviceModel(), image, kKeyImageBudget)
-        : encodedAnimationFrame(deviceModel(), image);
+    const QByteArray data =
+        image.isNull() ? QByteArray() : encodedAnimationFrame(deviceModel(), image);
     return recordWith(image.size(), data);
 }
 

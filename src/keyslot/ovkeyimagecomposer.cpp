@@ -603,14 +603,6 @@ bool OVKeyImageComposer::showsRemovedPlugin() const
     return OVPluginManager::isPluginRemoved(m_key.deviceModel, recordUuid());
 }
 
-QPixmap OVKeyImageComposer::keyPixmap()
-{
-    if (showsRemovedPlugin())
-        return pluginRemovedPixmap();
-    const QImage image = keyImage(false);
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
-
 // ---- The title ----
 
 QString OVKeyImageComposer::titleText() const

@@ -133,7 +133,6 @@ public:
     QImage keyImage(bool forDevice);
     Recipe recipe(bool forDevice);
     static QImage render(const Recipe &recipe);
-    QPixmap keyPixmap();
     // A plugin-set picture sized for the device, with the title.
     QImage displayImage(const QByteArray &data);
     QImage displayImage(const QImage &image);

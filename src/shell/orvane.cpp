@@ -400,7 +400,10 @@ void Orvane::showEvent(QShowEvent *event)
         startMonitors();
         QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToDevices);
     }
+    // A window minimised since it was shown stays so: activating it would restore it.
     const auto bringForward = [this] {
+        if (isMinimized())
+            return;
         activateWindow();
         raise();
     };

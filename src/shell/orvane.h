@@ -231,6 +231,8 @@ private:
     bool m_restart = false;
     bool m_shownOnce = false;
     QMutex m_deviceConnectionMutex;
+    // Between a screen lock or sleep and the unlock or wake.
+    bool m_devicesHeldClosed = false;
     bool m_maximised = false;
     QRect m_savedGeometry;
     OVSystemTrayIcon *m_trayIcon = nullptr;

@@ -98,6 +98,10 @@ void Orvane::connectToDevices()
 
 void Orvane::connectToDevice(int vid, int pid, const QString &serialNumber)
 {
+    // A keypad that arrived just before a lock or sleep stays closed until
+    // the unlock or wake connects every device again.
+    if (m_devicesHeldClosed)
+        return;
     QMutexLocker lock(&m_deviceConnectionMutex);
     OVDevice::debugHidDeviceInformation(vid, pid);
     if (Utilities::isLampControlDevice(vid, pid)) {
@@ -166,11 +170,13 @@ void Orvane::setConnectionLabelText(bool connected)
 
 void Orvane::onScreenLocked()
 {
+    m_devicesHeldClosed = true;
     disconnectFromDevices();
 }
 
 void Orvane::onScreenUnlocked()
 {
+    m_devicesHeldClosed = false;
     QTimer::singleShot(0, this, &Orvane::connectToDevices);
 }
 
@@ -178,6 +184,7 @@ void Orvane::onSystemWillSleep()
 {
     qInfo().noquote() << QStringLiteral("The computer is going to sleep");
     OVPluginServer::instance()->setIsSleeping(true);
+    m_devicesHeldClosed = true;
     disconnectFromDevices();
     // The devices are closed: the computer may go to sleep now.
     if (m_systemEvents)
@@ -188,6 +195,7 @@ void Orvane::onSystemDidWake()
 {
     qInfo().noquote() << QStringLiteral("The computer woke up from sleep");
     OVPluginServer::instance()->setIsSleeping(false);
+    m_devicesHeldClosed = false;
     QTimer::singleShot(0, this, [this] {
         OVPluginServer::instance()->sendGlobalEvent(QStringLiteral("systemDidWakeUp"), QString(),
                                                     QString());

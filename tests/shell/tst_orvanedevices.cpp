@@ -259,6 +259,9 @@ void TestOrvaneDevices::lockClosesAllUnlockReconnectsTheSupported()
     QCOMPARE(m_window->windowTitle(), kNotDetected);
     QTRY_COMPARE_WITH_TIMEOUT(served->command("status"), QString("disconnected"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(lamp->command("status"), QString("disconnected"), kWait);
+    // A connection asked for while locked (a keypad's late arrival) opens nothing.
+    m_window->connectToDevices();
+    QVERIFY(!servedDevice()->isHidDeviceOpen());
 
     QSignalSpy unlocked(m_events, &OVSystemEvents::sigUnlocked);
     lock(false);

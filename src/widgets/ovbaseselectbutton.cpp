@@ -1,45 +1,68 @@
 #include "widgets/ovbaseselectbutton.h"
 
-#include <QAction>
-#include <QMenu>
+#include <QMouseEvent>
 
 OVBaseSelectButton::OVBaseSelectButton(QWidget *parent)
-    : QPushButton(parent), m_menu(new QMenu(this))
+    : QPushButton(parent), m_list(this, true, OVSelectMenu::Width::FitsLongestItem)
 {
-    setMenu(m_menu);
 }
 
-void OVBaseSelectButton::clearItems()
+void OVBaseSelectButton::setItems(const QList<QString> &items)
 {
-    m_menu->clear();
-    m_items.clear();
-    setText(QString());
+    m_list.setItems(items);
 }
 
-void OVBaseSelectButton::addItem(const QString &text)
+void OVBaseSelectButton::addItem(const QString &item)
 {
-    const int index = m_items.size();
-    m_items.append(text);
-    connect(m_menu->addAction(text), &QAction::triggered, this, [this, index] { pickItem(index); });
+    m_list.addItem(item);
 }
 
 void OVBaseSelectButton::addSeparatorItem()
 {
-    m_items.append(QString());
-    m_menu->addSeparator();
+    m_list.addSeparatorItem();
+}
+
+void OVBaseSelectButton::setDefaultItem(const QString &item)
+{
+    m_list.setCurrentItem(item);
 }
 
 void OVBaseSelectButton::setDefaultItem(int index)
 {
-    if (index >= 0 && index < m_items.size())
-        setText(m_items.at(index));
+    m_list.setCurrent(index);
 }
 
-void OVBaseSelectButton::pickItem(int index)
+void OVBaseSelectButton::insertItem(int index, const QString &item)
 {
-    if (index < 0 || index >= m_items.size() || m_items.at(index).isEmpty()
-        || m_items.at(index) == text())
-        return;
-    setText(m_items.at(index));
-    emit sigIndexChanged(index);
+    m_list.insertItem(index, item);
+}
+
+void OVBaseSelectButton::removeItem(const QString &item)
+{
+    m_list.removeItem(item);
+}
+
+void OVBaseSelectButton::clearItems()
+{
+    m_list.clearItems();
+}
+
+void OVBaseSelectButton::showMenu()
+{
+    const int picked = m_list.run();
+    if (picked >= 0)
+        emit sigIndexChanged(picked);
+}
+
+// The standard press handling stays out: the button shows no pressed state
+// and emits no clicked().
+void OVBaseSelectButton::mousePressEvent(QMouseEvent *event)
+{
+    m_list.press(event);
+}
+
+void OVBaseSelectButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_list.isEmpty())
+        showMenu();
 }

@@ -34,6 +34,7 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
+#include "menuanswer.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 
@@ -97,6 +98,12 @@ private:
     }
     // The text of item `index` of `button`; empty for -1.
     static QString itemText(OVBaseSelectButton *button, int index);
+    // Opens the button's menu and picks entry `entry` in it.
+    static void pick(OVBaseSelectButton *button, int entry)
+    {
+        MenuAnswer answer(entry);
+        button->showMenu();
+    }
 
     ViewKeypad m_keypad;
     std::unique_ptr<OVDeviceDisplayWidget> m_view;
@@ -162,7 +169,7 @@ QJsonObject TestNativePanels::savedAction() const
 
 QString TestNativePanels::itemText(OVBaseSelectButton *button, int index)
 {
-    return index < 0 ? QString() : button->menu()->actions().at(index)->text();
+    return index < 0 ? QString() : button->getItem(index);
 }
 
 void TestNativePanels::loadingSelectsTheStoredItem_data()
@@ -203,21 +210,21 @@ void TestNativePanels::pickingAnItemSavesAndResends()
 {
     OVActionCanvasLabel *key = showKey("profile.rotate", {{"ProfileUUID", "x"}});
     QVERIFY(key);
-    select("sceneSelect")->menu()->actions().at(0)->trigger();
+    pick(select("sceneSelect"), 0);
     QCOMPARE(savedSettings().value("ProfileUUID").toString(), QString("PreviousScene"));
-    select("sceneSelect")->menu()->actions().at(1)->trigger();
+    pick(select("sceneSelect"), 1);
     QCOMPARE(savedSettings().value("ProfileUUID").toString(), QString(""));
     QCOMPARE(keyImages(key), 0);
 
     QVERIFY(showKey("page.goto", {}));
-    select("pageSelect")->menu()->actions().at(2)->trigger();
+    pick(select("pageSelect"), 2);
     QCOMPARE(savedSettings().value("PageIndex").toInt(), 3);
     QCOMPARE(keyImages(key), 1);
 
     QVERIFY(showKey("device.brightness", {}));
     QSignalSpy picked(select("brightnessSelect"), &OVBaseSelectButton::sigIndexChanged);
     for (int twice = 0; twice < 2; ++twice)
-        select("brightnessSelect")->menu()->actions().at(1)->trigger();
+        pick(select("brightnessSelect"), 1);
     QCOMPARE(picked.count(), 1);
     QCOMPARE(savedSettings().value("actionIdx").toInt(), 1);
     QCOMPARE(keyImages(key), 1);
@@ -387,7 +394,7 @@ void TestNativePanels::mouseEditorWrites()
 {
     QVERIFY(showKey("mouse.event", {{"mouseEventIndex", 0}, {"mouseButtonIndex", 1},
                                     {"xCoordinate", 10}, {"yCoordinate", 20}}));
-    child<OVBaseSelectButton>("mouseEventSelect")->menu()->actions().at(2)->trigger();
+    pick(child<OVBaseSelectButton>("mouseEventSelect"), 2);
     QCOMPARE(savedSettings().value("mouseEventIndex").toInt(), 2);
     QCOMPARE(savedSettings().value("mouseButtonIndex").toInt(), 0);
 

@@ -132,13 +132,11 @@ void OVDeviceProfileManageWidget::buildDeviceBox()
 
     deviceSelectButton = new OVBaseSelectButton(deviceManageWidget);
     deviceSelectButton->setFixedHeight(32);
-    const QStringList devices = OVCoreConfiguration::getDisplayDeviceList();
-    for (const QString &name : devices)
-        deviceSelectButton->addItem(name);
+    deviceSelectButton->setItems(OVCoreConfiguration::getDisplayDeviceList());
     QString current = OVCoreConfiguration::getDeviceInfoName(Utilities::getCurrentDevice());
     if (current.isEmpty())
         current = OVCoreConfiguration::getSupportedDefaultDevice();
-    deviceSelectButton->setDefaultItem(devices.indexOf(current));
+    deviceSelectButton->setDefaultItem(current);
     connect(deviceSelectButton, &OVBaseSelectButton::sigIndexChanged, this,
             &OVDeviceProfileManageWidget::onDeviceChanged);
 
@@ -151,6 +149,7 @@ void OVDeviceProfileManageWidget::buildDeviceBox()
             &OVDeviceProfileManageWidget::sigSaveSettings);
 
     equipmentModelLabel = new QLabel(deviceManageWidget);
+    equipmentModelLabel->setObjectName(QStringLiteral("equipmentModelLabel"));
     equipmentModelLabel->setScaledContents(true);
     equipmentModelLabel->setAlignment(Qt::AlignCenter);
 
@@ -240,11 +239,11 @@ void OVDeviceProfileManageWidget::storeDisplayOrder(const QString &deviceModel)
 
 void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &deviceModel)
 {
+    // The scene model lists no profiles: its area stays empty and hidden, so
+    // that no switch reaches another model's buttons.
     const bool listsButtons = deviceModel != kSceneModel;
-    if (listsButtons) {
-        profileScrollArea->show();
-        clearProfileButtons();
-    }
+    clearProfileButtons();
+    profileScrollArea->setVisible(listsButtons);
     const QString edition = OVCoreConfiguration::getSoftwareUUID();
     OVProfileManager *store = OVProfileManager::instance();
     const QList<ProfileInformation> profiles =
@@ -276,8 +275,6 @@ void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &device
             currentClickedButton = button;
         }
     }
-    // The scene model keeps a list area with nothing in it.
-    profileScrollArea->setVisible(listsButtons);
     Utilities::updateDisplayProfileList(edition, deviceModel, shown);
 }
 
@@ -296,6 +293,16 @@ void OVDeviceProfileManageWidget::updateDisplayDeviceList(const QString &display
         return;
     OVCoreConfiguration::updateDisplayDeviceList(displayName);
     deviceSelectButton->addItem(displayName);
+}
+
+void OVDeviceProfileManageWidget::setCurrentDisplayDevice(const QString &displayName)
+{
+    if (deviceSelectButton->getDefaultItem() == displayName)
+        return;
+    updateDisplayDeviceList(displayName);
+    deviceSelectButton->setDefaultItem(displayName);
+    emit sigUsbDeviceChanged(displayName);
+    updateEquipmentModelImage(OVCoreConfiguration::getDeviceByDeviceInfoName(displayName));
 }
 
 void OVDeviceProfileManageWidget::onDeviceChanged(int index)

@@ -34,6 +34,8 @@ public:
     // Adds a display name to the stored device list and the selector when
     // it is missing; the selected entry stays.
     void updateDisplayDeviceList(const QString &displayName);
+    // Makes a display name the selector's entry and reports it as chosen.
+    void setCurrentDisplayDevice(const QString &displayName);
     // The records of the listed profiles in display order.
     QList<ProfileInformation> getProfileInformationList() const;
     void onAdjustProfileDisplaySequence(int from, int to);

@@ -1,10 +1,15 @@
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "core/ovcoreconfiguration.h"
+#include "menuanswer.h"
+#include "ovlibrary/storage/qtsqlite.h"
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "profiles/ovprofilemanager.h"
+#include "widgets/ovbaseselectbutton.h"
 #include "widgets/ovradiobutton.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
@@ -38,6 +43,10 @@ private slots:
     void switchToDefault_data();
     void switchToDefault();
     void sceneModelListsNothing();
+    void sceneModelEmptiesAnotherModelsList();
+    void modelPicture_data();
+    void modelPicture();
+    void deviceSelector();
 
 private:
     QList<ProfileInformation> makeProfiles(const QString &model, int count);
@@ -59,6 +68,7 @@ void TestOVDeviceProfileManageWidget::init()
 
 void TestOVDeviceProfileManageWidget::cleanup()
 {
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
     OVProfileManager::release();
     clearDataFolder();
 }
@@ -302,6 +312,115 @@ void TestOVDeviceProfileManageWidget::sceneModelListsNothing()
     panel.onDeleteProfile(p[1]);
     QVERIFY(panel.profileButtons().isEmpty());
     QCOMPARE(storedOrder(sceneModel), order);
+}
+
+// The buttons of the model shown before go, so that no switch for the scene
+// model clicks another model's profile.
+void TestOVDeviceProfileManageWidget::sceneModelEmptiesAnotherModelsList()
+{
+    const QString sceneModel = "Orvane[Q58]";
+    const QList<ProfileInformation> p = makeProfiles(kCurrent, 3);
+    Utilities::saveDeviceConfig(kCurrent, p[1].profileName, p[1].profilePath);
+    OVDeviceProfileManageWidget panel;
+    QCOMPARE(panel.profileButtons().size(), 3);
+    makeProfiles(sceneModel, 2);
+
+    Utilities::saveCurrentDevice(sceneModel);
+    panel.initProfileWidgetDisplay(sceneModel);
+    QVERIFY(panel.profileButtons().isEmpty());
+    QCOMPARE(storedOrder(sceneModel).size(), 2);
+    QSignalSpy chosen(&panel, &OVDeviceProfileManageWidget::sigSelectProfile);
+    panel.onSwitchToNextProfile(sceneModel);
+    panel.onSwitchToPreviousProfile(sceneModel);
+    panel.onSwitchToDefaultProfile(sceneModel);
+    panel.onSwitchProfile(sceneModel, p[0].profileName);
+    QCOMPARE(chosen.size(), 0);
+}
+
+void TestOVDeviceProfileManageWidget::modelPicture_data()
+{
+    QTest::addColumn<QString>("buildId");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("picture"); // empty: none
+    QTest::addColumn<bool>("saveButton");
+    QTest::addColumn<bool>("pictureShown");
+    // Editions other than two show the picture below the device box.
+    QTest::newRow("standalone model") << "ORVANE" << "Orvane[Q54]" << "Q51.png" << true << true;
+    QTest::newRow("portrait grid") << "ORVANE" << "Orvane[Q64]" << "Q64.png" << false << true;
+    QTest::newRow("column-wise grid") << "ORVANE" << "UW-371" << "Q51S.png" << false << true;
+    QTest::newRow("no picture drawn") << "ORVANE" << "Orvane[Q58]" << "" << false << true;
+    QTest::newRow("unknown model") << "ORVANE" << "Nothing-Like-It" << "" << false << true;
+    QTest::newRow("edition without pictures") << "KRAVON_DECK" << "Orvane[Q54]" << "Q51.png"
+                                              << true << false;
+    QTest::newRow("the other one") << "Cadmira_Zizi" << "Orvane[Q64]" << "Q64.png" << false
+                                   << false;
+}
+
+void TestOVDeviceProfileManageWidget::modelPicture()
+{
+    QFETCH(QString, buildId);
+    QFETCH(QString, model);
+    QFETCH(QString, picture);
+    QFETCH(bool, saveButton);
+    QFETCH(bool, pictureShown);
+    OVCoreConfiguration::overrideBuildIdForTesting(buildId);
+    OVDeviceProfileManageWidget panel;
+    panel.updateEquipmentModelImage("Orvane[Q54]");
+    panel.updateEquipmentModelImage(model);
+
+    const auto *label = panel.findChild<QLabel *>("equipmentModelLabel");
+    QVERIFY(label);
+    const QImage shown = label->pixmap().toImage();
+    if (picture.isEmpty()) {
+        QVERIFY(shown.isNull());
+    } else {
+        const QImage expected(":/images/EquipmentModel/" + picture);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(shown.convertToFormat(expected.format()), expected);
+    }
+    QCOMPARE(label->isVisibleTo(&panel), pictureShown);
+    QCOMPARE(panel.findChild<QPushButton *>("saveSettings")->isVisibleTo(&panel), saveButton);
+}
+
+void TestOVDeviceProfileManageWidget::deviceSelector()
+{
+    OVCoreConfiguration::overrideBuildIdForTesting("ORVANE"); // an edition of several models
+    // The edition's table of the device list, as the main window creates it.
+    QVERIFY(QDir().mkpath(Utilities::getOrvaneConfigPath()));
+    const QByteArray database = (Utilities::getOrvaneConfigPath() + "/DataCache.db").toUtf8();
+    QVERIFY(QtSQLite(nullptr).executeSqlCmdBySetup(
+        database.constData(), "CREATE TABLE IF NOT EXISTS \"Nevric\"(Device TEXT);"));
+    OVDeviceProfileManageWidget panel;
+    auto *selector = panel.findChild<OVBaseSelectButton *>();
+    QVERIFY(selector);
+    const QStringList devices = OVCoreConfiguration::getDisplayDeviceList();
+    QVERIFY(devices.size() >= 2);
+    QCOMPARE(selector->getItems(), devices);
+    selector->setDefaultItem(0);
+    QSignalSpy changed(&panel, &OVDeviceProfileManageWidget::sigUsbDeviceChanged);
+
+    // A connected model missing from the list joins it once; the entry stays.
+    const QString connected = "Orvane Q54";
+    QVERIFY(!devices.contains(connected));
+    panel.updateDisplayDeviceList(connected);
+    panel.updateDisplayDeviceList(connected);
+    QCOMPARE(selector->getItems(), devices + QStringList{connected});
+    QCOMPARE(OVCoreConfiguration::getDisplayDeviceList(), devices + QStringList{connected});
+    QCOMPARE(selector->getDefaultItem(), devices.first());
+
+    {
+        MenuAnswer sameEntry(0);
+        selector->showMenu();
+    }
+    panel.onDeviceChanged(devices.size() + 1);
+    QCOMPARE(changed.size(), 0);
+    {
+        MenuAnswer lastEntry(int(devices.size()));
+        selector->showMenu();
+    }
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toString(), connected);
+    QVERIFY(panel.findChild<QPushButton *>("saveSettings")->isVisibleTo(&panel));
 }
 
 QTEST_MAIN(TestOVDeviceProfileManageWidget)

@@ -259,6 +259,8 @@ void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &device
             order.append(name);
     }
     QStringList shown;
+    // A name stored twice lists its profile once.
+    order.removeDuplicates();
     for (const QString &name : order) {
         const auto it = std::find_if(profiles.begin(), profiles.end(),
                                      [&name](const ProfileInformation &p) {

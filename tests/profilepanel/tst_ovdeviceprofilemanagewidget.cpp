@@ -171,12 +171,13 @@ QStringList TestOVDeviceProfileManageWidget::storedOrder(const QString &model)
 }
 
 // The stored order comes first, profiles it lacks follow, names without a
-// profile drop out, and the saved profile is the checked one.
+// profile and repeats drop out, and the saved profile is the checked one.
 void TestOVDeviceProfileManageWidget::fillFollowsStoredOrder()
 {
     const QList<ProfileInformation> p = makeProfiles(kCurrent, 3);
     Utilities::updateDisplayProfileList(OVCoreConfiguration::getSoftwareUUID(), kCurrent,
-                                        {p[2].profileName, "gone.ovProfile", p[0].profileName});
+                                        {p[2].profileName, "gone.ovProfile", p[0].profileName,
+                                         p[2].profileName});
     Utilities::saveDeviceConfig(kCurrent, p[0].profileName, p[0].profilePath);
 
     OVDeviceProfileManageWidget panel;

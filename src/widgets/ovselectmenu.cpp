@@ -51,8 +51,7 @@ OVSelectMenu::~OVSelectMenu()
     clearMenu();
 }
 
-// The menu's default entry is not owned by the menu's bookkeeping; it is
-// dropped before entries go so that no deleted entry stays marked.
+// The default entry goes first, so that the menu never keeps a deleted one.
 void OVSelectMenu::clearMenu()
 {
     m_menu->setDefaultAction(nullptr);

@@ -10,6 +10,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "widgets/ovselectmenu.h"
 
 namespace {
 
@@ -43,19 +44,13 @@ QIcon placeholderIcon()
     return QIcon(pixmap);
 }
 
-const char kMenuStyle[] =
-    "QMenu { background-color: rgb(71, 71, 71); color: white; }"
-    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
-    "QMenu::separator { height: 2px; }"
-    "QLabel { color: rgb(150, 150, 150); }";
-
 } // namespace
 
 HotkeySelectButton::HotkeySelectButton(QWidget *parent)
     : QPushButton(parent), m_menu(new QMenu(this))
 {
     m_menu->setMinimumSize(160, height());
-    m_menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+    m_menu->setStyleSheet(OVSelectMenu::menuStyleSheet(false));
     setToolTip(translated("SelectHotkey", "选择热键"));
     setIcon(QIcon(QStringLiteral(":/images/arrow_down_icon.png")));
     setIconSize(QSize(16, 16));

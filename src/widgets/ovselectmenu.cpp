@@ -6,9 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
-
-QString buttonStyleSheet(bool centred)
+QString OVSelectMenu::buttonStyleSheet(bool centred)
 {
     return QStringLiteral(
                "QPushButton { background-color: rgb(61, 61, 61); border: 1px solid rgb(122, 122, 122);"
@@ -21,7 +19,7 @@ QString buttonStyleSheet(bool centred)
         .arg(centred ? QStringLiteral("center") : QStringLiteral("left"));
 }
 
-QString menuStyleSheet(bool centred)
+QString OVSelectMenu::menuStyleSheet(bool centred)
 {
     return QStringLiteral(
                "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
@@ -32,8 +30,6 @@ QString menuStyleSheet(bool centred)
                "QMenu QLabel { color: rgb(150, 150, 150); background-color: rgb(71, 71, 71); }")
         .arg(centred ? QStringLiteral("center") : QStringLiteral("left"));
 }
-
-} // namespace
 
 OVSelectMenu::OVSelectMenu(QPushButton *button, bool centred, Width width)
     : m_button(button),

@@ -24,6 +24,11 @@ public:
     OVSelectMenu(const OVSelectMenu &) = delete;
     OVSelectMenu &operator=(const OVSelectMenu &) = delete;
 
+    // The look of the drop-down buttons and their menus; `centred` centres
+    // the texts, otherwise they are aligned left.
+    static QString buttonStyleSheet(bool centred);
+    static QString menuStyleSheet(bool centred);
+
     QMenu *menu() const { return m_menu; }
     bool isEmpty() const;
 

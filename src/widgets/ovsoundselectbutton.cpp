@@ -3,16 +3,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-namespace {
-
-const char *const kStyleSheet =
-    "QPushButton { text-align: left; padding-left: 6px; }"
-    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
-    "QMenu::item { color: white; padding: 3px; }"
-    "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
-    "QMenu::separator { height: 2px; }";
-
-} // namespace
+#include "widgets/ovselectmenu.h"
 
 OVSoundSelectButton::OVSoundSelectButton(QWidget *parent, int extraMenuWidth)
     : QPushButton(parent),
@@ -20,19 +11,14 @@ OVSoundSelectButton::OVSoundSelectButton(QWidget *parent, int extraMenuWidth)
       m_menu(new QMenu),
       m_extraMenuWidth(extraMenuWidth)
 {
-    setStyleSheet(selectButtonStyleSheet());
-    m_menu->setStyleSheet(selectButtonStyleSheet());
+    setStyleSheet(OVSelectMenu::buttonStyleSheet(false));
+    m_menu->setStyleSheet(OVSelectMenu::menuStyleSheet(false));
 }
 
 OVSoundSelectButton::~OVSoundSelectButton()
 {
     m_menu->clear();
     delete m_menu;
-}
-
-QString OVSoundSelectButton::selectButtonStyleSheet()
-{
-    return QString::fromLatin1(kStyleSheet);
 }
 
 void OVSoundSelectButton::mousePressEvent(QMouseEvent *event)

@@ -16,8 +16,6 @@ class OVSoundSelectButton : public QPushButton
 public:
     ~OVSoundSelectButton() override;
 
-    // The look of the soundboard's drop-down buttons and their menus.
-    static QString selectButtonStyleSheet();
     virtual void showMenu() = 0;
 
 protected:

@@ -1,91 +1,162 @@
 #include "actioneditors/mouseeventpluginwidget.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "OVCommon/src/language/languageutilities.h"
-#include "widgets/ovbaseselectbutton.h"
+#include "actioneditors/customselectbutton.h"
 
 namespace {
 
-QString translatedText(const char *key, const char *english)
+// Zero, or 1 to 99999 without a leading zero; a single digit stands as
+// unfinished text.
+const char kCoordinatePattern[] = "^0|[1-9][0-9]{1,4}$";
+// Zero, or up to three digits without a leading zero, optionally negative.
+const char kWheelPattern[] = "^0|-?[1-9][0-9]{1,2}";
+
+QString translated(const char *key)
 {
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QLatin1String(key), QString::fromUtf8(english), QString());
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key),
+                                                                QLatin1String(key), QString());
 }
 
-QWidget *row(QWidget *parent, const QList<QWidget *> &widgets)
+QStringList translatedList(std::initializer_list<const char *> keys)
+{
+    QStringList texts;
+    for (const char *key : keys)
+        texts.append(translated(key));
+    return texts;
+}
+
+QStringList buttonList()
+{
+    return translatedList({"MouseLeftButton", "MouseRightButton", "MouseVerticalWheel",
+                           "MouseHorizontalWheel", "MouseSideButton1", "MouseSideButton2"});
+}
+
+QStringList wheelList()
+{
+    return translatedList({"MouseVerticalWheel", "MouseHorizontalWheel"});
+}
+
+QLabel *rowLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFixedSize(80, 24);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+// A row: the label at the left, `field` beside it with `stretch`.
+QWidget *row(QWidget *parent, QLabel *label, QWidget *field, int stretch)
 {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *widget : widgets)
-        layout->addWidget(widget);
+    layout->addWidget(label);
+    layout->addWidget(field, stretch);
     return holder;
 }
 
-// An empty box is `empty`; anything else not a number 0.
-int numberOf(const QLineEdit *box, int empty)
+CustomSelectButton *selector(const QString &name, const QStringList &items, QWidget *parent)
 {
-    return box->text().isEmpty() ? empty : box->text().toInt();
+    auto *button = new CustomSelectButton(parent);
+    button->setObjectName(name);
+    button->setFixedHeight(24);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setItems(items);
+    return button;
+}
+
+// An empty field is `empty`; text that is no number 0.
+int numberOf(const QString &text, int empty)
+{
+    return text.isEmpty() ? empty : text.toInt();
 }
 
 } // namespace
 
 MouseEventPluginWidget::MouseEventPluginWidget(QWidget *parent) : QWidget(parent)
 {
-    m_eventSelect = new OVBaseSelectButton(this);
-    m_eventSelect->setObjectName(QStringLiteral("mouseEventSelect"));
-    for (const char *key : {"MouseClick", "MouseDoubleClick", "MouseMove", "MouseWheelScroll"})
-        m_eventSelect->addItem(translatedText(key, key));
-    m_eventSelect->setDefaultItem(0);
-    m_buttonSelect = new OVBaseSelectButton(this);
-    m_buttonSelect->setObjectName(QStringLiteral("mouseButtonSelect"));
-    for (const char *key : {"MouseLeftButton", "MouseRightButton", "MouseVerticalWheel",
-                            "MouseHorizontalWheel", "MouseSideButton1", "MouseSideButton2"})
-        m_buttonSelect->addItem(translatedText(key, key));
-    m_buttonSelect->setDefaultItem(0);
-
-    m_xEdit = newNumberBox(QStringLiteral("xCoordinateEdit"));
-    m_yEdit = newNumberBox(QStringLiteral("yCoordinateEdit"));
-    m_wheelEdit = newNumberBox(QStringLiteral("wheelEdit"));
+    m_eventSelect = selector(QStringLiteral("mouseEventSelect"),
+                             translatedList({"MouseClick", "MouseDoubleClick", "MouseMove",
+                                             "MouseWheelScroll"}),
+                             this);
+    m_buttonSelect = selector(QStringLiteral("mouseButtonSelect"), buttonList(), this);
+    m_buttonLabel = rowLabel(translated("MouseButton_"), this);
+    m_xEdit = newNumberField(QStringLiteral("xCoordinateEdit"), QLatin1String(kCoordinatePattern),
+                             "xCoordinateToolTips");
+    m_yEdit = newNumberField(QStringLiteral("yCoordinateEdit"), QLatin1String(kCoordinatePattern),
+                             "yCoordinateToolTips");
+    m_wheelEdit = newNumberField(QStringLiteral("wheelEdit"), QLatin1String(kWheelPattern),
+                                 "AmountOfWheelMovementToolTips");
     m_currentCoordinate = new QLabel(this);
     m_currentCoordinate->setObjectName(QStringLiteral("currentCoordinate"));
+    m_currentCoordinate->setWordWrap(true);
+    QFont bold = m_currentCoordinate->font();
+    bold.setWeight(QFont::Bold);
+    m_currentCoordinate->setFont(bold);
+    m_currentCoordinate->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 255, 255); }"));
 
-    m_buttonRow = row(this, {m_buttonSelect});
-    m_coordinateRow = row(this, {m_xEdit, m_yEdit, m_currentCoordinate});
-    m_wheelRow = row(this, {m_wheelEdit});
+    m_xRow = row(this, rowLabel(translated("xCoordinate_"), this), m_xEdit, 1);
+    m_yRow = row(this, rowLabel(translated("yCoordinate_"), this), m_yEdit, 1);
+    m_wheelRow = row(this, rowLabel(translated("AmountOfWheelMovement_"), this), m_wheelEdit, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *widget : {static_cast<QWidget *>(m_eventSelect), m_buttonRow, m_coordinateRow,
-                            m_wheelRow})
-        layout->addWidget(widget);
-    showMouseClickWidget(0);
+    layout->addWidget(row(this, rowLabel(translated("Event_"), this), m_eventSelect, 0));
+    layout->addWidget(row(this, m_buttonLabel, m_buttonSelect, 0));
+    layout->addWidget(m_xRow);
+    layout->addWidget(m_yRow);
+    layout->addWidget(m_wheelRow);
+    layout->addWidget(row(this, rowLabel(QString(), this), m_currentCoordinate, 0));
 
-    connect(m_eventSelect, &OVBaseSelectButton::sigIndexChanged, this,
+    connect(m_eventSelect, &CustomSelectButton::sigIndexChanged, this,
             &MouseEventPluginWidget::sigEventChanged);
-    connect(m_buttonSelect, &OVBaseSelectButton::sigIndexChanged, this,
+    connect(m_buttonSelect, &CustomSelectButton::sigIndexChanged, this,
             &MouseEventPluginWidget::sigButtonChanged);
-    connect(m_xEdit, &QLineEdit::textEdited, this, &MouseEventPluginWidget::onCoordinateEdited);
-    connect(m_yEdit, &QLineEdit::textEdited, this, &MouseEventPluginWidget::onCoordinateEdited);
+    connect(m_xEdit, &QLineEdit::textEdited, this, &MouseEventPluginWidget::coordinateChanged);
+    connect(m_yEdit, &QLineEdit::textEdited, this, &MouseEventPluginWidget::coordinateChanged);
     connect(m_wheelEdit, &QLineEdit::textEdited, this,
-            [this] { emit sigAmountOfWheelMovementChanged(numberOf(m_wheelEdit, 0)); });
+            &MouseEventPluginWidget::amountOfWheelMovementChanged);
 }
 
-QLineEdit *MouseEventPluginWidget::newNumberBox(const QString &name)
+QLineEdit *MouseEventPluginWidget::newNumberField(const QString &name, const QString &pattern,
+                                                  const char *placeholderKey)
 {
-    auto *box = new QLineEdit(this);
-    box->setObjectName(name);
-    box->setValidator(new QIntValidator(-99999, 99999, box));
-    return box;
+    auto *field = new QLineEdit(this);
+    field->setObjectName(name);
+    field->setFixedHeight(24);
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: rgb(255, 255, 255); border: 1px solid rgb(122, 122, 122); }"));
+    field->setPlaceholderText(translated(placeholderKey));
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), field));
+    return field;
 }
 
-void MouseEventPluginWidget::onCoordinateEdited()
+void MouseEventPluginWidget::coordinateChanged(const QString &)
 {
-    emit sigCoordinateChanged(numberOf(m_xEdit, -1), numberOf(m_yEdit, -1));
+    emit sigCoordinateChanged(numberOf(m_xEdit->text(), -1), numberOf(m_yEdit->text(), -1));
+}
+
+void MouseEventPluginWidget::amountOfWheelMovementChanged(const QString &text)
+{
+    emit sigAmountOfWheelMovementChanged(numberOf(text, 0));
+}
+
+void MouseEventPluginWidget::updateCurrentCoordinateDisplay(int x, int y)
+{
+    m_currentCoordinate->setText(
+        LanguageUtilities::instance(nullptr)
+            ->getTranslation(QStringLiteral("CurrentMouseCoordinate"),
+                             QStringLiteral("当前鼠标位置：X: %1 Y: %2"), QString())
+            .arg(x)
+            .arg(y));
 }
 
 void MouseEventPluginWidget::setDefaultMouseEvent(int index)
@@ -93,9 +164,19 @@ void MouseEventPluginWidget::setDefaultMouseEvent(int index)
     m_eventSelect->setDefaultItem(index);
 }
 
+void MouseEventPluginWidget::setDefaultMouseEvent(const QString &text)
+{
+    m_eventSelect->setDefaultItem(text);
+}
+
 void MouseEventPluginWidget::setDefaultMouseButton(int index)
 {
     m_buttonSelect->setDefaultItem(index);
+}
+
+void MouseEventPluginWidget::setDefaultMouseButton(const QString &text)
+{
+    m_buttonSelect->setDefaultItem(text);
 }
 
 void MouseEventPluginWidget::clearLineEdit()
@@ -120,30 +201,34 @@ void MouseEventPluginWidget::setAmountOfWheelMovement(int amount)
     m_wheelEdit->setText(QString::number(amount));
 }
 
-void MouseEventPluginWidget::showMouseClickWidget(int button)
+void MouseEventPluginWidget::showButtonList(const QStringList &items, int index)
 {
-    m_buttonSelect->setDefaultItem(button);
-    m_buttonRow->show();
-    m_coordinateRow->show();
-    m_wheelRow->hide();
+    m_buttonSelect->setItems(items);
+    m_buttonSelect->setDefaultItem(index);
+}
+
+void MouseEventPluginWidget::showRows(bool buttonRow, bool coordinateRows, bool wheelRow)
+{
+    m_buttonLabel->setVisible(buttonRow);
+    m_buttonSelect->setVisible(buttonRow);
+    m_xRow->setVisible(coordinateRows);
+    m_yRow->setVisible(coordinateRows);
+    m_wheelRow->setVisible(wheelRow);
+}
+
+void MouseEventPluginWidget::showMouseClickWidget(int buttonIndex)
+{
+    showButtonList(buttonList(), buttonIndex);
+    showRows(true, true, false);
 }
 
 void MouseEventPluginWidget::showMouseMoveWidget()
 {
-    m_buttonRow->hide();
-    m_coordinateRow->show();
-    m_wheelRow->hide();
+    showRows(false, true, false);
 }
 
-void MouseEventPluginWidget::showMouseWheelRollWidget(int button)
+void MouseEventPluginWidget::showMouseWheelRollWidget(int wheelIndex)
 {
-    m_buttonSelect->setDefaultItem(button);
-    m_buttonRow->show();
-    m_coordinateRow->hide();
-    m_wheelRow->show();
-}
-
-void MouseEventPluginWidget::updateCurrentCoordinateDisplay(int x, int y)
-{
-    m_currentCoordinate->setText(QStringLiteral("%1, %2").arg(x).arg(y));
+    showButtonList(wheelList(), wheelIndex);
+    showRows(true, false, true);
 }

@@ -2,12 +2,13 @@
 
 #include <QWidget>
 
-class OVBaseSelectButton;
+class CustomSelectButton;
 class QLabel;
 class QLineEdit;
 
-// The mouse-event editor: event kind, button, target coordinates, wheel
-// amount, and where the pointer is now. Only a user's change is signalled.
+// The mouse-event editor: event kind, button or wheel, target coordinates,
+// wheel amount, and where the pointer is now. It stores nothing; only a
+// user's change is signalled, and the property panel says which rows show.
 class MouseEventPluginWidget : public QWidget
 {
     Q_OBJECT
@@ -16,30 +17,43 @@ public:
     explicit MouseEventPluginWidget(QWidget *parent = nullptr);
 
     void setDefaultMouseEvent(int index);
+    void setDefaultMouseEvent(const QString &text);
+    // An index into the list the button selector holds now.
     void setDefaultMouseButton(int index);
+    void setDefaultMouseButton(const QString &text);
     void clearLineEdit();
     void setXCoordinate(int x);
     void setYCoordinate(int y);
     void setAmountOfWheelMovement(int amount);
-    void showMouseClickWidget(int button);
+    // The button list: click and double click.
+    void showMouseClickWidget(int buttonIndex);
     void showMouseMoveWidget();
-    void showMouseWheelRollWidget(int button);
-    void updateCurrentCoordinateDisplay(int x, int y);
+    // The wheel list: wheel scroll.
+    void showMouseWheelRollWidget(int wheelIndex);
 
 signals:
     void sigEventChanged(int index);
     void sigButtonChanged(int index);
+    // An empty field is -1.
     void sigCoordinateChanged(int x, int y);
     void sigAmountOfWheelMovementChanged(int amount);
 
-private:
-    QLineEdit *newNumberBox(const QString &name);
-    void onCoordinateEdited();
+public slots:
+    void coordinateChanged(const QString &text);
+    void amountOfWheelMovementChanged(const QString &text);
+    void updateCurrentCoordinateDisplay(int x, int y);
 
-    OVBaseSelectButton *m_eventSelect = nullptr;
-    OVBaseSelectButton *m_buttonSelect = nullptr;
-    QWidget *m_buttonRow = nullptr;
-    QWidget *m_coordinateRow = nullptr;
+private:
+    QLineEdit *newNumberField(const QString &name, const QString &pattern,
+                              const char *placeholderKey);
+    void showButtonList(const QStringList &items, int index);
+    void showRows(bool buttonRow, bool coordinateRows, bool wheelRow);
+
+    CustomSelectButton *m_eventSelect = nullptr;
+    CustomSelectButton *m_buttonSelect = nullptr;
+    QLabel *m_buttonLabel = nullptr;
+    QWidget *m_xRow = nullptr;
+    QWidget *m_yRow = nullptr;
     QWidget *m_wheelRow = nullptr;
     QLineEdit *m_xEdit = nullptr;
     QLineEdit *m_yEdit = nullptr;

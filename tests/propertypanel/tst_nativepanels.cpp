@@ -34,6 +34,7 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
+#include "actioneditors/customselectbutton.h"
 #include "menuanswer.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -99,7 +100,8 @@ private:
     // The text of item `index` of `button`; empty for -1.
     static QString itemText(OVBaseSelectButton *button, int index);
     // Opens the button's menu and picks entry `entry` in it.
-    static void pick(OVBaseSelectButton *button, int entry)
+    template <typename SelectButton>
+    static void pick(SelectButton *button, int entry)
     {
         MenuAnswer answer(entry);
         button->showMenu();
@@ -394,7 +396,7 @@ void TestNativePanels::mouseEditorWrites()
 {
     QVERIFY(showKey("mouse.event", {{"mouseEventIndex", 0}, {"mouseButtonIndex", 1},
                                     {"xCoordinate", 10}, {"yCoordinate", 20}}));
-    pick(child<OVBaseSelectButton>("mouseEventSelect"), 2);
+    pick(child<CustomSelectButton>("mouseEventSelect"), 2);
     QCOMPARE(savedSettings().value("mouseEventIndex").toInt(), 2);
     QCOMPARE(savedSettings().value("mouseButtonIndex").toInt(), 0);
 

@@ -46,6 +46,7 @@ QStringList wheelList()
 QLabel *rowLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("rowLabel"));
     label->setFixedSize(80, 24);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -113,6 +114,7 @@ MouseEventPluginWidget::MouseEventPluginWidget(QWidget *parent) : QWidget(parent
     layout->addWidget(m_yRow);
     layout->addWidget(m_wheelRow);
     layout->addWidget(row(this, rowLabel(QString(), this), m_currentCoordinate, 0));
+    fitLabelColumn();
 
     connect(m_eventSelect, &CustomSelectButton::sigIndexChanged, this,
             &MouseEventPluginWidget::sigEventChanged);
@@ -122,6 +124,18 @@ MouseEventPluginWidget::MouseEventPluginWidget(QWidget *parent) : QWidget(parent
     connect(m_yEdit, &QLineEdit::textEdited, this, &MouseEventPluginWidget::coordinateChanged);
     connect(m_wheelEdit, &QLineEdit::textEdited, this,
             &MouseEventPluginWidget::amountOfWheelMovementChanged);
+}
+
+// The label column is 80 px wide, wider when a translated label needs it,
+// so that no label is cut.
+void MouseEventPluginWidget::fitLabelColumn()
+{
+    const QList<QLabel *> labels = findChildren<QLabel *>(QStringLiteral("rowLabel"));
+    int width = 80;
+    for (const QLabel *label : labels)
+        width = qMax(width, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setFixedWidth(width);
 }
 
 QLineEdit *MouseEventPluginWidget::newNumberField(const QString &name, const QString &pattern,

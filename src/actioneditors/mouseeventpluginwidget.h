@@ -46,6 +46,7 @@ public slots:
 private:
     QLineEdit *newNumberField(const QString &name, const QString &pattern,
                               const char *placeholderKey);
+    void fitLabelColumn();
     void showButtonList(const QStringList &items, int index);
     void showRows(bool buttonRow, bool coordinateRows, bool wheelRow);
 

@@ -199,7 +199,10 @@ void OVPropertyInspectorWidget::loadMouseEditor(OVActionCanvasLabel *key)
         m_mouseEditor->setXCoordinate(x);
     if (y >= 0)
         m_mouseEditor->setYCoordinate(y);
-    m_mouseEditor->setAmountOfWheelMovement(key->getMouseEventActionAmountOfWheelMovement());
+    // No amount leaves the field empty: a "0" standing there would refuse
+    // every digit typed after it.
+    if (const int amount = key->getMouseEventActionAmountOfWheelMovement())
+        m_mouseEditor->setAmountOfWheelMovement(amount);
     switchMouseEditorView(kind, button);
 }
 

@@ -242,6 +242,15 @@ void TestMouseEventPluginWidget::currentCoordinateIsTranslated()
     QCOMPARE(current->text(), QString());
     editor.updateCurrentCoordinateDisplay(1024, 768);
     QCOMPARE(current->text(), QString("Current Mouse Position: X: 1024 Y: 768"));
+    // One column for the row labels, wide enough for every translated one.
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QList<QLabel *> labels = editor.findChildren<QLabel *>("rowLabel");
+    QCOMPARE(labels.size(), 6);
+    for (const QLabel *label : labels) {
+        QCOMPARE(label->width(), labels.first()->width());
+        QVERIFY2(label->width() >= qMax(80, label->sizeHint().width()), qPrintable(label->text()));
+    }
 }
 
 QTEST_MAIN(TestMouseEventPluginWidget)

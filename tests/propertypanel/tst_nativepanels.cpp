@@ -405,6 +405,13 @@ void TestNativePanels::mouseEditorWrites()
     QTest::keyClick(x, Qt::Key_Backspace);
     QCOMPARE(savedSettings().value("xCoordinate").toInt(), -1);
     QCOMPARE(savedSettings().value("yCoordinate").toInt(), 20);
+
+    // A wheel action without an amount shows an empty field to type into.
+    QVERIFY(showKey("mouse.event", {{"mouseEventIndex", 3}, {"mouseButtonIndex", 1}}));
+    auto *wheel = child<QLineEdit>("wheelEdit");
+    QCOMPARE(wheel->text(), QString());
+    QTest::keyClicks(wheel, "-120");
+    QCOMPARE(savedSettings().value("amountOfWheelMovement").toInt(), -120);
 }
 
 // A typed address without a scheme is looked up over HTTP on the same

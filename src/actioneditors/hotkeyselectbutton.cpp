@@ -10,7 +10,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
-#include "widgets/ovselectmenu.h"
+#include "widgets/ovselectbutton.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ HotkeySelectButton::HotkeySelectButton(QWidget *parent)
     : QPushButton(parent), m_menu(new QMenu(this))
 {
     m_menu->setMinimumSize(160, height());
-    m_menu->setStyleSheet(OVSelectMenu::menuStyleSheet(false));
+    m_menu->setStyleSheet(OVSelectButton::menuStyleSheet(false));
     setToolTip(translated("SelectHotkey", "选择热键"));
     setIcon(QIcon(QStringLiteral(":/images/arrow_down_icon.png")));
     setIconSize(QSize(16, 16));

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "widgets/ovselectmenu.h"
+#include "widgets/ovselectbutton.h"
 
 OVSoundSelectButton::OVSoundSelectButton(QWidget *parent, int extraMenuWidth)
     : QPushButton(parent),
@@ -11,8 +11,8 @@ OVSoundSelectButton::OVSoundSelectButton(QWidget *parent, int extraMenuWidth)
       m_menu(new QMenu),
       m_extraMenuWidth(extraMenuWidth)
 {
-    setStyleSheet(OVSelectMenu::buttonStyleSheet(false));
-    m_menu->setStyleSheet(OVSelectMenu::menuStyleSheet(false));
+    setStyleSheet(OVSelectButton::buttonStyleSheet(false));
+    m_menu->setStyleSheet(OVSelectButton::menuStyleSheet(false));
 }
 
 OVSoundSelectButton::~OVSoundSelectButton()

@@ -1,12 +1,11 @@
-#include "widgets/ovselectmenu.h"
+#include "widgets/ovselectbutton.h"
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 
-QString OVSelectMenu::buttonStyleSheet(bool centred)
+QString OVSelectButton::buttonStyleSheet(bool centred)
 {
     return QStringLiteral(
                "QPushButton { background-color: rgb(61, 61, 61); border: 1px solid rgb(122, 122, 122);"
@@ -19,7 +18,7 @@ QString OVSelectMenu::buttonStyleSheet(bool centred)
         .arg(centred ? QStringLiteral("center") : QStringLiteral("left"));
 }
 
-QString OVSelectMenu::menuStyleSheet(bool centred)
+QString OVSelectButton::menuStyleSheet(bool centred)
 {
     return QStringLiteral(
                "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
@@ -31,35 +30,31 @@ QString OVSelectMenu::menuStyleSheet(bool centred)
         .arg(centred ? QStringLiteral("center") : QStringLiteral("left"));
 }
 
-OVSelectMenu::OVSelectMenu(QPushButton *button, bool centred, Width width)
-    : m_button(button),
-      m_menu(new QMenu(button)),
+OVSelectButton::OVSelectButton(QWidget *parent, Style style, Width width)
+    : QPushButton(parent),
+      m_menu(new QMenu(this)),
       m_checkIcon(QStringLiteral(":/images/selected.png")),
       m_width(width)
 {
-    m_button->setStyleSheet(buttonStyleSheet(centred));
+    const bool centred = style == Style::Centred;
+    setStyleSheet(buttonStyleSheet(centred));
     m_menu->setStyleSheet(menuStyleSheet(centred));
-    m_menu->setMinimumSize(160, m_button->height());
+    m_menu->setMinimumSize(160, height());
 }
 
-OVSelectMenu::~OVSelectMenu()
+OVSelectButton::~OVSelectButton()
 {
     clearMenu();
 }
 
 // The default entry goes first, so that the menu never keeps a deleted one.
-void OVSelectMenu::clearMenu()
+void OVSelectButton::clearMenu()
 {
     m_menu->setDefaultAction(nullptr);
     m_menu->clear();
 }
 
-bool OVSelectMenu::isEmpty() const
-{
-    return m_menu->actions().isEmpty();
-}
-
-void OVSelectMenu::setItems(const QStringList &items)
+void OVSelectButton::setItems(const QList<QString> &items)
 {
     m_items.clear();
     for (const QString &item : items) {
@@ -71,19 +66,19 @@ void OVSelectMenu::setItems(const QStringList &items)
         m_menu->addAction(item);
 }
 
-void OVSelectMenu::addItem(const QString &item)
+void OVSelectButton::addItem(const QString &item)
 {
     m_items.append(item);
     m_menu->addAction(item);
 }
 
-void OVSelectMenu::addSeparatorItem()
+void OVSelectButton::addSeparatorItem()
 {
     m_items.append(QString());
     m_menu->addSeparator();
 }
 
-bool OVSelectMenu::existItem(const QString &item, int &index) const
+bool OVSelectButton::existItem(const QString &item, int &index) const
 {
     const int found = int(m_items.indexOf(item));
     if (found < 0)
@@ -92,7 +87,7 @@ bool OVSelectMenu::existItem(const QString &item, int &index) const
     return true;
 }
 
-void OVSelectMenu::insertItem(int index, const QString &item)
+void OVSelectButton::insertItem(int index, const QString &item)
 {
     const QList<QAction *> entries = m_menu->actions();
     if (index < 0 || index >= m_items.size() || index >= entries.size()) {
@@ -103,7 +98,7 @@ void OVSelectMenu::insertItem(int index, const QString &item)
     m_menu->insertAction(entries.at(index), new QAction(item, m_menu));
 }
 
-void OVSelectMenu::removeItem(const QString &item)
+void OVSelectButton::removeItem(const QString &item)
 {
     const int index = int(m_items.indexOf(item));
     if (index < 0)
@@ -120,44 +115,51 @@ void OVSelectMenu::removeItem(const QString &item)
     }
 }
 
-void OVSelectMenu::clearItems()
+void OVSelectButton::clearItems()
 {
     clearMenu();
     m_items.clear();
     m_currentIndex = 0;
-    m_button->setText(QString());
+    setText(QString());
 }
 
-bool OVSelectMenu::setCurrent(int index)
+void OVSelectButton::setDefaultItem(int index)
 {
     if (index < 0 || index >= m_items.size())
-        return false;
+        return;
     m_currentIndex = index;
-    m_button->setText(m_items.at(index));
-    return true;
+    setText(m_items.at(index));
 }
 
-void OVSelectMenu::setCurrentItem(const QString &item)
+void OVSelectButton::setDefaultItem(const QString &item)
 {
-    setCurrent(int(m_items.indexOf(item)));
+    setDefaultItem(int(m_items.indexOf(item)));
 }
 
-void OVSelectMenu::press(const QMouseEvent *event)
+void OVSelectButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_width == Width::FitsLongestItem && isEmpty())
+    if (!opensWhenEmpty() && m_menu->actions().isEmpty())
         return;
-    if (m_menu->width() != m_button->width())
-        m_menu->setMinimumWidth(m_button->width());
+    if (m_menu->width() != width())
+        m_menu->setMinimumWidth(width());
 }
 
-QAction *OVSelectMenu::entryToMark() const
+void OVSelectButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (opensWhenEmpty() || !m_menu->actions().isEmpty())
+        showMenu();
+}
+
+QAction *OVSelectButton::entryToMark() const
 {
     const QList<QAction *> entries = m_menu->actions();
     if (m_currentIndex >= 0 && m_currentIndex < entries.size())
         return entries.at(m_currentIndex);
-    const QString shown = m_button->text();
+    const QString shown = text();
     if (shown.isEmpty())
         return entries.value(0);
     for (QAction *entry : entries) {
@@ -167,7 +169,7 @@ QAction *OVSelectMenu::entryToMark() const
     return nullptr;
 }
 
-void OVSelectMenu::fitToLongestItem()
+void OVSelectButton::fitToLongestItem()
 {
     QString longest;
     for (const QString &item : std::as_const(m_items)) {
@@ -175,10 +177,10 @@ void OVSelectMenu::fitToLongestItem()
             longest = item;
     }
     const int advance = QFontMetrics(m_menu->font()).horizontalAdvance(longest);
-    m_menu->setMinimumWidth(qMax(m_button->width(), advance + 64));
+    m_menu->setMinimumWidth(qMax(width(), advance + 64));
 }
 
-int OVSelectMenu::run()
+void OVSelectButton::showMenu()
 {
     if (QAction *previous = m_menu->defaultAction())
         previous->setIcon(QIcon());
@@ -189,13 +191,13 @@ int OVSelectMenu::run()
     if (m_width == Width::FitsLongestItem)
         fitToLongestItem();
     m_menu->adjustSize();
-    QAction *chosen = m_menu->exec(m_button->mapToGlobal(m_button->rect().bottomLeft()));
-    if (!chosen || chosen->text() == m_button->text())
-        return -1;
+    QAction *chosen = m_menu->exec(mapToGlobal(rect().bottomLeft()));
+    if (!chosen || chosen->text() == text())
+        return;
     const int position = int(m_menu->actions().indexOf(chosen));
     if (position < 0)
-        return -1;
-    m_button->setText(chosen->text());
+        return;
+    setText(chosen->text());
     m_currentIndex = position;
-    return position;
+    emit sigIndexChanged(position);
 }

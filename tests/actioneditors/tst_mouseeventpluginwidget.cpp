@@ -30,6 +30,18 @@ private slots:
     void currentCoordinateIsTranslated();
 
 private:
+    // Types `typed` at the end of the field; "<empty>" deletes all of it.
+    static void type(QLineEdit *field, const QString &typed)
+    {
+        field->end(false);
+        if (typed == "<empty>") {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(field, typed);
+        }
+    }
+
     template <typename T>
     static T *child(const MouseEventPluginWidget &editor, const char *name)
     {
@@ -72,14 +84,8 @@ void TestMouseEventPluginWidget::coordinateFields()
     auto *x = child<QLineEdit>(editor, "xCoordinateEdit");
     x->setText(before);
     editor.setYCoordinate(120);
-    x->end(false);
     QSignalSpy changed(&editor, &MouseEventPluginWidget::sigCoordinateChanged);
-    if (typed == "<empty>") {
-        x->selectAll();
-        QTest::keyClick(x, Qt::Key_Backspace);
-    } else {
-        QTest::keyClicks(x, typed);
-    }
+    type(x, typed);
     QCOMPARE(x->text(), shown);
     if (reportedX == -2) {
         QCOMPARE(changed.size(), 0);
@@ -112,14 +118,8 @@ void TestMouseEventPluginWidget::wheelField()
     MouseEventPluginWidget editor;
     auto *wheel = child<QLineEdit>(editor, "wheelEdit");
     wheel->setText(before);
-    wheel->end(false);
     QSignalSpy changed(&editor, &MouseEventPluginWidget::sigAmountOfWheelMovementChanged);
-    if (typed == "<empty>") {
-        wheel->selectAll();
-        QTest::keyClick(wheel, Qt::Key_Backspace);
-    } else {
-        QTest::keyClicks(wheel, typed);
-    }
+    type(wheel, typed);
     QCOMPARE(wheel->text(), shown);
     if (reported == -2000) {
         QCOMPARE(changed.size(), 0);

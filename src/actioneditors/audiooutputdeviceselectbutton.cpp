@@ -38,6 +38,8 @@ void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
 
 void AudioOutputDeviceSelectButton::updateMenu()
 {
+    // The marked entry is about to be deleted; the menu must not keep it.
+    m_menu->setDefaultAction(nullptr);
     m_menu->clear();
     m_menu->addAction(getDefaultAudioOutputDevice().description());
     m_menu->addSeparator();

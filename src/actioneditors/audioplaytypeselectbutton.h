@@ -19,15 +19,16 @@ public:
     // Only the text; the current index stays.
     void setCurrentText(const QString &text);
     void showMenu() override;
-    // What a user's pick of entry `index` does.
-    void chooseEntry(int index);
-    // The entry the menu marks when it opens; -1 for none.
-    int markedEntry() const;
 
 signals:
     void audioPlayTypeChanged(int type);
 
 private:
+    // The entry the menu marks when it opens; -1 for none.
+    int markedEntry() const;
+    // What a user's pick of entry `index` does.
+    void chooseEntry(int index);
+
     QStringList m_entries;
     int m_currentIndex = 0;
 };

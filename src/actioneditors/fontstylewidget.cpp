@@ -8,9 +8,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 #include "OVCommon/src/utilities.h"
+#include "actioneditors/ovspinbox.h"
 
 FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)
@@ -39,7 +39,8 @@ FontStyleWidget::FontStyleWidget(QWidget *parent)
 
     m_family = new QFontComboBox(this);
     connect(m_family, &QFontComboBox::textActivated, this, &FontStyleWidget::sendFontFamily);
-    m_size = new QSpinBox(this);
+    m_size = new OVSpinBox(this);
+    m_size->enableDeselect(true);
     m_size->setRange(1, 200);
     connect(m_size, &QSpinBox::valueChanged, this, &FontStyleWidget::sendFontSize);
 

@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QWidget>
 
+class OVSpinBox;
 class QButtonGroup;
 class QCheckBox;
 class QFontComboBox;
 class QPushButton;
-class QSpinBox;
 
 // The title style popup: hide the title, its position, font family, size,
 // bold, italic, underline and colour. Each user change raises one signal;
@@ -44,7 +44,7 @@ private:
     QCheckBox *m_hideTitle = nullptr;
     QButtonGroup *m_positions = nullptr;
     QFontComboBox *m_family = nullptr;
-    QSpinBox *m_size = nullptr;
+    OVSpinBox *m_size = nullptr;
     QPushButton *m_bold = nullptr;
     QPushButton *m_italic = nullptr;
     QPushButton *m_underline = nullptr;

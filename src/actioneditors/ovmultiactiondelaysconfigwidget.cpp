@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QSpinBox>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "actioneditors/ovspinbox.h"
 
 namespace {
 
@@ -72,12 +72,11 @@ void OVMultiActionDelaysConfigWidget::onDelaysChanged(int)
         emit sigDelaysChanged(m_pressToRelease->value(), m_betweenActions->value());
 }
 
-QSpinBox *OVMultiActionDelaysConfigWidget::delayBox(int value)
+OVSpinBox *OVMultiActionDelaysConfigWidget::delayBox(int value)
 {
-    auto *box = new QSpinBox(this);
+    auto *box = new OVSpinBox(this);
     // The value counts once editing ends or an arrow is used.
     box->setKeyboardTracking(false);
-    box->setContextMenuPolicy(Qt::NoContextMenu);
     box->setFixedHeight(24);
     box->setObjectName(QStringLiteral("clickDelaySpinBox"));
     box->setRange(kMinimumDelay, kMaximumDelay);

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+class OVSpinBox;
 class QLabel;
-class QSpinBox;
 
 // The two delays of a multi-action item, 1 to 5000 ms each: from press to
 // release, and before the next item.
@@ -27,9 +27,9 @@ signals:
     void sigDelaysChanged(int pressToRelease, int betweenActions);
 
 private:
-    QSpinBox *delayBox(int value);
+    OVSpinBox *delayBox(int value);
     QLabel *iconLabel(const QString &image, const QString &toolTip);
 
-    QSpinBox *m_pressToRelease = nullptr;
-    QSpinBox *m_betweenActions = nullptr;
+    OVSpinBox *m_pressToRelease = nullptr;
+    OVSpinBox *m_betweenActions = nullptr;
 };

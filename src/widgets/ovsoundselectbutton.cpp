@@ -17,6 +17,7 @@ OVSoundSelectButton::OVSoundSelectButton(QWidget *parent, int extraMenuWidth)
 
 OVSoundSelectButton::~OVSoundSelectButton()
 {
+    m_menu->setDefaultAction(nullptr);
     m_menu->clear();
     delete m_menu;
 }

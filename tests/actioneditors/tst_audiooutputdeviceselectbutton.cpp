@@ -1,10 +1,12 @@
-// Finding an audio output by its description, against the outputs of the
-// headless sound server: its null sink (the default) and one made here.
+// Finding and picking an audio output by its description, against the
+// outputs of the headless sound server: its null sink (the default) and one
+// made here.
 #include <QAudioDevice>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "menuanswer.h"
 #include "soundserver.h"
 
 namespace {
@@ -23,6 +25,8 @@ private slots:
     void findsTheOutputByDescription();
     void setCurrentDeviceReportsOnlyTheFallback_data();
     void setCurrentDeviceReportsOnlyTheFallback();
+    void clickListsMarksAndReports_data();
+    void clickListsMarksAndReports();
 
 private:
     SoundServer::NullSink m_sink;
@@ -80,6 +84,57 @@ void TestAudioOutputDeviceSelectButton::setCurrentDeviceReportsOnlyTheFallback()
     QCOMPARE(changed.size(), reports);
     if (reports)
         QCOMPARE(changed.first().first().value<QAudioDevice>().id(), QByteArray("ci_null"));
+}
+
+// The menu lists the default output, a separator and the other output.
+void TestAudioOutputDeviceSelectButton::clickListsMarksAndReports_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("mouseButton");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<QByteArray>("reported"); // empty: nothing
+    QTest::newRow("another output") << "Null Output" << int(Qt::LeftButton) << 2 << 0
+                                    << QByteArray("ovtest_lookup");
+    QTest::newRow("back to the default") << "LookupOutput" << int(Qt::LeftButton) << 0 << 2
+                                         << QByteArray("ci_null");
+    QTest::newRow("the marked output") << "LookupOutput" << int(Qt::LeftButton) << 2 << 2
+                                       << QByteArray();
+    QTest::newRow("dismissed") << "Null Output" << int(Qt::LeftButton)
+                               << int(MenuAnswer::kDismiss) << 0 << QByteArray();
+    QTest::newRow("right button") << "Null Output" << int(Qt::RightButton) << 2 << -1
+                                  << QByteArray();
+}
+
+void TestAudioOutputDeviceSelectButton::clickListsMarksAndReports()
+{
+    QFETCH(QString, current);
+    QFETCH(int, mouseButton);
+    QFETCH(int, pick);
+    QFETCH(int, marked);
+    QFETCH(QByteArray, reported);
+    AudioOutputDeviceSelectButton button(nullptr);
+    button.resize(120, 32);
+    button.setCurrentDevice(current);
+    QSignalSpy changed(&button, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
+    MenuAnswer answer(pick);
+    QTest::mouseClick(&button, Qt::MouseButton(mouseButton));
+
+    QCOMPARE(answer.shown.size(), marked < 0 ? 0 : 1);
+    if (marked >= 0) {
+        const MenuAnswer::Shown &shown = answer.shown.first();
+        QCOMPARE(shown.texts, (QStringList{"Null Output", "", "LookupOutput"}));
+        QCOMPARE(shown.marked, marked);
+        QVERIFY2(shown.width >= 120 + 64, qPrintable(QString::number(shown.width)));
+    }
+    QCOMPARE(changed.size(), reported.isEmpty() ? 0 : 1);
+    if (reported.isEmpty()) {
+        QCOMPARE(button.text(), current);
+        return;
+    }
+    const auto device = changed.first().first().value<QAudioDevice>();
+    QCOMPARE(device.id(), reported);
+    QCOMPARE(button.text(), device.description());
 }
 
 QTEST_MAIN(TestAudioOutputDeviceSelectButton)

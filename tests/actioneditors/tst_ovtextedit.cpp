@@ -1,12 +1,17 @@
-// Hexadecimal byte entry of the network data box, typed key by key.
+// Hexadecimal byte entry of the network data box, typed key by key, and
+// text that arrives otherwise.
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QWindow>
 
 #include "ovlibrary/ui/custommessagebox.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "actioneditors/ovtextedit.h"
+#include "menuanswer.h"
 
 namespace {
 
@@ -25,6 +30,31 @@ void type(QWidget *widget, const QString &key)
         QTest::keyClick(widget, key.at(0).toLatin1());
 }
 
+enum Arrival { ContextMenuPaste, Drop };
+
+constexpr int kPasteEntry = 5; // Undo, Redo, separator, Cut, Copy, Paste
+
+// A right click as the window system delivers it, so that Qt sends the
+// context menu event.
+void rightClick(OVTextEdit *edit)
+{
+    QWidget *viewport = edit->viewport();
+    QTest::mouseClick(edit->window()->windowHandle(), Qt::RightButton, {},
+                      viewport->mapTo(edit->window(), viewport->rect().center()));
+}
+
+// A drop comes after the drag entered.
+void drop(OVTextEdit *edit, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &dropped);
+}
+
 } // namespace
 
 class TestOVTextEdit : public QObject
@@ -37,6 +67,8 @@ private slots:
     void typing_data();
     void typing();
     void selectAllAndCopy();
+    void textNotTypedStaysAsGiven_data();
+    void textNotTypedStaysAsGiven();
 
 private:
     int m_errors = 0;
@@ -105,6 +137,38 @@ void TestOVTextEdit::selectAllAndCopy()
     type(&edit, "<C-c>");
     QCOMPARE(edit.textCursor().selectedText(), QString("0a 0f"));
     QCOMPARE(QApplication::clipboard()->text(), QString("0a 0f"));
+    QCOMPARE(m_errors, 0);
+}
+
+void TestOVTextEdit::textNotTypedStaysAsGiven_data()
+{
+    QTest::addColumn<int>("arrival");
+    QTest::newRow("pasted through the context menu") << int(ContextMenuPaste);
+    QTest::newRow("dropped") << int(Drop);
+}
+
+// No key rule applies: neither refused characters nor regrouping.
+void TestOVTextEdit::textNotTypedStaysAsGiven()
+{
+    QFETCH(int, arrival);
+    const QString given = QStringLiteral("Zz 1 ,0a0F");
+    OVTextEdit edit;
+    edit.resize(200, 80);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    if (arrival == ContextMenuPaste) {
+        QApplication::clipboard()->setText(given);
+        // The text edit's menu does not run modally: wait for the pick.
+        MenuAnswer answer(kPasteEntry);
+        rightClick(&edit);
+        QTRY_COMPARE(answer.shown.size(), 1);
+        const QStringList menu = answer.shown.first().texts;
+        QVERIFY2(menu.value(kPasteEntry).startsWith("&Paste"), qPrintable(menu.join('|')));
+        QTRY_COMPARE(edit.toPlainText(), given);
+    } else {
+        drop(&edit, given);
+    }
+    QCOMPARE(edit.toPlainText(), given);
     QCOMPARE(m_errors, 0);
 }
 

@@ -223,11 +223,11 @@ void TestOrvaneDevices::removalActsOnTheNextTurn()
     QFETCH(int, vid);
     QFETCH(int, pid);
     QFETCH(bool, closes);
+    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     auto keypad = startDevice(kServed, "REMOVE1");
     QVERIFY(keypad);
-    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     m_window->connectToDevices();
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     QCOMPARE(m_window->windowTitle(), kConnected);
 
     emit m_events->sigUsbDeviceRemoved(vid, pid, "REMOVE1");
@@ -242,13 +242,14 @@ void TestOrvaneDevices::removalActsOnTheNextTurn()
 
 void TestOrvaneDevices::lockClosesAllUnlockReconnectsTheSupported()
 {
+    // Made first: the keypads' arrival may connect them before the test does.
+    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     auto served = startDevice(kServed, "LOCK1");
     auto other = startDevice(kOtherEdition, "LOCK2");
     auto lamp = startDevice(kLamp, "LOCK3");
     QVERIFY(served && other && lamp);
-    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     m_window->connectToDevices();
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(lamp->command("status"), QString("connected"), kWait);
     QCOMPARE(other->command("status"), QString("disconnected"));
 
@@ -288,11 +289,11 @@ void TestOrvaneDevices::sleepClosesThenAllowsAndWakeReconnects()
     QVERIFY(writeBytes(script + "/manifest.json",
                        R"({"Name":"Script","CodePath":"code.js","Actions":[{"UUID":"com.nevric.test.script"}]})"));
     QVERIFY(!OVPluginManager::instance()->loadPlugin(script).second.isEmpty());
+    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     auto keypad = startDevice(kServed, "SLEEP1");
     QVERIFY(keypad);
-    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     m_window->connectToDevices();
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     TestPluginRun::received(kPluginAction, kWait); // what came before
 
     // Sleep: marked sleeping and the keypad closed before the inhibitor goes.
@@ -313,7 +314,7 @@ void TestOrvaneDevices::sleepClosesThenAllowsAndWakeReconnects()
     QVERIFY(didWake.wait(kWait));
     QVERIFY(!OVPluginServer::instance()->isSleeping());
     QVERIFY(!servedDevice()->isHidDeviceOpen());
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     QCOMPARE(m_window->windowTitle(), kConnected);
     QVERIFY(TestPluginRun::eventsOf(TestPluginRun::received(kPluginAction, kWait))
                 .contains("systemDidWakeUp"));
@@ -384,18 +385,18 @@ void TestOrvaneDevices::labelledModelShowsItsConnectionInTheLabel()
     m_window = std::make_unique<Orvane>(nullptr);
     QLabel label;
     m_window->setConnectionLabel(&label);
+    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     auto keypad = startDevice(labelled, "LABEL1");
     QVERIFY(keypad);
-
-    QSignalSpy connected(m_window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     m_window->connectToDevices();
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
     m_window->disconnectFromDevice(labelled.vid, labelled.pid, "LABEL1");
     QCOMPARE(label.text(), QString("设备连接状态:设备已连接"));
     QTRY_COMPARE_WITH_TIMEOUT(keypad->command("status"), QString("disconnected"), kWait);
+    connected.clear();
     m_window->connectToDevices();
-    QVERIFY(connected.wait(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), kWait);
     m_window->disconnectFromDevices();
     QCOMPARE(label.text(), QString("设备连接状态:未检测到设备！"));
 }

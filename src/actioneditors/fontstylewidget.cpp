@@ -3,69 +3,162 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFontComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "OVCommon/src/utilities.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "actioneditors/fontfamilyselectbutton.h"
 #include "actioneditors/ovspinbox.h"
+
+namespace {
+
+QString translated(const char *key, const char *defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(
+        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
+}
+
+FontStyleWidget::ColourChooser &colourChooser()
+{
+    static FontStyleWidget::ColourChooser chooser;
+    return chooser;
+}
+
+} // namespace
 
 FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
     setFixedSize(300, 150);
-    m_hideTitle = new QCheckBox(Utilities::getCurrentLanguageSceneName(QStringLiteral("DoNotShowTitle"),
-                                                                    QStringLiteral("不显示标题")), this);
-    m_hideTitle->setToolTip(Utilities::getCurrentLanguageSceneName(
-        QStringLiteral("DoNotShowTitleToolTips"), QStringLiteral("是否显示标题")));
+    setObjectName(QStringLiteral("fontStyleWidget"));
+    setStyleSheet(QStringLiteral("#fontStyleWidget { background-color: rgb(61, 61, 61); }"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    buildHideTitleBox();
+    QWidget *positionGroup = buildPositionGroup();
+    m_family = new FontFamilySelectButton(this);
+    m_family->setFixedHeight(26);
+    connect(m_family, &FontFamilySelectButton::selectFontFamily, this,
+            &FontStyleWidget::sendFontFamily);
+    buildSizeBox();
+    QWidget *styleGroup = buildStyleGroup();
+    buildColourButton();
+
+    auto *firstRow = new QHBoxLayout;
+    firstRow->addWidget(m_hideTitle);
+    firstRow->addWidget(positionGroup);
+    auto *thirdRow = new QHBoxLayout;
+    thirdRow->addWidget(m_size);
+    thirdRow->addSpacing(50);
+    thirdRow->addWidget(styleGroup);
+    thirdRow->addWidget(m_colourButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->addLayout(firstRow);
+    layout->addWidget(m_family);
+    layout->addLayout(thirdRow);
+    hide();
+}
+
+void FontStyleWidget::buildHideTitleBox()
+{
+    m_hideTitle = new QCheckBox(translated("DoNotShowTitle", "不显示标题"), this);
     m_hideTitle->setObjectName(QStringLiteral("hideTitleCheckBox"));
+    m_hideTitle->setToolTip(translated("DoNotShowTitleToolTips", "是否显示标题"));
+    m_hideTitle->setFixedHeight(26);
+    m_hideTitle->setStyleSheet(QStringLiteral(
+        "QCheckBox { color: rgb(255, 255, 255); background: transparent; outline: none; }"
+        "QCheckBox::indicator { width: 18px; height: 18px; }"));
     connect(m_hideTitle, &QCheckBox::clicked, this,
             [this] { emit sendIsShowTitle(m_hideTitle->checkState()); });
+}
 
+QWidget *FontStyleWidget::buildPositionGroup()
+{
+    QWidget *group = buttonGroupWidget();
     m_positions = new QButtonGroup(this);
-    auto *positionRow = new QHBoxLayout;
-    const QList<QPair<int, QString>> positions{{kBottom, QStringLiteral("bottom")},
-                                               {kMiddle, QStringLiteral("middle")},
-                                               {kTop, QStringLiteral("top")}};
+    const struct
+    {
+        int position;
+        const char *name;
+        const char *icon;
+        const char *tipKey;
+        const char *tip;
+    } positions[] = {{kBottom, "bottom", "bottom", "Bottom", "底部居中"},
+                     {kMiddle, "middle", "center", "Center", "居中"},
+                     {kTop, "top", "top", "Top", "顶部居中"}};
     for (const auto &position : positions) {
-        QPushButton *button = toggle(position.second + QStringLiteral("PositionButton"),
-                                     position.second);
-        m_positions->addButton(button, position.first);
-        positionRow->addWidget(button);
+        QPushButton *button = toggle(QLatin1String(position.name) + QStringLiteral("PositionButton"),
+                                     QLatin1String(position.icon),
+                                     translated(position.tipKey, position.tip), group);
+        m_positions->addButton(button, position.position);
     }
+    m_positions->button(kBottom)->setChecked(true);
     connect(m_positions, &QButtonGroup::idClicked, this, &FontStyleWidget::sendFontPosition);
+    return group;
+}
 
-    m_family = new QFontComboBox(this);
-    connect(m_family, &QFontComboBox::textActivated, this, &FontStyleWidget::sendFontFamily);
+void FontStyleWidget::buildSizeBox()
+{
     m_size = new OVSpinBox(this);
     m_size->enableDeselect(true);
-    m_size->setRange(1, 200);
+    m_size->setFocusPolicy(Qt::NoFocus);
+    m_size->setFixedSize(64, 26);
+    m_size->setToolTip(translated("FontSize", "字体大小"));
+    m_size->setRange(6, 42);
+    m_size->setSingleStep(1);
+    m_size->setValue(16);
+    m_size->setSuffix(QStringLiteral(" pt"));
+    m_size->setStyleSheet(OVSpinBox::editorStyleSheet());
     connect(m_size, &QSpinBox::valueChanged, this, &FontStyleWidget::sendFontSize);
+}
 
-    m_bold = toggle(QStringLiteral("boldButton"), QStringLiteral("B"));
+QWidget *FontStyleWidget::buildStyleGroup()
+{
+    QWidget *group = buttonGroupWidget();
+    m_bold = toggle(QStringLiteral("boldButton"), QStringLiteral("bold"), translated("Bold", "加粗"),
+                    group);
     connect(m_bold, &QPushButton::clicked, this, &FontStyleWidget::sendFontBoldState);
-    m_italic = toggle(QStringLiteral("italicButton"), QStringLiteral("I"));
+    m_italic = toggle(QStringLiteral("italicButton"), QStringLiteral("italic"),
+                      translated("Italic", "斜体"), group);
     connect(m_italic, &QPushButton::clicked, this, &FontStyleWidget::sendFontItalicState);
-    m_underline = toggle(QStringLiteral("underlineButton"), QStringLiteral("U"));
+    m_underline = toggle(QStringLiteral("underlineButton"), QStringLiteral("underline"),
+                         translated("UnderLine", "下划线"), group);
     connect(m_underline, &QPushButton::clicked, this, &FontStyleWidget::sendFontUnderLineState);
+    return group;
+}
+
+void FontStyleWidget::buildColourButton()
+{
     m_colourButton = new QPushButton(this);
     m_colourButton->setObjectName(QStringLiteral("colourButton"));
+    m_colourButton->setFixedSize(36, 26);
+    m_colourButton->setToolTip(translated("Color", "颜色"));
+    m_colourButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(%1, %2, %3); border: none; }")
+            .arg(m_colour.red())
+            .arg(m_colour.green())
+            .arg(m_colour.blue()));
     connect(m_colourButton, &QPushButton::clicked, this, &FontStyleWidget::chooseColour);
+}
 
-    auto *styleRow = new QHBoxLayout;
-    styleRow->addWidget(m_size);
-    styleRow->addWidget(m_bold);
-    styleRow->addWidget(m_italic);
-    styleRow->addWidget(m_underline);
-    styleRow->addWidget(m_colourButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_hideTitle);
-    layout->addLayout(positionRow);
-    layout->addWidget(m_family);
-    layout->addLayout(styleRow);
-    hide();
+// Three 36 x 26 buttons side by side on one grey strip.
+QWidget *FontStyleWidget::buttonGroupWidget()
+{
+    auto *group = new QWidget(this);
+    group->setFixedSize(108, 26);
+    group->setAttribute(Qt::WA_StyledBackground);
+    group->setStyleSheet(QStringLiteral(
+        "QWidget { background-color: rgb(85, 85, 85); }"
+        "QPushButton { border: none; }"
+        "QPushButton:hover { background-color: rgb(100, 100, 100); }"
+        "QPushButton:checked { background-color: rgb(0, 120, 255); }"
+        "QPushButton:pressed { background-color: rgb(40, 40, 40); }"));
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return group;
 }
 
 void FontStyleWidget::initControlState(Qt::CheckState hideTitle, int position,
@@ -73,32 +166,54 @@ void FontStyleWidget::initControlState(Qt::CheckState hideTitle, int position,
                                        bool underline, const QColor &colour)
 {
     const QSignalBlocker sizeBlocker(m_size);
-    const QSignalBlocker familyBlocker(m_family);
     m_hideTitle->setCheckState(hideTitle);
     if (QAbstractButton *button = m_positions->button(position))
         button->setChecked(true);
-    m_family->setCurrentFont(QFont(family));
+    m_family->setText(family);
     m_size->setValue(size);
     m_bold->setChecked(bold);
     m_italic->setChecked(italic);
     m_underline->setChecked(underline);
-    m_colour = colour;
-    m_colourButton->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+    if (colour.isValid())
+        setColour(colour);
 }
 
-QPushButton *FontStyleWidget::toggle(const QString &objectName, const QString &text)
+void FontStyleWidget::setColour(const QColor &colour)
 {
-    auto *button = new QPushButton(text, this);
+    m_colour = colour;
+    m_colourButton->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3);")
+                                      .arg(colour.red())
+                                      .arg(colour.green())
+                                      .arg(colour.blue()));
+}
+
+QPushButton *FontStyleWidget::toggle(const QString &objectName, const QString &icon,
+                                     const QString &toolTip, QWidget *group)
+{
+    auto *button = new QPushButton(group);
+    group->layout()->addWidget(button);
     button->setObjectName(objectName);
+    button->setIcon(QIcon(QStringLiteral(":/images/%1.png").arg(icon)));
+    button->setToolTip(toolTip);
+    button->setFixedSize(36, 26);
     button->setCheckable(true);
     return button;
 }
 
+void FontStyleWidget::setColourChooserForTesting(ColourChooser chooser)
+{
+    colourChooser() = std::move(chooser);
+}
+
 void FontStyleWidget::chooseColour()
 {
-    const QColor colour = QColorDialog::getColor(m_colour, this);
-    if (!colour.isValid())
-        return;
-    m_colour = colour;
-    emit sendFontColor(colour);
+    const QString title = translated("SelectColor", "选择颜色");
+    const QColor colour = colourChooser() ? colourChooser()(m_colour, title)
+                                          : QColorDialog::getColor(m_colour, nullptr, title);
+    if (colour.isValid()) {
+        setColour(colour);
+        emit sendFontColor(colour);
+    }
+    // The dialog closed the popup; it opens again where it was.
+    show();
 }

@@ -3,10 +3,12 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class OVSpinBox;
 class QButtonGroup;
 class QCheckBox;
-class QFontComboBox;
+class FontFamilySelectButton;
 class QPushButton;
 
 // The title style popup: hide the title, its position, font family, size,
@@ -24,6 +26,11 @@ public:
 
     explicit FontStyleWidget(QWidget *parent);
 
+    // Test seam: answers in place of the colour dialog (initial colour,
+    // title); an invalid colour is a cancelled dialog.
+    using ColourChooser = std::function<QColor(const QColor &, const QString &)>;
+    static void setColourChooserForTesting(ColourChooser chooser);
+
     void initControlState(Qt::CheckState hideTitle, int position, const QString &family, int size,
                           bool bold, bool italic, bool underline, const QColor &colour);
 
@@ -38,16 +45,25 @@ signals:
     void sendFontColor(const QColor &colour);
 
 private:
-    QPushButton *toggle(const QString &objectName, const QString &text);
+    void buildHideTitleBox();
+    QWidget *buildPositionGroup();
+    void buildSizeBox();
+    QWidget *buildStyleGroup();
+    void buildColourButton();
+    QWidget *buttonGroupWidget();
+    QPushButton *toggle(const QString &objectName, const QString &icon, const QString &toolTip,
+                        QWidget *group);
     void chooseColour();
+    // The title colour and the colour button painted with it.
+    void setColour(const QColor &colour);
 
     QCheckBox *m_hideTitle = nullptr;
     QButtonGroup *m_positions = nullptr;
-    QFontComboBox *m_family = nullptr;
+    FontFamilySelectButton *m_family = nullptr;
     OVSpinBox *m_size = nullptr;
     QPushButton *m_bold = nullptr;
     QPushButton *m_italic = nullptr;
     QPushButton *m_underline = nullptr;
     QPushButton *m_colourButton = nullptr;
-    QColor m_colour;
+    QColor m_colour = Qt::white;
 };

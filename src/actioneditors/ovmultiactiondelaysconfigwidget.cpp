@@ -18,15 +18,6 @@ QString translation(const char *key, const char *defaultText)
         QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
 }
 
-const char *const kBoxStyleSheet =
-    "QSpinBox { color: white; background-color: rgb(85, 85, 85); border-radius: 3px; }"
-    "QSpinBox::up-button { image: url(:/images/arrow_up_icon.png);"
-    " background-color: rgb(85, 85, 85); border-width: 2px; }"
-    "QSpinBox::down-button { image: url(:/images/arrow_down_icon.png);"
-    " background-color: rgb(85, 85, 85); border-width: 2px; }"
-    "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: rgb(100, 100, 100); }"
-    "QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background-color: rgb(90, 90, 90); }";
-
 } // namespace
 
 OVMultiActionDelaysConfigWidget::OVMultiActionDelaysConfigWidget(QWidget *parent)
@@ -82,7 +73,7 @@ OVSpinBox *OVMultiActionDelaysConfigWidget::delayBox(int value)
     box->setRange(kMinimumDelay, kMaximumDelay);
     box->setSingleStep(1);
     box->setSuffix(QStringLiteral(" ms"));
-    box->setStyleSheet(QString::fromLatin1(kBoxStyleSheet));
+    box->setStyleSheet(OVSpinBox::editorStyleSheet());
     box->setValue(value);
     connect(box, &QSpinBox::valueChanged, this, &OVMultiActionDelaysConfigWidget::onDelaysChanged);
     return box;

@@ -11,6 +11,18 @@ OVSpinBox::OVSpinBox(QWidget *parent)
 
 OVSpinBox::~OVSpinBox() = default;
 
+QString OVSpinBox::editorStyleSheet()
+{
+    return QStringLiteral(
+        "QSpinBox { color: white; background-color: rgb(85, 85, 85); border-radius: 3px; }"
+        "QSpinBox::up-button { image: url(:/images/arrow_up_icon.png);"
+        " background-color: rgb(85, 85, 85); border-width: 2px; }"
+        "QSpinBox::down-button { image: url(:/images/arrow_down_icon.png);"
+        " background-color: rgb(85, 85, 85); border-width: 2px; }"
+        "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: rgb(100, 100, 100); }"
+        "QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background-color: rgb(90, 90, 90); }");
+}
+
 void OVSpinBox::enableDeselect(bool enable)
 {
     if (enable)

@@ -14,6 +14,9 @@ class OVSpinBox : public QSpinBox
 
 public:
     explicit OVSpinBox(QWidget *parent = nullptr);
+
+    // The editors' look: white digits on grey with arrow pictures.
+    static QString editorStyleSheet();
     ~OVSpinBox() override;
 
     // Each call with true adds one more connection; false removes them.

@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QResource>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "actioneditors/fontfamilyselectbutton.h"
+#include "menuanswer.h"
+#include "testsupport.h"
 
 class TestFontFamilySelectButton : public QObject
 {
@@ -18,7 +23,25 @@ private slots:
     void registersEveryBuiltInFont();
     void registeringAgainGivesNewIds();
     void fontsAreStoredUncompressed();
+    void originalFamilyNamesDrawInTheShippedFaces_data();
+    void originalFamilyNamesDrawInTheShippedFaces();
+    void aFileThatDoesNotRegisterIsSkipped();
+    void menuListsTheBuiltInFamiliesNewestFirst();
+    void pickReportsOnlyAnotherFamily_data();
+    void pickReportsOnlyAnotherFamily();
+    void rightClickOpensNoMenu();
+
+private:
+    static QStringList familiesOf(const QList<QPair<int, QString>> &fonts);
 };
+
+QStringList TestFontFamilySelectButton::familiesOf(const QList<QPair<int, QString>> &fonts)
+{
+    QStringList families;
+    for (const auto &font : fonts)
+        families.append(font.second);
+    return families;
+}
 
 void TestFontFamilySelectButton::defaultFamilyBeforeRegistrationIsTheApplicationFont()
 {
@@ -67,6 +90,102 @@ void TestFontFamilySelectButton::fontsAreStoredUncompressed()
         ++fonts;
     }
     QCOMPARE(fonts, 25);
+}
+
+// A title stored with the family a file was once known by draws in the
+// family shipped at that file's path, not in a system default.
+void TestFontFamilySelectButton::originalFamilyNamesDrawInTheShippedFaces_data()
+{
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("shipped");
+    QTest::newRow("the default font") << "HarmonyOS Sans" << "DejaVu Sans";
+    QTest::newRow("the Chinese one") << "FZHei-B01S" << "WenQuanYi Micro Hei";
+    QTest::newRow("a wider family name") << "Alibaba PuHuiTi 3.0" << "DejaVu Serif";
+}
+
+void TestFontFamilySelectButton::originalFamilyNamesDrawInTheShippedFaces()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, shipped);
+    FontFamilySelectButton::initExternalFont();
+    QCOMPARE(QFontInfo(QFont(original)).family(), shipped);
+}
+
+void TestFontFamilySelectButton::aFileThatDoesNotRegisterIsSkipped()
+{
+    QTemporaryDir folder;
+    const QByteArray font = TestSupport::readBytes(":/fonts/Erial.ttf");
+    const QString truncated =
+        TestSupport::writeFileIn(folder, "truncated.ttf", font.left(font.size() / 10));
+    FontFamilySelectButton::overrideFontFilesForTesting(
+        {":/fonts/Remem/Remem-Regular.ttf", truncated, ":/fonts/Chromate.ttf"});
+    FontFamilySelectButton::initExternalFont();
+    FontFamilySelectButton::overrideFontFilesForTesting({});
+
+    QCOMPARE(familiesOf(FontFamilySelectButton::getExternalFonts()),
+             (QStringList{"DejaVu Sans Mono", "DejaVu Serif"}));
+}
+
+void TestFontFamilySelectButton::menuListsTheBuiltInFamiliesNewestFirst()
+{
+    FontFamilySelectButton::initExternalFont();
+    FontFamilySelectButton button(nullptr);
+    QCOMPARE(button.text(), QString("DejaVu Sans"));
+    MenuAnswer answer;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(answer.shown.size(), 1);
+    const QStringList listed = answer.shown.first().texts;
+    QCOMPARE(listed, familiesOf(FontFamilySelectButton::getExternalFonts()));
+    QCOMPARE(listed.size(), 25);
+    // Only the first of the entries naming the shown family is marked.
+    QCOMPARE(answer.shown.first().marked, int(listed.indexOf("DejaVu Sans")));
+    QVERIFY(listed.count("DejaVu Sans") > 1);
+    // The registered families only, not every family on the system.
+    for (const QString &family : listed)
+        QVERIFY2(family.startsWith("DejaVu") || family == "WenQuanYi Micro Hei", qPrintable(family));
+}
+
+// `pick` -1 dismisses the menu.
+void TestFontFamilySelectButton::pickReportsOnlyAnotherFamily_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("another family") << "DejaVu Sans" << "WenQuanYi Micro Hei" << true;
+    QTest::newRow("the shown family") << "DejaVu Sans" << "DejaVu Sans" << false;
+    QTest::newRow("dismissed") << "DejaVu Sans" << "" << false;
+    QTest::newRow("shown family not listed") << "Nothing Like It" << "DejaVu Sans" << true;
+}
+
+void TestFontFamilySelectButton::pickReportsOnlyAnotherFamily()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, pick);
+    QFETCH(bool, reports);
+    FontFamilySelectButton::initExternalFont();
+    FontFamilySelectButton button(nullptr);
+    button.setText(shown);
+    const QStringList families = familiesOf(FontFamilySelectButton::getExternalFonts());
+    QSignalSpy chosen(&button, &FontFamilySelectButton::selectFontFamily);
+    MenuAnswer answer(pick.isEmpty() ? MenuAnswer::kDismiss : int(families.indexOf(pick)));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(answer.shown.size(), 1);
+    if (!families.contains(shown))
+        QCOMPARE(answer.shown.first().marked, -1);
+    QCOMPARE(chosen.size(), reports ? 1 : 0);
+    QCOMPARE(button.text(), reports ? pick : shown);
+    if (reports)
+        QCOMPARE(chosen.first().first().toString(), pick);
+}
+
+void TestFontFamilySelectButton::rightClickOpensNoMenu()
+{
+    FontFamilySelectButton button(nullptr);
+    QSignalSpy chosen(&button, &FontFamilySelectButton::selectFontFamily);
+    MenuAnswer answer(0);
+    QTest::mouseClick(&button, Qt::RightButton);
+    QCOMPARE(answer.shown.size(), 0);
+    QCOMPARE(chosen.size(), 0);
 }
 
 QTEST_MAIN(TestFontFamilySelectButton)

@@ -22,7 +22,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 #include "pagewrites.h"
 #include "soundrecorder.h"
 #include "soundserver.h"

@@ -1,6 +1,6 @@
 // The web site, app or file, password and mouse-event panels, and the
 // check boxes the text and password panels share.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -21,7 +21,7 @@
 #include "ovlibrary/system/hook.h"
 #include "actioneditors/mouseeventpluginwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 #include "propertypanel/ovdroptextedit.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"

@@ -1,6 +1,6 @@
 // The native panels as containers in the panel column, and the loaders
 // that showing a key calls. The panels' own editors fill the containers.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -28,14 +28,14 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -640,4 +640,4 @@ void TestOVPropertyInspector::missingManifestIsLogged()
 }
 
 QTEST_MAIN(TestOVPropertyInspector)
-#include "tst_ovpropertyinspectorwidget.moc"
+#include "tst_ovpropertypanelwidget.moc"

@@ -1,6 +1,6 @@
 // The title line: the typed title and the style popup, applied to the
 // shown key through its own setters, which save and tell the plugin.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,7 +10,7 @@
 
 #include "actioneditors/fontstylewidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 
 namespace {
 

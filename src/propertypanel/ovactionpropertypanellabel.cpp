@@ -1,4 +1,4 @@
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 
 #include <QMouseEvent>
 

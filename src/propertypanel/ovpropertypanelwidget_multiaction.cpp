@@ -1,7 +1,7 @@
 // Multi-action editing: while the editor is open, the inspector shows the
 // multi-action's summary or the item selected in the editor. The key slot's
 // item index makes every accessor the panels use address that item.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -14,7 +14,7 @@
 #include <QTextEdit>
 
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "OVCommon/src/ovbuiltinactions.h"

@@ -1,6 +1,6 @@
 // The scene, page, brightness, text and network panels: their widgets,
 // the loading of a shown key and the slots that write a user's change.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -13,7 +13,7 @@
 #include <QTextEdit>
 
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 #include "widgets/ovbaseselectbutton.h"
 #include "profiles/ovprofilemanager.h"
 #include "actioneditors/ovtextedit.h"

@@ -1,4 +1,4 @@
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "OBSWebSocketPlugin/obsactioneditor.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 #include "core/ovcoreconfiguration.h"
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 #include "youtube/youtubepluginwidget.h"

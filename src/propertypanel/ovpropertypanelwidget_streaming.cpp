@@ -1,6 +1,6 @@
 // The YouTube and OBS panels: loading them for a key or item, the chat
 // message, and the key presses that post it or ask for the viewer count.
-#include "propertypanel/ovpropertyinspectorwidget.h"
+#include "propertypanel/ovpropertypanelwidget.h"
 
 #include <QJsonObject>
 #include <QtDebug>

@@ -1,6 +1,6 @@
 // The icon sources of the key icon label: a file, the icon library, a
 // screen capture, and putting the default image back.
-#include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 
 #include <QAction>
 #include <QClipboard>

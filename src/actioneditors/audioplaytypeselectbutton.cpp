@@ -3,26 +3,16 @@
 #include <QAction>
 #include <QMenu>
 
-#include "OVCommon/src/language/languageutilities.h"
-
-namespace {
-
-QString translation(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
-
-} // namespace
+#include "OVCommon/src/utilities.h"
 
 AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget *parent)
     : OVSoundSelectButton(parent, 0)
 {
-    m_entries = {translation("PlayOrStop", "播放/停止"), translation("PlayOrOverlap", "播放/叠加"),
-                 translation("PlayOrReplay", "播放/重播"), translation("LoopOrStop", "循环/停止")};
+    m_entries = {Utilities::getCurrentLanguageSceneName("PlayOrStop", "播放/停止"), Utilities::getCurrentLanguageSceneName("PlayOrOverlap", "播放/叠加"),
+                 Utilities::getCurrentLanguageSceneName("PlayOrReplay", "播放/重播"), Utilities::getCurrentLanguageSceneName("LoopOrStop", "循环/停止")};
     for (const QString &entry : std::as_const(m_entries))
         m_menu->addAction(entry);
-    setToolTip(translation("SelectAudioPlaybackType", "选择音频播放类型"));
+    setToolTip(Utilities::getCurrentLanguageSceneName("SelectAudioPlaybackType", "选择音频播放类型"));
 }
 
 void AudioPlayTypeSelectButton::setCurrentIndex(int index)

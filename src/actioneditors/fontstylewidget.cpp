@@ -7,17 +7,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "actioneditors/fontfamilyselectbutton.h"
 #include "actioneditors/ovspinbox.h"
 
 namespace {
-
-QString translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
 
 FontStyleWidget::ColourChooser &colourChooser()
 {
@@ -63,9 +57,9 @@ FontStyleWidget::FontStyleWidget(QWidget *parent)
 
 void FontStyleWidget::buildHideTitleBox()
 {
-    m_hideTitle = new QCheckBox(translated("DoNotShowTitle", "不显示标题"), this);
+    m_hideTitle = new QCheckBox(Utilities::getCurrentLanguageSceneName("DoNotShowTitle", "不显示标题"), this);
     m_hideTitle->setObjectName(QStringLiteral("hideTitleCheckBox"));
-    m_hideTitle->setToolTip(translated("DoNotShowTitleToolTips", "是否显示标题"));
+    m_hideTitle->setToolTip(Utilities::getCurrentLanguageSceneName("DoNotShowTitleToolTips", "是否显示标题"));
     m_hideTitle->setFixedHeight(26);
     m_hideTitle->setStyleSheet(QStringLiteral(
         "QCheckBox { color: rgb(255, 255, 255); background: transparent; outline: none; }"
@@ -91,7 +85,7 @@ QWidget *FontStyleWidget::buildPositionGroup()
     for (const auto &position : positions) {
         QPushButton *button = toggle(QLatin1String(position.name) + QStringLiteral("PositionButton"),
                                      QLatin1String(position.icon),
-                                     translated(position.tipKey, position.tip), group);
+                                     Utilities::getCurrentLanguageSceneName(position.tipKey, position.tip), group);
         m_positions->addButton(button, position.position);
     }
     m_positions->button(kBottom)->setChecked(true);
@@ -105,7 +99,7 @@ void FontStyleWidget::buildSizeBox()
     m_size->enableDeselect(true);
     m_size->setFocusPolicy(Qt::NoFocus);
     m_size->setFixedSize(64, 26);
-    m_size->setToolTip(translated("FontSize", "字体大小"));
+    m_size->setToolTip(Utilities::getCurrentLanguageSceneName("FontSize", "字体大小"));
     m_size->setRange(6, 42);
     m_size->setSingleStep(1);
     m_size->setValue(16);
@@ -117,14 +111,14 @@ void FontStyleWidget::buildSizeBox()
 QWidget *FontStyleWidget::buildStyleGroup()
 {
     QWidget *group = buttonGroupWidget();
-    m_bold = toggle(QStringLiteral("boldButton"), QStringLiteral("bold"), translated("Bold", "加粗"),
+    m_bold = toggle(QStringLiteral("boldButton"), QStringLiteral("bold"), Utilities::getCurrentLanguageSceneName("Bold", "加粗"),
                     group);
     connect(m_bold, &QPushButton::clicked, this, &FontStyleWidget::sendFontBoldState);
     m_italic = toggle(QStringLiteral("italicButton"), QStringLiteral("italic"),
-                      translated("Italic", "斜体"), group);
+                      Utilities::getCurrentLanguageSceneName("Italic", "斜体"), group);
     connect(m_italic, &QPushButton::clicked, this, &FontStyleWidget::sendFontItalicState);
     m_underline = toggle(QStringLiteral("underlineButton"), QStringLiteral("underline"),
-                         translated("UnderLine", "下划线"), group);
+                         Utilities::getCurrentLanguageSceneName("UnderLine", "下划线"), group);
     connect(m_underline, &QPushButton::clicked, this, &FontStyleWidget::sendFontUnderLineState);
     return group;
 }
@@ -134,7 +128,7 @@ void FontStyleWidget::buildColourButton()
     m_colourButton = new QPushButton(this);
     m_colourButton->setObjectName(QStringLiteral("colourButton"));
     m_colourButton->setFixedSize(36, 26);
-    m_colourButton->setToolTip(translated("Color", "颜色"));
+    m_colourButton->setToolTip(Utilities::getCurrentLanguageSceneName("Color", "颜色"));
     m_colourButton->setStyleSheet(
         QStringLiteral("QPushButton { background-color: rgb(%1, %2, %3); border: none; }")
             .arg(m_colour.red())
@@ -207,7 +201,7 @@ void FontStyleWidget::setColourChooserForTesting(ColourChooser chooser)
 
 void FontStyleWidget::chooseColour()
 {
-    const QString title = translated("SelectColor", "选择颜色");
+    const QString title = Utilities::getCurrentLanguageSceneName("SelectColor", "选择颜色");
     const QColor colour = colourChooser() ? colourChooser()(m_colour, title)
                                           : QColorDialog::getColor(m_colour, nullptr, title);
     if (colour.isValid()) {

@@ -8,17 +8,11 @@
 #include <QPixmap>
 #include <QWidgetAction>
 
-#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "widgets/ovselectbutton.h"
 
 namespace {
-
-QString translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
 
 QStringList numbered(const QString &prefix, int first, int last)
 {
@@ -51,7 +45,7 @@ HotkeySelectButton::HotkeySelectButton(QWidget *parent)
 {
     m_menu->setMinimumSize(160, height());
     m_menu->setStyleSheet(OVSelectButton::menuStyleSheet(false));
-    setToolTip(translated("SelectHotkey", "选择热键"));
+    setToolTip(Utilities::getCurrentLanguageSceneName("SelectHotkey", "选择热键"));
     setIcon(QIcon(QStringLiteral(":/images/arrow_down_icon.png")));
     setIconSize(QSize(16, 16));
 }
@@ -81,9 +75,9 @@ void HotkeySelectButton::resetMenu()
     for (QMenu *submenu : m_menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
         delete submenu;
     m_menu->clear();
-    addHeader(translated("SelectHotkeyManually", "手动选择热键"));
+    addHeader(Utilities::getCurrentLanguageSceneName("SelectHotkeyManually", "手动选择热键"));
     m_menu->addSeparator();
-    m_menu->addMenu(addSubmenu(translated("LettersAndNumbers", "字母和数字"), 60,
+    m_menu->addMenu(addSubmenu(Utilities::getCurrentLanguageSceneName("LettersAndNumbers", "字母和数字"), 60,
                                lettersAndDigits()));
     m_menu->addSeparator();
     addEntries(m_menu, {"←", "→", "↑", "↓"});
@@ -95,12 +89,12 @@ void HotkeySelectButton::resetMenu()
                                numbered(QStringLiteral("NumPad "), 0, 9)
                                    + QStringList{"NumPad +", "NumPad -", "NumPad *", "NumPad /",
                                                  "NumPad .", "NumPad Clear", "NumPad Enter"}));
-    m_menu->addMenu(addSubmenu(translated("FKey", "F键"), 70, numbered(QStringLiteral("F"), 1, 20)));
+    m_menu->addMenu(addSubmenu(Utilities::getCurrentLanguageSceneName("FKey", "F键"), 70, numbered(QStringLiteral("F"), 1, 20)));
     m_menu->addSeparator();
-    m_menu->addMenu(addSubmenu(translated("Other", "其它"), 60,
+    m_menu->addMenu(addSubmenu(Utilities::getCurrentLanguageSceneName("Other", "其它"), 60,
                                {"`", "-", "=", "[", "]", "\\", ";", "'", ",", ".", "/"}));
     m_menu->addSeparator();
-    addHeader(translated("ModifierKeys_HotkeysOnly", "修饰键-仅热键"));
+    addHeader(Utilities::getCurrentLanguageSceneName("ModifierKeys_HotkeysOnly", "修饰键-仅热键"));
     addEntries(m_menu, {"Shift", "Control", "Option", "Command"});
     m_menu->addSeparator();
     addEntries(m_menu, {"R-Shift", "R-Control", "R-Option", "R-Command"});

@@ -7,7 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "actioneditors/customselectbutton.h"
 
 namespace {
@@ -20,8 +20,7 @@ const char kWheelPattern[] = "^0|-?[1-9][0-9]{1,2}";
 
 QString translated(const char *key)
 {
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key),
-                                                                QLatin1String(key), QString());
+    return Utilities::getCurrentLanguageSceneName(QLatin1String(key), QLatin1String(key));
 }
 
 QStringList translatedList(std::initializer_list<const char *> keys)
@@ -165,12 +164,11 @@ void MouseEventPluginWidget::amountOfWheelMovementChanged(const QString &text)
 
 void MouseEventPluginWidget::updateCurrentCoordinateDisplay(int x, int y)
 {
-    m_currentCoordinate->setText(
-        LanguageUtilities::instance(nullptr)
-            ->getTranslation(QStringLiteral("CurrentMouseCoordinate"),
-                             QStringLiteral("当前鼠标位置：X: %1 Y: %2"), QString())
-            .arg(x)
-            .arg(y));
+    m_currentCoordinate->setText(Utilities::getCurrentLanguageSceneName(
+                                     QStringLiteral("CurrentMouseCoordinate"),
+                                     QStringLiteral("当前鼠标位置：X: %1 Y: %2"))
+                                     .arg(x)
+                                     .arg(y));
 }
 
 void MouseEventPluginWidget::setDefaultMouseEvent(int index)

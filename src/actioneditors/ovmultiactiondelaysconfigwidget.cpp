@@ -4,19 +4,13 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "actioneditors/ovspinbox.h"
 
 namespace {
 
 constexpr int kMinimumDelay = 1;
 constexpr int kMaximumDelay = 5000;
-
-QString translation(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
 
 } // namespace
 
@@ -25,11 +19,11 @@ OVMultiActionDelaysConfigWidget::OVMultiActionDelaysConfigWidget(QWidget *parent
 {
     QLabel *pressIcon = iconLabel(
         QStringLiteral(":/images/keydownup.png"),
-        translation("MultiactionClickDelayToolTips", "按键按下到按键释放的延迟"));
+        Utilities::getCurrentLanguageSceneName("MultiactionClickDelayToolTips", "按键按下到按键释放的延迟"));
     m_pressToRelease = delayBox(1);
     m_betweenActions = delayBox(100);
     QLabel *nextIcon = iconLabel(QStringLiteral(":/images/keykey.png"),
-                                 translation("MultiactionKeykeyDelayToolTips", "两个动作之间的延迟"));
+                                 Utilities::getCurrentLanguageSceneName("MultiactionKeykeyDelayToolTips", "两个动作之间的延迟"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

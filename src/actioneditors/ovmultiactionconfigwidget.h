@@ -3,16 +3,15 @@
 #include <QPointer>
 #include <QWidget>
 
+class OVMultiActionListWidget;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QPaintEvent;
 class QPushButton;
 
 // The page that replaces the device canvas while a multi-action key is
-// edited: a return button above the key's items, one row per item.
-// Selecting a row tells which item the property inspector edits; a press
-// on empty space selects the multi-action itself (-1 with the key's UUID).
+// edited: a return button above the list of the key's items. The list's
+// selection tells which item the property inspector edits; -1 with the
+// key's UUID stands for the multi-action itself.
 class OVMultiActionConfigWidget : public QWidget
 {
     Q_OBJECT
@@ -36,16 +35,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTitleBar();
-    void rebuildRows();
-    void onItemPressed(QListWidgetItem *item);
 
     QWidget *m_titleBar = nullptr;
     QPushButton *m_returnButton = nullptr;
     QLabel *m_titleLabel = nullptr;
-    QListWidget *m_list = nullptr;
+    OVMultiActionListWidget *m_list = nullptr;
     QPointer<QObject> m_key;
 };

@@ -50,16 +50,6 @@ QString decodedFileUrl(const QString &url)
     return path;
 }
 
-QJsonObject emptyHotkey()
-{
-    QJsonObject hotkey{{"KeyModifiers", 65536}, {"NativeCode", -1}, {"QTKeyCode", -1},
-                       {"VKeyCode", -1}};
-    for (const char *flag : {"KeyCmd", "RKeyCmd", "KeyCtrl", "RKeyCtrl", "KeyOption",
-                             "RKeyOption", "KeyShift", "RKeyShift"})
-        hotkey.insert(QLatin1String(flag), false);
-    return hotkey;
-}
-
 // What a built-in action starts with when it is dropped; the carried
 // settings for any other action (a folder's child profile is made apart).
 QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carried)
@@ -71,33 +61,10 @@ QJsonObject droppedActionSettings(const QString &uuid, const QJsonObject &carrie
         return {{"DeviceUUID", ""}, {"ProfileUUID", ""}};
     if (name == "page.goto")
         return {{"PageIndex", 1}};
-    if (name == "device.brightness" || name == "system.multimedia")
+    if (name == "device.brightness")
         return {{"actionIdx", 0}};
-    if (name == "system.website")
-        return {{"openInBrowser", true}, {"path", ""}};
-    if (name == "system.hotkey" || name == "system.super.hotkey"
-        || name == "hardware.system.hotkey")
-        return {{"Coalesce", true},
-                {"Hotkeys", QJsonArray{emptyHotkey(), emptyHotkey(), emptyHotkey()}}};
-    if (name == "system.open")
-        return {{"path", ""}};
-    if (name == "system.text" || name == "hardware.system.text" || name == "system.password"
-        || name == "hardware.system.password")
-        return {{"isSendingEnter", false}, {"pastedText", ""}};
-    if (name == "soundboard.playaudio")
-        return {{"actionType", 0}, {"outputType", ""}, {"path", ""}, {"volume", 50}};
-    if (name == "obsstudio.scene")
-        return {{"sceneCollection", ""}, {"scene", ""}};
-    if (name == "obsstudio.source")
-        return {{"sceneCollection", ""}, {"sceneId", ""}, {"sceneItemId", ""},
-                {"sourceId", ""},        {"groupSourceId", ""}};
-    if (name == "obsstudio.mixeraudio")
-        return {{"sceneCollection", ""}, {"mixerSourceId", ""}};
-    if (name == "vmix.shortcut")
-        return {{"shortcutIdx", 0}};
-    if (name == "youtube.chatmessage")
-        return {{"chatmessage", ""}};
-    return carried;
+    const QJsonObject starting = startingSettings(uuid);
+    return starting.isEmpty() ? carried : starting;
 }
 
 // Turns `record` into the open action of `file`; `state` is its one state.

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWebSocket>
-#include <QWidgetAction>
 
 #include <utility>
 
@@ -30,6 +29,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
+#include "widgets/ovmenulabelentry.h"
 
 using namespace OVBuiltInActions;
 
@@ -239,10 +239,7 @@ void addMenuEntry(QMenu &menu, const QString &text, bool enabled, OVActionCanvas
         QObject::connect(action, &QAction::triggered, slot, operation);
         return;
     }
-    auto *action = new QWidgetAction(&menu);
-    action->setDefaultWidget(new QLabel(text));
-    action->setEnabled(false);
-    menu.addAction(action);
+    OVMenuLabelEntry::add(menu, text);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
+#include "actioneditors/ovmultiactionlistwidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovpropertypanelwidget.h"
 #include "pagewrites.h"
@@ -115,7 +116,11 @@ private:
     {
         return m_inspector->findChild<T *>(name);
     }
-    QListWidget *rows() const { return m_editor->findChild<QListWidget *>(); }
+    OVMultiActionListWidget *rows() const { return m_editor->findChild<OVMultiActionListWidget *>(); }
+    QString rowTitle(int row) const
+    {
+        return rows()->item(row)->data(OVMultiActionListWidget::TitleRole).toString();
+    }
 
     ViewKeypad m_keypad;
     std::unique_ptr<OVDeviceDisplayWidget> m_view;
@@ -209,11 +214,11 @@ void TestMultiActionEditing::editorRowsFollowTheKey()
 {
     QListWidget *list = rows();
     QCOMPARE(list->count(), items().size());
-    QVERIFY(list->item(TextItem)->text().contains("T0"));
+    QVERIFY(rowTitle(TextItem) == "T0");
     QVERIFY(!list->currentItem());
 
     m_editor->setMultiActionTitle("Renamed", TextItem);
-    QVERIFY(list->item(TextItem)->text().contains("Renamed"));
+    QCOMPARE(rowTitle(TextItem), QStringLiteral("Renamed"));
     m_editor->setMultiActionTitle("Nowhere", 99);
 
     QSignalSpy completed(m_editor.get(), &OVMultiActionConfigWidget::sigMultiActionConfigCompleted);
@@ -399,7 +404,7 @@ void TestMultiActionEditing::itemTitleGoesToTheItemAndItsRow()
     keyImages();
     child<QTextEdit>("titleEdit")->setPlainText("Renamed");
     // The editor's row shows it; the key's own image is not sent again.
-    QVERIFY(rows()->item(TextItem)->text().contains("Renamed"));
+    QCOMPARE(rowTitle(TextItem), QStringLiteral("Renamed"));
     QCOMPARE(keyImages(), 0);
     QCOMPARE(savedItem(TextItem).value("States").toArray().first().toObject().value("Title"),
              QJsonValue("Renamed"));
@@ -443,7 +448,7 @@ void TestMultiActionEditing::reenteringEditsTheMultiActionItself()
     keyImages();
     child<QTextEdit>("titleEdit")->setPlainText("Own");
     QCOMPARE(keyImages(), 1);
-    QVERIFY(!rows()->item(TextItem)->text().contains("Own"));
+    QVERIFY(rowTitle(TextItem) != "Own");
     QCOMPARE(savedKey().value("States").toArray().first().toObject().value("Title"),
              QJsonValue("Own"));
 }

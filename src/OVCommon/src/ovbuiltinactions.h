@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QLatin1String>
+#include <QString>
 
 // Identifiers of the actions the program carries itself. Profiles, plugins'
 // property inspectors and the store name actions by them, so a value never
@@ -95,5 +97,9 @@ inline constexpr QLatin1String kTouchBarNextTrack{"com.nevric.orvane.touchbar.ne
 inline constexpr QLatin1String kTouchBarVolumeUp{"com.nevric.orvane.touchbar.volumeup"};
 inline constexpr QLatin1String kTouchBarVolumeDown{"com.nevric.orvane.touchbar.volumedown"};
 inline constexpr QLatin1String kTouchBarMute{"com.nevric.orvane.touchbar.mute"};
+
+// The settings a built-in action starts with when it is placed on a key or
+// added to a multi-action; an empty object for every action that has none.
+QJsonObject startingSettings(const QString &uuid);
 
 } // namespace OVBuiltInActions

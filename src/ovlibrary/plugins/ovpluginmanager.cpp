@@ -942,6 +942,14 @@ QString OVPluginManager::getPluginCategory(const QString &pluginName,
     return category.isEmpty() ? customCategory() : category;
 }
 
+QString OVPluginManager::getActionCategory(const QString &uuid) const
+{
+    const Plugin *plugin = pluginByAction(uuid);
+    if (!plugin)
+        return QString();
+    return getPluginCategory(plugin->name, QFileInfo(plugin->dirPath).absolutePath());
+}
+
 PluginCodeInfo OVPluginManager::getPluginCode(const QString &code, const QString &pluginPath) const
 {
     PluginCodeInfo info;

@@ -92,6 +92,9 @@ public:
     // The manifest's "Category" of a known plugin, replaced by its language
     // file's "Category" when that is set; else the custom category title.
     QString getPluginCategory(const QString &pluginName, const QString &pluginsFolder) const;
+    // The category of the plugin that declares the action, as
+    // getPluginCategory gives it; empty when no plugin declares it.
+    QString getActionCategory(const QString &uuid) const;
 
     // Reads the plugin of that folder (again) and starts its code when it does
     // not run. The folder must lie directly in the built-in or the installed

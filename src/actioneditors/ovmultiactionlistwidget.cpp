@@ -168,7 +168,7 @@ void OVMultiActionListWidget::rebuildRows()
         }
         addCustomItemWidget(iconPath, text, title);
     }
-    setCurrentItem(nullptr);
+    resetCurrentToKey();
 }
 
 QListWidgetItem *OVMultiActionListWidget::addCustomItemWidget(const QString &iconPath,

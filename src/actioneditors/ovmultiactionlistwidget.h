@@ -116,6 +116,7 @@ private:
     // The row pressed there: the source of a row move, even when the list
     // scrolls while the row is dragged.
     QPersistentModelIndex m_pressedRow;
+    bool m_pressedEmptySpace = false;
 };
 
 // Paints a row: icon, text over title line, and the menu icon at the right.

@@ -91,11 +91,19 @@ bool OVMultiActionListWidget::filterViewportEvent(QEvent *event)
     }
     case QEvent::MouseButtonPress: {
         const auto *press = static_cast<QMouseEvent *>(event);
-        if (itemAt(press->position().toPoint()))
+        m_pressedEmptySpace = !itemAt(press->position().toPoint());
+        if (!m_pressedEmptySpace)
             return false;
         resetCurrentToKey();
         return true;
     }
+    case QEvent::MouseMove:
+        // A press on empty space selects no row by dragging over one.
+        return m_pressedEmptySpace
+               && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    case QEvent::MouseButtonRelease:
+        m_pressedEmptySpace = false;
+        return false;
     default:
         return false;
     }
@@ -124,14 +132,9 @@ bool OVMultiActionListWidget::filterListEvent(QEvent *event)
     }
 }
 
-// A row of this list being dragged. A drop sent without a drag in progress
-// (no source known) counts when it carries the list's own row format.
 bool OVMultiActionListWidget::isOwnRowDrag(const QDropEvent *event) const
 {
-    const QMimeData *payload = event->mimeData();
-    if (!payload || !payload->hasFormat(model()->mimeTypes().value(0)))
-        return false;
-    return event->source() == this || !event->source();
+    return event->source() == this;
 }
 
 bool OVMultiActionListWidget::takeLibraryDrag(QEvent *event)
@@ -163,10 +166,11 @@ void OVMultiActionListWidget::dropLibraryAction(QDropEvent *event, QPoint viewpo
 
 void OVMultiActionListWidget::mousePressEvent(QMouseEvent *event)
 {
+    // Any button starts a row drag, so any press names its source.
+    QListWidgetItem *pressed = itemAt(event->position().toPoint());
+    m_pressedRow = pressed ? indexFromItem(pressed) : QModelIndex();
     if (event->button() == Qt::LeftButton) {
         m_pressPosition = event->position().toPoint();
-        QListWidgetItem *pressed = itemAt(m_pressPosition);
-        m_pressedRow = pressed ? indexFromItem(pressed) : QModelIndex();
         setCurrentItem(pressed);
     }
     QListWidget::mousePressEvent(event);
@@ -220,7 +224,9 @@ void OVMultiActionListWidget::onItemPressed(QListWidgetItem *item)
 // No row is current: the selection is the multi-action key itself.
 void OVMultiActionListWidget::resetCurrentToKey()
 {
-    setCurrentItem(nullptr);
+    // Set through the view, so that taking the focus later makes no row
+    // current behind the user's back.
+    setCurrentIndex(QModelIndex());
     clearSelection();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QWidgetAction>
 
 MenuAnswer::MenuAnswer(int entry) : m_entry(entry)
 {
@@ -19,7 +21,10 @@ void MenuAnswer::answerOpenMenu()
     Shown seen;
     const QList<QAction *> entries = menu->actions();
     for (QAction *action : entries) {
-        seen.texts.append(action->text());
+        const auto *entry = qobject_cast<QWidgetAction *>(action);
+        const auto *label = entry ? qobject_cast<QLabel *>(entry->defaultWidget()) : nullptr;
+        seen.texts.append(label ? label->text() : action->text());
+        seen.enabled.append(action->isEnabled());
         if (!action->icon().isNull() && action == menu->defaultAction())
             seen.marked = int(seen.texts.size() - 1);
     }

@@ -18,7 +18,8 @@ public:
 
     struct Shown
     {
-        QStringList texts; // separators as empty strings
+        QStringList texts; // separators as empty strings; a label entry's label
+        QList<bool> enabled;
         int marked = -1;   // position of the entry with the check mark
         int width = 0;
     };

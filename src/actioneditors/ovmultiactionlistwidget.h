@@ -11,6 +11,7 @@
 #include "OVCommon/src/ovdatatypes.h"
 
 class OVActionCanvasLabel;
+class QDragMoveEvent;
 class QDropEvent;
 class QMenu;
 class QMimeData;
@@ -94,8 +95,9 @@ private:
     void rebuildRows();
     bool filterViewportEvent(QEvent *event);
     bool filterListEvent(QEvent *event);
+    bool filterDrag(QDragMoveEvent *drag, bool ownRowsMayGo);
     bool isOwnRowDrag(const QDropEvent *event) const;
-    bool takeLibraryDrag(QEvent *event);
+    bool takeLibraryDrag(QDragMoveEvent *drag);
     void dropLibraryAction(QDropEvent *event, QPoint viewportPosition);
     void handleItemDragAndDrop(QDropEvent *event);
     int rowMoveTarget(int source, QPoint dropPosition) const;

@@ -66,15 +66,8 @@ bool OVMultiActionListWidget::filterViewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (isLibraryPayload(drag->mimeData()))
-            return takeLibraryDrag(event);
-        if (isOwnRowDrag(drag))
-            return false; // the item view shows where the row would go
-        drag->ignore();
-        return true;
-    }
+    case QEvent::DragMove:
+        return filterDrag(static_cast<QDragMoveEvent *>(event), true);
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (isLibraryPayload(drop->mimeData())) {
@@ -113,13 +106,8 @@ bool OVMultiActionListWidget::filterListEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (isLibraryPayload(drag->mimeData()))
-            return takeLibraryDrag(event);
-        drag->ignore();
-        return true;
-    }
+    case QEvent::DragMove:
+        return filterDrag(static_cast<QDragMoveEvent *>(event), false);
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (!isLibraryPayload(drop->mimeData()))
@@ -132,14 +120,26 @@ bool OVMultiActionListWidget::filterListEvent(QEvent *event)
     }
 }
 
+// Library actions are taken here; the list's own rows, where they may go,
+// are left to the item view, which shows where the row would land; any
+// other payload is refused.
+bool OVMultiActionListWidget::filterDrag(QDragMoveEvent *drag, bool ownRowsMayGo)
+{
+    if (isLibraryPayload(drag->mimeData()))
+        return takeLibraryDrag(drag);
+    if (ownRowsMayGo && isOwnRowDrag(drag))
+        return false;
+    drag->ignore();
+    return true;
+}
+
 bool OVMultiActionListWidget::isOwnRowDrag(const QDropEvent *event) const
 {
     return event->source() == this;
 }
 
-bool OVMultiActionListWidget::takeLibraryDrag(QEvent *event)
+bool OVMultiActionListWidget::takeLibraryDrag(QDragMoveEvent *drag)
 {
-    auto *drag = static_cast<QDragMoveEvent *>(event);
     if (boundKey() && draggedAction(*drag->mimeData()).SupportedInMultiActions)
         drag->acceptProposedAction();
     else

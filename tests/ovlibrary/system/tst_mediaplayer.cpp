@@ -308,7 +308,9 @@ void TestMediaPlayer::playsToTheEndAndAgain()
         QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), round, kWaitMs);
         QCOMPARE(stopped.last().at(0).toString(), kActionID);
         QCOMPARE(player.currentPlaybackState(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(heard.quietMs() >= 100, kWaitMs);
+        // The tone may reach the sink after the player has reported its end
+        // (on a busy machine): the quiet before it does not count.
+        QTRY_VERIFY_WITH_TIMEOUT(heard.loudMs() > 0 && heard.quietMs() >= 100, kWaitMs);
         QVERIFY2(heard.loudMs() >= kToneMs - 80 && heard.loudMs() <= kToneMs + 80,
                  qPrintable(QString::number(heard.loudMs())));
         QCOMPARE(silent.loudMs(), 0);

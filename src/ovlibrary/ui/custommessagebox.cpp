@@ -1,5 +1,7 @@
 #include "ovlibrary/ui/custommessagebox.h"
 
+#include <QAbstractButton>
+
 namespace {
 CustomMessageBox::Responder &responder()
 {
@@ -44,4 +46,19 @@ CustomMessageBox::Button CustomMessageBox::showWarning(LanguageUtilities *, QWid
                                                        Buttons buttons, Button defaultButton)
 {
     return show(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+CustomMessageBox::Button CustomMessageBox::showQuestion(LanguageUtilities *, QWidget *parent,
+                                                        const QString &title, const QString &text,
+                                                        Buttons buttons, Button defaultButton)
+{
+    if (responder())
+        return responder()(QMessageBox::Question, title, text) == QMessageBox::Yes
+            ? QMessageBox::Yes
+            : QMessageBox::No;
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.exec();
+    QAbstractButton *yes = box.button(QMessageBox::Yes);
+    return yes && box.clickedButton() == yes ? QMessageBox::Yes : QMessageBox::No;
 }

@@ -29,6 +29,12 @@ public:
                               const QString &text, Buttons buttons = QMessageBox::Ok,
                               Button defaultButton = QMessageBox::NoButton);
 
+    // Yes only when Yes was clicked: closing the box answers No.
+    static Button showQuestion(LanguageUtilities *language, QWidget *parent, const QString &title,
+                               const QString &text,
+                               Buttons buttons = QMessageBox::Yes | QMessageBox::No,
+                               Button defaultButton = QMessageBox::NoButton);
+
     // An empty responder shows real boxes again.
     static void setResponder(Responder responder);
 

@@ -1,12 +1,339 @@
 #include "profilepanel/ovprofilelistwidget.h"
 
+#include <QCursor>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "OVCommon/src/utilities.h"
+#include "devicecanvas/ovpages.h"
+
+namespace {
+
+// Its scenes are also buttons of the page bar, which follow the list.
+const QLatin1String kSceneBarModel("L6202L");
+
+const char kListStyleSheet[] =
+    "QListWidget { color: rgb(230, 230, 230); background-color: rgb(45, 45, 45);"
+    " border: none; padding: 0px; }"
+    "QScrollBar:vertical { max-width: 10px; background: rgb(41, 41, 41); }"
+    "QScrollBar::handle:vertical { min-height: 30px; background: rgb(80, 80, 80);"
+    " border-radius: 3px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+    " { background: rgb(80, 80, 80); }";
+
+const char kMenuStyleSheet[] =
+    "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
+    "QMenu::item { color: white; padding: 6px; }"
+    "QMenu::item:selected { background-color: rgb(0, 120, 255); }";
+
+void rebuildSceneBar()
+{
+    if (Utilities::getCurrentDevice() != kSceneBarModel)
+        return;
+    if (OVPages *pages = OVPages::GetInstance())
+        pages->UpdateChangJing();
+}
+
+} // namespace
+
 OVProfileListWidget::OVProfileListWidget(QWidget *parent)
     : QListWidget(parent), OVRegisteredInstance<OVProfileListWidget>(this)
 {
+    m_menu = new QMenu;
+    m_menu->setStyleSheet(QLatin1String(kMenuStyleSheet));
+    setLook();
+    installEventFilter(this);
+    viewport()->installEventFilter(this);
+    setItemDelegate(new OVProfileListWidgetItemDelegate(this));
+}
+
+OVProfileListWidget::~OVProfileListWidget()
+{
+    m_menu->clear();
+    m_menu->deleteLater();
+}
+
+void OVProfileListWidget::setLook()
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setIconSize(QSize(40, 40));
+    QPalette colours = palette();
+    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
+    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
+    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
+    setPalette(colours);
+    setAlternatingRowColors(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QLatin1String(kListStyleSheet));
+}
+
+// ---- Rows ----
+
+QListWidgetItem *OVProfileListWidget::addCustomItem(const QString &iconPath, const QString &name,
+                                                    const QString &appIdentifier)
+{
+    return insertCustomItem(count(), iconPath, name, appIdentifier);
+}
+
+QListWidgetItem *OVProfileListWidget::insertCustomItem(int row, const QString &iconPath,
+                                                       const QString &name,
+                                                       const QString &appIdentifier)
+{
+    auto *item = new QListWidgetItem;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(IconPathRole, iconPath);
+    item->setData(DisplayNameRole, name);
+    item->setData(AppIdentifierRole, appIdentifier);
+    if (width() >= 0)
+        item->setData(Qt::SizeHintRole, QSize(width(), m_rowHeight));
+    insertItem(row, item);
+    return item;
+}
+
+void OVProfileListWidget::setAppIdentifier(QListWidgetItem *item, const QString &identifier)
+{
+    if (!item)
+        return;
+    item->setData(AppIdentifierRole, identifier);
+    viewport()->update();
+}
+
+void OVProfileListWidget::editorTextChanged(QListWidgetItem *item, const QString &name)
+{
+    if (!item)
+        return;
+    emit sigProfileNameChanged(item, name);
+    rebuildSceneBar();
 }
 
 void OVProfileListWidget::traverseItems(QStringList &names) const
 {
     for (int row = 0; row < count(); ++row)
         names.append(item(row)->data(DisplayNameRole).toString());
+}
+
+void OVProfileListWidget::traverseItems(QString *names) const
+{
+    for (int row = 0; row < count(); ++row)
+        names[row] = item(row)->data(DisplayNameRole).toString();
+}
+
+// ---- Mouse and the row menu ----
+
+bool OVProfileListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != viewport())
+        return QListWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->source() != this) {
+            drop->ignore();
+            return true;
+        }
+        handleItemDragAndDrop(drop);
+        // Not a move for the item view: it would delete the dragged row.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        m_pressedEmptySpace = !itemAt(press->position().toPoint());
+        if (!m_pressedEmptySpace)
+            return false;
+        leaveNoRowCurrent();
+        return true;
+    }
+    case QEvent::MouseMove:
+        // A press on empty space selects no row by dragging over one.
+        return m_pressedEmptySpace
+               && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    case QEvent::MouseButtonRelease:
+        m_pressedEmptySpace = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void OVProfileListWidget::mousePressEvent(QMouseEvent *event)
+{
+    // Any button starts a row drag, so any press names its source.
+    QListWidgetItem *pressed = itemAt(event->position().toPoint());
+    m_pressedRow = pressed ? indexFromItem(pressed) : QModelIndex();
+    if (event->button() == Qt::LeftButton) {
+        m_pressPoint = event->position().toPoint();
+        setCurrentItem(pressed);
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void OVProfileListWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        showItemMenu(QCursor::pos());
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void OVProfileListWidget::showItemMenu(const QPoint &globalPos)
+{
+    m_menu->clear();
+    m_menu->addAction(Utilities::getCurrentLanguageSceneName("Rename", "重命名"), this,
+                      &OVProfileListWidget::onTriggeredRenameProfile);
+    m_menu->addAction(Utilities::getCurrentLanguageSceneName("Delete", "删除"), this,
+                      &OVProfileListWidget::onTriggeredDeleteProfile);
+    m_menu->addSeparator();
+    m_menu->addAction(Utilities::getCurrentLanguageSceneName("Export", "导出"), this,
+                      &OVProfileListWidget::onTriggeredExportProfile);
+    m_menu->exec(globalPos);
+}
+
+void OVProfileListWidget::onTriggeredRenameProfile()
+{
+    if (QListWidgetItem *current = currentItem())
+        editItem(current);
+}
+
+void OVProfileListWidget::onTriggeredDeleteProfile()
+{
+    emit sigRemoveProfile();
+}
+
+void OVProfileListWidget::onTriggeredExportProfile()
+{
+    emit sigExportProfile();
+}
+
+// Set through the view, so that taking the focus later makes no row
+// current behind the user's back.
+void OVProfileListWidget::leaveNoRowCurrent()
+{
+    setCurrentIndex(QModelIndex());
+    clearSelection();
+}
+
+// ---- Row moves ----
+
+void OVProfileListWidget::handleItemDragAndDrop(QDropEvent *event)
+{
+    if (count() < 2) {
+        leaveNoRowCurrent();
+        return;
+    }
+    const int from = m_pressedRow.isValid() ? m_pressedRow.row() : -1;
+    if (from < 0)
+        return;
+    const int to = moveTarget(from, event->position().toPoint());
+    if (to < 0)
+        return;
+    QListWidgetItem *moved = takeItem(from);
+    insertItem(to, moved);
+    emit sigProfileItemPositionChanged(from, to);
+    leaveNoRowCurrent();
+}
+
+int OVProfileListWidget::moveTarget(int from, QPoint dropPosition) const
+{
+    constexpr int kStays = -1;
+    const int half = m_rowHeight / 2;
+    QListWidgetItem *destination = itemAt(dropPosition);
+    if (!destination)
+        return count();
+    const int g = row(destination);
+    const int d = dropPosition.y() - visualItemRect(destination).top();
+    if (g == from)
+        return kStays;
+    if (g < from) {
+        if (g == 0)
+            return d < half ? 0 : 1;
+        if (g == from - 1)
+            return d < half ? g : kStays;
+        return d <= half ? g : g + 1;
+    }
+    if (d > half)
+        return g;
+    return g - 1 == from ? kStays : g - 1;
+}
+
+// ---- Delegate ----
+
+OVProfileListWidgetItemDelegate::OVProfileListWidgetItemDelegate(OVProfileListWidget *list)
+    : QStyledItemDelegate(list), m_list(list)
+{
+}
+
+void OVProfileListWidgetItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    const QRect r = option.rect;
+    const int middle = (r.top() + r.bottom()) / 2;
+    painter->save();
+    painter->setPen(QColor(230, 230, 230));
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                            | QPainter::SmoothPixmapTransform);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(r, QColor(0, 120, 255));
+    painter->drawPixmap(QRect(r.left() + 7, middle - 13, 28, 28),
+                        QPixmap(index.data(OVProfileListWidget::IconPathRole).toString()));
+    painter->drawText(r.adjusted(40, 0, -40, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                      index.data(OVProfileListWidget::DisplayNameRole).toString());
+    const QString identifier = index.data(OVProfileListWidget::AppIdentifierRole).toString();
+    if (!identifier.isEmpty()) {
+        const QPixmap mark = identifier == QLatin1String("*")
+            ? QPixmap(QStringLiteral(":/images/default.png"))
+            : Utilities::getApplicationIcon(identifier);
+        if (!mark.isNull())
+            painter->drawPixmap(QPoint(r.right() - 33, middle - 13),
+                                mark.scaled(28, 28, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation));
+    }
+    painter->restore();
+}
+
+QWidget *OVProfileListWidgetItemDelegate::createEditor(QWidget *parent,
+                                                       const QStyleOptionViewItem &,
+                                                       const QModelIndex &) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setStyleSheet(QStringLiteral(
+        "QLineEdit { color: rgb(230, 230, 230); background-color: rgb(45, 45, 45);"
+        " border: 1px solid rgb(230, 230, 230); }"));
+    return editor;
+}
+
+void OVProfileListWidgetItemDelegate::setEditorData(QWidget *editor,
+                                                    const QModelIndex &index) const
+{
+    auto *line = static_cast<QLineEdit *>(editor);
+    const QString name = index.data(OVProfileListWidget::DisplayNameRole).toString();
+    if (line->text() != name)
+        line->setText(name);
+}
+
+// An empty name keeps the old one; any other becomes the row's name.
+void OVProfileListWidgetItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                                   const QModelIndex &index) const
+{
+    const QString name = static_cast<QLineEdit *>(editor)->text();
+    if (name.isEmpty())
+        return;
+    model->setData(index, name, OVProfileListWidget::DisplayNameRole);
+    m_list->editorTextChanged(m_list->item(index.row()), name);
+}
+
+void OVProfileListWidgetItemDelegate::updateEditorGeometry(QWidget *editor,
+                                                           const QStyleOptionViewItem &option,
+                                                           const QModelIndex &) const
+{
+    editor->setGeometry(option.rect.adjusted(39, 0, -41, 0));
 }

@@ -220,6 +220,9 @@ public:
 signals:
     void sigImportProfile(const QString &deviceUUID,
                           const ProfileInformation &profileInformation);
+    // An import that had started could not be unpacked or registered;
+    // nothing of it is left behind.
+    void sigImportProfileFailed(const QString &archivePath);
     // The outcome of one exportProfile call.
     void sigExportProfile(const QString &targetPath, bool exported);
 

@@ -116,12 +116,13 @@ bool OVProfileManager::importProfile(const QString &archivePath)
 
     auto *job = new ZipManager(this);
     connect(job, &ZipManager::unPackageError, this,
-            [job, folderName, archivePath](const QString &error) {
+            [this, job, folderName, archivePath](const QString &error) {
                 qWarning().noquote() << "Profile archive not imported:" << archivePath << error;
                 discardImportedProfile(folderName);
+                emit sigImportProfileFailed(archivePath);
                 job->deleteLater();
             });
-    connect(job, &ZipManager::unPackageFinish, this, [this, job, folderName] {
+    connect(job, &ZipManager::unPackageFinish, this, [this, job, folderName, archivePath] {
         ProfileInformation information;
         if (registerImportedProfile(folderName, information)) {
             if (Utilities::getCurrentDevice() == information.deviceUUID)
@@ -129,6 +130,7 @@ bool OVProfileManager::importProfile(const QString &archivePath)
             Utilities::deleteFile(mainProfileFolderPath(folderName) + kTemporaryArchiveSuffix);
         } else {
             discardImportedProfile(folderName);
+            emit sigImportProfileFailed(archivePath);
         }
         job->deleteLater();
     });

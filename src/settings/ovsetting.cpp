@@ -1,11 +1,9 @@
 #include "settings/ovsetting.h"
 
-#include <QListWidgetItem>
 #include <QVBoxLayout>
 
 #include "ovlibrary/device/ovdevice.h"
 #include "profilepanel/ovprofileeditor.h"
-#include "profilepanel/ovprofilelistwidget.h"
 #include "profiles/ovprofilemanager.h"
 
 OVSetting::OVSetting(QWidget *parent)
@@ -14,8 +12,14 @@ OVSetting::OVSetting(QWidget *parent)
     m_profileEditor = new OVProfileEditor(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_profileEditor);
-    connect(m_profileEditor, &OVProfileEditor::sigRenameProfile, this,
-            &OVSetting::sigRenameProfile);
+    using Editor = OVProfileEditor;
+    connect(m_profileEditor, &Editor::sigRenameProfile, this, &OVSetting::sigRenameProfile);
+    connect(m_profileEditor, &Editor::sigCreateProfile, this, &OVSetting::sigCreateProfile);
+    connect(m_profileEditor, &Editor::sigProfileAppIdentifierChanged, this,
+            &OVSetting::sigProfileAppIdentifierChanged);
+    connect(m_profileEditor, &Editor::sigRemoveProfile, this, &OVSetting::sigRemoveProfile);
+    connect(m_profileEditor, &Editor::sigProfileItemPositionChanged, this,
+            &OVSetting::sigProfileItemPositionChanged);
 }
 
 void OVSetting::renameProfile(const ProfileInformation &information)
@@ -44,21 +48,12 @@ void OVSetting::openEditProfileWidget()
 
 void OVSetting::initEditProfileWidget(const QString &model)
 {
-    m_profileEditor->clearProfiles();
-    const QList<ProfileInformation> profiles =
-        OVProfileManager::instance()->getProfileInformationList(model);
-    for (const ProfileInformation &profile : profiles)
-        m_profileEditor->appendProfile(profile);
+    m_profileEditor->initProfileListWidget(model);
 }
 
 void OVSetting::updateProfileEditWidgetDisplay(const ProfileInformation &information, bool remove)
 {
-    if (remove) {
-        m_profileEditor->removeProfile(information);
-        return;
-    }
-    QListWidgetItem *item = m_profileEditor->appendProfile(information);
-    m_profileEditor->profileList()->setCurrentItem(item);
+    m_profileEditor->updateProfileListWidget(information, remove);
 }
 
 OVDevice *OVSetting::currentDevice() const

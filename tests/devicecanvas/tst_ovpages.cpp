@@ -233,7 +233,7 @@ void TestOVPages::makeScenes(int count)
         information.profilePath = profile.profilePath;
         information.deviceUUID = kSceneModel;
         information.name = QString("Scene %1").arg(i);
-        m_editor->appendProfile(information);
+        m_editor->addProfile(information);
     }
 }
 
@@ -310,7 +310,7 @@ void TestOVPages::addScene()
         ProfileInformation information;
         information.profileName = "added.ovProfile";
         information.name = "Added";
-        m_editor->appendProfile(information);
+        m_editor->addProfile(information);
     });
     bar.showandhideclick();
     bar.addProfile(); // closed row: nothing
@@ -396,7 +396,7 @@ void TestOVPages::manyProfiles()
         ProfileInformation information;
         information.profileName = QString("p%1.ovProfile").arg(i);
         information.name = QString("Scene %1").arg(i + 1);
-        m_editor->appendProfile(information);
+        m_editor->addProfile(information);
     }
     QStringList names;
     OVProfileListWidget::GetInstance()->traverseItems(names);

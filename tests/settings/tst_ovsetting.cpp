@@ -1,9 +1,11 @@
 // The settings window's profile editor page as the main window drives it.
 #include <QDir>
 #include <QListWidgetItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/ovcoreconfiguration.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "profilepanel/ovprofileeditor.h"
 #include "profilepanel/ovprofilelistwidget.h"
 #include "profiles/ovprofilemanager.h"
@@ -79,8 +81,15 @@ void TestOVSetting::editorAddsSelectsAndRemoves()
     QCOMPARE(listedFolders(settings), QStringList({"A.ovProfile", "B.ovProfile"}));
     QCOMPARE(settings.profileEditor()->profileList()->currentRow(), 1);
 
+    // The editor asks before it removes a row.
+    CustomMessageBox::setResponder([](QMessageBox::Icon, const QString &, const QString &) {
+        return QMessageBox::Yes;
+    });
+    QSignalSpy removed(&settings, &OVSetting::sigRemoveProfile);
     settings.updateProfileEditWidgetDisplay(a, true);
+    CustomMessageBox::setResponder({});
     QCOMPARE(listedFolders(settings), QStringList({"B.ovProfile"}));
+    QCOMPARE(removed.size(), 1);
     settings.updateProfileEditWidgetDisplay(a, true); // not listed: nothing
     QCOMPARE(listedFolders(settings), QStringList({"B.ovProfile"}));
 }

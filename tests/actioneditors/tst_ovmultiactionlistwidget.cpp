@@ -5,8 +5,6 @@
 // the action library makes them. Rows are moved by real drags: on a private
 // X server XTest holds the button from one row to another.
 #include <QClipboard>
-#include <QCursor>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -18,10 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
-#include <functional>
 #include <memory>
 
 #include "actioneditors/ovmultiactionlistwidget.h"
@@ -35,7 +31,7 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "testmain.h"
 #include "testsupport.h"
-#include "xtestpointer.h"
+#include "xtestdrag.h"
 #include "xvfbserver.h"
 
 using namespace KeySlotFixture;
@@ -684,34 +680,7 @@ void TestOVMultiActionListDragsOnX11::dragWithin(QWidget *widget, QPoint from, Q
 
 void TestOVMultiActionListDragsOnX11::drag(QObject *source, QPoint from, QPoint to)
 {
-    constexpr int kWait = 10000;
-    XTestPointer pointer;
-    QVERIFY(pointer.isOpen());
-    pointer.moveTo(from);
-    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), from, kWait);
-    // One step per timer tick: they go on inside the drag's own loop.
-    QList<std::function<void()>> steps{[&pointer] { pointer.pressLeft(); }};
-    constexpr int kMoves = 12;
-    for (int i = 1; i <= kMoves; ++i)
-        steps << [&pointer, at = from + (to - from) * i / kMoves] { pointer.moveTo(at); };
-    for (int i = 0; i < 4; ++i)
-        steps << [&pointer, to, i] { pointer.moveTo(to + QPoint(i % 2, 0)); };
-    steps << [&pointer, to] { pointer.moveTo(to); };
-    steps << [&pointer] { pointer.releaseLeft(); };
-    bool released = false;
-    steps << [&released] { released = true; };
-    QTimer ticks;
-    ticks.setInterval(20);
-    connect(&ticks, &QTimer::timeout, &ticks, [&] {
-        if (!steps.isEmpty())
-            steps.takeFirst()();
-    });
-    ticks.start();
-    // The drag object lives, as a child of the dragged widget, until the
-    // drop is over.
-    QTRY_VERIFY_WITH_TIMEOUT(released && !QGuiApplication::mouseButtons()
-                                 && !source->findChild<QDrag *>(),
-                             kWait);
+    QVERIFY(XTestDrag::drag(source, from, to));
 }
 
 void TestOVMultiActionListDragsOnX11::rowMoves_data()

@@ -170,6 +170,8 @@ void OVProfileEditor::initProfileListWidget(const QString &device)
     }
     Utilities::updateDisplayProfileList(edition, device, order);
     addProfile(shown);
+    // Set through the view: taking the focus later makes no row current.
+    m_list->setCurrentIndex(QModelIndex());
 }
 
 QListWidgetItem *OVProfileEditor::addProfile(const ProfileInformation &information)
@@ -251,7 +253,8 @@ void OVProfileEditor::takeRow(QListWidgetItem *item)
     const ProfileInformation information = m_profiles.take(item);
     emit sigRemoveProfile(information, m_profiles.isEmpty());
     delete item;
-    m_list->setCurrentItem(nullptr);
+    // Set through the view: taking the focus later makes no row current.
+    m_list->setCurrentIndex(QModelIndex());
 }
 
 void OVProfileEditor::onRemoveProfile()

@@ -248,6 +248,7 @@ void Orvane::loadProfiles()
     }
     profiles->importDefaultProfile();
     profiles->loadCurrentProfileData();
+    connect(profiles, &OVProfileManager::sigImportProfile, this, &Orvane::onImportProfile);
 }
 
 void Orvane::setUpPluginManager()

@@ -152,6 +152,8 @@ public slots:
     void onCreateProfile();
     void onRenameProfile(const ProfileInformation &information);
     void onRemoveProfile(const ProfileInformation &information);
+    // A profile archive of the current device was imported: switch to it.
+    void onImportProfile(const QString &device, const ProfileInformation &information);
     void onProfileAppIdentifierChanged(const ProfileInformation &information);
     void trySwitchingToDefaultScene(const QString &deviceModel);
     void onFrontApplicationChanged(const ProfileInformation &information);

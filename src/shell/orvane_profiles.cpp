@@ -127,6 +127,15 @@ void Orvane::onRemoveProfile(const ProfileInformation &information)
     store->deleteProfile(information.profileName);
 }
 
+void Orvane::onImportProfile(const QString &device, const ProfileInformation &information)
+{
+    onProfileChanged(information, true);
+    if (m_profilePanel)
+        m_profilePanel->onAddProfile(information);
+    if (OVSetting *settings = OVSetting::GetInstance())
+        settings->initEditProfileWidget(device);
+}
+
 void Orvane::onProfileAppIdentifierChanged(const ProfileInformation &information)
 {
     if (m_profilePanel)

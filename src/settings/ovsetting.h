@@ -7,10 +7,16 @@
 #include "ovlibrary/ovlibrarytypes.h"
 
 class OVDevice;
+class OVDeviceAddress;
+class OVProfileConfigurator;
 class OVProfileEditor;
+class QButtonGroup;
+class QStackedWidget;
+class QToolButton;
 
 // The settings window. Its pages come one by one; today it holds the
-// profile editor page.
+// Scene page (profile editor and application binding) and the network
+// address page of a networked keypad.
 class OVSetting : public QWidget, private OVRegisteredInstance<OVSetting>
 {
     Q_OBJECT
@@ -20,6 +26,8 @@ public:
     static OVSetting *GetInstance() { return registered(); }
 
     OVProfileEditor *profileEditor() const { return m_profileEditor; }
+    OVProfileConfigurator *profileConfigurator() const { return m_profileConfigurator; }
+    OVDeviceAddress *deviceAddress() const { return m_deviceAddress; }
     OVDevice *currentDevice() const;
     QString currentModel() const { return m_model; }
 
@@ -59,7 +67,16 @@ signals:
     void sigUpdateActionList(const QString &pluginsFolder, const QString &pluginName, bool add);
 
 private:
+    QWidget *buildScenePage();
+    QWidget *buildDeviceAddressPage();
+    void addPage(const char *key, const char *defaultText, QWidget *page);
+
+    QButtonGroup *m_pageButtons = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QToolButton *m_sceneButton = nullptr;
     OVProfileEditor *m_profileEditor = nullptr;
+    OVProfileConfigurator *m_profileConfigurator = nullptr;
+    OVDeviceAddress *m_deviceAddress = nullptr;
     // Held as a QObject so this header needs no device declaration.
     QPointer<QObject> m_device;
     QString m_model;

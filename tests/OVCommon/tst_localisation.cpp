@@ -64,7 +64,7 @@ const QStringList kAllKeys = {
     "Gateway_", "GatewayPlaceholderText", "General", "GetHotkeyToolTips", "GetInstallDirByExe",
     "GifDisplayMode", "GifFrameNumberToolTips", "GifLocation_", "GifPathPlaceholderText",
     "GifToolTips", "HaveNewVersion_", "HideItemBackground", "Hotkey_", "Icon", "IconLibrary",
-    "Image", "image", "ImageCropping", "ImportPluginTips", "ImportScene", "Include_",
+    "Image", "image", "ImageCropping", "ImportPluginTips", "ImportScene", "ImportSceneFailed", "Include_",
     "IncreaseVolume", "InfoBoard", "InstallationNotStarted", "InstallingPlugin",
     "InstallOrUpdatevMixPlugin", "InstallPlugin", "InvalidDownloadAddress", "IPAddress_",
     "IPPlaceholderText", "Italic", "KeyboardSetting", "Keypad", "KeystrokeMode", "Knob",

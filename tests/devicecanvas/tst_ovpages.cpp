@@ -95,6 +95,8 @@ void TestOVPages::init()
     m_panel = std::make_unique<OVDeviceProfileManageWidget>();
     m_settings = std::make_unique<OVSetting>();
     m_editor = m_settings->profileEditor();
+    // The scene tests list their own profiles, not the plain model's.
+    m_editor->clearProfileCache();
 }
 
 void TestOVPages::cleanup()

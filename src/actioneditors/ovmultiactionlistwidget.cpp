@@ -81,11 +81,12 @@ QString OVMultiActionListWidget::rowText(const QString &category, const QString 
 }
 
 OVMultiActionListWidget::OVMultiActionListWidget(QWidget *parent)
-    : QListWidget(parent)
+    : OVRowDragListWidget(parent)
 {
     m_menu = new QMenu;
     m_menu->clear();
-    setLook();
+    m_menu->setStyleSheet(QLatin1String(kMenuStyleSheet));
+    setRowListLook(QLatin1String(kListStyleSheet));
     installEventFilter(this);
     viewport()->installEventFilter(this);
     setItemDelegate(new OVMultiActionListWidgetItemDelegate(this));
@@ -98,26 +99,6 @@ OVMultiActionListWidget::~OVMultiActionListWidget()
 {
     m_menu->clear();
     m_menu->deleteLater();
-}
-
-void OVMultiActionListWidget::setLook()
-{
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setIconSize(QSize(40, 40));
-    QPalette colours = palette();
-    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
-    setPalette(colours);
-    setAlternatingRowColors(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QLatin1String(kListStyleSheet));
-    m_menu->setStyleSheet(QLatin1String(kMenuStyleSheet));
 }
 
 OVActionCanvasLabel *OVMultiActionListWidget::boundKey() const
@@ -168,7 +149,7 @@ void OVMultiActionListWidget::rebuildRows()
         }
         addCustomItemWidget(iconPath, text, title);
     }
-    resetCurrentToKey();
+    leaveNoRowCurrent();
 }
 
 QListWidgetItem *OVMultiActionListWidget::addCustomItemWidget(const QString &iconPath,

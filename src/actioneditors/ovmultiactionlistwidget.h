@@ -2,13 +2,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QListWidget>
-#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include "OVCommon/src/ovdatatypes.h"
+#include "widgets/ovrowdraglistwidget.h"
 
 class OVActionCanvasLabel;
 class QDragMoveEvent;
@@ -21,7 +20,7 @@ class QMimeData;
 // every change is written back to the key at once, which saves its page.
 // Items come from actions dragged out of the action library and from
 // copies on the clipboard; rows move by dragging, and go with Delete.
-class OVMultiActionListWidget : public QListWidget
+class OVMultiActionListWidget : public OVRowDragListWidget
 {
     Q_OBJECT
 
@@ -80,8 +79,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveDroppedRow(QDropEvent *event) override { handleItemDragAndDrop(event); }
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -91,12 +90,9 @@ private slots:
 private:
     OVActionCanvasLabel *boundKey() const;
     QString keyUUID() const;
-    void setLook();
     void rebuildRows();
     bool filterViewportEvent(QEvent *event);
     bool filterListEvent(QEvent *event);
-    bool filterDrag(QDragMoveEvent *drag, bool ownRowsMayGo);
-    bool isOwnRowDrag(const QDropEvent *event) const;
     bool takeLibraryDrag(QDragMoveEvent *drag);
     void dropLibraryAction(QDropEvent *event, QPoint viewportPosition);
     void handleItemDragAndDrop(QDropEvent *event);
@@ -105,7 +101,6 @@ private:
     void addMenuEntry(const QString &key, const QString &defaultText, bool enabled,
                       void (OVMultiActionListWidget::*operation)());
     void fillMenu(bool onRow);
-    void resetCurrentToKey();
     // The state object at `state`; empty when the index lies outside `states`.
     static QJsonObject stateAt(const QJsonArray &states, int state);
     // Category and name joined by the full-width colon.
@@ -114,11 +109,6 @@ private:
     QMenu *m_menu = nullptr;
     QPointer<QObject> m_key;
     int m_rowHeight = kRowHeight;
-    QPoint m_pressPosition;
-    // The row pressed there: the source of a row move, even when the list
-    // scrolls while the row is dragged.
-    QPersistentModelIndex m_pressedRow;
-    bool m_pressedEmptySpace = false;
 };
 
 // Paints a row: icon, text over title line, and the menu icon at the right.

@@ -61,53 +61,43 @@ bool OVMultiActionListWidget::eventFilter(QObject *watched, QEvent *event)
     return QListWidget::eventFilter(watched, event);
 }
 
-// True when the event was handled here and goes no further.
+// True when the event was handled here and goes no further. Actions from
+// the library land on rows too; the list's own rows move.
 bool OVMultiActionListWidget::filterViewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return filterDrag(static_cast<QDragMoveEvent *>(event), true);
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (isLibraryPayload(drag->mimeData()))
+            return takeLibraryDrag(drag);
+        break;
+    }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (isLibraryPayload(drop->mimeData())) {
             dropLibraryAction(drop, drop->position().toPoint());
-        } else if (isOwnRowDrag(drop)) {
-            handleItemDragAndDrop(drop);
-            // Not a move for the item view: it would delete the dragged row.
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
-        } else {
-            drop->ignore();
+            return true;
         }
-        return true;
+        break;
     }
-    case QEvent::MouseButtonPress: {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        m_pressedEmptySpace = !itemAt(press->position().toPoint());
-        if (!m_pressedEmptySpace)
-            return false;
-        resetCurrentToKey();
-        return true;
-    }
-    case QEvent::MouseMove:
-        // A press on empty space selects no row by dragging over one.
-        return m_pressedEmptySpace
-               && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
-    case QEvent::MouseButtonRelease:
-        m_pressedEmptySpace = false;
-        return false;
     default:
-        return false;
+        break;
     }
+    return filterItemAreaEvent(event);
 }
 
 bool OVMultiActionListWidget::filterListEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return filterDrag(static_cast<QDragMoveEvent *>(event), false);
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (isLibraryPayload(drag->mimeData()))
+            return takeLibraryDrag(drag);
+        drag->ignore();
+        return true;
+    }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (!isLibraryPayload(drop->mimeData()))
@@ -118,24 +108,6 @@ bool OVMultiActionListWidget::filterListEvent(QEvent *event)
     default:
         return false;
     }
-}
-
-// Library actions are taken here; the list's own rows, where they may go,
-// are left to the item view, which shows where the row would land; any
-// other payload is refused.
-bool OVMultiActionListWidget::filterDrag(QDragMoveEvent *drag, bool ownRowsMayGo)
-{
-    if (isLibraryPayload(drag->mimeData()))
-        return takeLibraryDrag(drag);
-    if (ownRowsMayGo && isOwnRowDrag(drag))
-        return false;
-    drag->ignore();
-    return true;
-}
-
-bool OVMultiActionListWidget::isOwnRowDrag(const QDropEvent *event) const
-{
-    return event->source() == this;
 }
 
 bool OVMultiActionListWidget::takeLibraryDrag(QDragMoveEvent *drag)
@@ -162,18 +134,6 @@ void OVMultiActionListWidget::dropLibraryAction(QDropEvent *event, QPoint viewpo
     plugin.pluginName = payload->property("ovPluginName").toString();
     addMultiActionItem(plugin, action, viewportPosition);
     event->acceptProposedAction();
-}
-
-void OVMultiActionListWidget::mousePressEvent(QMouseEvent *event)
-{
-    // Any button starts a row drag, so any press names its source.
-    QListWidgetItem *pressed = itemAt(event->position().toPoint());
-    m_pressedRow = pressed ? indexFromItem(pressed) : QModelIndex();
-    if (event->button() == Qt::LeftButton) {
-        m_pressPosition = event->position().toPoint();
-        setCurrentItem(pressed);
-    }
-    QListWidget::mousePressEvent(event);
 }
 
 void OVMultiActionListWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -221,24 +181,15 @@ void OVMultiActionListWidget::onItemPressed(QListWidgetItem *item)
     emit sigMultiActionCurrentItemChanged(index, getItemActionUUID(index));
 }
 
-// No row is current: the selection is the multi-action key itself.
-void OVMultiActionListWidget::resetCurrentToKey()
-{
-    // Set through the view, so that taking the focus later makes no row
-    // current behind the user's back.
-    setCurrentIndex(QModelIndex());
-    clearSelection();
-}
-
 // ---- Row moves ----
 
 void OVMultiActionListWidget::handleItemDragAndDrop(QDropEvent *event)
 {
     if (count() < 2) {
-        resetCurrentToKey();
+        leaveNoRowCurrent();
         return;
     }
-    const int source = m_pressedRow.isValid() ? m_pressedRow.row() : -1;
+    const int source = pressedRow();
     if (source < 0)
         return;
     const int to = rowMoveTarget(source, event->position().toPoint());
@@ -247,7 +198,7 @@ void OVMultiActionListWidget::handleItemDragAndDrop(QDropEvent *event)
     QListWidgetItem *moved = takeItem(source);
     insertItem(to > source ? to - 1 : to, moved);
     swapMultiActionItemData(source, to);
-    resetCurrentToKey();
+    leaveNoRowCurrent();
 }
 
 // The index of the row that the moved row goes before (the number of rows
@@ -280,7 +231,7 @@ void OVMultiActionListWidget::onTriggeredDeleteItemAction()
     const int index = row(current);
     removeMultiActionItemData(index);
     delete takeItem(index);
-    resetCurrentToKey();
+    leaveNoRowCurrent();
 }
 
 void OVMultiActionListWidget::onTriggeredCopyItemAction()

@@ -40,11 +40,11 @@ void rebuildSceneBar()
 } // namespace
 
 OVProfileListWidget::OVProfileListWidget(QWidget *parent)
-    : QListWidget(parent), OVRegisteredInstance<OVProfileListWidget>(this)
+    : OVRowDragListWidget(parent), OVRegisteredInstance<OVProfileListWidget>(this)
 {
     m_menu = new QMenu;
     m_menu->setStyleSheet(QLatin1String(kMenuStyleSheet));
-    setLook();
+    setRowListLook(QLatin1String(kListStyleSheet));
     installEventFilter(this);
     viewport()->installEventFilter(this);
     setItemDelegate(new OVProfileListWidgetItemDelegate(this));
@@ -54,25 +54,6 @@ OVProfileListWidget::~OVProfileListWidget()
 {
     m_menu->clear();
     m_menu->deleteLater();
-}
-
-void OVProfileListWidget::setLook()
-{
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setIconSize(QSize(40, 40));
-    QPalette colours = palette();
-    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
-    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
-    setPalette(colours);
-    setAlternatingRowColors(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QLatin1String(kListStyleSheet));
 }
 
 // ---- Rows ----
@@ -130,51 +111,9 @@ void OVProfileListWidget::traverseItems(QString *names) const
 
 bool OVProfileListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != viewport())
-        return QListWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->source() != this) {
-            drop->ignore();
-            return true;
-        }
-        handleItemDragAndDrop(drop);
-        // Not a move for the item view: it would delete the dragged row.
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
+    if (watched == viewport() && filterItemAreaEvent(event))
         return true;
-    }
-    case QEvent::MouseButtonPress: {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        m_pressedEmptySpace = !itemAt(press->position().toPoint());
-        if (!m_pressedEmptySpace)
-            return false;
-        leaveNoRowCurrent();
-        return true;
-    }
-    case QEvent::MouseMove:
-        // A press on empty space selects no row by dragging over one.
-        return m_pressedEmptySpace
-               && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
-    case QEvent::MouseButtonRelease:
-        m_pressedEmptySpace = false;
-        return false;
-    default:
-        return false;
-    }
-}
-
-void OVProfileListWidget::mousePressEvent(QMouseEvent *event)
-{
-    // Any button starts a row drag, so any press names its source.
-    QListWidgetItem *pressed = itemAt(event->position().toPoint());
-    m_pressedRow = pressed ? indexFromItem(pressed) : QModelIndex();
-    if (event->button() == Qt::LeftButton) {
-        m_pressPoint = event->position().toPoint();
-        setCurrentItem(pressed);
-    }
-    QListWidget::mousePressEvent(event);
+    return QListWidget::eventFilter(watched, event);
 }
 
 void OVProfileListWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -213,14 +152,6 @@ void OVProfileListWidget::onTriggeredExportProfile()
     emit sigExportProfile();
 }
 
-// Set through the view, so that taking the focus later makes no row
-// current behind the user's back.
-void OVProfileListWidget::leaveNoRowCurrent()
-{
-    setCurrentIndex(QModelIndex());
-    clearSelection();
-}
-
 // ---- Row moves ----
 
 void OVProfileListWidget::handleItemDragAndDrop(QDropEvent *event)
@@ -229,7 +160,7 @@ void OVProfileListWidget::handleItemDragAndDrop(QDropEvent *event)
         leaveNoRowCurrent();
         return;
     }
-    const int from = m_pressedRow.isValid() ? m_pressedRow.row() : -1;
+    const int from = pressedRow();
     if (from < 0)
         return;
     const int to = moveTarget(from, event->position().toPoint());

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QListWidget>
-#include <QPersistentModelIndex>
-#include <QPoint>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
 #include "OVCommon/src/ovregisteredinstance.h"
+#include "widgets/ovrowdraglistwidget.h"
 
 class QDropEvent;
 class QMenu;
@@ -16,7 +14,8 @@ class QMenu;
 // Rows move by dragging and are renamed in place; the row menu offers
 // Rename, Delete and Export. The list reports what the user did and leaves
 // the profiles themselves to the editor.
-class OVProfileListWidget : public QListWidget, private OVRegisteredInstance<OVProfileListWidget>
+class OVProfileListWidget : public OVRowDragListWidget,
+                            private OVRegisteredInstance<OVProfileListWidget>
 {
     Q_OBJECT
 public:
@@ -60,23 +59,16 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveDroppedRow(QDropEvent *event) override { handleItemDragAndDrop(event); }
 
 private:
-    void setLook();
     // The position the dragged row is to take once it is taken out, or -1
     // when it stays.
     int moveTarget(int from, QPoint dropPosition) const;
-    void leaveNoRowCurrent();
 
     QMenu *m_menu = nullptr;
     int m_rowHeight = kRowHeight;
-    QPoint m_pressPoint;
-    // The row pressed there, the source of a row move even when the list
-    // scrolls while the row is dragged.
-    QPersistentModelIndex m_pressedRow;
-    bool m_pressedEmptySpace = false;
 };
 
 // Paints a scene row and edits its name in place.

@@ -163,14 +163,7 @@ QListWidgetItem *OVMultiActionListWidget::insertCustomItemWidget(int row, const 
                                                                  const QString &text,
                                                                  const QString &title)
 {
-    auto *item = new QListWidgetItem;
-    item->setData(Qt::SizeHintRole, QSize(width(), m_rowHeight));
-    item->setData(IconPathRole, iconPath);
-    item->setData(TextRole, text);
-    item->setData(TitleRole, title);
-    item->setData(MenuIconRole, kMenuIcon);
-    insertItem(row, item);
-    return item;
+    return insertRowWithData(row, {iconPath, text, title, kMenuIcon});
 }
 
 void OVMultiActionListWidget::setMultiActionTitle(const QString &title, int row)

@@ -31,7 +31,6 @@ public:
         TitleRole = Qt::UserRole + 3,
         MenuIconRole = Qt::UserRole + 4,
     };
-    static constexpr int kRowHeight = 40;
 
     explicit OVMultiActionListWidget(QWidget *parent = nullptr);
     ~OVMultiActionListWidget() override;
@@ -108,7 +107,6 @@ private:
 
     QMenu *m_menu = nullptr;
     QPointer<QObject> m_key;
-    int m_rowHeight = kRowHeight;
 };
 
 // Paints a row: icon, text over title line, and the menu icon at the right.

@@ -68,14 +68,8 @@ QListWidgetItem *OVProfileListWidget::insertCustomItem(int row, const QString &i
                                                        const QString &name,
                                                        const QString &appIdentifier)
 {
-    auto *item = new QListWidgetItem;
+    QListWidgetItem *item = insertRowWithData(row, {iconPath, name, appIdentifier});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setData(IconPathRole, iconPath);
-    item->setData(DisplayNameRole, name);
-    item->setData(AppIdentifierRole, appIdentifier);
-    if (width() >= 0)
-        item->setData(Qt::SizeHintRole, QSize(width(), m_rowHeight));
-    insertItem(row, item);
     return item;
 }
 
@@ -175,7 +169,7 @@ void OVProfileListWidget::handleItemDragAndDrop(QDropEvent *event)
 int OVProfileListWidget::moveTarget(int from, QPoint dropPosition) const
 {
     constexpr int kStays = -1;
-    const int half = m_rowHeight / 2;
+    const int half = kRowHeight / 2;
     QListWidgetItem *destination = itemAt(dropPosition);
     if (!destination)
         return count();

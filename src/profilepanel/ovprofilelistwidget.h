@@ -22,7 +22,6 @@ public:
     static constexpr int IconPathRole = Qt::UserRole + 1;
     static constexpr int DisplayNameRole = Qt::UserRole + 2;
     static constexpr int AppIdentifierRole = Qt::UserRole + 3;
-    static constexpr int kRowHeight = 40;
 
     explicit OVProfileListWidget(QWidget *parent = nullptr);
     ~OVProfileListWidget() override;
@@ -68,7 +67,6 @@ private:
     int moveTarget(int from, QPoint dropPosition) const;
 
     QMenu *m_menu = nullptr;
-    int m_rowHeight = kRowHeight;
 };
 
 // Paints a scene row and edits its name in place.

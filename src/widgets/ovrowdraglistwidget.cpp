@@ -9,6 +9,17 @@ OVRowDragListWidget::OVRowDragListWidget(QWidget *parent)
 {
 }
 
+QListWidgetItem *OVRowDragListWidget::insertRowWithData(int row, const QStringList &data)
+{
+    auto *item = new QListWidgetItem;
+    if (width() >= 0)
+        item->setData(Qt::SizeHintRole, QSize(width(), kRowHeight));
+    for (int i = 0; i < data.size(); ++i)
+        item->setData(Qt::UserRole + 1 + i, data.at(i));
+    insertItem(row, item);
+    return item;
+}
+
 void OVRowDragListWidget::setRowListLook(const QString &styleSheet)
 {
     setDragEnabled(true);

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QStringList>
 
 class QDropEvent;
 
@@ -14,9 +15,14 @@ class OVRowDragListWidget : public QListWidget
     Q_OBJECT
 
 public:
+    static constexpr int kRowHeight = 40;
+
     explicit OVRowDragListWidget(QWidget *parent = nullptr);
 
 protected:
+    // A row of the list's width and kRowHeight inserted at `row`, holding
+    // `data` in Qt::UserRole + 1, + 2, ... in order.
+    QListWidgetItem *insertRowWithData(int row, const QStringList &data);
     // Drag and drop of rows, the dark palette and scrolling, and `styleSheet`.
     void setRowListLook(const QString &styleSheet);
     // The item area's presses, moves, row drags and drops; true when the

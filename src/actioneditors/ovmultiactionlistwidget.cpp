@@ -275,11 +275,7 @@ void OVMultiActionListWidgetItemDelegate::paint(QPainter *painter,
     const QRect r = option.rect;
     const int middle = (r.top() + r.bottom()) / 2;
     painter->save();
-    painter->setPen(QColor(230, 230, 230));
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                            | QPainter::SmoothPixmapTransform);
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(r, QColor(0, 120, 255));
+    OVRowDragListWidget::paintRowBackground(painter, option);
     painter->drawPixmap(QRect(r.left() + 11, middle - 9, 20, 20),
                         QPixmap(index.data(List::IconPathRole).toString()));
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;

@@ -90,8 +90,8 @@ private:
     OVActionCanvasLabel *boundKey() const;
     QString keyUUID() const;
     void rebuildRows();
-    bool filterViewportEvent(QEvent *event);
-    bool filterListEvent(QEvent *event);
+    bool takeLibraryEvent(QEvent *event, bool onItemArea);
+    static bool refuseOtherDrags(QEvent *event);
     bool takeLibraryDrag(QDragMoveEvent *drag);
     void dropLibraryAction(QDropEvent *event, QPoint viewportPosition);
     void handleItemDragAndDrop(QDropEvent *event);

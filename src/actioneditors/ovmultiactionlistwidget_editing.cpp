@@ -54,60 +54,43 @@ const QMimeData *clipboardPayload()
 
 bool OVMultiActionListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == viewport() && filterViewportEvent(event))
+    if (watched == viewport() && (takeLibraryEvent(event, true) || filterItemAreaEvent(event)))
         return true;
-    if (watched == this && filterListEvent(event))
+    if (watched == this && (takeLibraryEvent(event, false) || refuseOtherDrags(event)))
         return true;
     return QListWidget::eventFilter(watched, event);
 }
 
-// True when the event was handled here and goes no further. Actions from
-// the library land on rows too; the list's own rows move.
-bool OVMultiActionListWidget::filterViewportEvent(QEvent *event)
+// Actions dragged from the library, over the item area or the list itself
+// (whose points are mapped into the item area). True when the event was
+// one of them and is handled here.
+bool OVMultiActionListWidget::takeLibraryEvent(QEvent *event, bool onItemArea)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (isLibraryPayload(drag->mimeData()))
-            return takeLibraryDrag(drag);
-        break;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (isLibraryPayload(drop->mimeData())) {
-            dropLibraryAction(drop, drop->position().toPoint());
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return filterItemAreaEvent(event);
-}
-
-bool OVMultiActionListWidget::filterListEvent(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (isLibraryPayload(drag->mimeData()))
-            return takeLibraryDrag(drag);
-        drag->ignore();
-        return true;
+        return isLibraryPayload(drag->mimeData()) && takeLibraryDrag(drag);
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (!isLibraryPayload(drop->mimeData()))
             return false;
-        dropLibraryAction(drop, viewport()->mapFrom(this, drop->position().toPoint()));
+        const QPoint at = drop->position().toPoint();
+        dropLibraryAction(drop, onItemArea ? at : viewport()->mapFrom(this, at));
         return true;
     }
     default:
         return false;
     }
+}
+
+bool OVMultiActionListWidget::refuseOtherDrags(QEvent *event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove)
+        return false;
+    event->ignore();
+    return true;
 }
 
 bool OVMultiActionListWidget::takeLibraryDrag(QDragMoveEvent *drag)

@@ -202,11 +202,7 @@ void OVProfileListWidgetItemDelegate::paint(QPainter *painter, const QStyleOptio
     const QRect r = option.rect;
     const int middle = (r.top() + r.bottom()) / 2;
     painter->save();
-    painter->setPen(QColor(230, 230, 230));
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                            | QPainter::SmoothPixmapTransform);
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(r, QColor(0, 120, 255));
+    OVRowDragListWidget::paintRowBackground(painter, option);
     painter->drawPixmap(QRect(r.left() + 7, middle - 13, 28, 28),
                         QPixmap(index.data(OVProfileListWidget::IconPathRole).toString()));
     painter->drawText(r.adjusted(40, 0, -40, 0),

@@ -92,7 +92,6 @@ QWidget *OVSetting::buildScenePage()
 
     m_profileConfigurator = new OVProfileConfigurator;
     m_profileConfigurator->setFixedWidth(384);
-    m_profileConfigurator->initAppIdentifier(UtilitiesMac::getAllRunningUIProcessInfo());
     m_profileConfigurator->showSelectProfileTips();
     using Configurator = OVProfileConfigurator;
     connect(m_profileEditor, &Editor::sigSelectItem, m_profileConfigurator,
@@ -156,6 +155,17 @@ void OVSetting::initEditProfileWidget(const QString &model)
 void OVSetting::updateProfileEditWidgetDisplay(const ProfileInformation &information, bool remove)
 {
     m_profileEditor->updateProfileListWidget(information, remove);
+}
+
+// The running applications are read when the window is first shown, not
+// while the program starts: that walks every process and desktop entry.
+void OVSetting::showEvent(QShowEvent *event)
+{
+    if (!m_runningApplicationsListed) {
+        m_runningApplicationsListed = true;
+        m_profileConfigurator->initAppIdentifier(UtilitiesMac::getAllRunningUIProcessInfo());
+    }
+    QWidget::showEvent(event);
 }
 
 OVDevice *OVSetting::currentDevice() const

@@ -66,6 +66,9 @@ signals:
     void sigUpdateDeviceBrightnessDisplay();
     void sigUpdateActionList(const QString &pluginsFolder, const QString &pluginName, bool add);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildScenePage();
     QWidget *buildDeviceAddressPage();
@@ -77,6 +80,7 @@ private:
     OVProfileEditor *m_profileEditor = nullptr;
     OVProfileConfigurator *m_profileConfigurator = nullptr;
     OVDeviceAddress *m_deviceAddress = nullptr;
+    bool m_runningApplicationsListed = false;
     // Held as a QObject so this header needs no device declaration.
     QPointer<QObject> m_device;
     QString m_model;

@@ -3,10 +3,21 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 OVRowDragListWidget::OVRowDragListWidget(QWidget *parent)
     : QListWidget(parent)
 {
+}
+
+void OVRowDragListWidget::paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    painter->setPen(QColor(230, 230, 230));
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                            | QPainter::SmoothPixmapTransform);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, QColor(0, 120, 255));
 }
 
 QListWidgetItem *OVRowDragListWidget::insertRowWithData(int row, const QStringList &data)

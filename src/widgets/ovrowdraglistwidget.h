@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QDropEvent;
+class QPainter;
+class QStyleOptionViewItem;
 
 // A dark list whose rows the user reorders by dragging them. Rows of this
 // list dropped on its item area go to moveDroppedRow(); a press on empty
@@ -18,6 +20,11 @@ public:
     static constexpr int kRowHeight = 40;
 
     explicit OVRowDragListWidget(QWidget *parent = nullptr);
+
+    // What every row's painting starts with: the light pen, smooth drawing
+    // and the blue of a selected row. The caller saves and restores the
+    // painter.
+    static void paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option);
 
 protected:
     // A row of the list's width and kRowHeight inserted at `row`, holding

@@ -210,15 +210,27 @@ void OVProfileListWidgetItemDelegate::paint(QPainter *painter, const QStyleOptio
                       index.data(OVProfileListWidget::DisplayNameRole).toString());
     const QString identifier = index.data(OVProfileListWidget::AppIdentifierRole).toString();
     if (!identifier.isEmpty()) {
-        const QPixmap mark = identifier == QLatin1String("*")
-            ? QPixmap(QStringLiteral(":/images/default.png"))
-            : Utilities::getApplicationIcon(identifier);
+        const QPixmap mark = bindingMark(identifier);
         if (!mark.isNull())
-            painter->drawPixmap(QPoint(r.right() - 33, middle - 13),
-                                mark.scaled(28, 28, Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation));
+            painter->drawPixmap(QPoint(r.right() - 33, middle - 13), mark);
     }
     painter->restore();
+}
+
+// Looked up once per identifier: finding an application's icon asks the
+// file type database, too slow for every repaint.
+QPixmap OVProfileListWidgetItemDelegate::bindingMark(const QString &identifier) const
+{
+    auto known = m_marks.constFind(identifier);
+    if (known != m_marks.constEnd())
+        return known.value();
+    QPixmap mark = identifier == QLatin1String("*")
+        ? QPixmap(QStringLiteral(":/images/default.png"))
+        : Utilities::getApplicationIcon(identifier);
+    if (!mark.isNull())
+        mark = mark.scaled(28, 28, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_marks.insert(identifier, mark);
+    return mark;
 }
 
 QWidget *OVProfileListWidgetItemDelegate::createEditor(QWidget *parent,

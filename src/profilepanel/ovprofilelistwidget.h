@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include "OVCommon/src/ovregisteredinstance.h"
@@ -87,5 +89,8 @@ public:
                               const QModelIndex &index) const override;
 
 private:
+    QPixmap bindingMark(const QString &identifier) const;
+
     OVProfileListWidget *m_list;
+    mutable QHash<QString, QPixmap> m_marks;
 };

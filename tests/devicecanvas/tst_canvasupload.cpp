@@ -24,6 +24,8 @@
 #include "core/ovcoreconfiguration.h"
 #include "settings/ovdeviceaddress.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/plugins/ovpluginserver.h"
 #include "profiles/ovprofilemanager.h"
 #include "ovlibrary/system/ovtcpserver.h"
 #include "testhttpsserver.h"
@@ -90,6 +92,7 @@ class TestCanvasUpload : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -142,6 +145,16 @@ void TestCanvasUpload::init()
     m_boxes.clear();
     Utilities::saveCurrentDevice(kQ54);
     QFile::remove(OVDeviceAddress::filePath());
+}
+
+// The singletons go while the application still runs: torn down among the
+// program's statics, after it, they crashed the program now and then.
+void TestCanvasUpload::cleanupTestCase()
+{
+    CustomMessageBox::setResponder({});
+    OVProfileManager::release();
+    OVPluginManager::release();
+    OVPluginServer::release();
 }
 
 void TestCanvasUpload::cleanup()

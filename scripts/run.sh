@@ -24,3 +24,8 @@ fi
 keypad=$!
 trap 'kill "$keypad" 2>/dev/null || true; wait "$keypad" 2>/dev/null || true' EXIT
 "$root/build/bin/Orvane" "$@"
+# A language change or data reset restarts the program as a new process:
+# the keypad stays as long as any instance of it runs.
+while pgrep -f "^$root/build/bin/Orvane( |\$)" >/dev/null; do
+  sleep 1
+done

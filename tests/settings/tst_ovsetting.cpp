@@ -1,10 +1,19 @@
-// The settings window's profile editor page as the main window drives it.
+// The settings window: its pages, the General page and the profile editor
+// page as the main window drives it.
+#include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QLabel>
 #include <QListWidgetItem>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "core/ovcoreconfiguration.h"
+#include "orvanebuildconfig.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "profilepanel/ovprofileeditor.h"
 #include "profilepanel/ovprofilelistwidget.h"
@@ -39,6 +48,14 @@ private slots:
     void editorFollowsTheModelInDisplayOrder();
     void editorAddsSelectsAndRemoves();
     void openingShowsTheWindow();
+    void onePageAtATime();
+    void languagesOfTheEdition_data();
+    void languagesOfTheEdition();
+    void switchingLanguageSavesThenAsksThenRestarts();
+    void resetNeedsOk_data();
+    void resetNeedsOk();
+    void onlyADoubleClickOnTheVersionOpensTheLog();
+    void pluginsPageRefusesDrops();
 };
 
 void TestOVSetting::init()
@@ -50,6 +67,8 @@ void TestOVSetting::init()
 
 void TestOVSetting::cleanup()
 {
+    CustomMessageBox::setResponder({});
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
     OVProfileManager::release();
     clearDataFolder();
 }
@@ -96,10 +115,168 @@ void TestOVSetting::editorAddsSelectsAndRemoves()
 
 void TestOVSetting::openingShowsTheWindow()
 {
+    QVERIFY(!OVSetting::GetInstance());
     OVSetting settings;
+    QCOMPARE(OVSetting::GetInstance(), &settings);
     settings.openEditProfileWidget();
     QVERIFY(settings.isVisible());
     QVERIFY(settings.profileEditor()->isVisible());
+    QVERIFY(settings.pageButton(OVSetting::ScenePage)->isChecked());
+}
+
+namespace {
+QList<OVSetting::Page> checkedPages(const OVSetting &settings)
+{
+    QList<OVSetting::Page> checked;
+    for (int page = 0; page < OVSetting::PageCount; ++page) {
+        const auto which = OVSetting::Page(page);
+        if (settings.pageButton(which)->isChecked()) {
+            checked << which;
+            if (settings.page(which)->isHidden())
+                checked << OVSetting::PageCount; // checked but not shown
+        } else if (!settings.page(which)->isHidden()) {
+            checked << OVSetting::PageCount; // shown but not checked
+        }
+    }
+    return checked;
+}
+} // namespace
+
+void TestOVSetting::onePageAtATime()
+{
+    Utilities::saveCurrentDevice("Orvane[Q54]"); // shows the address page's button
+    OVSetting settings;
+    QCOMPARE(checkedPages(settings), {OVSetting::GeneralPage});
+    settings.show();
+    for (OVSetting::Page page : {OVSetting::DevicePage, OVSetting::ScenePage,
+                                 OVSetting::DeviceAddressPage, OVSetting::GeneralPage}) {
+        settings.pageButton(page)->click();
+        QCOMPARE(checkedPages(settings), {page});
+        settings.pageButton(page)->click(); // already checked: stays
+        QCOMPARE(checkedPages(settings), {page});
+    }
+    settings.hide();
+    settings.openEditProfileWidget(); // from hidden, straight onto Scene
+    QVERIFY(settings.isVisible());
+    QCOMPARE(checkedPages(settings), {OVSetting::ScenePage});
+}
+
+void TestOVSetting::languagesOfTheEdition_data()
+{
+    QTest::addColumn<QString>("buildId");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("shown");
+    const QStringList base{"中文", "English", "Portugués", "Español", "Italiano", "Deutsch",
+                           "Français", "日本語"};
+    const QStringList wzr{"English", "Portugués", "Español", "Italiano", "Français"};
+    QTest::newRow("WZR-ONE, saved index kept") << "WZR_ONE" << 3 << wzr << 3;
+    QTest::newRow("WZR-ONE, saved index past the list") << "WZR_ONE" << 5 << wzr << 0;
+    QTest::newRow("shipped edition") << "Cadmira_Zizi" << 7 << base << 7;
+    QTest::newRow("shipped edition, past the list") << "Cadmira_Zizi" << 8 << base << 1;
+    QTest::newRow("DORNIS falls back to Korean") << "ORVANE_DORNIS" << 12 << base + QStringList{"한국어"} << 8;
+    QTest::newRow("QUORL_ru always 0") << "ORVANE_QUORL_ru" << 0 << QStringList{"Русский"} << 0;
+    QTest::newRow("QUORL_zh_CN always 0") << "ORVANE_QUORL_zh_CN" << 3 << QStringList{"中文"} << 0;
+    QTest::newRow("KRAVON_DECK") << "KRAVON_DECK" << 1 << QStringList{"한국어", "English"} << 1;
+    QTest::newRow("Fellmark") << "Fellmark_Stream_Hollin" << 9
+                              << base + QStringList{"Русский", "العربية"} << 9;
+}
+
+void TestOVSetting::languagesOfTheEdition()
+{
+    QFETCH(QString, buildId);
+    QFETCH(int, saved);
+    QFETCH(QStringList, names);
+    QFETCH(int, shown);
+    OVCoreConfiguration::overrideBuildIdForTesting(buildId);
+    Utilities::saveLanguage(saved);
+    OVSetting settings;
+    auto *box = settings.findChild<QComboBox *>("LanguageBox");
+    QVERIFY(box);
+    QStringList listed;
+    for (int index = 0; index < box->count(); ++index)
+        listed << box->itemText(index);
+    QCOMPARE(listed, names);
+    QCOMPARE(box->currentIndex(), shown);
+    QCOMPARE(Utilities::getLanguage(OVCoreConfiguration::getSoftwareUUID()), shown);
+}
+
+void TestOVSetting::switchingLanguageSavesThenAsksThenRestarts()
+{
+    OVCoreConfiguration::overrideBuildIdForTesting("WZR_ONE");
+    Utilities::saveLanguage(0);
+    OVSetting settings;
+    QSignalSpy restart(&settings, &OVSetting::sigRestartApplication);
+    QStringList seen;
+    CustomMessageBox::setResponder([&](QMessageBox::Icon, const QString &title, const QString &text) {
+        seen << title << text
+             << QString::number(Utilities::getLanguage(OVCoreConfiguration::getSoftwareUUID()))
+             << QString::number(restart.size());
+        return QMessageBox::NoButton; // closed: the restart comes all the same
+    });
+    settings.findChild<QComboBox *>("LanguageBox")->setCurrentIndex(4);
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen[0], Utilities::getCurrentLanguageSceneName("Tips", "提示"));
+    QVERIFY2(seen[1].contains("Français"), qPrintable(seen[1]));
+    QCOMPARE(seen[2], "4"); // saved before the message
+    QCOMPARE(seen[3], "0"); // restart only after it
+    QCOMPARE(restart.size(), 1);
+}
+
+void TestOVSetting::resetNeedsOk_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("resets");
+    QTest::newRow("OK") << int(QMessageBox::Ok) << 1;
+    QTest::newRow("closed") << int(QMessageBox::NoButton) << 0;
+}
+
+void TestOVSetting::resetNeedsOk()
+{
+    QFETCH(int, answer);
+    QFETCH(int, resets);
+    OVSetting settings;
+    QSignalSpy reset(&settings, &OVSetting::sigResetApplicationData);
+    QList<QMessageBox::Icon> icons;
+    CustomMessageBox::setResponder([&](QMessageBox::Icon icon, const QString &, const QString &) {
+        icons << icon;
+        return QMessageBox::StandardButton(answer);
+    });
+    settings.findChild<QPushButton *>("ResetDataButton")->click();
+    QCOMPARE(icons, {QMessageBox::Warning});
+    QCOMPARE(reset.size(), resets);
+}
+
+void TestOVSetting::onlyADoubleClickOnTheVersionOpensTheLog()
+{
+    OVSetting settings;
+    settings.show();
+    auto *version = settings.findChild<QLabel *>("VersionLabel");
+    QVERIFY(version);
+    QCOMPARE(version->text(), QStringLiteral(ORVANE_APPLICATION_VERSION));
+    QSignalSpy debugger(&settings, &OVSetting::sigShowDebuggerWindow);
+    QTest::mouseClick(version, Qt::LeftButton);
+    QCOMPARE(debugger.size(), 0);
+    QTest::mouseDClick(version, Qt::LeftButton);
+    QCOMPARE(debugger.size(), 1);
+}
+
+void TestOVSetting::pluginsPageRefusesDrops()
+{
+    QTemporaryDir folder;
+    const QString plugin = folder.filePath("com.example.drop.ovPlugin");
+    QVERIFY(QDir().mkpath(plugin));
+    Utilities::saveCurrentDevice("Orvane[Q09K]");
+    OVSetting settings;
+    settings.show();
+    settings.pageButton(OVSetting::PluginsPage)->click();
+    QWidget *page = settings.page(OVSetting::PluginsPage);
+    QMimeData data;
+    data.setText("file://" + plugin);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.accept(); // the page must refuse it, not merely leave it alone
+    QApplication::sendEvent(page, &enter);
+    QVERIFY(!enter.isAccepted());
 }
 
 QTEST_MAIN(TestOVSetting)

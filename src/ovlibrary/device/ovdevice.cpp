@@ -352,9 +352,16 @@ void OVDevice::addLampControlCommand(const QList<unsigned char> &command, bool f
 
 void OVDevice::resetScreenOffTimer(qint64 milliseconds)
 {
+    if (milliseconds != -1)
+        m_screenOffTime = milliseconds;
     QByteArray payload(8, '\0');
     qToLittleEndian<qint64>(milliseconds, payload.data());
     queueCommand(OVDeviceProtocol::ScreenOffTime, 0, 0, payload);
+}
+
+qint64 OVDevice::getScreenOffTime() const
+{
+    return m_screenOffTime;
 }
 
 void OVDevice::sendWakeUpScreenPack()

@@ -135,8 +135,14 @@ public:
     // The lamp command goes out as the text's UTF-8 bytes or the bytes.
     void addLampControlCommand(const QString &command, bool flag);
     void addLampControlCommand(const QList<unsigned char> &command, bool flag);
-    // Milliseconds; -1 keeps the last time, 0 never turns the screen off.
+    // Milliseconds: above 0 the countdown, 0 never off, kFollowSystemScreenOff
+    // as the host's own screen does; -1 restarts the countdown with the time
+    // last set and changes nothing stored.
     void resetScreenOffTimer(qint64 milliseconds);
+    static constexpr qint64 kFollowSystemScreenOff = -10087;
+    // The time last handed to resetScreenOffTimer other than -1;
+    // kFollowSystemScreenOff until one was.
+    qint64 getScreenOffTime() const;
     void sendWakeUpScreenPack();
     void sendScreenOffPack();
     void updateUploadLogoState(bool uploading, bool showAfterUpload);
@@ -183,6 +189,7 @@ private:
     int m_pid = 0;
     int m_packetSize = 512;
     std::atomic<int> m_brightness{100};
+    std::atomic<qint64> m_screenOffTime{kFollowSystemScreenOff};
     quint64 m_brightnessSets = 0; // BRIGHTNESS commands queued so far
     std::unique_ptr<OVDeviceSession> m_session;
     std::atomic<quint64> m_sessionId{0};

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringList>
 
 #include <utility>
 
+#include "ovlibrary/device/ovdeviceprotocol.h"
 #include "ovvirtualkeypad.h"
 
 namespace {
@@ -107,6 +109,8 @@ QString OVKeypadControlServer::reply(const QString &line)
         return rawKeyReply(words.at(1), words.at(2));
     if (words.size() == 2 && command == QLatin1String("image"))
         return imageReply(words.at(1));
+    if (words.size() == 2 && command == QLatin1String("picture"))
+        return pictureReply(words.at(1));
     if (words.size() != 1)
         return QStringLiteral("error unknown command");
     if (command == QLatin1String("images"))
@@ -127,6 +131,20 @@ QString OVKeypadControlServer::reply(const QString &line)
     if (command == QLatin1String("quit"))
         return QStringLiteral("ok");
     return QStringLiteral("error unknown command");
+}
+
+QString OVKeypadControlServer::pictureReply(const QString &kind)
+{
+    static const QHash<QString, quint8> codes{{"logo", OVDeviceProtocol::BootLogo},
+                                              {"screensaver", OVDeviceProtocol::Screensaver},
+                                              {"animated", OVDeviceProtocol::AnimatedImage}};
+    if (!codes.contains(kind))
+        return QStringLiteral("error not a picture kind: %1").arg(kind);
+    const OVVirtualKeypad::StoredPicture picture = m_keypad->storedPicture(codes.value(kind));
+    if (picture.data.isEmpty())
+        return QString();
+    return QString::number(picture.location) + QLatin1Char(' ')
+        + QString::fromLatin1(picture.data.toBase64());
 }
 
 QString OVKeypadControlServer::keyReply(const QString &command, const QString &argument)

@@ -29,6 +29,7 @@ private slots:
 
 private:
     QString reply(const QString &line);
+    QString pictureReply(const QString &kind);
     QString keyReply(const QString &command, const QString &argument);
     QString rawKeyReply(const QString &codeText, const QString &stateText);
     QString imageReply(const QString &argument) const;

@@ -402,6 +402,7 @@ void OVVirtualKeypad::handleMessage(const Message &message)
     case OVDeviceProtocol::BootLogo:
     case OVDeviceProtocol::Screensaver:
     case OVDeviceProtocol::AnimatedImage:
+        m_pictures.insert(message.code, StoredPicture{message.argA, message.payload});
         send(Message{OVDeviceProtocol::Ack, message.code, 0, {}});
         break;
     case OVDeviceProtocol::GetInfo: {

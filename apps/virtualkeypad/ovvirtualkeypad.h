@@ -54,6 +54,15 @@ public:
     // The last stored-profile upload that ended with UPLOAD_FINISHED, as
     // compact JSON; {} before the first.
     QByteArray storedProfile() const { return m_storedProfile; }
+    // The last picture stored of a kind (BootLogo, Screensaver or
+    // AnimatedImage code) and the location it went to; location 0 and no
+    // bytes before the first.
+    struct StoredPicture
+    {
+        int location = 0;
+        QByteArray data;
+    };
+    StoredPicture storedPicture(quint8 code) const { return m_pictures.value(code); }
     // The payloads of the LAMP messages received, oldest first.
     QList<QByteArray> lampCommands() const { return m_lampCommands; }
 
@@ -106,5 +115,6 @@ private:
     QJsonArray m_uploadKeys;     // PROFILE_KEY records since the last UPLOAD_FINISHED
     QJsonValue m_uploadAddress;  // the NETWORK_ADDRESS of that upload, or null
     QByteArray m_storedProfile = "{}";
+    QHash<quint8, StoredPicture> m_pictures;
     QList<QByteArray> m_lampCommands;
 };

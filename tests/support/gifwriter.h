@@ -90,4 +90,40 @@ inline QByteArray animatedGif(int w, int h, int frames, int delayCentiseconds = 
     return animatedGif(w, h, QVector<int>(frames, 4), delayCentiseconds);
 }
 
+// Two frames: the whole w x h picture in colour 0 (red), then only a
+// 2 x 2 patch of colour 2 (blue) at the bottom-right corner, drawn over
+// the first frame, which stays (disposal "none").
+inline QByteArray patchedGif(int w, int h)
+{
+    QByteArray out("GIF89a");
+    putShort(out, w);
+    putShort(out, h);
+    out.append(char(0xf1)).append(char(0)).append(char(0));
+    for (const QColor &c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue),
+                            QColor(Qt::yellow)})
+        out.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+    const auto frame = [&out](int x, int y, int fw, int fh, int colour) {
+        out.append("\x21\xf9\x04\x04\x02\x00\x00\x00", 8); // disposal: leave in place
+        out.append(char(0x2c));
+        putShort(out, x);
+        putShort(out, y);
+        putShort(out, fw);
+        putShort(out, fh);
+        out.append(char(0)).append(char(2));
+        CodeWriter codes;
+        for (int i = 0; i < fw * fh; ++i) {
+            if (i % 2 == 0)
+                codes.put(4);
+            codes.put(colour);
+        }
+        codes.put(5);
+        const QByteArray data = codes.finish();
+        out.append(char(data.size())).append(data).append(char(0));
+    };
+    frame(0, 0, w, h, 0);
+    frame(w - 2, h - 2, 2, 2, 2);
+    out.append(char(0x3b));
+    return out;
+}
+
 } // namespace GifWriter

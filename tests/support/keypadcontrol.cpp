@@ -85,6 +85,15 @@ QList<QByteArray> lampCommands(QLocalSocket &control, int waitMs)
     return payloads;
 }
 
+QPair<int, QByteArray> storedPicture(QLocalSocket &control, const QString &kind, int waitMs)
+{
+    const QString reply = command(control, QStringLiteral("picture ") + kind, waitMs);
+    const int space = int(reply.indexOf(QLatin1Char(' ')));
+    if (space < 0)
+        return {0, QByteArray()};
+    return {reply.left(space).toInt(), QByteArray::fromBase64(reply.mid(space + 1).toLatin1())};
+}
+
 QStringList codes(const QStringList &log)
 {
     QStringList names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QByteArray>
 #include <QLocalSocket>
 #include <QProcess>
@@ -36,6 +37,9 @@ QString command(QLocalSocket &control, const QString &text, int waitMs);
 QStringList commandLog(QLocalSocket &control, int waitMs);
 // The payloads of the LAMP messages the keypad received, oldest first.
 QList<QByteArray> lampCommands(QLocalSocket &control, int waitMs);
+// The last picture of a kind ("logo", "screensaver", "animated") the keypad
+// stored: its location and bytes; (0, empty) before the first.
+QPair<int, QByteArray> storedPicture(QLocalSocket &control, const QString &kind, int waitMs);
 // The command names of log lines, without their arguments.
 QStringList codes(const QStringList &log);
 

@@ -240,8 +240,9 @@ void OVDevice::appendSendData(const ImageStruct &record, bool isBootLogo)
     appendSendData(QList<ImageStruct>{record}, isBootLogo);
 }
 
-void OVDevice::appendSendData(const QList<ImageStruct> &records, bool)
+void OVDevice::appendSendData(const QList<ImageStruct> &records, bool isBootLogo)
 {
+    m_lastAppendFlag = isBootLogo;
     queueRecords(records, false);
 }
 

@@ -108,6 +108,8 @@ public:
     // The flag marks a boot logo; the record kinds already say what to send.
     void appendSendData(const ImageStruct &record, bool isBootLogo);
     void appendSendData(const QList<ImageStruct> &records, bool isBootLogo);
+    // Test seam: the flag of the last appendSendData call (false before one).
+    bool lastAppendSendDataFlag() const { return m_lastAppendFlag; }
     ImageStruct getFinishCommand() const;
     ImageStruct getUploadFinishedCommand() const;
     void addClearAllCommand();
@@ -190,6 +192,7 @@ private:
     int m_packetSize = 512;
     std::atomic<int> m_brightness{100};
     std::atomic<qint64> m_screenOffTime{kFollowSystemScreenOff};
+    std::atomic<bool> m_lastAppendFlag{false};
     quint64 m_brightnessSets = 0; // BRIGHTNESS commands queued so far
     std::unique_ptr<OVDeviceSession> m_session;
     std::atomic<quint64> m_sessionId{0};

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QString>
 #include <QPixmap>
 
 // Conversions between images and encoded bytes.
@@ -32,6 +34,22 @@ public:
     // turned picture's own size.
     static QByteArray QPixmapToQByteArrayUseQBuffer(const QPixmap &pixmap, const char *format,
                                                     int quality, bool rotate, double angle);
+
+    // A picture for a keypad's own screen (boot logo, screensaver, animated
+    // image) in the picture-data format of docs/device-protocol.md: `format`
+    // is QImage::Format_BGR888 or QImage::Format_RGB16 (anything else gives
+    // an empty array). With `rotate` the picture is first turned by `angle`
+    // degrees clockwise as on screen; then mirrored left to right and top to
+    // bottom as the two flags say. Empty when the file cannot be read.
+    static QByteArray imageToBin(const QString &path, QImage::Format format, bool rotate,
+                                 double angle, bool mirrorLeftRight, bool mirrorTopBottom);
+    // The same for the first `count` frames, each turned and mirrored
+    // alike, `smoothTurn` interpolating while turning. Frames of another size
+    // than the first are cut or padded with black to it. `count` becomes the
+    // number of frames encoded (0: an empty array).
+    static QByteArray gifToBin(const QList<QImage> &frames, int &count, QImage::Format format,
+                               bool smoothTurn, bool rotate, double angle, bool mirrorLeftRight,
+                               bool mirrorTopBottom);
 
 private:
     static QImage turned(const QImage &image, double angle, bool smoothTurn, bool keepSize);

@@ -55,8 +55,14 @@ void OVGIFTool::deliver(quint64 generation, const GifInfo &info)
         emit sigGifDecodeFinished(info);
 }
 
-GifInfo OVGIFTool::decodeGif(const QString &path, const std::atomic_bool *cancel)
+QList<QImage> OVGIFTool::decodeGifInRealTime(const QString &path, bool, int maxFrames)
 {
+    return decodeGif(path, nullptr, maxFrames).frames;
+}
+
+GifInfo OVGIFTool::decodeGif(const QString &path, const std::atomic_bool *cancel, int maxFrames)
+{
+    maxFrames = qBound(0, maxFrames, int(kMaxFrames));
     GifInfo info;
     info.path = path;
     QImageReader reader(path);
@@ -70,7 +76,7 @@ GifInfo OVGIFTool::decodeGif(const QString &path, const std::atomic_bool *cancel
     while (reader.canRead()) {
         if (cancel && *cancel)
             break;
-        if (info.frames.size() >= kMaxFrames) {
+        if (info.frames.size() >= maxFrames) {
             info.error = QStringLiteral("too many frames");
             break;
         }

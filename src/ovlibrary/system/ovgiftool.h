@@ -39,8 +39,15 @@ public:
     // result never delivered. The flag is accepted for callers and unused.
     void getWorkThreadDecodeGif(const QString &path, bool flag);
 
-    // Synchronous decode, also used by the worker.
-    static GifInfo decodeGif(const QString &path, const std::atomic_bool *cancel = nullptr);
+    // Synchronous decode, also used by the worker. Stops after `maxFrames`
+    // frames (at most kMaxFrames), noting "too many frames" when more follow.
+    static GifInfo decodeGif(const QString &path, const std::atomic_bool *cancel = nullptr,
+                             int maxFrames = kMaxFrames);
+    // The frames of `path` as whole pictures (each frame drawn over what
+    // the previous ones left), at most `maxFrames` of them; empty when the
+    // file cannot be read. The flag is accepted for callers and unused.
+    static QList<QImage> decodeGifInRealTime(const QString &path, bool flag,
+                                             int maxFrames = kMaxFrames);
 
 signals:
     void sigGifDecodeFinished(GifInfo info);

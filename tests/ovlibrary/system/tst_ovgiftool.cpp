@@ -61,6 +61,23 @@ private slots:
         QVERIFY(!info.error.isEmpty());
     }
 
+    // Each frame comes whole, drawn over what the frames before it left;
+    // at most the frames asked for are decoded.
+    void realTimeFramesAreWholeAndCapped()
+    {
+        const QList<QImage> patched =
+            OVGIFTool::decodeGifInRealTime(writeFile("patched.gif", GifWriter::patchedGif(6, 5)), false);
+        QCOMPARE(patched.size(), 2);
+        QCOMPARE(patched[1].size(), QSize(6, 5));
+        QCOMPARE(QColor(patched[1].pixel(0, 0)), QColor(Qt::red));
+        QCOMPARE(QColor(patched[1].pixel(5, 4)), QColor(Qt::blue));
+
+        const QString seven = writeFile("seven.gif", GifWriter::animatedGif(4, 4, 7));
+        QCOMPARE(OVGIFTool::decodeGifInRealTime(seven, false, 3).size(), 3);
+        QCOMPARE(OVGIFTool::decodeGifInRealTime(seven, false).size(), 7);
+        QVERIFY(OVGIFTool::decodeGifInRealTime(writeFile("junk.gif", "GIF89a junk"), false).isEmpty());
+    }
+
     void onlyTheLatestDecodeIsDelivered()
     {
         const QString first = writeFile("first.gif", GifWriter::animatedGif(64, 64, 40));

@@ -8,6 +8,8 @@
 #include "ovlibrary/ovlibrarytypes.h"
 
 class OVDevice;
+struct ImageStruct;
+class QPixmap;
 class OVDeviceAddress;
 class OVProfileConfigurator;
 class OVProfileEditor;
@@ -136,6 +138,13 @@ private:
     void showPage(Page page);
     void hidePageButton(Page page);
     void onBrightnessSliderAction(int action);
+    QString chooseBootLogo(bool animated);
+    void uploadStillLogo(OVDevice *device, const QString &model, const QString &path,
+                         const QPixmap &picture);
+    void uploadAnimatedLogo(OVDevice *device, const QString &model, const QString &path,
+                            const QPixmap &picture);
+    void refuseBootLogo(OVDevice *device, const QString &text);
+    void queueBootLogo(OVDevice *device, const QString &model, const ImageStruct &record);
     bool filterPluginDrop(QEvent *event);
     void importPlugin(const QString &path);
 

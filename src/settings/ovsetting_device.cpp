@@ -36,30 +36,6 @@ const ScreenOffChoice kScreenOffChoices[] = {
 constexpr int kScreenOffChoiceCount = int(std::size(kScreenOffChoices));
 constexpr int kFollowSystemIndex = kScreenOffChoiceCount - 1;
 
-struct BootLogoModels
-{
-    QSize resolution;
-    QStringList models;
-};
-
-const QList<BootLogoModels> &bootLogoModels()
-{
-    static const QList<BootLogoModels> table = {
-        {{800, 480},
-         {"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "Hesk-YV4", "LF-730",
-          "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "JRMQ51-ARA", "JRMQ51_D", "Orvane[Q54]"}},
-        {{272, 480}, {"HB47"}},
-        {{480, 800}, {"Orvane[Q64]", "orvaneQ64", "JRMQ64_QZT"}},
-        {{480, 854}, {"VDR470", "ZP-3", "GW340"}},
-        {{854, 480},
-         {"Orvane[Q51S]", "ZenloProV2", "UW-371", "L6202L", "WZR-ONE", "NT280",
-          "KivoDeviceVision01", "JRMQ51S-ARA", "PQN-L6203L", "VDR620", "VDR620E", "VDR620R",
-          "GW270", "RV06", "OMRU_UQ27", "Pindel_UQ27", "Hesk-YV7", "KEBA", "ZP6IN2"}},
-        {{320, 240}, {"Hesk-YV2", "ZenloProKB", "Z-618"}},
-    };
-    return table;
-}
-
 bool isObsPluginModel(const QString &model)
 {
     return model == QLatin1String("Orvane[Q09K]") || model == QLatin1String("UW-482");
@@ -93,15 +69,6 @@ qint64 OVSetting::getScreenOffTime(int index)
     if (index < 0 || index >= kScreenOffChoiceCount)
         return OVDevice::kFollowSystemScreenOff;
     return kScreenOffChoices[index].milliseconds;
-}
-
-QSize OVSetting::bootLogoResolution(const QString &model)
-{
-    for (const BootLogoModels &row : bootLogoModels()) {
-        if (row.models.contains(model))
-            return row.resolution;
-    }
-    return QSize(0, 0);
 }
 
 QWidget *OVSetting::buildDevicePage()
@@ -282,11 +249,6 @@ void OVSetting::clickLargeIconCheckBox(bool checked)
 void OVSetting::updateFirmware()
 {
     qInfo().noquote() << "updateFirmware" << QStringLiteral("点击更新固件按键");
-}
-
-void OVSetting::changedLogo()
-{
-    // The boot-logo upload comes with the device uploads.
 }
 
 void OVSetting::updateSerialNumberDisplay(const QString &serialNumber)

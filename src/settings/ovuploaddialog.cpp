@@ -50,10 +50,14 @@ OVUploadDialog::OVUploadDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttonRow);
 }
 
+// A dialog already on screen follows the new device at once: showing it
+// again would not connect it, and its upload would be left unfollowed.
 void OVUploadDialog::setCurrentDevice(OVDevice *device)
 {
     disconnectDevice();
     m_device = device;
+    if (isVisible())
+        connectDevice();
 }
 
 void OVUploadDialog::setSoftwareRelease(bool release)

@@ -20,8 +20,8 @@ class OVUploadDialog : public QDialog
 public:
     explicit OVUploadDialog(QWidget *parent);
 
-    // Drops the previous device's connections; the new device is connected
-    // on the next show.
+    // Drops the previous device's connections; the new device is followed
+    // from now on when the dialog is shown, else from its next show.
     void setCurrentDevice(OVDevice *device);
     void setSoftwareRelease(bool release);
 

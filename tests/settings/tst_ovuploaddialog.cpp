@@ -96,14 +96,17 @@ void TestOVUploadDialog::anotherDeviceReplacesTheFirst()
     OVUploadDialog dialog(nullptr);
     dialog.setCurrentDevice(&first);
     dialog.show();
-    dialog.setCurrentDevice(&second);
+    dialog.setCurrentDevice(&second); // on screen already: followed at once
     emit first.sigLogoUploadError();
     QCOMPARE(dialog.statusLabel()->text(), QString("Starting the upload..."));
-    emit second.sigLogoUploadError(); // visible already: no connection until the next show
-    QCOMPARE(dialog.statusLabel()->text(), QString("Starting the upload..."));
-    dialog.hide();
-    dialog.show();
+    emit second.sigSetUploadProgressMaxSize(4);
+    emit second.sigUpdateLogoUploadProgress(2);
+    QCOMPARE(dialog.progressBar()->value(), 2);
     emit second.sigLogoUploadError();
+    QCOMPARE(dialog.statusLabel()->text(), QString("Upload failed"));
+    dialog.hide();
+    dialog.setCurrentDevice(&first); // hidden: from the next show on
+    emit first.sigLogoUploaded();
     QCOMPARE(dialog.statusLabel()->text(), QString("Upload failed"));
 }
 

@@ -180,6 +180,11 @@ QStringList RunningKeypad::logAfterMarker(OVDevice &device, int waitMs)
     return {};
 }
 
+QPair<int, QByteArray> RunningKeypad::storedPicture(const QString &kind, int waitMs)
+{
+    return KeypadControl::storedPicture(m_session.control, kind, waitMs);
+}
+
 void RunningKeypad::stop()
 {
     m_session.stop();

@@ -89,6 +89,8 @@ public:
     // The log once a lamp command that `device` queues now has arrived: what
     // was queued before it has too. Empty when it did not arrive in time.
     QStringList logAfterMarker(OVDevice &device, int waitMs);
+    // The last picture of a kind the keypad stored (KeypadControl::storedPicture).
+    QPair<int, QByteArray> storedPicture(const QString &kind, int waitMs);
     void stop();
 
 private:

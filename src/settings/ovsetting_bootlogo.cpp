@@ -214,9 +214,11 @@ void OVSetting::queueBootLogo(OVDevice *device, const QString &model, const Imag
     // The frame box may have been open long enough for the device to go.
     if (currentDevice() != device)
         return;
+    // Pending key images go first; clearing after the logo state would drop
+    // that command too.
+    device->clearAllData();
     if (Utilities::isSupportDisplayLogoAfterUpload(model))
         device->updateUploadLogoState(true, true);
-    device->clearAllData();
     emit sigShowUploadProgressDialog(model, QString());
     std::lock_guard locker(bootLogoMutex);
     device->appendSendData(QList<ImageStruct>{record, device->getFinishCommand()}, true);

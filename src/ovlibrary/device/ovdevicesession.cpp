@@ -138,6 +138,7 @@ void OVDeviceSession::beginItem(const Outgoing &item, int reportCount)
         m_infoRequests.push_back(item.brightnessSets);
     if (item.generation != m_uploadGeneration)
         return;
+    m_writingUpload = item.upload != Outgoing::Upload::None;
     if (item.upload == Outgoing::Upload::Picture) {
         // Armed before the first report: the answer may come before the
         // last write returns.
@@ -177,6 +178,7 @@ void OVDeviceSession::endItem(const Outgoing &item)
 {
     OVDevice *owner = m_owner;
     std::unique_lock locker(m_mutex);
+    m_writingUpload = false;
     if (item.generation != m_uploadGeneration)
         return;
     if (item.upload == Outgoing::Upload::ProfileRecord) {
@@ -296,8 +298,14 @@ void OVDeviceSession::fail(const QString &why)
 {
     if (m_failed.exchange(true))
         return;
+    bool uploadLost = false;
     {
         std::unique_lock locker(m_mutex);
+        uploadLost = m_awaitedAck != 0 || m_writingUpload
+            || std::any_of(m_queue.begin(), m_queue.end(), [this](const Outgoing &item) {
+                   return item.upload != Outgoing::Upload::None && item.generation == m_uploadGeneration;
+               });
+        m_awaitedAck = 0;
         m_stopNow = true;
         m_wake.notify_all();
     }
@@ -306,6 +314,9 @@ void OVDeviceSession::fail(const QString &why)
     // in its folder would tell.
     OVDeviceWatcher::lookAgainEverywhere();
     OVDevice *owner = m_owner;
+    // An upload cut short by the keypad going away has failed, not stalled.
+    if (uploadLost)
+        post([owner] { emit owner->sigLogoUploadError(); });
     const quint64 id = m_id;
     post([owner, id, why] { owner->onSessionFailed(id, why); });
 }

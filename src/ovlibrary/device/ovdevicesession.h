@@ -86,6 +86,8 @@ private:
     quint64 m_uploadGeneration = 1;
     // The picture upload whose ACK is awaited (code 0: none).
     quint8 m_awaitedAck = 0;
+    // An upload's message is being written (between beginItem and endItem).
+    bool m_writingUpload = false;
     quint64 m_awaitedGeneration = 0;
     QDeadlineTimer m_answerDeadline;
     int m_keypadProgressMaximum = -1;

@@ -170,6 +170,8 @@ private slots:
     void pictureUploadReportsTheKeypadsAnswer_data();
     void pictureUploadReportsTheKeypadsAnswer();
     void cancelledUploadStaysSilent();
+    void keypadGoneMidUploadFailsIt_data();
+    void keypadGoneMidUploadFailsIt();
     void oversizedPictureIsRefused();
     void profileUploadReportsProgressByRecord();
     void garbageFromKeypadClosesOnce_data();
@@ -530,6 +532,37 @@ void TestOVDevice::cancelledUploadStaysSilent()
     m_keypad->send({KeyEvent, 1, 1, {}}); // read after the ACK
     QVERIFY(keys.wait(2000));
     QCOMPARE(uploaded.size(), 0);
+}
+
+void TestOVDevice::keypadGoneMidUploadFailsIt_data()
+{
+    QTest::addColumn<bool>("uploading");
+    QTest::newRow("awaiting the answer") << true;
+    QTest::newRow("idle") << false;
+}
+
+void TestOVDevice::keypadGoneMidUploadFailsIt()
+{
+    QFETCH(bool, uploading);
+    m_keypad = std::make_unique<FakeKeypad>("SN1", 512);
+    QVERIFY(openOn(*m_keypad));
+    QSignalSpy failed(m_device.get(), &OVDevice::sigLogoUploadError);
+    QSignalSpy closed(m_device.get(), &OVDevice::sigClosedHidDeviceConnection);
+    ImageStruct picture;
+    picture.type = ImageStruct::BootLogo;
+    picture.data = QByteArray(3000, 'L');
+    QSignalSpy uploaded(m_device.get(), &OVDevice::sigLogoUploaded);
+    m_device->appendSendData({picture, m_device->getFinishCommand()}, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad->received().size(), 2, 2000);
+    if (!uploading) {
+        m_keypad->send({Ack, BootLogo, 0, {}});
+        QVERIFY(uploaded.wait(2000));
+    }
+
+    m_keypad->hangUp();
+
+    QVERIFY(closed.wait(2000));
+    QCOMPARE(failed.size(), uploading ? 1 : 0);
 }
 
 void TestOVDevice::oversizedPictureIsRefused()

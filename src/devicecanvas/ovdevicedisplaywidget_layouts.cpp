@@ -519,8 +519,12 @@ QWidget *OVDeviceDisplayWidget::buildScreensaverArea()
         QStringLiteral("提示：\n1. 支持的格式：JPG、JPEG、PNG。\n2. 推荐分辨率：%1 x %2。\n"
                        "3. 设备空闲时显示屏保。")};
     return uploadArea(texts, m_screensaverLabel, [this] {
-        if (!m_screensaverWindow)
+        if (!m_screensaverWindow) {
             m_screensaverWindow = new OVScreensaverUpdateWindow(nullptr);
+            // Declared by the window and never emitted: nothing to do yet.
+            connect(m_screensaverWindow, &OVScreensaverUpdateWindow::sigUpdateScreensaver, this,
+                    [](int, const QString &) {});
+        }
         m_screensaverWindow->setCurrentDevice(m_device);
         m_screensaverWindow->show();
     });
@@ -537,8 +541,11 @@ QWidget *OVDeviceDisplayWidget::buildAnimatedImageArea()
         QStringLiteral("提示：\n1. 支持的格式：GIF。\n2. 推荐分辨率：%1 x %2。\n"
                        "3. 上传后动图将在设备上播放。")};
     return uploadArea(texts, m_animatedImageLabel, [this] {
-        if (!m_animatedImageWindow)
+        if (!m_animatedImageWindow) {
             m_animatedImageWindow = new OVGifDisplayUpdateWindow(nullptr);
+            connect(m_animatedImageWindow, &OVGifDisplayUpdateWindow::sigUpdateGifDisplay, this,
+                    [](int, const QString &) {});
+        }
         m_animatedImageWindow->setCurrentDevice(m_device);
         m_animatedImageWindow->show();
     });

@@ -67,6 +67,9 @@ public:
     // shown when the saved one is out of range.
     static QStringList languageNames(const QString &edition);
     static int fallbackLanguageIndex(const QString &edition);
+    // The look of the combo boxes of the settings and screensaver windows:
+    // 30 high, at most 10 visible items, a frameless translucent popup.
+    static void setUpComboBox(QComboBox *box, const QString &styleSheet);
 
 public slots:
     void initEditProfileWidget(const QString &device);
@@ -117,7 +120,6 @@ private slots:
 
 private:
     static QString translated(const char *key, const QString &defaultText);
-    static void setUpComboBox(QComboBox *box, const QString &styleSheet);
     // The look of the pages that hold push buttons and check boxes.
     static QString buttonPageStyleSheet();
     // A horizontal row without margins for one setting.

@@ -30,11 +30,13 @@ const char *const kWindowStyleSheet =
     "QPushButton:hover { background-color: rgb(60, 60, 60); }"
     "QPushButton:focus { outline: none; }";
 
-// The label that names a row: 80 x 30, right-aligned.
+// The label that names a row: 30 high, right-aligned, 80 wide unless its
+// text needs more (the English ones do).
 QLabel *rowLabel(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setFixedSize(80, 30);
+    label->setFixedHeight(30);
+    label->setMinimumWidth(80);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }

@@ -66,6 +66,10 @@ public:
     // The language names the edition offers, in index order, and the index
     // shown when the saved one is out of range.
     static QStringList languageNames(const QString &edition);
+    // Installs a dropped plugin folder ("….ovPlugin") or archive
+    // ("….ovPlugin.zip") into the plugins folder and asks for it to be
+    // loaded; other paths are ignored.
+    void importPlugin(const QString &path);
     static int fallbackLanguageIndex(const QString &edition);
     // The look of the combo boxes of the settings and screensaver windows:
     // 30 high, at most 10 visible items, a frameless translucent popup.
@@ -96,10 +100,11 @@ signals:
     void sigRenameProfile(const ProfileInformation &newProfileInformation);
     void sigRemoveProfile(const ProfileInformation &profileInformation, bool isLastProfile);
     void sigShowUploadProgressDialog(const QString &deviceUUID, const QString &deviceSerialNumber);
-    void sigUpdateActionList(const QString &pluginsFolder, const QString &pluginName, bool add);
+    void sigUpdateActionList(const QString &pluginFolderName, const QString &pluginsFolder,
+                             bool enabled);
     void sigUpdateDeviceBrightnessDisplay();
     void sigDisplayAngleChanged(OVDevice *tmpDevice);
-    void sigLoadPlugin(const QString &pluginsFolder, const QString &pluginName);
+    void sigLoadPlugin(const QString &pluginFolderName, const QString &parentFolder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -148,7 +153,9 @@ private:
     void refuseBootLogo(OVDevice *device, const QString &text);
     void queueBootLogo(OVDevice *device, const QString &model, const ImageStruct &record);
     bool filterPluginDrop(QEvent *event);
-    void importPlugin(const QString &path);
+    void unpackPluginArchive(const QString &archive);
+    void placeUnpackedPlugin(const QString &staging);
+    void installImportedPlugin(const QString &name, const QString &destination);
 
     Updater *m_updater = nullptr;
     QString m_comboBoxStyleSheet;

@@ -203,12 +203,3 @@ bool OVSetting::filterPluginDrop(QEvent *event)
     return plugin;
 }
 
-void OVSetting::importPlugin(const QString &)
-{
-    // The import comes with the plugin archive job; drops are off until then.
-}
-
-void OVSetting::clickEnableOBSPluginCheckBox(bool)
-{
-    // The built-in OBS Studio plugin switch comes with its own change.
-}

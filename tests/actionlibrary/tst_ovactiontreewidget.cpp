@@ -14,6 +14,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 
@@ -270,20 +271,26 @@ void TestOVActionTreeWidget::obsCategoryFollowsStoreCache_data()
 {
     QTest::addColumn<QJsonObject>("record");
     QTest::addColumn<bool>("modeKeypads");
+    const QString obs = kPrefix + "obsstudio.ovPlugin";
+    const QJsonArray current{kDevice};
     QTest::newRow("no record") << QJsonObject() << false;
-    QTest::newRow("enabled") << QJsonObject{{"Enabled", true}, {"Title", "OBS Studio"}} << true;
-    QTest::newRow("enabled, no title") << QJsonObject{{"Enabled", true}} << true;
-    QTest::newRow("enabled under another title")
-        << QJsonObject{{"Enabled", true}, {"Title", "Other"}} << false;
-    QTest::newRow("disabled") << QJsonObject{{"Enabled", false}, {"Title", "OBS Studio"}} << false;
-    QTest::newRow("not a bool") << QJsonObject{{"Enabled", "true"}} << false;
+    QTest::newRow("on for the current model")
+        << QJsonObject{{"title", "OBS Studio"}, {"fileName", obs}, {"device", current}} << true;
+    QTest::newRow("known by its title") << QJsonObject{{"title", "OBS Studio"}, {"device", current}} << true;
+    QTest::newRow("known by its folder")
+        << QJsonObject{{"title", "Other"}, {"fileName", obs}, {"device", current}} << true;
+    QTest::newRow("on for another model")
+        << QJsonObject{{"title", "OBS Studio"}, {"device", QJsonArray{"UW-482"}}} << false;
+    QTest::newRow("no models") << QJsonObject{{"title", "OBS Studio"}} << false;
 }
 
 void TestOVActionTreeWidget::obsCategoryFollowsStoreCache()
 {
     QFETCH(QJsonObject, record);
     QFETCH(bool, modeKeypads);
-    QVERIFY(writeStoreCacheRecords(QJsonObject{{kPrefix + "obsstudio.ovPlugin", record}}));
+    const QJsonArray records = record.isEmpty() ? QJsonArray() : QJsonArray{record};
+    QVERIFY(TestSupport::writeBytes(OVStoreCacheHandler::cacheFilePath(),
+                                    QJsonDocument(QJsonObject{{"plugins", records}}).toJson()));
     const auto tree = newTree();
     const QStringList models = modelsOf(categoryNamed(*tree, "OBS Studio"));
     QCOMPARE(models.contains("Orvane[Q09K]"), modeKeypads);

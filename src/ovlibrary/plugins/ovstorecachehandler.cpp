@@ -1,6 +1,7 @@
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 
 #include "ovlibrary/plugins/ovpluginmanager.h"
+#include "OVCommon/src/utilities.h"
 
 #include <QDebug>
 #include <QDir>
@@ -85,6 +86,48 @@ QJsonObject merged(QJsonObject cache, const QJsonObject &records)
     return cache;
 }
 
+// The first "plugins" record of that title or that folder name; -1 for none.
+qsizetype findPluginRecord(const QJsonArray &records, const QString &title,
+                           const QString &fileName)
+{
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const QJsonObject record = records.at(index).toObject();
+        if (record.value("title").toString() == title
+            || record.value("fileName").toString() == fileName)
+            return index;
+    }
+    return -1;
+}
+
+// The cache as it stands for an edit: a missing or empty file is an empty
+// cache, while one that cannot be read whole as an object must not be
+// replaced by what little an edit knows of it.
+bool readCacheForEdit(QJsonObject &cache)
+{
+    const QString path = OVStoreCacheHandler::cacheFilePath();
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0) {
+        cache = QJsonObject();
+        return true;
+    }
+    return readObject(path, cache);
+}
+
+// A record's models with `model` added or taken out (the first equal entry).
+QJsonArray withModel(QJsonArray models, const QString &model, bool enable)
+{
+    for (qsizetype index = 0; index < models.size(); ++index) {
+        if (models.at(index).toString() != model)
+            continue;
+        if (!enable)
+            models.removeAt(index);
+        return models;
+    }
+    if (enable)
+        models.append(model);
+    return models;
+}
+
 } // namespace
 
 QString OVStoreCacheHandler::cacheFilePath()
@@ -105,11 +148,39 @@ bool OVStoreCacheHandler::mergeStoreCacheData(const QString &path)
 
 bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &pluginName)
 {
-    const QJsonObject plugin =
-        readCache().value("Plugins").toObject().value(pluginName).toObject();
-    const QJsonValue recordTitle = plugin.value("Title");
-    return plugin.value("Enabled").toBool()
-        && (recordTitle.isUndefined() || recordTitle.toString() == title);
+    const QJsonArray records = readCache().value("plugins").toArray();
+    const qsizetype index = findPluginRecord(records, title, pluginName);
+    return index >= 0
+        && records.at(index).toObject().value("device").toArray().contains(
+            Utilities::getCurrentDevice());
+}
+
+bool OVStoreCacheHandler::setPluginEnabled(const QString &title, const QString &pluginName,
+                                           const QString &model, bool enable)
+{
+    QJsonObject cache;
+    if (!readCacheForEdit(cache)) {
+        qWarning().noquote() << "Store cache: not a cache file, left as it is:" << cacheFilePath();
+        return false;
+    }
+    QJsonArray records = cache.value("plugins").toArray();
+    const qsizetype index = findPluginRecord(records, title, pluginName);
+    if (index < 0 && enable) {
+        records.insert(0, QJsonObject{{"title", title}, {"fileName", pluginName},
+                                      {"localFile", ""}, {"serverFile", ""},
+                                      {"device", QJsonArray{model}}});
+    } else if (index >= 0) {
+        QJsonObject record = records.at(index).toObject();
+        const QJsonArray models = withModel(record.value("device").toArray(), model, enable);
+        if (models.isEmpty() && !enable) {
+            records.removeAt(index);
+        } else {
+            record.insert("device", models);
+            records.replace(index, record);
+        }
+    }
+    cache.insert("plugins", records);
+    return writeCache(cache);
 }
 
 QStringList OVStoreCacheHandler::getDeviceArrayByPluginName(const QString &pluginName)

@@ -21,9 +21,18 @@ public:
     // cache untouched, when the file is missing, oversized or not a JSON
     // object, or the cache cannot be written.
     static bool mergeStoreCacheData(const QString &path);
-    // Whether the store cache marks the plugin enabled: its record has
-    // "Enabled" true and, when it names a "Title", that title.
+    // Whether the plugin is switched on for the model saved as current: the
+    // first "plugins" record of that title or folder name lists the model
+    // in its "device".
     static bool isPluginEnabled(const QString &title, const QString &pluginName);
+    // Switches a built-in plugin on or off for `model` in that record: on
+    // adds the model (a new record at the front when there is none), off
+    // takes it out and drops a record left without models. The cache is
+    // rewritten atomically, also when nothing changed. False, with the
+    // cache untouched, when it exists but cannot be read as a cache file
+    // or cannot be written.
+    static bool setPluginEnabled(const QString &title, const QString &pluginName,
+                                 const QString &model, bool enable);
     // <application data folder>/storecache/StoreCache.json.
     static QString cacheFilePath();
 

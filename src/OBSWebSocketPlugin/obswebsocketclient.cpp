@@ -1,0 +1,222 @@
+#include "OBSWebSocketPlugin/obswebsocketclient.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+#include "OBSWebSocketPlugin/obsmessage.h"
+#include "OVCommon/src/utilities.h"
+
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr quint64 kAlphabetSize = 62;
+
+QByteArray sha256Base64(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64();
+}
+
+} // namespace
+
+OBSWebSocketClient::OBSWebSocketClient(QObject *parent) : QObject(parent)
+{
+    webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+    webSocket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
+    webSocket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    connect(webSocket, &QWebSocket::stateChanged, this, &OBSWebSocketClient::onConnectStateChanged);
+    connect(webSocket, &QWebSocket::connected, this, &OBSWebSocketClient::onConnected);
+    connect(webSocket, &QWebSocket::disconnected, this, &OBSWebSocketClient::onDisconnected);
+    connect(webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &OBSWebSocketClient::onError);
+    connect(webSocket, &QWebSocket::textMessageReceived, this, &OBSWebSocketClient::onTextMessage);
+    connect(webSocket, &QWebSocket::binaryMessageReceived, this,
+            &OBSWebSocketClient::onBinaryMessage);
+
+    reconnectTimer = new QTimer(this);
+    reconnectTimer->setSingleShot(true);
+    reconnectTimer->setTimerType(Qt::CoarseTimer);
+    reconnectTimer->setInterval(kReconnectDelayMs);
+    connect(reconnectTimer, &QTimer::timeout, this, &OBSWebSocketClient::reconnectIfWanted);
+
+    // A host that takes the TCP connection but never answers the handshake
+    // must not keep the client "connecting" for good.
+    connectTimeout = new QTimer(this);
+    connectTimeout->setSingleShot(true);
+    connectTimeout->setInterval(kConnectTimeoutMs);
+    connect(connectTimeout, &QTimer::timeout, this, [this] {
+        if (webSocket->state() != QAbstractSocket::ConnectedState)
+            webSocket->abort();
+    });
+}
+
+OBSWebSocketClient::~OBSWebSocketClient()
+{
+    destroying = true;
+    webSocket->disconnect(this);
+    webSocket->abort();
+    delete webSocket;
+}
+
+void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
+{
+    const QAbstractSocket::SocketState state = webSocket->state();
+    if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState) {
+        qCritical().noquote() << Q_FUNC_INFO << "已连接到 OBS Studio WebSocket 服务器，请勿重复连接！";
+        return;
+    }
+    if (serverHost.isEmpty()) {
+        qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器地址不能为空！";
+        return;
+    }
+    if (serverPort == 0) {
+        qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器端口不能小于零！";
+        return;
+    }
+    const QUrl url(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode);
+    connectTimeout->start();
+    webSocket->open(url);
+}
+
+void OBSWebSocketClient::disconnectFromOBSStudioWebSocketServer()
+{
+    webSocket->abort();
+}
+
+bool OBSWebSocketClient::isConnected() const
+{
+    return webSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+QString OBSWebSocketClient::createMessageUUID()
+{
+    QString id;
+    id.reserve(36);
+    for (int index = 0; index < 32; ++index) {
+        const quint64 draw = QRandomGenerator::global()->generate();
+        id.append(QLatin1Char(kAlphabet[(draw * kAlphabetSize) >> 32]));
+        if (index == 7 || index == 11 || index == 15 || index == 19)
+            id.append(QLatin1Char('-'));
+    }
+    return id;
+}
+
+QString OBSWebSocketClient::authenticationString(const QString &password, const QString &salt,
+                                                 const QString &challenge)
+{
+    const QByteArray secret = sha256Base64(password.toUtf8() + salt.toUtf8());
+    return QString::fromLatin1(sha256Base64(secret + challenge.toUtf8()));
+}
+
+// The message text is never logged: an Identify carries the
+// authentication string.
+QString OBSWebSocketClient::sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode op,
+                                        const QString &requestType, QJsonObject requestData,
+                                        const QString &requestId)
+{
+    if (!isConnected()) {
+        qCritical().noquote() << Q_FUNC_INFO << "Websocket 没有连接到服务器！";
+        return QString();
+    }
+    QJsonObject data;
+    if (op == OBSWebSocketOpCode::Request) {
+        data.insert(QStringLiteral("requestType"), requestType);
+        data.insert(QStringLiteral("requestId"), requestId);
+        data.insert(QStringLiteral("requestData"), requestData);
+        requestData = QJsonObject();
+    } else if (op == OBSWebSocketOpCode::RequestBatch) {
+        data.insert(QStringLiteral("requestId"), requestId);
+    }
+    for (auto it = requestData.begin(); it != requestData.end(); ++it)
+        data.insert(it.key(), it.value());
+    const QJsonObject message{{QStringLiteral("op"), int(op)}, {QStringLiteral("d"), data}};
+    webSocket->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    return requestId;
+}
+
+void OBSWebSocketClient::handleHello(const QJsonObject &helloData)
+{
+    if (!isConnected()) {
+        qCritical().noquote() << Q_FUNC_INFO << "Websocket 没有连接到服务器！";
+        return;
+    }
+    const QJsonObject authentication = helloData.value(QStringLiteral("authentication")).toObject();
+    const QJsonObject identify{
+        {QStringLiteral("rpcVersion"), helloData.value(QStringLiteral("rpcVersion")).toInt()},
+        {QStringLiteral("authentication"),
+         authenticationString(serverPassword,
+                              authentication.value(QStringLiteral("salt")).toString(),
+                              authentication.value(QStringLiteral("challenge")).toString())}};
+    sendRequest(OBSWebSocketOpCode::Identify, QString(), identify, QString());
+}
+
+void OBSWebSocketClient::handleEvents(const QJsonObject &)
+{
+    // Events become signals with the event handling.
+}
+
+void OBSWebSocketClient::handleRequestResponse(const QString &)
+{
+    // Responses become signals with the response handling.
+}
+
+void OBSWebSocketClient::onConnectStateChanged(QAbstractSocket::SocketState) {}
+
+void OBSWebSocketClient::onConnected()
+{
+    connectTimeout->stop();
+    emit sigConnectStateChanged(true);
+}
+
+// Every loss restarts the one reconnection timer, so attempts never pile
+// up however often the connection drops within the delay.
+void OBSWebSocketClient::onDisconnected()
+{
+    connectTimeout->stop();
+    emit sigConnectStateChanged(false);
+    if (negotiatedRpcVersion == -1) {
+        emit sigError(Utilities::getCurrentLanguageSceneName(
+            QStringLiteral("FaildToConnectOBS"),
+            QStringLiteral("无法连接到 OBS Studio，请输入正确的服务器信息")));
+    }
+    reconnectTimer->start();
+}
+
+void OBSWebSocketClient::reconnectIfWanted()
+{
+    if (!destroying && reconnectEnabled && !isConnected())
+        connectToOBSStudioWebSocketServer();
+}
+
+void OBSWebSocketClient::onError(QAbstractSocket::SocketError) {}
+
+void OBSWebSocketClient::onTextMessage(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    const QJsonObject data = obsMessageData(message);
+    switch (obsMessageOpCode(message)) {
+    case OBSWebSocketOpCode::Hello:
+        handleHello(data);
+        break;
+    case OBSWebSocketOpCode::Identified:
+        negotiatedRpcVersion = data.value(QStringLiteral("negotiatedRpcVersion")).toInt();
+        QTimer::singleShot(0, this, &OBSWebSocketClient::sigHelloFinished);
+        break;
+    case OBSWebSocketOpCode::Event:
+        handleEvents(data);
+        break;
+    case OBSWebSocketOpCode::Request:
+    case OBSWebSocketOpCode::RequestResponse:
+        handleRequestResponse(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void OBSWebSocketClient::onBinaryMessage(const QByteArray &) {}

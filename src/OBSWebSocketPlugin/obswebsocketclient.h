@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include "OBSWebSocketPlugin/obswebsocketopcode.h"
+
+class QTimer;
+class QWebSocket;
+
+// The client of one OBS Studio instance over obs-websocket 5: it opens the
+// connection from the stored host, port and password, identifies itself,
+// frames the requests and turns events and responses into signals. A lost
+// connection can be opened again every 5000 ms.
+//
+// Requests never wait: a request returns once its message is handed to the
+// socket, and the answer arrives as a signal carrying the request id.
+class OBSWebSocketClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReconnectDelayMs = 5000;
+    static constexpr int kConnectTimeoutMs = 5000;
+    // Far above any answer OBS Studio gives; a larger frame closes the link.
+    static constexpr qint64 kMaxIncomingBytes = 16 * 1024 * 1024;
+
+    explicit OBSWebSocketClient(QObject *parent = nullptr);
+    ~OBSWebSocketClient() override;
+
+    void setWebSocketServerHost(const QString &host) { serverHost = host; }
+    QString getWebSocketServerHost() const { return serverHost; }
+    void setWebSocketServerPort(unsigned short port) { serverPort = port; }
+    unsigned short getWebSocketServerPort() const { return serverPort; }
+    void setWebSocketServerPassword(const QString &password) { serverPassword = password; }
+    QString getWebSocketServerPassword() const { return serverPassword; }
+
+    void connectToOBSStudioWebSocketServer();
+    void disconnectFromOBSStudioWebSocketServer();
+    // The transport state: true before the session is identified too.
+    bool isConnected() const;
+    // Read when a reconnection is due.
+    void enableReconnect(bool enable) { reconnectEnabled = enable; }
+
+    // A new request id of the form 8-4-4-4-12 over letters and digits.
+    static QString createMessageUUID();
+    // Frames and sends one message; the request id when it was handed to
+    // the socket, empty when nothing was sent.
+    QString sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode op, const QString &requestType,
+                        QJsonObject requestData, const QString &requestId);
+
+    // The authentication string obs-websocket 5 asks for.
+    static QString authenticationString(const QString &password, const QString &salt,
+                                        const QString &challenge);
+
+signals:
+    void sigConnectStateChanged(bool connected);
+    void sigError(const QString &error);
+    void sigHelloFinished();
+
+private slots:
+    void onConnectStateChanged(QAbstractSocket::SocketState state);
+    void onConnected();
+    void onDisconnected();
+    void onError(QAbstractSocket::SocketError error);
+    void onTextMessage(const QString &message);
+    void onBinaryMessage(const QByteArray &message);
+
+private:
+    void handleHello(const QJsonObject &helloData);
+    void handleEvents(const QJsonObject &messageData);
+    void handleRequestResponse(const QString &messageText);
+    void reconnectIfWanted();
+
+    QWebSocket *webSocket = nullptr;
+    QString serverHost;
+    unsigned short serverPort = 0;
+    QString serverPassword;
+    qint32 negotiatedRpcVersion = -1;
+    bool reconnectEnabled = false;
+    bool destroying = false;
+    // One of each per client: restarting them never stacks attempts.
+    QTimer *reconnectTimer = nullptr;
+    QTimer *connectTimeout = nullptr;
+};

@@ -1,0 +1,294 @@
+// The obs-websocket 5 client against a loopback stand-in for OBS Studio:
+// the handshake, the message framing, lost connections and bad frames.
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "OBSWebSocketPlugin/obsmessage.h"
+#include "OBSWebSocketPlugin/obswebsocketclient.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "core/ovcoreconfiguration.h"
+#include "fakeobsserver.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr int kWait = 10000;
+const QString kPassword = QStringLiteral("supersecretpassword");
+const QString kNoConnection =
+    QStringLiteral("Unable To Connect to OBS Studio, Please Enter Correct Server Information");
+
+QJsonObject parsed(const QString &frame)
+{
+    return QJsonDocument::fromJson(frame.toUtf8()).object();
+}
+
+} // namespace
+
+class TestOBSWebSocketClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void identifiesWithTheAuthenticationString_data();
+    void identifiesWithTheAuthenticationString();
+    void failedHandshakeReportsTheError();
+    void lossAfterASessionIsNoError();
+    void reconnectsOnlyWhenSwitchedOn_data();
+    void reconnectsOnlyWhenSwitchedOn();
+    void lossesWithinTheDelayDoNotStackAttempts();
+    void silentHostTimesOut();
+    void refusesWhatCannotConnect();
+    void framesRequests();
+    void requestIds();
+    void messageParts_data();
+    void messageParts();
+    void badFramesAreIgnored();
+
+private:
+    bool identify(const QString &password = QString());
+
+    std::unique_ptr<FakeObsServer> m_server;
+    std::unique_ptr<OBSWebSocketClient> m_client;
+};
+
+void TestOBSWebSocketClient::initTestCase()
+{
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
+    language->setLanguageString("en");
+}
+
+void TestOBSWebSocketClient::init()
+{
+    m_server = std::make_unique<FakeObsServer>();
+    m_client = std::make_unique<OBSWebSocketClient>();
+    m_client->setWebSocketServerHost("127.0.0.1");
+}
+
+void TestOBSWebSocketClient::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+}
+
+bool TestOBSWebSocketClient::identify(const QString &password)
+{
+    if (!m_server->start(password))
+        return false;
+    m_client->setWebSocketServerPort(m_server->port());
+    m_client->setWebSocketServerPassword(password);
+    QSignalSpy hello(m_client.get(), &OBSWebSocketClient::sigHelloFinished);
+    m_client->connectToOBSStudioWebSocketServer();
+    return hello.wait(kWait);
+}
+
+void TestOBSWebSocketClient::identifiesWithTheAuthenticationString_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("authentication");
+    QTest::newRow("server asks for a password")
+        << kPassword << "1Ct943GAT+6YQUUX47Ia/ncufilbe6+oD6lY+5kaCu4=";
+    QTest::newRow("server asks for none")
+        << QString() << OBSWebSocketClient::authenticationString("", "", "");
+}
+
+void TestOBSWebSocketClient::identifiesWithTheAuthenticationString()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, authentication);
+    QVERIFY(identify(password));
+    QCOMPARE(m_server->frames().size(), 1);
+    QCOMPARE(parsed(m_server->frames().first()),
+             QJsonObject({{"op", 1}, {"d", QJsonObject{{"rpcVersion", 1}, {"authentication", authentication}}}}));
+}
+
+// Closed before it was ever identified: the user is told once per loss.
+void TestOBSWebSocketClient::failedHandshakeReportsTheError()
+{
+    QVERIFY(m_server->start(kPassword));
+    m_client->setWebSocketServerPort(m_server->port());
+    m_client->setWebSocketServerPassword("wrong");
+    QStringList events;
+    connect(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged, this,
+            [&](bool connected) { events << (connected ? "connected" : "disconnected"); });
+    connect(m_client.get(), &OBSWebSocketClient::sigError, this, [&](const QString &text) { events << text; });
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, kWait);
+    QCOMPARE(events, (QStringList{"connected", "disconnected", kNoConnection}));
+}
+
+void TestOBSWebSocketClient::lossAfterASessionIsNoError()
+{
+    QVERIFY(identify(kPassword));
+    QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+    m_server->dropConnection();
+    QVERIFY(state.wait(kWait));
+    QCOMPARE(state.first().first().toBool(), false);
+    QCOMPARE(error.size(), 0);
+}
+
+void TestOBSWebSocketClient::reconnectsOnlyWhenSwitchedOn_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestOBSWebSocketClient::reconnectsOnlyWhenSwitchedOn()
+{
+    QFETCH(bool, reconnect);
+    QVERIFY(identify());
+    m_client->enableReconnect(reconnect);
+    QSignalSpy connected(m_server.get(), &FakeObsServer::clientConnected);
+    QSignalSpy hello(m_client.get(), &OBSWebSocketClient::sigHelloFinished);
+    QElapsedTimer clock;
+    m_server->dropConnection();
+    clock.start();
+    QCOMPARE(connected.wait(OBSWebSocketClient::kReconnectDelayMs + 2000), reconnect);
+    if (reconnect) {
+        QVERIFY2(clock.elapsed() >= OBSWebSocketClient::kReconnectDelayMs * 94 / 100, // a coarse timer
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(hello.wait(kWait)); // a whole new session
+    }
+}
+
+// A Connect press during the wait restarts the one timer: the attempts do
+// not add up.
+void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
+{
+    QVERIFY(m_server->startSilent());
+    const quint16 closedPort = m_server->port();
+    m_server->stop();
+    m_client->setWebSocketServerPort(closedPort);
+    m_client->enableReconnect(true);
+    QSignalSpy lost(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(lost.wait(kWait));
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, kWait);
+    // One timed attempt follows, not one per loss.
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 3, OBSWebSocketClient::kReconnectDelayMs + 2000);
+    QVERIFY(!lost.wait(1500));
+}
+
+// A host that takes the connection but never answers the handshake is
+// given up after a while, and the client can connect again.
+void TestOBSWebSocketClient::silentHostTimesOut()
+{
+    QVERIFY(m_server->startSilent());
+    m_client->setWebSocketServerPort(m_server->port());
+    QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 1, kWait);
+    m_client->connectToOBSStudioWebSocketServer(); // still connecting: refused
+    QVERIFY(state.wait(OBSWebSocketClient::kConnectTimeoutMs + 3000));
+    QCOMPARE(state.first().first().toBool(), false);
+    QCOMPARE(error.size(), 1);
+    QCOMPARE(m_server->connectionCount(), 1);
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 2, kWait);
+}
+
+void TestOBSWebSocketClient::refusesWhatCannotConnect()
+{
+    QVERIFY(m_server->start());
+    QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+    m_client->setWebSocketServerPort(0);
+    m_client->connectToOBSStudioWebSocketServer();
+    m_client->setWebSocketServerPort(m_server->port());
+    m_client->setWebSocketServerHost(QString());
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(!state.wait(500));
+    QCOMPARE(error.size(), 0);
+    QCOMPARE(m_server->connectionCount(), 0);
+    QCOMPARE(m_client->sendRequest(OBSWebSocketOpCode::Request, "ToggleRecord", {}, "id"), QString());
+}
+
+void TestOBSWebSocketClient::framesRequests()
+{
+    QVERIFY(identify());
+    QSignalSpy frames(m_server.get(), &FakeObsServer::frameReceived);
+    QCOMPARE(m_client->sendRequest(OBSWebSocketOpCode::Request, "ToggleRecord", {}, ""), QString(""));
+    QCOMPARE(m_client->sendRequest(OBSWebSocketOpCode::Request, "GetInputList",
+                                   {{"inputKind", "ffmpeg_source"}}, "abc"),
+             QString("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, kWait);
+    QCOMPARE(frames[0].first().toString(),
+             R"({"d":{"requestData":{},"requestId":"","requestType":"ToggleRecord"},"op":6})");
+    QCOMPARE(parsed(frames[1].first().toString()),
+             QJsonObject({{"op", 6},
+                          {"d", QJsonObject{{"requestType", "GetInputList"}, {"requestId", "abc"},
+                                            {"requestData", QJsonObject{{"inputKind", "ffmpeg_source"}}}}}}));
+}
+
+void TestOBSWebSocketClient::requestIds()
+{
+    const QRegularExpression form("^[A-Za-z0-9]{8}(-[A-Za-z0-9]{4}){3}-[A-Za-z0-9]{12}$");
+    QSet<QString> seen;
+    for (int draw = 0; draw < 200; ++draw) {
+        const QString id = OBSWebSocketClient::createMessageUUID();
+        QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+        seen.insert(id);
+    }
+    QCOMPARE(seen.size(), 200);
+}
+
+void TestOBSWebSocketClient::messageParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<QJsonObject>("response");
+    const QJsonObject streaming{{"outputActive", true}};
+    QTest::newRow("response") << R"({"op":7,"d":{"requestType":"GetStreamStatus","responseData":{"outputActive":true}}})"
+                              << 7 << QJsonObject{{"requestType", "GetStreamStatus"}, {"responseData", streaming}}
+                              << streaming;
+    QTest::newRow("not JSON") << "GetStreamStatus" << 0 << QJsonObject() << QJsonObject();
+    QTest::newRow("array") << "[1,2]" << 0 << QJsonObject() << QJsonObject();
+    QTest::newRow("op a text") << R"({"op":"7","d":[]})" << 0 << QJsonObject() << QJsonObject();
+    QTest::newRow("op past 8 bits") << R"({"op":263,"d":{"responseData":5}})" << 7
+                                    << QJsonObject{{"responseData", 5}} << QJsonObject();
+}
+
+void TestOBSWebSocketClient::messageParts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, op);
+    QFETCH(QJsonObject, data);
+    QFETCH(QJsonObject, response);
+    QCOMPARE(int(obsMessageOpCode(text)), op);
+    QCOMPARE(obsMessageData(text), data);
+    QCOMPARE(obsResponseData(text), response);
+}
+
+// Nonsense from the server changes nothing; the session goes on.
+void TestOBSWebSocketClient::badFramesAreIgnored()
+{
+    QVERIFY(identify());
+    QSignalSpy hello(m_client.get(), &OBSWebSocketClient::sigHelloFinished);
+    QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    const QString deep = QString("[").repeated(5000) + QString("]").repeated(5000);
+    for (const QString &text : {QString("not json"), QString(R"({"op":99,"d":{}})"),
+                                QString(R"({"op":5,"d":"text"})"), QString(R"({"op":7,"d":{"requestStatus":7}})"),
+                                QString(R"({"op":0,"d":{"rpcVersion":"x","authentication":[]}})"), deep,
+                                QString(R"({"op":2,"d":{"negotiatedRpcVersion":{}}})"), QString()})
+        m_server->sendText(text);
+    m_server->sendBinary(QByteArray(1000, '\x01'));
+    QVERIFY(hello.wait(kWait)); // the stray Identified
+    QVERIFY(!m_client->sendRequest(OBSWebSocketOpCode::Request, "GetVersion", {}, "after").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->frames().last().contains("\"after\""), kWait);
+    QCOMPARE(state.size(), 0);
+}
+
+QTEST_MAIN(TestOBSWebSocketClient)
+#include "tst_obswebsocketclient.moc"

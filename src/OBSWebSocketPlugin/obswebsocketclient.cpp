@@ -154,16 +154,6 @@ void OBSWebSocketClient::handleHello(const QJsonObject &helloData)
     sendRequest(OBSWebSocketOpCode::Identify, QString(), identify, QString());
 }
 
-void OBSWebSocketClient::handleEvents(const QJsonObject &)
-{
-    // Events become signals with the event handling.
-}
-
-void OBSWebSocketClient::handleRequestResponse(const QString &)
-{
-    // Responses become signals with the response handling.
-}
-
 void OBSWebSocketClient::onConnectStateChanged(QAbstractSocket::SocketState) {}
 
 void OBSWebSocketClient::onConnected()

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "OBSWebSocketPlugin/obsmessage.h"
+#include "OBSWebSocketPlugin/obsversion.h"
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"
@@ -49,6 +50,7 @@ private slots:
     void messageParts_data();
     void messageParts();
     void badFramesAreIgnored();
+    void realObsStudio();
 
 private:
     bool identify(const QString &password = QString());
@@ -288,6 +290,26 @@ void TestOBSWebSocketClient::badFramesAreIgnored()
     QVERIFY(!m_client->sendRequest(OBSWebSocketOpCode::Request, "GetVersion", {}, "after").isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->frames().last().contains("\"after\""), kWait);
     QCOMPARE(state.size(), 0);
+}
+
+// By hand only (see the README): a running OBS Studio whose WebSocket
+// server listens on ORVANE_OBS_PORT with ORVANE_OBS_PASSWORD.
+void TestOBSWebSocketClient::realObsStudio()
+{
+    const int port = qEnvironmentVariableIntValue("ORVANE_OBS_PORT");
+    if (port == 0)
+        QSKIP("no OBS Studio given (ORVANE_OBS_PORT)");
+    m_client->setWebSocketServerPort(quint16(port));
+    m_client->setWebSocketServerPassword(qEnvironmentVariable("ORVANE_OBS_PASSWORD"));
+    QSignalSpy hello(m_client.get(), &OBSWebSocketClient::sigHelloFinished);
+    QSignalSpy version(m_client.get(), &OBSWebSocketClient::sigGetVersion);
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(hello.wait(kWait));
+    QCOMPARE(m_client->sendRequest(OBSWebSocketOpCode::Request, "GetVersion", {}, "v"), QString("v"));
+    QVERIFY(version.wait(kWait));
+    const auto answer = version.first().at(1).value<OBSVersion>();
+    qInfo().noquote() << "OBS Studio" << answer.obsVersion() << "obs-websocket" << answer.pluginVersion();
+    QVERIFY(!answer.obsVersion().isEmpty());
 }
 
 QTEST_MAIN(TestOBSWebSocketClient)

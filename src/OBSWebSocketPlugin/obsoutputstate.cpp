@@ -1,0 +1,3 @@
+#include "OBSWebSocketPlugin/obsoutputstate.h"
+
+OBSOutputState::OBSOutputState() = default;

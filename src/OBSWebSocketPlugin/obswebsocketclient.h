@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "OBSWebSocketPlugin/obsstats.h"
+#include "OBSWebSocketPlugin/obsversion.h"
 #include "OBSWebSocketPlugin/obswebsocketopcode.h"
 
 class QTimer;
@@ -51,9 +53,30 @@ public:
     QString sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode op, const QString &requestType,
                         QJsonObject requestData, const QString &requestId);
 
+    // A single request (op code 6); the form every request method sends through.
+    QString sendRequest(QString requestType, QJsonObject requestData, QString requestId);
+
     // The authentication string obs-websocket 5 asks for.
     static QString authenticationString(const QString &password, const QString &salt,
                                         const QString &challenge);
+
+    // The requests, one method each. The last parameter is the request id,
+    // sent unchanged (empty when the caller needs no matching); a method
+    // returns what sendRequest returns, the id or an empty text when nothing
+    // went out. Nothing waits: the answer arrives later as a signal. The few
+    // methods with another result type read it from the text sendRequest
+    // handed back, which is never an answer yet, so they give the type's
+    // empty value.
+
+    // General
+    OBSVersion getVersion(const QString &requestId);
+    OBSStats getStats(const QString &requestId);
+    QString broadcastCustomEvent(QJsonObject eventData, const QString &requestId);
+    QString callVendorRequest(QString vendorName, QString vendorRequestType,
+                              QJsonObject vendorRequestData, const QString &requestId);
+    QString getHotkeyList(const QString &requestId);
+    QString triggerHotkeyByName(QString hotkeyName, const QString &requestId);
+    QString sleep(int sleepMillis, int sleepFrames, const QString &requestId);
 
 signals:
     void sigConnectStateChanged(bool connected);

@@ -78,6 +78,31 @@ public:
     QString triggerHotkeyByName(QString hotkeyName, const QString &requestId);
     QString sleep(int sleepMillis, int sleepFrames, const QString &requestId);
 
+    // Configuration
+    QString getPersistentData(QString realm, QString slotName, const QString &requestId);
+    QString setPersistentData(QString realm, QString slotName, QJsonObject slotValue,
+                              const QString &requestId);
+    QString getCurrentSceneCollection(const QString &requestId);
+    QList<QString> getSceneCollectionList(const QString &requestId);
+    QString setCurrentSceneCollection(const QString &sceneCollectionName, const QString &requestId);
+    QString createSceneCollection(QString sceneCollectionName, const QString &requestId);
+    QString getProfileList(const QString &requestId);
+    QString setCurrentProfile(QString profileName, const QString &requestId);
+    QString createProfile(QString profileName, const QString &requestId);
+    QString removeProfile(QString profileName, const QString &requestId);
+    QString getProfileParameter(QString parameterCategory, QString parameterName,
+                                const QString &requestId);
+    QString setProfileParameter(QString parameterCategory, QString parameterName,
+                                QString parameterValue, const QString &requestId);
+    QString getVideoSettings(const QString &requestId);
+    // The members of videoSettings are the request data as they are.
+    QString setVideoSettings(QJsonObject videoSettings, const QString &requestId);
+    QString getStreamServiceSettings(const QString &requestId);
+    QString setStreamServiceSettings(QString streamServiceType, QJsonObject streamServiceSettings,
+                                     const QString &requestId);
+    QString getRecordDirectory(const QString &requestId);
+    QString setRecordDirectory(QString recordDirectory, const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include "OBSWebSocketPlugin/obsscenes.h"
 #include "OBSWebSocketPlugin/obsstats.h"
 #include "OBSWebSocketPlugin/obsversion.h"
 #include "OBSWebSocketPlugin/obswebsocketopcode.h"
@@ -102,6 +103,31 @@ public:
                                      const QString &requestId);
     QString getRecordDirectory(const QString &requestId);
     QString setRecordDirectory(QString recordDirectory, const QString &requestId);
+
+    // Sources. getSourceScreenshot leaves out a negative width, height or
+    // quality; saveSourceScreenshot leaves out only -1.
+    QString getSourceActive(QString sourceName, const QString &requestId);
+    QString getSourceScreenshot(QString sourceName, QString imageFormat, int imageWidth,
+                                int imageHeight, int imageCompressionQuality,
+                                const QString &requestId);
+    QString saveSourceScreenshot(const QString &sourceName, const QString &imageFormat,
+                                 const QString &imageFilePath, int imageWidth, int imageHeight,
+                                 int imageCompressionQuality, const QString &requestId);
+
+    // Scenes. The transition override leaves out a negative duration.
+    OBSScenes getSceneList(const QString &requestId);
+    QList<QString> getGroupList(const QString &requestId);
+    QString getCurrentProgramScene(const QString &requestId);
+    QString setCurrentProgramScene(const QString &sceneName, const QString &requestId);
+    QString getCurrentPreviewScene(const QString &requestId);
+    QString setCurrentPreviewScene(const QString &sceneName, const QString &requestId);
+    QString createScene(const QString &sceneName, const QString &requestId);
+    QString removeScene(const QString &sceneName, const QString &requestId);
+    QString setSceneName(const QString &sceneName, const QString &newSceneName,
+                         const QString &requestId);
+    QString getSceneSceneTransitionOverride(QString sceneName, const QString &requestId);
+    QString setSceneSceneTransitionOverride(QString sceneName, QString transitionName,
+                                            int transitionDuration, const QString &requestId);
 
 signals:
     void sigConnectStateChanged(bool connected);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include "OBSWebSocketPlugin/obsinput.h"
+#include "OBSWebSocketPlugin/obsmessage.h"
 #include "OBSWebSocketPlugin/obsscenes.h"
 #include "OBSWebSocketPlugin/obsstats.h"
 #include "OBSWebSocketPlugin/obsversion.h"
@@ -129,6 +133,44 @@ public:
     QString setSceneSceneTransitionOverride(QString sceneName, QString transitionName,
                                             int transitionDuration, const QString &requestId);
 
+    // Inputs. An empty kind lists every input; getInputKindList sends
+    // "unversioned" only when true; createInput leaves out empty settings;
+    // setInputVolume's inDb chooses the key of the volume, dB or multiplier.
+    QList<OBSInput> getInputList(const QString &inputKind, const QString &requestId);
+    QList<QString> getInputKindList(bool unversioned, const QString &requestId);
+    QString getSpecialInputs(const QString &requestId);
+    QString createInput(QString sceneName, QString inputName, QString inputKind,
+                        QJsonObject inputSettings, bool sceneItemEnabled, const QString &requestId);
+    QString removeInput(const QString &inputName, const QString &requestId);
+    QString setInputName(const QString &inputName, const QString &newInputName,
+                         const QString &requestId);
+    QString getInputDefaultSettings(QString inputKind, const QString &requestId);
+    QString getInputSettings(QString inputName, const QString &requestId);
+    QString setInputSettings(QString inputName, QJsonObject inputSettings, bool overlay,
+                             const QString &requestId);
+    bool getInputMute(const QString &inputName, const QString &requestId);
+    QString setInputMute(const QString &inputName, bool inputMuted, const QString &requestId);
+    QString toggleInputMute(const QString &inputName, const QString &requestId);
+    QString getInputVolume(const QString &inputName, const QString &requestId);
+    QString setInputVolume(const QString &inputName, float inputVolume, bool inDb,
+                           const QString &requestId);
+    QString getInputAudioBalance(QString inputName, const QString &requestId);
+    QString setInputAudioBalance(QString inputName, double inputAudioBalance,
+                                 const QString &requestId);
+    QString getInputAudioSyncOffset(QString inputName, const QString &requestId);
+    QString setInputAudioSyncOffset(QString inputName, int inputAudioSyncOffset,
+                                    const QString &requestId);
+    QString getInputAudioMonitorType(QString inputName, const QString &requestId);
+    QString setInputAudioMonitorType(QString inputName, QString monitorType,
+                                     const QString &requestId);
+    QString getInputAudioTracks(QString inputName, const QString &requestId);
+    QString setInputAudioTracks(QString inputName, QJsonObject inputAudioTracks,
+                                const QString &requestId);
+    QString getInputPropertiesListPropertyItems(QString inputName, QString propertyName,
+                                                const QString &requestId);
+    QString pressInputPropertiesButton(QString inputName, QString propertyName,
+                                       const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);
@@ -147,6 +189,17 @@ private:
     void handleEvents(const QJsonObject &messageData);
     void handleRequestResponse(const QString &messageText);
     void reconnectIfWanted();
+
+    // One Item per element of the array under key in an answer's response
+    // data; empty for a text that is no answer.
+    template <typename Item>
+    static QList<Item> answerList(const QString &answerText, const char *key)
+    {
+        QList<Item> items;
+        for (const QJsonValue &element : obsResponseData(answerText).value(QLatin1String(key)).toArray())
+            items.append(Item(element.toObject()));
+        return items;
+    }
 
     QWebSocket *webSocket = nullptr;
     QString serverHost;

@@ -11,6 +11,8 @@
 #include "OBSWebSocketPlugin/obsmessage.h"
 #include "OBSWebSocketPlugin/obsscenes.h"
 #include "OBSWebSocketPlugin/obsstats.h"
+#include "OBSWebSocketPlugin/obstransition.h"
+#include "OBSWebSocketPlugin/obstransitionsettings.h"
 #include "OBSWebSocketPlugin/obsversion.h"
 #include "OBSWebSocketPlugin/obswebsocketopcode.h"
 
@@ -170,6 +172,19 @@ public:
                                                 const QString &requestId);
     QString pressInputPropertiesButton(QString inputName, QString propertyName,
                                        const QString &requestId);
+
+    // Transitions. setTBarPosition sends nothing for a position outside
+    // 0.0 to 1.0 and returns an empty text.
+    QList<QString> getTransitionKindList(const QString &requestId);
+    OBSTransition getSceneTransitionList(const QString &requestId);
+    OBSTransitionSettings getCurrentSceneTransition(const QString &requestId);
+    QString setCurrentSceneTransition(const QString &transitionName, const QString &requestId);
+    QString setCurrentSceneTransitionDuration(int transitionDuration, const QString &requestId);
+    QString setCurrentSceneTransitionSettings(QJsonObject transitionSettings, bool overlay,
+                                              const QString &requestId);
+    QString getCurrentSceneTransitionCursor(const QString &requestId);
+    QString triggerStudioModeTransition(const QString &requestId);
+    QString setTBarPosition(double position, bool release, const QString &requestId);
 
 signals:
     void sigConnectStateChanged(bool connected);

@@ -186,6 +186,23 @@ public:
     QString triggerStudioModeTransition(const QString &requestId);
     QString setTBarPosition(double position, bool release, const QString &requestId);
 
+    // Filters
+    QString getSourceFilterList(QString sourceName, const QString &requestId);
+    QString getSourceFilterDefaultSettings(QString filterKind, const QString &requestId);
+    QString createSourceFilter(QString sourceName, QString filterName, QString filterKind,
+                               QJsonObject filterSettings, const QString &requestId);
+    QString removeSourceFilter(QString sourceName, QString filterName, const QString &requestId);
+    QString setSourceFilterName(QString sourceName, QString filterName, QString newFilterName,
+                                const QString &requestId);
+    QString getSourceFilter(QString sourceName, QString filterName, const QString &requestId);
+    QString setSourceFilterIndex(QString sourceName, QString filterName, int filterIndex,
+                                 const QString &requestId);
+    QString setSourceFilterSettings(QString sourceName, QString filterName,
+                                    QJsonObject filterSettings, bool overlay,
+                                    const QString &requestId);
+    QString setSourceFilterEnabled(QString sourceName, QString filterName, bool filterEnabled,
+                                   const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

@@ -9,6 +9,7 @@
 
 #include "OBSWebSocketPlugin/obsinput.h"
 #include "OBSWebSocketPlugin/obsmessage.h"
+#include "OBSWebSocketPlugin/obssceneitem.h"
 #include "OBSWebSocketPlugin/obsscenes.h"
 #include "OBSWebSocketPlugin/obsstats.h"
 #include "OBSWebSocketPlugin/obstransition.h"
@@ -202,6 +203,33 @@ public:
                                     const QString &requestId);
     QString setSourceFilterEnabled(QString sourceName, QString filterName, bool filterEnabled,
                                    const QString &requestId);
+
+    // Scene items. For getGroupSceneItemList, sceneName is the group's name.
+    QList<OBSSceneItem> getSceneItemList(const QString &sceneName, const QString &requestId);
+    QList<OBSSceneItem> getGroupSceneItemList(const QString &sceneName, const QString &requestId);
+    QString getSceneItemId(const QString &sceneName, const QString &sourceName, int searchOffset,
+                           const QString &requestId);
+    QString createSceneItem(const QString &sceneName, const QString &sourceName,
+                            bool sceneItemEnabled, const QString &requestId);
+    QString removeSceneItem(const QString &sceneName, int sceneItemId, const QString &requestId);
+    QString duplicateSceneItem(const QString &sceneName, int sceneItemId,
+                               const QString &destinationSceneName, const QString &requestId);
+    QString getSceneItemTransform(QString sceneName, int sceneItemId, const QString &requestId);
+    QString setSceneItemTransform(QString sceneName, int sceneItemId,
+                                  QJsonObject sceneItemTransform, const QString &requestId);
+    QString getSceneItemEnabled(const QString &sceneName, int sceneItemId,
+                                const QString &requestId);
+    QString setSceneItemEnabled(const QString &sceneName, int sceneItemId, bool sceneItemEnabled,
+                                const QString &requestId);
+    QString getSceneItemLocked(QString sceneName, int sceneItemId, const QString &requestId);
+    QString setSceneItemLocked(QString sceneName, int sceneItemId, bool sceneItemLocked,
+                               const QString &requestId);
+    QString getSceneItemIndex(QString sceneName, int sceneItemId, const QString &requestId);
+    QString setSceneItemIndex(QString sceneName, int sceneItemId, int sceneItemIndex,
+                              const QString &requestId);
+    QString getSceneItemBlendMode(QString sceneName, int sceneItemId, const QString &requestId);
+    QString setSceneItemBlendMode(QString sceneName, int sceneItemId, QString sceneItemBlendMode,
+                                  const QString &requestId);
 
 signals:
     void sigConnectStateChanged(bool connected);

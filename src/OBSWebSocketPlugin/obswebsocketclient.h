@@ -231,6 +231,26 @@ public:
     QString setSceneItemBlendMode(QString sceneName, int sceneItemId, QString sceneItemBlendMode,
                                   const QString &requestId);
 
+    // Outputs: virtual camera, replay buffer and outputs by name
+    bool getVirtualCamStatus(const QString &requestId);
+    QString toggleVirtualCam(const QString &requestId);
+    QString startVirtualCam(const QString &requestId);
+    QString stopVirtualCam(const QString &requestId);
+    bool getReplayBufferStatus(const QString &requestId);
+    QString toggleReplayBuffer(const QString &requestId);
+    QString startReplayBuffer(const QString &requestId);
+    QString stopReplayBuffer(const QString &requestId);
+    QString saveReplayBuffer(const QString &requestId);
+    QString getLastReplayBufferReplay(const QString &requestId);
+    QString getOutputList(const QString &requestId);
+    QString getOutputStatus(const QString &outputName, const QString &requestId);
+    QString toggleOutput(const QString &outputName, const QString &requestId);
+    QString startOutput(const QString &outputName, const QString &requestId);
+    QString stopOutput(const QString &outputName, const QString &requestId);
+    QString getOutputSettings(const QString &outputName, const QString &requestId);
+    QString setOutputSettings(const QString &outputName, const QJsonObject &outputSettings,
+                              const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

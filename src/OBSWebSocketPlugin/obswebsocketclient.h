@@ -9,6 +9,7 @@
 
 #include "OBSWebSocketPlugin/obsinput.h"
 #include "OBSWebSocketPlugin/obsmessage.h"
+#include "OBSWebSocketPlugin/obsoutputstatus.h"
 #include "OBSWebSocketPlugin/obssceneitem.h"
 #include "OBSWebSocketPlugin/obsscenes.h"
 #include "OBSWebSocketPlugin/obsstats.h"
@@ -250,6 +251,13 @@ public:
     QString getOutputSettings(const QString &outputName, const QString &requestId);
     QString setOutputSettings(const QString &outputName, const QJsonObject &outputSettings,
                               const QString &requestId);
+
+    // Stream
+    OBSOutputStatus getStreamStatus(const QString &requestId);
+    QString toggleStream(const QString &requestId);
+    QString startStream(const QString &requestId);
+    QString stopStream(const QString &requestId);
+    QString sendStreamCaption(const QString &captionText, const QString &requestId);
 
 signals:
     void sigConnectStateChanged(bool connected);

@@ -259,6 +259,15 @@ public:
     QString stopStream(const QString &requestId);
     QString sendStreamCaption(const QString &captionText, const QString &requestId);
 
+    // Record
+    OBSOutputStatus getRecordStatus(const QString &requestId);
+    QString toggleRecord(const QString &requestId);
+    QString startRecord(const QString &requestId);
+    QString stopRecord(const QString &requestId);
+    QString toggleRecordPause(const QString &requestId);
+    QString pauseRecord(const QString &requestId);
+    QString resumeRecord(const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

@@ -268,6 +268,14 @@ public:
     QString pauseRecord(const QString &requestId);
     QString resumeRecord(const QString &requestId);
 
+    // Media inputs
+    QString getMediaInputStatus(QString inputName, const QString &requestId);
+    QString setMediaInputCursor(QString inputName, int mediaCursor, const QString &requestId);
+    QString offsetMediaInputCursor(QString inputName, int mediaCursorOffset,
+                                   const QString &requestId);
+    QString triggerMediaInputAction(QString inputName, QString mediaAction,
+                                    const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

@@ -276,6 +276,18 @@ public:
     QString triggerMediaInputAction(QString inputName, QString mediaAction,
                                     const QString &requestId);
 
+    // User interface
+    bool getStudioModeEnabled(const QString &requestId);
+    QString setStudioModeEnabled(bool studioModeEnabled, const QString &requestId);
+    QString openInputPropertiesDialog(QString inputName, const QString &requestId);
+    QString openInputFiltersDialog(QString inputName, const QString &requestId);
+    QString openInputInteractDialog(QString inputName, const QString &requestId);
+    QString getMonitorList(const QString &requestId);
+    QString openVideoMixProjector(QString videoMixType, QString projectorGeometry,
+                                  int monitorIndex, const QString &requestId);
+    QString openSourceProjector(QString sourceName, QString projectorGeometry, int monitorIndex,
+                                const QString &requestId);
+
 signals:
     void sigConnectStateChanged(bool connected);
     void sigError(const QString &error);

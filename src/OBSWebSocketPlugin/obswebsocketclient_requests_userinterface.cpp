@@ -34,8 +34,6 @@ QString OBSWebSocketClient::getMonitorList(const QString &requestId)
     return sendRequest("GetMonitorList", {}, requestId);
 }
 
-// Geometry and monitor index both go out; OBS decides which one places the
-// projector.
 QString OBSWebSocketClient::openVideoMixProjector(QString videoMixType, QString projectorGeometry,
                                                   int monitorIndex, const QString &requestId)
 {

@@ -72,10 +72,10 @@ public:
     // The requests, one method each. The last parameter is the request id,
     // sent unchanged (empty when the caller needs no matching); a method
     // returns what sendRequest returns, the id or an empty text when nothing
-    // went out. Nothing waits: the answer arrives later as a signal. The few
-    // methods with another result type read it from the text sendRequest
-    // handed back, which is never an answer yet, so they give the type's
-    // empty value.
+    // went out. Nothing waits: the answer arrives later as a signal. The
+    // methods with a value result (getCurrentSceneCollection and
+    // getRecordDirectory among them) read it from the text sendRequest handed
+    // back, which is never an answer yet, so they give the type's empty value.
 
     // General
     OBSVersion getVersion(const QString &requestId);
@@ -112,17 +112,18 @@ public:
     QString getRecordDirectory(const QString &requestId);
     QString setRecordDirectory(QString recordDirectory, const QString &requestId);
 
-    // Sources. getSourceScreenshot leaves out a negative width, height or
-    // quality; saveSourceScreenshot leaves out only -1.
+    // Sources
     QString getSourceActive(QString sourceName, const QString &requestId);
+    // A negative width, height or quality leaves its key out.
     QString getSourceScreenshot(QString sourceName, QString imageFormat, int imageWidth,
                                 int imageHeight, int imageCompressionQuality,
                                 const QString &requestId);
+    // Only -1 leaves the width, height or quality out.
     QString saveSourceScreenshot(const QString &sourceName, const QString &imageFormat,
                                  const QString &imageFilePath, int imageWidth, int imageHeight,
                                  int imageCompressionQuality, const QString &requestId);
 
-    // Scenes. The transition override leaves out a negative duration.
+    // Scenes
     OBSScenes getSceneList(const QString &requestId);
     QList<QString> getGroupList(const QString &requestId);
     QString getCurrentProgramScene(const QString &requestId);
@@ -134,15 +135,17 @@ public:
     QString setSceneName(const QString &sceneName, const QString &newSceneName,
                          const QString &requestId);
     QString getSceneSceneTransitionOverride(QString sceneName, const QString &requestId);
+    // A negative duration leaves its key out.
     QString setSceneSceneTransitionOverride(QString sceneName, QString transitionName,
                                             int transitionDuration, const QString &requestId);
 
-    // Inputs. An empty kind lists every input; getInputKindList sends
-    // "unversioned" only when true; createInput leaves out empty settings;
-    // setInputVolume's inDb chooses the key of the volume, dB or multiplier.
+    // Inputs
+    // An empty kind lists every input and leaves the key out.
     QList<OBSInput> getInputList(const QString &inputKind, const QString &requestId);
+    // "unversioned" goes out only when true.
     QList<QString> getInputKindList(bool unversioned, const QString &requestId);
     QString getSpecialInputs(const QString &requestId);
+    // Empty settings leave their key out.
     QString createInput(QString sceneName, QString inputName, QString inputKind,
                         QJsonObject inputSettings, bool sceneItemEnabled, const QString &requestId);
     QString removeInput(const QString &inputName, const QString &requestId);
@@ -156,6 +159,7 @@ public:
     QString setInputMute(const QString &inputName, bool inputMuted, const QString &requestId);
     QString toggleInputMute(const QString &inputName, const QString &requestId);
     QString getInputVolume(const QString &inputName, const QString &requestId);
+    // inDb chooses the key of the volume, dB or multiplier; it is not sent.
     QString setInputVolume(const QString &inputName, float inputVolume, bool inDb,
                            const QString &requestId);
     QString getInputAudioBalance(QString inputName, const QString &requestId);
@@ -175,8 +179,7 @@ public:
     QString pressInputPropertiesButton(QString inputName, QString propertyName,
                                        const QString &requestId);
 
-    // Transitions. setTBarPosition sends nothing for a position outside
-    // 0.0 to 1.0 and returns an empty text.
+    // Transitions
     QList<QString> getTransitionKindList(const QString &requestId);
     OBSTransition getSceneTransitionList(const QString &requestId);
     OBSTransitionSettings getCurrentSceneTransition(const QString &requestId);
@@ -186,6 +189,7 @@ public:
                                               const QString &requestId);
     QString getCurrentSceneTransitionCursor(const QString &requestId);
     QString triggerStudioModeTransition(const QString &requestId);
+    // A position outside 0.0 to 1.0 sends nothing and returns an empty text.
     QString setTBarPosition(double position, bool release, const QString &requestId);
 
     // Filters
@@ -205,8 +209,9 @@ public:
     QString setSourceFilterEnabled(QString sourceName, QString filterName, bool filterEnabled,
                                    const QString &requestId);
 
-    // Scene items. For getGroupSceneItemList, sceneName is the group's name.
+    // Scene items
     QList<OBSSceneItem> getSceneItemList(const QString &sceneName, const QString &requestId);
+    // sceneName is the group's name.
     QList<OBSSceneItem> getGroupSceneItemList(const QString &sceneName, const QString &requestId);
     QString getSceneItemId(const QString &sceneName, const QString &sourceName, int searchOffset,
                            const QString &requestId);

@@ -138,6 +138,12 @@ QString OBSWebSocketClient::sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode o
     return requestId;
 }
 
+QString OBSWebSocketClient::sendRequest(QString requestType, QJsonObject requestData,
+                                        QString requestId)
+{
+    return sendRequest(OBSWebSocketOpCode::Request, requestType, requestData, requestId);
+}
+
 void OBSWebSocketClient::handleHello(const QJsonObject &helloData)
 {
     if (!isConnected()) {

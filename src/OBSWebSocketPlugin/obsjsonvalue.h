@@ -21,4 +21,15 @@ QJsonArray toArray(const QJsonObject &data, const char *key);
 // One entry per array element; an element that is no text gives an empty entry.
 QList<QString> toTextList(const QJsonObject &data, const char *key);
 
+// One Item per array element, each made from the element as an object (an
+// element that is no object gives an Item of empty data).
+template <typename Item>
+QList<Item> toItemList(const QJsonObject &data, const char *key)
+{
+    QList<Item> items;
+    for (const QJsonValue &element : toArray(data, key))
+        items.append(Item(element.toObject()));
+    return items;
+}
+
 } // namespace OBSJsonValue

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "OBSWebSocketPlugin/obsinput.h"
+#include "OBSWebSocketPlugin/obsjsonvalue.h"
 #include "OBSWebSocketPlugin/obsmessage.h"
 #include "OBSWebSocketPlugin/obsoutputstatus.h"
 #include "OBSWebSocketPlugin/obssceneitem.h"
@@ -375,10 +376,7 @@ private:
     template <typename Item>
     static QList<Item> answerList(const QString &answerText, const char *key)
     {
-        QList<Item> items;
-        for (const QJsonValue &element : obsResponseData(answerText).value(QLatin1String(key)).toArray())
-            items.append(Item(element.toObject()));
-        return items;
+        return OBSJsonValue::toItemList<Item>(obsResponseData(answerText), key);
     }
 
     QWebSocket *webSocket = nullptr;

@@ -17,14 +17,6 @@ const QString kStopped = QStringLiteral("OBS_WEBSOCKET_OUTPUT_STOPPED");
 const QString kPaused = QStringLiteral("OBS_WEBSOCKET_OUTPUT_PAUSED");
 const QString kResumed = QStringLiteral("OBS_WEBSOCKET_OUTPUT_RESUMED");
 
-QList<OBSSceneItem> sceneItems(const QJsonObject &data)
-{
-    QList<OBSSceneItem> items;
-    for (const QJsonValue &item : toArray(data, "sceneItems"))
-        items.append(OBSSceneItem(item.toObject()));
-    return items;
-}
-
 // An output that only reports started and stopped.
 template <void (Client::*Signal)(bool)>
 void onOffOutput(Client *client, const QJsonObject &data)
@@ -111,7 +103,7 @@ const QHash<QString, Handler> &eventHandlers()
              emit c->sigSceneItemRemoved(toInt(d, "sceneItemId"), toText(d, "sceneName"),
                                          toText(d, "sourceName")); }},
         {"SceneItemListReindexed", [](Client *c, const QJsonObject &d) {
-             emit c->sigSceneItemListReindexed(sceneItems(d), toText(d, "sceneName")); }},
+             emit c->sigSceneItemListReindexed(toItemList<OBSSceneItem>(d, "sceneItems"), toText(d, "sceneName")); }},
         {"SceneItemEnableStateChanged", [](Client *c, const QJsonObject &d) {
              emit c->sigSceneItemEnableStateChanged(toBool(d, "sceneItemEnabled"),
                                                     toInt(d, "sceneItemId"), toText(d, "sceneName")); }},

@@ -21,15 +21,6 @@ struct Response
 };
 using Handler = void (*)(Client *, const Response &);
 
-template <class Item>
-QList<Item> objectList(const QJsonObject &data, const char *key)
-{
-    QList<Item> items;
-    for (const QJsonValue &item : toArray(data, key))
-        items.append(Item(item.toObject()));
-    return items;
-}
-
 const QHash<QString, Handler> &responseHandlers()
 {
     static const QHash<QString, Handler> handlers = {
@@ -51,11 +42,11 @@ const QHash<QString, Handler> &responseHandlers()
                                                toTextList(r.data, "sceneCollections")); }},
         {"GetSceneList", [](Client *c, const Response &r) { emit c->sigGetSceneList(r.id, OBSScenes(r.text)); }},
         {"GetSceneItemList", [](Client *c, const Response &r) {
-             emit c->sigGetSceneItemList(r.id, objectList<OBSSceneItem>(r.data, "sceneItems")); }},
+             emit c->sigGetSceneItemList(r.id, toItemList<OBSSceneItem>(r.data, "sceneItems")); }},
         {"GetGroupSceneItemList", [](Client *c, const Response &r) {
-             emit c->sigGetGroupSceneItemList(r.id, objectList<OBSSceneItem>(r.data, "sceneItems")); }},
+             emit c->sigGetGroupSceneItemList(r.id, toItemList<OBSSceneItem>(r.data, "sceneItems")); }},
         {"GetInputList", [](Client *c, const Response &r) {
-             emit c->sigGetInputList(r.id, objectList<OBSInput>(r.data, "inputs")); }},
+             emit c->sigGetInputList(r.id, toItemList<OBSInput>(r.data, "inputs")); }},
         {"GetInputMute", [](Client *c, const Response &r) {
              emit c->sigGetInputMute(r.id, toBool(r.data, "inputMuted")); }},
         {"GetGroupList", [](Client *c, const Response &r) {

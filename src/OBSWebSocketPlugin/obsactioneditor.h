@@ -1,44 +1,268 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
+#include <QList>
+#include <QMutex>
+#include <QString>
 #include <QWidget>
 
-// The editor panel of the OBS actions. The OBS integration fills in the
-// connection, the editor rows and the key handling; until then it keeps
-// what the key settings pane hands it and logs the key events it is asked to carry out.
+#include "OBSWebSocketPlugin/obsinput.h"
+#include "OBSWebSocketPlugin/obsoutputstatus.h"
+#include "OBSWebSocketPlugin/obssceneitem.h"
+#include "OBSWebSocketPlugin/obsscenes.h"
+#include "OBSWebSocketPlugin/obstransition.h"
+#include "OBSWebSocketPlugin/obstransitionsettings.h"
+#include "OBSWebSocketPlugin/obsversion.h"
+
+class OBSDropDownSelectButton;
+class OBSWebSocketClient;
+class OVKeychain;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// One OBS key that is on a device page. Two entries are the same key when
+// both uuid and context are equal.
+struct VisibleOBSKey
+{
+    QString uuid;
+    QString context;
+    QJsonObject settings;
+};
+
+// The OBS panel of the property inspector, one for the whole application:
+// it owns the obs-websocket client, keeps the server settings in
+// DataCache.db (the password in the system keychain), offers the connection
+// window, carries out the OBS key presses, keeps the OBS keys' states in
+// step with OBS Studio and edits the scene, source and audio input of a key
+// from the lists it follows.
 class OBSPropertyInspector : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The one keychain entry that holds the server password.
+    static constexpr auto kPasswordKeychainKey = "OBSStudio/ServerPassword";
+
     explicit OBSPropertyInspector(QWidget *parent);
     ~OBSPropertyInspector() override;
 
+    // Sets up the editor for the selected OBS key.
     void updatePropertyInspectorDisplay(const QString &uuid, const QString &context,
                                         const QJsonObject &settings);
-    // Whether stored server information is marked usable.
+    // Whether the last save marked the stored server settings usable.
     bool alreadySetServerInfo() const;
-    // Shows and raises the connection window.
-    void showConnectInformation();
-    // Null until the window is first shown.
-    QWidget *connectionWindow() const { return m_connectionWindow; }
+    // The newest row of OBSServerInfo; empty without one.
+    QJsonObject getGlobalSettingsSQL();
+    // Appends one row; the password goes to the keychain, the row keeps an
+    // empty one.
+    bool setGlobalSettingsSQL(QJsonObject settings);
+
+    QWidget *getConnectionWindow() const { return connectionWindow; }
+    OBSWebSocketClient *getClient() const { return obsClient; }
+
+    // Panels made after this call use `keychain` instead of the system
+    // keychain; nullptr goes back to it. The caller keeps ownership.
+    static void overrideKeychainForTesting(OVKeychain *keychain);
+
+signals:
+    void sigConnectionStateChanges(bool connected);
+    void sigSetSettings(const QString &context, const QJsonObject &settings);
+    void sigSetState(const QString &context, int state);
 
 public slots:
+    void showConnectInformation();
+
     void keyDown(const QString &uuid, const QJsonObject &settings, bool flag);
     void keyUp(const QString &uuid, const QJsonObject &settings, bool flag);
     void willAppear(const QString &uuid, const QString &context, const QJsonObject &settings);
     void willDisappear(const QString &uuid, const QString &context);
 
-signals:
-    void sigSetSettings(const QString &context, const QJsonObject &settings);
-    void sigSetState(const QString &context, int state);
+    void onSelectOBSSceneCollection(const QString &sceneCollection);
+    void onSelectOBSScene(const QString &scene);
+    void onSelectOBSSceneItem(const QString &source);
+    void onSelectOBSMixerSource(const QString &input);
+
+    void onConnectStateChanged(bool connected);
+    void onError(const QString &text);
+    void onHelloFinished();
+    void onGetVersion(const QString &requestId, OBSVersion version);
+    void onGetRecordDirectory(const QString &requestId, const QString &directory);
+
+    void onGetStreamStatus(const QString &requestId, OBSOutputStatus status);
+    void onGetRecordStatus(const QString &requestId, OBSOutputStatus status);
+    void onGetReplayBufferStatus(const QString &requestId, bool active);
+    void onGetVirtualCamStatus(const QString &requestId, bool active);
+    void onGetStudioModeEnabled(const QString &requestId, bool enabled);
+
+    void onGetSceneCollectionList(const QString &requestId, const QString &currentSceneCollectionName,
+                                  const QList<QString> &sceneCollectionNames);
+    void onGetSceneList(const QString &requestId, OBSScenes answer);
+    void onGetSceneItemList(const QString &requestId, QList<OBSSceneItem> items);
+    void onGetGroupSceneItemList(const QString &requestId, QList<OBSSceneItem> items);
+    void onGetInputList(const QString &requestId, QList<OBSInput> list);
+    void onGetInputMute(const QString &requestId, bool muted);
+    void onGetGroupList(const QString &requestId, const QList<QString> &list);
+    void onGetInputKindList(const QString &requestId, const QList<QString> &list);
+    void onGetTransitionKindList(const QString &requestId, const QList<QString> &list);
+    void onGetSceneTransitionList(const QString &requestId, OBSTransition transition);
+    void onGetCurrentSceneTransition(const QString &requestId, OBSTransitionSettings settings);
+
+    void onExitStarted();
+
+    void onCurrentSceneCollectionChanging(const QString &name);
+    void onCurrentSceneCollectionChanged(const QString &name);
+    void onSceneCollectionListChanged(const QList<QString> &names);
+    void onSceneCreated(bool isGroup, const QString &name);
+    void onSceneRemoved(bool isGroup, const QString &name);
+    void onSceneNameChanged(const QString &oldName, const QString &newName);
+    void onCurrentProgramSceneChanged(const QString &name);
+    void onCurrenePreviewSceneChanged(const QString &name);
+    void onSceneListChanged(const QJsonArray &sceneList);
+    void onInputCreated(OBSInput input);
+    void onInputRemoved(const QString &name);
+    void onInputNameChanged(const QString &newName, const QString &oldName);
+    void onInputMuteStateChanged(bool muted, const QString &name);
+    void onInputVolumeChanged(const QString &name, double volumeDb, double volumeMul);
+    void onInputAudioSyncOffsetChanged(int offset, const QString &name);
+    void onInputAudioTracksChanged(const QJsonObject &tracks, const QString &name);
+    void onInputAudioMonitorTypeChanged(const QString &name, const QString &monitorType);
+
+    void onOBSStreamStateChanged(bool active);
+    void onOBSRecordStateChanged(bool active);
+    void onOBSPauseStateChanged(bool paused);
+    void onOBSReplayBufferStateChanged(bool active);
+    void onOBSVirtualcamStateChanged(bool active);
+
+    void onSceneItemCreated(int sceneItemId, int sceneItemIndex, const QString &sceneName,
+                            const QString &sourceName);
+    void onSceneItemRemoved(int sceneItemId, const QString &sceneName, const QString &sourceName);
+    void onSceneItemListReindexed(QList<OBSSceneItem> items, const QString &sceneName);
+    void onSceneItemEnableStateChanged(bool enabled, int sceneItemId, const QString &sceneName);
+    void onSceneItemLockStateChanged(int sceneItemId, bool locked, const QString &sceneName);
+    void onSceneItemSelected(int sceneItemId, const QString &sceneName);
+    void onMediaInputPlaybackStarted(const QString &name);
+    void onMediaInputPlaybackEnded(const QString &name);
+    void onMediaInputActionTriggered(const QString &name, const QString &action);
+
+    void onOBSStudioModeStateChanged(bool enabled);
+    void onScreenshotSaved(const QString &path);
+
+    void updateSceneCollectionList(const QList<QString> &names);
+    void updateSceneList(OBSScenes newScenes);
+    void updateSourceList(const QString &sceneName);
+    void updateInputList(QList<OBSInput> list);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    QString m_uuid;
-    QString m_context;
-    QJsonObject m_settings;
-    // "ServerHost", "ServerPort", "ServerPassword", "ConnectionAvailable".
-    QJsonObject m_serverInfo;
-    QPointer<QWidget> m_connectionWindow;
+    // Construction
+    void connectClient();
+    void loadServerSettings();
+    void buildConnectionWindow();
+    QHBoxLayout *fieldRow(QLabel *&label, QLineEdit *&edit, const QString &objectName,
+                          const QString &pattern);
+    void buildPanel();
+    void buildEditor();
+    OBSDropDownSelectButton *dropDownButton(const QString &objectName);
+    void connectAtStart();
+
+    // Connection window
+    void onServerHostEdited(const QString &text);
+    void onServerPortEdited(const QString &text);
+    void onServerPasswordEdited(const QString &text);
+    void onConnectClicked();
+    void onResetClicked();
+    void showHint(const QString &text);
+    void hideHint();
+    void updateConnectionTexts();
+
+    // Password in the keychain
+    void readStoredPassword();
+    void storePassword(const QString &password);
+    void movePasswordToKeychain(const QString &password);
+    void warnKeychainOnce(const QString &error);
+    OVKeychain *keychain() const;
+    static QString passwordKeychainKey();
+
+    // Key states
+    bool isStateAction(const QString &uuid) const;
+    void tellVisibleKeys(const QString &uuid, bool active);
+    void sendScreenshot();
+    void toggleSceneItem(const QJsonObject &settings);
+
+    // Lists
+    QString addPendingRequest(const QJsonObject &details);
+    bool takePendingRequest(const QString &requestId, QJsonObject *details);
+    void requestSceneItemList(const QString &sceneName);
+    void renameInKeySettings(const QString &oldName, const QString &newName, bool sceneRenamed);
+
+    QJsonObject serverInfo;
+    QString currentActionUUID;
+    QString currentContext;
+    QJsonObject currentSettings;
+    QList<VisibleOBSKey> visibleKeys;
+    QMutex visibleKeysMutex;
+
+    QLabel *statusTitleLabel = nullptr;
+    QPushButton *viewConnectInfoButton = nullptr;
+    QHBoxLayout *statusRowLayout = nullptr;
+    QLabel *connectionStatusLabel = nullptr;
+    QWidget *connectionWindow = nullptr;
+    QLabel *serverIPLabel = nullptr;
+    QLineEdit *serverIPEdit = nullptr;
+    QLabel *serverPortLabel = nullptr;
+    QLineEdit *serverPortEdit = nullptr;
+    QLabel *serverPasswordLabel = nullptr;
+    QLineEdit *serverPasswordEdit = nullptr;
+    QLabel *connectionHintLabel = nullptr;
+    QPushButton *connectButton = nullptr;
+    QPushButton *resetButton = nullptr;
+    QWidget *editorWidget = nullptr;
+    QLabel *sceneCollectionTitleLabel = nullptr;
+    QLabel *sceneCollectionNameLabel = nullptr;
+    OBSDropDownSelectButton *sceneCollectionButton = nullptr;
+    QHBoxLayout *sceneCollectionRowLayout = nullptr;
+    QLabel *sceneTitleLabel = nullptr;
+    OBSDropDownSelectButton *sceneButton = nullptr;
+    QHBoxLayout *sceneRowLayout = nullptr;
+    QLabel *sourceTitleLabel = nullptr;
+    OBSDropDownSelectButton *sourceButton = nullptr;
+    QHBoxLayout *sourceRowLayout = nullptr;
+    OBSDropDownSelectButton *mixerSourceButton = nullptr;
+    QVBoxLayout *editorLayout = nullptr;
+    bool connected = false;
+    OBSWebSocketClient *obsClient = nullptr;
+    QHash<QString, QJsonObject> pendingSceneItemRequests;
+    QString recordDirectory;
+    OBSOutputStatus streamStatus;
+    OBSOutputStatus recordStatus;
+    bool virtualCamActive = false;
+    bool studioModeEnabled = false;
+    QString currentSceneCollection;
+    QList<QString> sceneCollections;
+    OBSScenes scenes;
+    QList<OBSInput> inputs;
+    QList<QString> groups;
+    QList<QString> inputKinds;
+    QList<QString> transitionKinds;
+    OBSTransition sceneTransitions;
+    OBSTransitionSettings currentSceneTransition;
+
+    QByteArray databasePath;
+    OVKeychain *passwordKeychain = nullptr;
+    // The start-up connection waits for the keychain's answer.
+    bool passwordLoaded = false;
+    bool connectWhenPasswordLoaded = false;
+    // A password typed before the keychain answered wins over the stored one.
+    bool passwordTyped = false;
+    // What the keychain holds, to write it only when it changes.
+    QString keychainPassword;
+    bool keychainWarned = false;
 };

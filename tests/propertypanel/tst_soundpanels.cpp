@@ -388,11 +388,11 @@ void TestSoundPanels::streamingKeysShowTheirPanels()
     QCOMPARE(key->getYouTubeChatMessage(), QStringLiteral("hi there"));
 
     auto *obs = panelChild<OBSPropertyInspector>();
-    QVERIFY(!obs->connectionWindow() || obs->connectionWindow()->isHidden());
+    QVERIFY(!obs->getConnectionWindow() || obs->getConnectionWindow()->isHidden());
     QVERIFY(showKey("obsstudio.scene", {{"scene", "Intro"}}));
     QVERIFY(youtube->isHidden());
     QVERIFY(!obs->isHidden());
-    QVERIFY(obs->connectionWindow() && obs->connectionWindow()->isVisible());
+    QVERIFY(obs->getConnectionWindow() && obs->getConnectionWindow()->isVisible());
 }
 
 QTEST_MAIN(TestSoundPanels)

@@ -1,6 +1,7 @@
 #include "ovlibrary/storage/qtsqlite.h"
 
 #include <QDebug>
+#include <QJsonValue>
 
 #include <sqlite3.h>
 
@@ -133,7 +134,32 @@ bool execute(const char *databasePath, const char *sql, const QVariantList &bind
     return statement.run();
 }
 
+QJsonValue jsonValue(sqlite3_stmt *stmt, int column)
+{
+    const QVariant value = columnValue(stmt, column);
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    default:
+        return QJsonValue(QJsonValue::Null);
+    }
+}
+
 } // namespace
+
+struct QtSQLite::Stmt
+{
+    Stmt(const char *databasePath, const char *sql, const QVariantList &bindings)
+        : connection(databasePath), statement(connection.handle(), sql, bindings)
+    {
+    }
+    Connection connection;
+    Statement statement;
+};
 
 QtSQLite::QtSQLite(QObject *parent) : QObject(parent) {}
 
@@ -209,4 +235,33 @@ QString QtSQLite::quoteIdentifier(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QtSQLite::Stmt *QtSQLite::getSQLStmt(const char *databasePath, const char *sql,
+                                     const QVariantList &bindings)
+{
+    auto *stmt = new Stmt(databasePath, sql, bindings);
+    if (stmt->statement.isValid())
+        return stmt;
+    delete stmt;
+    return nullptr;
+}
+
+QJsonObject QtSQLite::stmtToJson(Stmt *statement)
+{
+    QJsonObject last;
+    if (!statement)
+        return last;
+    sqlite3_stmt *stmt = statement->statement.handle();
+    const int columns = sqlite3_column_count(stmt);
+    while (statement->statement.step() == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            last.insert(QString::fromUtf8(sqlite3_column_name(stmt, c)), jsonValue(stmt, c));
+    }
+    return last;
+}
+
+void QtSQLite::releaseSQLStmt(Stmt *statement)
+{
+    delete statement;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,6 +45,16 @@ public:
 
     // Runs a select and returns every row as a list of column values.
     QList<QVariantList> selectRows(const char *databasePath, const char *sql, const QVariantList &bindings = {});
+
+    // A prepared select holding its own connection until released.
+    struct Stmt;
+    // Null when the file cannot be opened or the statement not prepared.
+    Stmt *getSQLStmt(const char *databasePath, const char *sql, const QVariantList &bindings = {});
+    // Steps through every row: the object holds the values of the last row
+    // under the column names (numbers, texts, nulls); empty without a row.
+    QJsonObject stmtToJson(Stmt *statement);
+    // Finalizes the statement and closes its connection; null is allowed.
+    void releaseSQLStmt(Stmt *statement);
 
     // "name" with embedded double quotes doubled: safe as a table name.
     static QString quoteIdentifier(const QString &name);

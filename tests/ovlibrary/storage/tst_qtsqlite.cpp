@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTemporaryDir>
+#include <QJsonObject>
 #include <QTest>
 
 #include "ovlibrary/storage/qtsqlite.h"
@@ -16,6 +17,7 @@ private slots:
     void missingTableGivesNoRows();
     void rowsKeepInsertionOrderAndTypes();
     void transactionIsAllOrNothing();
+    void statementGivesTheLastRow();
 
 private:
     QByteArray dbPath() const { return QFile::encodeName(m_dir->filePath("DataCache.db")); }
@@ -101,6 +103,28 @@ void TestQtSQLite::transactionIsAllOrNothing()
 
     QVERIFY(sql.executeTransaction(dbPath(), {{"DELETE FROM t", {}}, {insert, {"a"}}, {insert, {"b"}}}));
     QCOMPARE(sql.selectRows(dbPath(), "SELECT * FROM t"), (QList<QVariantList>{{"a"}, {"b"}}));
+}
+
+void TestQtSQLite::statementGivesTheLastRow()
+{
+    QtSQLite sql;
+    QVERIFY(!sql.getSQLStmt(dbPath(), "SELECT * FROM t"));
+    QCOMPARE(sql.stmtToJson(nullptr), QJsonObject());
+    sql.releaseSQLStmt(nullptr);
+
+    QVERIFY(sql.executeSqlCmdBySetup(dbPath(), "CREATE TABLE t(Host TEXT, Port INTEGER, Note TEXT);"));
+    QtSQLite::Stmt *empty = sql.getSQLStmt(dbPath(), "SELECT * FROM t");
+    QVERIFY(empty);
+    QCOMPARE(sql.stmtToJson(empty), QJsonObject());
+    sql.releaseSQLStmt(empty);
+
+    QVERIFY(sql.executeSqlCmdBySetup(dbPath(), "INSERT INTO t VALUES (?, ?, ?)", {"first", 1, "x"}));
+    QVERIFY(sql.executeSqlCmdBySetup(dbPath(), "INSERT INTO t VALUES (?, ?, ?)",
+                                     {QStringLiteral("a\"b%1c"), 4455, QVariant()}));
+    QtSQLite::Stmt *stmt = sql.getSQLStmt(dbPath(), "SELECT * FROM t");
+    const QJsonObject last = sql.stmtToJson(stmt);
+    sql.releaseSQLStmt(stmt);
+    QCOMPARE(last, (QJsonObject{{"Host", "a\"b%1c"}, {"Port", 4455}, {"Note", QJsonValue::Null}}));
 }
 
 QTEST_GUILESS_MAIN(TestQtSQLite)

@@ -36,15 +36,15 @@ FakeObsServer::~FakeObsServer()
     stop();
 }
 
-bool FakeObsServer::start(const QString &password)
+bool FakeObsServer::start(const QString &password, quint16 port)
 {
     m_password = password;
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
-bool FakeObsServer::startSilent()
+bool FakeObsServer::startSilent(quint16 port)
 {
-    return m_silent.listen(QHostAddress::LocalHost, 0);
+    return m_silent.listen(QHostAddress::LocalHost, port);
 }
 
 void FakeObsServer::stop()

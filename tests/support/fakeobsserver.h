@@ -24,10 +24,11 @@ public:
     explicit FakeObsServer(QObject *parent = nullptr);
     ~FakeObsServer() override;
 
-    // An empty password: Hello without "authentication".
-    bool start(const QString &password = QString());
+    // An empty password: Hello without "authentication". Port 0: one the
+    // system chooses; another: one this server had before, to come back.
+    bool start(const QString &password = QString(), quint16 port = 0);
     // Takes TCP connections and never answers the WebSocket handshake.
-    bool startSilent();
+    bool startSilent(quint16 port = 0);
     // Stops listening and drops every connection: "OBS is down".
     void stop();
     quint16 port() const;

@@ -218,7 +218,7 @@ void TestOBSActionEditor::rowsPerAction_data()
                                        << QStringList{"", "", ""};
 }
 
-// Each row follows a mixer key, so that every row starts from other rows.
+// A mixer key is shown first: its rows must go when the next key has none.
 void TestOBSActionEditor::rowsPerAction()
 {
     QFETCH(QString, uuid);

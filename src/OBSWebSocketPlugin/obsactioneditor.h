@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "OBSWebSocketPlugin/obsinput.h"
@@ -198,10 +199,16 @@ private:
     void toggleSceneItem(const QJsonObject &settings);
 
     // Lists
-    QString addPendingRequest(const QJsonObject &details);
-    bool takePendingRequest(const QString &requestId, QJsonObject *details);
+    // A pending request remembers its type: an answer of another type with
+    // its id leaves it pending.
+    QString addPendingRequest(const QString &requestType, const QJsonObject &details);
+    bool takePendingRequest(const QString &requestId, const QString &requestType,
+                            QJsonObject *details);
     void requestSceneItemList(const QString &sceneName);
-    void renameInKeySettings(const QString &oldName, const QString &newName, bool sceneRenamed);
+    // Renames, in the edited key and the keys on the pages, the settings
+    // that `fieldsByAction` names for each action UUID.
+    void renameInKeySettings(const QString &oldName, const QString &newName,
+                             const QHash<QString, QStringList> &fieldsByAction);
 
     QJsonObject serverInfo;
     QString currentActionUUID;

@@ -20,20 +20,25 @@ const QString kSceneName = QStringLiteral("sceneName");
 const QString kGroupName = QStringLiteral("groupName");
 const QString kInputName = QStringLiteral("inputName");
 
-// The inputs the audio mixer keys choose from.
+// The inputs the audio mixer keys choose from: those of OBS Studio on every
+// system, so that keys made elsewhere keep their choices, and the audio
+// captures of OBS Studio on Linux.
 bool isAudioInput(const OBSInput &input)
 {
     static const QStringList kinds{
         "browser_source",        "ffmpeg_source",        "dshow_input",
         "wasapi_output_capture", "wasapi_input_capture", "wasapi_process_output_capture",
-        "coreaudio_input_capture"};
+        "coreaudio_input_capture", "pulse_input_capture", "pulse_output_capture",
+        "alsa_input_capture",    "jack_output_capture"};
     return kinds.contains(input.inputKind());
 }
 
-// The inputs whose mute state is asked for after the input list.
+// The inputs whose mute state is asked for after the input list; on Linux
+// the desktop audio capture is the PulseAudio output capture.
 bool wantsMuteState(const OBSInput &input)
 {
-    static const QStringList kinds{"browser_source", "ffmpeg_source", "wasapi_output_capture"};
+    static const QStringList kinds{"browser_source", "ffmpeg_source", "wasapi_output_capture",
+                                   "pulse_output_capture"};
     return kinds.contains(input.inputKind());
 }
 

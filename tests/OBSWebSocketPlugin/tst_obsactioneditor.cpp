@@ -55,7 +55,8 @@ void scriptObs(FakeObsServer &server, bool answerGroups)
         server.answer("GetGroupSceneItemList", {{"sceneItems", QJsonArray{item("M1", 3), item("M2", 4)}}});
     server.answer("GetInputList", {{"inputs", QJsonArray{input("Mic", "coreaudio_input_capture"),
                                                          input("Music", "ffmpeg_source"),
-                                                         input("Logo", "image_source")}}});
+                                                         input("Logo", "image_source"),
+                                                         input("Desktop", "pulse_output_capture")}}});
     server.answer("GetInputMute", {{"inputMuted", true}});
 }
 
@@ -177,7 +178,7 @@ bool TestOBSActionEditor::connectPanel(bool answerGroups)
     return QTest::qWaitFor(
                [&] {
                    return requests(*m_server, "GetGroupSceneItemList").size() == 2
-                          && requests(*m_server, "GetInputMute").size() == 1;
+                          && requests(*m_server, "GetInputMute").size() == 2;
                },
                kWait)
            && sync();
@@ -250,14 +251,15 @@ void TestOBSActionEditor::startUpFillsTheOptions()
     m_panel->updatePropertyInspectorDisplay(kObsSource, "key", {{"scene", "A"}, {"sourceId", "S"}});
     QCOMPARE(options("sceneButton"), (QStringList{"A", "B"}));
     QCOMPARE(options("sourceButton"), (QStringList{"G", "M1", "M2", "S"}));
-    QCOMPARE(options("mixerSourceButton"), (QStringList{"Mic", "Music"}));
+    QCOMPARE(options("mixerSourceButton"), (QStringList{"Mic", "Music", "Desktop"}));
     QCOMPARE(options("sceneCollectionButton"), (QStringList{"Show", "Rehearsal"}));
     QCOMPARE(text("sceneButton"), QString("A"));
     QCOMPARE(text("sourceButton"), QString("S"));
     QVERIFY(m_panel->findChild<QWidget *>("editorWidget")->isVisible());
 }
 
-// Mic is an audio option but its kind gets no mute request; Logo neither.
+// Mic is an audio option but its kind gets no mute request; Logo neither;
+// the Linux desktop capture gets one.
 void TestOBSActionEditor::listRequestsCarryIdsOfTheirOwn()
 {
     QVERIFY(connectPanel());
@@ -273,8 +275,8 @@ void TestOBSActionEditor::listRequestsCarryIdsOfTheirOwn()
     }
     QCOMPARE(asked, (QStringList{"GetSceneItemList A", "GetSceneItemList B",
                                  "GetGroupSceneItemList G", "GetGroupSceneItemList G",
-                                 "GetInputMute Music"}));
-    QCOMPARE(ids.size(), 5);
+                                 "GetInputMute Music", "GetInputMute Desktop"}));
+    QCOMPARE(ids.size(), 6);
     QVERIFY(!ids.contains(QString()));
 }
 
@@ -382,11 +384,11 @@ void TestOBSActionEditor::removingTheShownOption()
     MenuAnswer answer(0);
     QTest::mouseClick(mixer, Qt::LeftButton);
     QCOMPARE(answer.shown.size(), 1);
-    QCOMPARE(answer.shown.first().texts, QStringList{"Music"});
+    QCOMPARE(answer.shown.first().texts, (QStringList{"Music", "Desktop"}));
     QCOMPARE(changes.size(), 0);
 
     m_server->sendEvent("InputRemoved", {{"inputName", "Music"}});
-    QTRY_COMPARE_WITH_TIMEOUT(mixer->getOperations(), QStringList{"Mic"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(mixer->getOperations(), (QStringList{"Mic", "Desktop"}), kWait);
     QCOMPARE(mixer->text(), QString("Music"));
 }
 
@@ -405,7 +407,7 @@ void TestOBSActionEditor::renamesReachTheKeysOnThePages_data()
     const O edited{{"scene", "A"}, {"sourceId", "Mic"}};
     const QStringList scenes{"A", "B"};
     const QStringList sources{"G", "M1", "M2", "S"};
-    const QStringList mixers{"Mic", "Music"};
+    const QStringList mixers{"Mic", "Music", "Desktop"};
     QTest::newRow("scene A to C")
         << "SceneNameChanged" << O{{"oldSceneName", "A"}, {"sceneName", "C"}}
         << O{{"k1", O{{"scene", "C"}}},
@@ -429,7 +431,7 @@ void TestOBSActionEditor::renamesReachTheKeysOnThePages_data()
         << O{{"k5", O{{"mixerSourceId", "Voice"}}},
              {"k6", O{{"scene", "A"}, {"sourceId", "Voice"}}}}
         << O{{"scene", "A"}, {"sourceId", "Voice"}} << QStringList{"A", "Voice", "Voice"} << scenes
-        << sources << QStringList{"Voice", "Music"};
+        << sources << QStringList{"Voice", "Music", "Desktop"};
     QTest::newRow("a name no list holds")
         << "SceneNameChanged" << O{{"oldSceneName", "X"}, {"sceneName", "Y"}} << O() << edited
         << QStringList{"A", "Mic", "Mic"} << scenes << sources << mixers;

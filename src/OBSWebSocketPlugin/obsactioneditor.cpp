@@ -47,12 +47,6 @@ const char kViewButtonStyle[] =
     "QPushButton { background-color: rgb(61, 61, 61); border: 1px solid rgb(122, 122, 122); color: "
     "rgb(230, 230, 230); }QPushButton:hover { background-color: rgb(71, 71, 71); }";
 
-QString tr_(const char *key, const char *defaultText)
-{
-    return Utilities::getCurrentLanguageSceneName(QString::fromLatin1(key),
-                                                  QString::fromUtf8(defaultText));
-}
-
 // A port as typed: 0 unless it reads as a decimal number within 16 bits.
 quint16 portFromText(const QString &text)
 {
@@ -73,15 +67,6 @@ int storedFlag(const QJsonValue &value)
     return value.isDouble() ? value.toInt(0) : 0;
 }
 
-QLabel *fieldLabel(QWidget *parent, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedSize(80, 24);
-    label->setWordWrap(true);
-    return label;
-}
-
 QHBoxLayout *centredButtonRow(QPushButton *button)
 {
     auto *row = new QHBoxLayout;
@@ -93,6 +78,21 @@ QHBoxLayout *centredButtonRow(QPushButton *button)
 }
 
 } // namespace
+
+QString OBSPropertyInspector::translated(const char *key, const char *defaultText)
+{
+    return Utilities::getCurrentLanguageSceneName(QString::fromLatin1(key),
+                                                  QString::fromUtf8(defaultText));
+}
+
+QLabel *OBSPropertyInspector::rowTitleLabel(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedSize(80, 24);
+    label->setWordWrap(true);
+    return label;
+}
 
 OBSPropertyInspector::OBSPropertyInspector(QWidget *parent) : QWidget(parent)
 {
@@ -218,9 +218,9 @@ void OBSPropertyInspector::buildConnectionWindow()
     layout->addLayout(fieldRow(serverPasswordLabel, serverPasswordEdit,
                                QStringLiteral("serverPasswordEdit"),
                                QString::fromLatin1(kPasswordPattern)));
-    serverIPLabel->setText(tr_("ServerIP", "服务器IP"));
-    serverPortLabel->setText(tr_("ServerPort", "服务器端口"));
-    serverPasswordLabel->setText(tr_("ServerPassword", "服务器密码"));
+    serverIPLabel->setText(translated("ServerIP", "服务器IP"));
+    serverPortLabel->setText(translated("ServerPort", "服务器端口"));
+    serverPasswordLabel->setText(translated("ServerPassword", "服务器密码"));
     // Shown as dots: the window may be on a shared or recorded screen.
     serverPasswordEdit->setEchoMode(QLineEdit::Password);
 
@@ -232,15 +232,15 @@ void OBSPropertyInspector::buildConnectionWindow()
     connectButton = new QPushButton(connectionWindow);
     connectButton->setObjectName(QStringLiteral("connectButton"));
     connectButton->setMinimumHeight(28);
-    resetButton = new QPushButton(tr_("ResetConnect", "重置连接"), connectionWindow);
+    resetButton = new QPushButton(translated("ResetConnect", "重置连接"), connectionWindow);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     resetButton->setMinimumHeight(28);
-    resetButton->setToolTip(tr_("ResetConnectToolTips",
+    resetButton->setToolTip(translated("ResetConnectToolTips",
                                 "插件将不再与 OBS Studio 通信，并将要求新的配置"));
     layout->addLayout(centredButtonRow(connectButton));
     layout->addLayout(centredButtonRow(resetButton));
 
-    connectionHintLabel = new QLabel(tr_("ServerToolTips", "请输入正确的服务器信息"), connectionWindow);
+    connectionHintLabel = new QLabel(translated("ServerToolTips", "请输入正确的服务器信息"), connectionWindow);
     connectionHintLabel->setObjectName(QStringLiteral("connectionHintLabel"));
     connectionHintLabel->setMinimumHeight(24);
     connectionHintLabel->setAlignment(Qt::AlignCenter);
@@ -260,7 +260,7 @@ void OBSPropertyInspector::buildConnectionWindow()
 QHBoxLayout *OBSPropertyInspector::fieldRow(QLabel *&label, QLineEdit *&edit,
                                             const QString &objectName, const QString &pattern)
 {
-    label = fieldLabel(connectionWindow, QString());
+    label = rowTitleLabel(connectionWindow, QString());
     edit = new QLineEdit(connectionWindow);
     edit->setObjectName(objectName);
     edit->setFixedHeight(24);
@@ -281,11 +281,11 @@ void OBSPropertyInspector::buildPanel()
 
     statusRowLayout = new QHBoxLayout;
     statusRowLayout->setContentsMargins(0, 0, 0, 0);
-    statusTitleLabel = fieldLabel(this, tr_("Status_", "状态："));
-    viewConnectInfoButton = new QPushButton(tr_("ViewConnectInfo", "查看连接信息"), this);
+    statusTitleLabel = rowTitleLabel(this, translated("Status_", "状态："));
+    viewConnectInfoButton = new QPushButton(translated("ViewConnectInfo", "查看连接信息"), this);
     viewConnectInfoButton->setObjectName(QStringLiteral("viewConnectInfoButton"));
     viewConnectInfoButton->setToolTip(
-        tr_("ViewConnectInfoToolTips", "查看与 OBS Studio 连接的相关信息"));
+        translated("ViewConnectInfoToolTips", "查看与 OBS Studio 连接的相关信息"));
     viewConnectInfoButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewConnectInfoButton->setFixedHeight(24);
     viewConnectInfoButton->setStyleSheet(QString::fromLatin1(kViewButtonStyle));
@@ -385,8 +385,8 @@ void OBSPropertyInspector::onConnectClicked()
 {
     if (serverIPEdit->text().isEmpty() || serverPortEdit->text().isEmpty()) {
         showHint(serverIPEdit->text().isEmpty()
-                     ? tr_("ServerIPToolTips", "WebSocket服务器地址不能为空！")
-                     : tr_("ServerPortToolTips", "WebSocket服务器端口不能为空！"));
+                     ? translated("ServerIPToolTips", "WebSocket服务器地址不能为空！")
+                     : translated("ServerPortToolTips", "WebSocket服务器端口不能为空！"));
         return;
     }
     hideHint();
@@ -439,13 +439,13 @@ void OBSPropertyInspector::hideHint()
 void OBSPropertyInspector::updateConnectionTexts()
 {
     if (connected) {
-        connectButton->setText(tr_("DisconnectFromOBS", "断开连接"));
-        connectButton->setToolTip(tr_("DisconnectFromOBSToolTips", "断开与 OBS Studio 的连接"));
-        connectionStatusLabel->setText(tr_("ConnectWithOBS", "已与 OBS Studio 建立连接"));
+        connectButton->setText(translated("DisconnectFromOBS", "断开连接"));
+        connectButton->setToolTip(translated("DisconnectFromOBSToolTips", "断开与 OBS Studio 的连接"));
+        connectionStatusLabel->setText(translated("ConnectWithOBS", "已与 OBS Studio 建立连接"));
     } else {
-        connectButton->setText(tr_("ConnectToOBS", "连接"));
-        connectButton->setToolTip(tr_("ConnectWithOBSToolTips", "与 OBS Studio 建立连接"));
-        connectionStatusLabel->setText(tr_("NotConnectWithOBS", "未与 OBS Studio 建立连接"));
+        connectButton->setText(translated("ConnectToOBS", "连接"));
+        connectButton->setToolTip(translated("ConnectWithOBSToolTips", "与 OBS Studio 建立连接"));
+        connectionStatusLabel->setText(translated("NotConnectWithOBS", "未与 OBS Studio 建立连接"));
     }
     editorWidget->setVisible(connected);
 }

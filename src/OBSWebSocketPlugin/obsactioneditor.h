@@ -169,8 +169,13 @@ private:
     void buildConnectionWindow();
     QHBoxLayout *fieldRow(QLabel *&label, QLineEdit *&edit, const QString &objectName,
                           const QString &pattern);
+    // The text of `key` in the current language.
+    static QString translated(const char *key, const char *defaultText);
+    // The 80 x 24 title at the left of a row, right-aligned.
+    static QLabel *rowTitleLabel(QWidget *parent, const QString &text);
     void buildPanel();
     void buildEditor();
+    QLabel *titledRowLabel(const QString &objectName, const char *key, const char *defaultText);
     OBSDropDownSelectButton *dropDownButton(const QString &objectName);
     void connectAtStart();
 

@@ -8,24 +8,10 @@
 
 #include "OBSWebSocketPlugin/obsdropdownselectbutton.h"
 #include "OVCommon/src/ovbuiltinactions.h"
-#include "OVCommon/src/utilities.h"
 
 namespace {
 
 using namespace OVBuiltInActions;
-
-QLabel *titleLabel(QWidget *parent, const QString &objectName, const char *key,
-                   const char *defaultText)
-{
-    auto *label = new QLabel(Utilities::getCurrentLanguageSceneName(
-                                 QString::fromLatin1(key), QString::fromUtf8(defaultText)),
-                             parent);
-    label->setObjectName(objectName);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedSize(80, 24);
-    label->setWordWrap(true);
-    return label;
-}
 
 QHBoxLayout *editorRow(std::initializer_list<QWidget *> widgets)
 {
@@ -60,23 +46,31 @@ void rememberChoice(QList<VisibleOBSKey> &visibleKeys, std::initializer_list<QLa
 
 } // namespace
 
+QLabel *OBSPropertyInspector::titledRowLabel(const QString &objectName, const char *key,
+                                             const char *defaultText)
+{
+    QLabel *label = rowTitleLabel(editorWidget, translated(key, defaultText));
+    label->setObjectName(objectName);
+    return label;
+}
+
 void OBSPropertyInspector::buildEditor()
 {
     editorWidget = new QWidget(this);
     editorWidget->setObjectName(QStringLiteral("editorWidget"));
     editorWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    sceneCollectionTitleLabel = titleLabel(editorWidget, QStringLiteral("sceneCollectionTitleLabel"),
-                                           "SceneCollection_", "场景集合：");
+    sceneCollectionTitleLabel = titledRowLabel(QStringLiteral("sceneCollectionTitleLabel"),
+                                               "SceneCollection_", "场景集合：");
     sceneCollectionNameLabel = new QLabel(editorWidget);
     sceneCollectionNameLabel->setObjectName(QStringLiteral("sceneCollectionNameLabel"));
     sceneCollectionNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     sceneCollectionNameLabel->setFixedHeight(24);
     sceneCollectionNameLabel->setWordWrap(true);
     sceneCollectionButton = dropDownButton(QStringLiteral("sceneCollectionButton"));
-    sceneTitleLabel = titleLabel(editorWidget, QStringLiteral("sceneTitleLabel"), "Scene_", "场景：");
+    sceneTitleLabel = titledRowLabel(QStringLiteral("sceneTitleLabel"), "Scene_", "场景：");
     sceneButton = dropDownButton(QStringLiteral("sceneButton"));
-    sourceTitleLabel = titleLabel(editorWidget, QStringLiteral("sourceTitleLabel"), "Source_", "来源：");
+    sourceTitleLabel = titledRowLabel(QStringLiteral("sourceTitleLabel"), "Source_", "来源：");
     sourceButton = dropDownButton(QStringLiteral("sourceButton"));
     mixerSourceButton = dropDownButton(QStringLiteral("mixerSourceButton"));
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -145,8 +147,9 @@ private:
 
     // ovstore_downloads.cpp: downloads of the web view and their unpacking.
     void onDownloadRequested(QWebEngineDownloadRequest *request);
-    void onDownloadStateChanged(QWebEngineDownloadRequest *request,
-                                const StoreDownloadData &record);
+    void onDownloadStateChanged(QWebEngineDownloadRequest *request);
+    // The first pending record of that file name; -1 for none.
+    qsizetype pendingDownloadIndex(const QString &fileName) const;
     void onUnPackageError(const QString &error);
     void startNextUnpack();
     bool moveIntoPlace(const Unpack &unpack, const QString &dirName);
@@ -165,7 +168,10 @@ private:
     QList<QWebSocket *> m_strangers;
     bool m_asking = false;
     QList<StoreDownloadData> m_pendingDownloads;
-    int m_activeDownloads = 0;
+    // Downloads under way by their engine id (a restarted download comes
+    // again under the same id), and the records of those that install.
+    QSet<quint32> m_activeDownloads;
+    QHash<quint32, StoreDownloadData> m_downloads;
     ZipManager *m_zipManager = nullptr;
     QList<Unpack> m_unpacks;
     bool m_unpacking = false;

@@ -60,25 +60,25 @@ void OVStore::onDownloadRequested(QWebEngineDownloadRequest *request)
 {
     if (m_destroying)
         return request->cancel();
+    const quint32 id = request->id();
     const QString name = request->downloadFileName();
-    if (m_activeDownloads >= kMaxActiveDownloads
+    const bool restart = m_activeDownloads.contains(id);
+    if ((!restart && m_activeDownloads.size() >= kMaxActiveDownloads)
         || !OVStoreCacheHandler::isStoreItemName(QStringLiteral("sounds"), name)) {
         qWarning().noquote() << "Store: download refused:" << name;
         return request->cancel();
     }
-    StoreDownloadData record;
-    const auto pending = std::find_if(m_pendingDownloads.cbegin(), m_pendingDownloads.cend(),
-                                      [&name](const StoreDownloadData &d) {
-                                          return d.fileName == name;
-                                      });
-    if (pending != m_pendingDownloads.cend()) {
+    // The engine hands a download it starts over again as a new request.
+    StoreDownloadData record = m_downloads.value(id);
+    if (!restart) {
+        const qsizetype pending = pendingDownloadIndex(name);
         // Into the plugins or icons folder only from where archives may come.
-        if (!isArchiveSource(request->url().toString())) {
+        if (pending >= 0 && !isArchiveSource(request->url().toString())) {
             qWarning().noquote() << "Store: archive download from elsewhere refused:" << name;
             return request->cancel();
         }
-        record = *pending;
-        m_pendingDownloads.erase(pending);
+        if (pending >= 0)
+            record = m_pendingDownloads.takeAt(pending);
     }
     const QString folder = record.fileName.isEmpty() ? Utilities::getOrvaneAudioPath()
                                                      : record.savePath;
@@ -86,7 +86,7 @@ void OVStore::onDownloadRequested(QWebEngineDownloadRequest *request)
     request->setDownloadDirectory(folder);
     request->setDownloadFileName(name); // as the record expects, never a renamed copy
     connect(request, &QWebEngineDownloadRequest::stateChanged, this,
-            [this, request, record] { onDownloadStateChanged(request, record); });
+            [this, request] { onDownloadStateChanged(request); });
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, [request] {
         if (request->receivedBytes() > kMaxDownloadBytes || request->totalBytes() > kMaxDownloadBytes)
             request->cancel();
@@ -95,20 +95,30 @@ void OVStore::onDownloadRequested(QWebEngineDownloadRequest *request)
         if (!request->isFinished())
             request->cancel();
     });
-    ++m_activeDownloads;
+    m_activeDownloads.insert(id);
+    if (!record.fileName.isEmpty())
+        m_downloads.insert(id, record);
     request->accept();
+}
+
+qsizetype OVStore::pendingDownloadIndex(const QString &fileName) const
+{
+    for (qsizetype i = 0; i < m_pendingDownloads.size(); ++i) {
+        if (m_pendingDownloads.at(i).fileName == fileName)
+            return i;
+    }
+    return -1;
 }
 
 // The record was taken when the download began: a download that is
 // cancelled or fails takes it along, and a later one must be confirmed anew.
-void OVStore::onDownloadStateChanged(QWebEngineDownloadRequest *request,
-                                     const StoreDownloadData &record)
+void OVStore::onDownloadStateChanged(QWebEngineDownloadRequest *request)
 {
     const auto state = request->state();
-    if (!isFinal(state))
+    if (!isFinal(state) || !m_activeDownloads.remove(request->id()))
         return;
-    --m_activeDownloads;
     request->disconnect(this);
+    const StoreDownloadData record = m_downloads.take(request->id());
     if (m_destroying || record.fileName.isEmpty())
         return;
     if (state != QWebEngineDownloadRequest::DownloadCompleted) {

@@ -37,7 +37,8 @@ QString archiveFolderName(const QString &fileName)
     return fileName.endsWith(QLatin1String(".zip")) ? fileName.chopped(4) : QString();
 }
 
-// The text's name for a folder: the file name without its last extension.
+// The folder a store item is known by: the url's file name without its
+// last extension (x.ovPlugin for x.ovPlugin.zip).
 QString folderNameOf(const QString &url)
 {
     return QFileInfo(QFileInfo(QUrl(url).path()).fileName()).completeBaseName();

@@ -102,9 +102,11 @@ struct StorePage
 {
     QWebSocket socket;
     QStringList received;
+    QString token; // the bridge serves only a page that shows it
 
     bool connectTo(OVStore *store)
     {
+        token = store->getBridgeToken();
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString &text) { received.append(text); });
         // The bridge moves to another port, half a second later, when its
@@ -123,7 +125,9 @@ struct StorePage
     // everything the program had sent by now.
     QStringList drain()
     {
-        socket.sendTextMessage(QStringLiteral(R"({"orvaneStoreEvent":"registerIndex"})"));
+        socket.sendTextMessage(
+            QStringLiteral(R"({"orvaneStoreEvent":"registerIndex","payload":{"token":"%1"}})")
+                .arg(token));
         const bool answered = QTest::qWaitFor(
             [this] { return !received.isEmpty() && received.last().contains("hello"); }, kWait);
         if (!answered)

@@ -10,6 +10,10 @@ const StoreLimits = Object.freeze({
     catalogueMs: 15000,
     logEntries: 200,
     tokenLength: 128,
+    downloadBytes: 512 * 1024 * 1024,
+    downloadPartBytes: 8 * 1024 * 1024,
+    downloadIdleMs: 60000,
+    downloadsAtOnce: 4,
 });
 
 // One entry per store section: its module name on the bridge and the
@@ -57,6 +61,7 @@ const store = {
     token: '',
     catalogueUrl: null,
     catalogueAbort: null,
+    downloads: 0,
     items: new Map(),        // module -> [item]
     installed: new Map(),    // module -> [cache record]
     pending: new Map(),      // module + '\n' + title -> item awaiting an answer
@@ -482,33 +487,97 @@ function answer(module, event, payload) {
     const { item, asked } = answeredItem(module, title);
     if (!item)
         return;
-    let text = reply.text;
-    // Only a download this page asked for starts here.
-    if (reply.downloadWhen && asked) {
-        if (reply.downloadWhen(payload)) {
-            startDownload(item);
-            text += ' ' + item.fileName;
-        } else if (reply.otherwise) {
-            text = reply.otherwise;
-        }
-    }
-    itemStatus(item, text);
     if (reply.installed !== undefined)
         item.node.classList.toggle('installed', reply.installed);
+    // Only a download this page asked for starts here.
+    const download = reply.downloadWhen && asked && reply.downloadWhen(payload);
+    if (download) {
+        itemStatus(item, reply.text + ' ' + item.fileName);
+        startDownload(item);
+    } else {
+        itemStatus(item, reply.downloadWhen && asked && reply.otherwise ? reply.otherwise : reply.text);
+    }
 }
 
-// Orvane sorts the download by its file name, so it is saved under the last
-// part of the address.
-function startDownload(item) {
+// Orvane sorts a download by its file name, so the file is saved under the
+// last part of its address. The page fetches the file and hands it to the web
+// view as a download of its own: a link to another server would be followed
+// as a navigation instead, which leaves the store page for any file the view
+// can show itself (a sound, a picture).
+async function startDownload(item) {
+    if (store.downloads >= StoreLimits.downloadsAtOnce) {
+        itemStatus(item, 'Not downloaded: too many downloads at once, try again shortly');
+        return;
+    }
+    ++store.downloads;
+    log('Downloading ' + item.fileName);
+    try {
+        const blob = await fetchFile(item.url);
+        saveAs(blob, item.fileName);
+        itemStatus(item, 'Downloaded ' + item.fileName);
+        log('Downloaded ' + item.fileName);
+    } catch (error) {
+        itemStatus(item, 'Download failed: ' + error.message);
+        log('Download of ' + item.fileName + ' failed: ' + error.message);
+    } finally {
+        --store.downloads;
+    }
+}
+
+// The file as a Blob; gathered in parts so that a large file need not sit in
+// the script's memory at once. Given up past the size limit, or when no data
+// arrives for a while.
+async function fetchFile(address) {
+    const abort = new AbortController();
+    let idle = setTimeout(() => abort.abort(), StoreLimits.downloadIdleMs);
+    const tooLarge = () => new Error('the file is larger than ' + (StoreLimits.downloadBytes >> 20) + ' MiB');
+    try {
+        const response = await fetch(address, { signal: abort.signal, cache: 'no-store', credentials: 'omit' });
+        if (!response.ok)
+            throw new Error('the server answered ' + response.status);
+        if (Number(response.headers.get('Content-Length')) > StoreLimits.downloadBytes)
+            throw tooLarge();
+        const reader = response.body.getReader();
+        let blob = new Blob([]);
+        let parts = [];
+        let partBytes = 0;
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done)
+                break;
+            clearTimeout(idle);
+            idle = setTimeout(() => abort.abort(), StoreLimits.downloadIdleMs);
+            if (blob.size + partBytes + value.byteLength > StoreLimits.downloadBytes) {
+                reader.cancel();
+                throw tooLarge();
+            }
+            parts.push(value);
+            partBytes += value.byteLength;
+            if (partBytes >= StoreLimits.downloadPartBytes) {
+                blob = new Blob([blob, ...parts]);
+                parts = [];
+                partBytes = 0;
+            }
+        }
+        return new Blob([blob, ...parts], { type: 'application/octet-stream' });
+    } catch (error) {
+        throw abort.signal.aborted ? new Error('no data arrived for a minute') : error;
+    } finally {
+        clearTimeout(idle);
+    }
+}
+
+function saveAs(blob, fileName) {
+    const address = URL.createObjectURL(blob);
     const link = element('a');
-    link.href = item.url;
-    link.download = item.fileName;
-    link.rel = 'noopener';
+    link.href = address;
+    link.download = fileName;
     link.hidden = true;
     document.body.append(link);
     link.click();
     link.remove();
-    log('Downloading ' + item.fileName);
+    // The web view has taken the file once its download has started.
+    setTimeout(() => URL.revokeObjectURL(address), 60000);
 }
 
 // ---- entry point ------------------------------------------------------------

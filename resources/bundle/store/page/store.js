@@ -409,7 +409,8 @@ function showCatalogue(catalogue) {
     }
     const status = byId('catalogueStatus');
     status.textContent = 'Catalogue loaded: ' + total + ' items'
-        + (catalogue.skipped ? ' (' + catalogue.skipped + ' unusable entries left out)' : '');
+        + (catalogue.skipped ? ' (' + catalogue.skipped + ' unusable '
+            + (catalogue.skipped === 1 ? 'entry' : 'entries') + ' left out)' : '');
     markInstalledItems();
     setConnected(Boolean(store.socket && store.socket.readyState === WebSocket.OPEN),
                  byId('connection').textContent);

@@ -5,6 +5,7 @@
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/zipmanager.h"
 #include "ovlibrary/ui/webengineview.h"
 
 #include <QColor>
@@ -12,15 +13,20 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebSocket>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebSocket>
 #include <QWebSocketServer>
 
 namespace {
@@ -29,6 +35,10 @@ constexpr qint64 kMaxMessageBytes = 1 << 20;
 constexpr qint64 kMaxCacheBytes = 4 << 20;
 // The page reconnects after each load; a few at once are plenty.
 constexpr int kMaxPageConnections = 8;
+// Connections that have not shown the token yet. The page registers as soon
+// as it is connected, so the oldest of these gives way to a newcomer.
+constexpr int kMaxStrangers = 16;
+constexpr int kTokenDeadlineMs = 2000;
 
 // The store page is a local file in our own web view, whose connections
 // carry no origin or a file one. A browser names the web site a script came
@@ -37,6 +47,27 @@ bool isStorePageOrigin(const QString &origin)
 {
     return origin.isEmpty() || origin == QLatin1String("null")
         || origin == QLatin1String("file://");
+}
+
+QString drawToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
+
+// Takes as long for a wrong token as for a right one.
+bool sameToken(const QString &shown, const QString &token)
+{
+    const QByteArray a = shown.toLatin1();
+    const QByteArray b = token.toLatin1();
+    if (a.size() != b.size() || shown.size() != token.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= char(a.at(i) ^ b.at(i));
+    return difference == 0;
 }
 
 QString storeCacheText()
@@ -52,8 +83,14 @@ QString storeCacheText()
 
 } // namespace
 
-OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent), m_serverPort(port)
+OVStore::OVStore(QWidget *parent, quint16 port)
+    : QWidget(parent), m_serverPort(port), m_token(drawToken())
 {
+    m_zipManager = new ZipManager(this);
+    // Archives from the store hold one plugin or icon pack folder.
+    m_zipManager->setNameByTopFolder(true);
+    connect(m_zipManager, &ZipManager::unPackageFinish, this, &OVStore::unPackageFinished);
+    connect(m_zipManager, &ZipManager::unPackageError, this, &OVStore::onUnPackageError);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(1080, 720);
@@ -72,6 +109,15 @@ OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent), m_serverPort(
 OVStore::~OVStore()
 {
     m_destroying = true;
+    // The view first, while this object is whole: its downloads report
+    // their end as they go.
+    delete m_webView;
+    m_webView = nullptr;
+    // Stops a running unpack before its staging folder goes.
+    delete m_zipManager;
+    m_zipManager = nullptr;
+    m_unpacks.clear();
+    m_pendingDownloads.clear();
     // The page connections are our children; going with QWidget's cleanup
     // they would still emit into this object after its own destructor ran.
     const QList<QWebSocket *> sockets = findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly);
@@ -79,8 +125,8 @@ OVStore::~OVStore()
         socket->disconnect(this);
     qDeleteAll(sockets);
     m_client = nullptr;
-    if (m_webView)
-        m_webView->disconnect(this);
+    m_pages.clear();
+    m_strangers.clear();
     m_server->close();
     m_server->deleteLater();
 }
@@ -110,21 +156,68 @@ bool OVStore::startListen(quint16 port)
 void OVStore::handleNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        if (!isStorePageOrigin(socket->origin()) || m_pageConnections >= kMaxPageConnections) {
+        if (!isStorePageOrigin(socket->origin())) {
             qWarning().noquote() << "Store bridge refused a connection from origin"
-                                 << (socket->origin().isEmpty() ? QStringLiteral("(none)")
-                                                                : socket->origin());
+                                 << socket->origin();
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_pageConnections;
-        socket->setParent(this);
-        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-        m_client = socket;
-        connect(socket, &QWebSocket::disconnected, this, &OVStore::onSocketDisconnected);
-        connect(socket, &QWebSocket::textMessageReceived, this, &OVStore::onMessageReceived);
+        admitStranger(socket);
     }
+}
+
+// Served only once it shows the token, and closed when it has not in time.
+void OVStore::admitStranger(QWebSocket *socket)
+{
+    if (m_strangers.size() >= kMaxStrangers) {
+        qWarning() << "Store bridge: too many connections without the token, closing the oldest";
+        dropSocket(m_strangers.first());
+    }
+    socket->setParent(this);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    m_strangers.append(socket);
+    connect(socket, &QWebSocket::disconnected, this, &OVStore::onSocketDisconnected);
+    connect(socket, &QWebSocket::textMessageReceived, this, &OVStore::onMessageReceived);
+    QTimer::singleShot(kTokenDeadlineMs, socket, [this, socket] {
+        if (!m_strangers.contains(socket))
+            return;
+        qWarning() << "Store bridge: a connection did not register in time";
+        dropSocket(socket);
+    });
+}
+
+// The connection showed the token: it becomes the page's current one.
+void OVStore::registerPage(QWebSocket *socket, const QString &module, const QJsonObject &payload)
+{
+    if (m_strangers.contains(socket)) {
+        if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
+            qWarning() << "Store bridge: a connection registered without the right token";
+            dropSocket(socket);
+            return;
+        }
+        m_strangers.removeOne(socket);
+        if (m_pages.size() >= kMaxPageConnections)
+            dropSocket(m_pages.first()); // an earlier load's, left open
+    }
+    m_pages.removeOne(socket);
+    m_pages.append(socket);
+    m_client = socket;
+    sendMessage({{"orvaneStoreModule", module},
+                 {"orvaneStoreEvent", QStringLiteral("hello")},
+                 {"payload", helloPayload()}});
+}
+
+// Closes a connection without waiting for it to say goodbye.
+void OVStore::dropSocket(QWebSocket *socket)
+{
+    m_strangers.removeOne(socket);
+    m_pages.removeOne(socket);
+    if (socket == m_client)
+        m_client = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void OVStore::onSocketDisconnected()
@@ -132,9 +225,10 @@ void OVStore::onSocketDisconnected()
     auto *socket = qobject_cast<QWebSocket *>(sender());
     if (!socket)
         return;
+    m_strangers.removeOne(socket);
+    m_pages.removeOne(socket);
     if (socket == m_client)
         m_client = nullptr;
-    --m_pageConnections;
     socket->deleteLater();
 }
 
@@ -167,16 +261,20 @@ QJsonObject OVStore::helloPayload() const
 
 void OVStore::onMessageReceived(const QString &message)
 {
+    auto *socket = qobject_cast<QWebSocket *>(sender());
+    if (!socket || m_destroying)
+        return;
     const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString module = object.value(QStringLiteral("orvaneStoreModule")).toString();
     const QString event = object.value(QStringLiteral("orvaneStoreEvent")).toString();
+    const QJsonObject payload = object.value(QStringLiteral("payload")).toObject();
     if (event == QLatin1String("registerIndex")) {
-        sendMessage({{"orvaneStoreModule", module},
-                     {"orvaneStoreEvent", QStringLiteral("hello")},
-                     {"payload", helloPayload()}});
-    } else if (event == QLatin1String("showOrvane")) {
-        emit sigShowOrvane();
+        registerPage(socket, module, payload);
+        return;
     }
+    // Nothing but the token is heard from a connection before it showed it.
+    if (m_pages.contains(socket))
+        dispatch(module, event, payload);
 }
 
 void OVStore::makeWebView()
@@ -188,9 +286,13 @@ void OVStore::makeWebView()
                                   LanguageUtilities::instance(nullptr), this);
     m_webView->setObjectName(QStringLiteral("OrvaneStorWebEngineView"));
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
+    m_webView->setCachePath(QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/AppStore"));
     m_webView->page()->setBackgroundColor(QColor(26, 26, 26));
     connect(m_webView, &QWebEngineView::loadStarted, this, &OVStore::onLoadStarted);
     connect(m_webView, &QWebEngineView::loadFinished, this, &OVStore::onLoadFinished);
+    connect(m_webView->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            &OVStore::onDownloadRequested);
     layout()->addWidget(m_webView);
 }
 
@@ -226,5 +328,20 @@ void OVStore::onLoadFinished()
 {
     if (m_webView->url().isEmpty())
         return;
-    m_webView->page()->runJavaScript(QStringLiteral("connectSocket('%1')").arg(m_serverPort));
+    m_webView->page()->runJavaScript(connectScript());
+}
+
+QString OVStore::catalogueUrl()
+{
+    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Store/CatalogueUrl")).toString();
+}
+
+// Each argument a JSON string, which is a JavaScript string literal: a
+// catalogue address with quotes in it stays an address.
+QString OVStore::connectScript() const
+{
+    const QJsonArray arguments{QString::number(m_serverPort), m_token, catalogueUrl()};
+    const QString list = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    return QStringLiteral("connectSocket(") + list.mid(1, list.size() - 2) + QLatin1Char(')');
 }

@@ -286,6 +286,25 @@ bool OVStoreCacheHandler::isDeletePluginDir(const QString &title, const QString 
     return !samePlugin;
 }
 
+bool OVStoreCacheHandler::isPluginInstall(const QString &title, const QString &folderName)
+{
+    for (const QJsonValue &value : readCache().value("plugins").toArray()) {
+        const QJsonObject record = value.toObject();
+        if (record.value("fileName").toString() != folderName)
+            continue;
+        const QString recordTitle = record.value("title").toString();
+        return isInstalled(record)
+            && (title.isEmpty() || recordTitle.isEmpty() || recordTitle == title);
+    }
+    return false;
+}
+
+bool OVStoreCacheHandler::isPluginExist(const QString &folderName)
+{
+    return isStoreItemName(QStringLiteral("plugins"), folderName)
+        && QFileInfo(QDir(Utilities::getOrvanePluginsPath()).filePath(folderName)).isDir();
+}
+
 bool OVStoreCacheHandler::isStoreItemName(const QString &module, const QString &name)
 {
     if (!isOnePathComponent(name))

@@ -59,6 +59,13 @@ public:
     // with the program's default data (listed in "Plugins") is only hidden,
     // so the store can show it again without a download.
     static bool isDeletePluginDir(const QString &title, const QString &pluginName);
+    // Whether the "plugins" records hold an install of the folder: its
+    // record's operation is "install" (or missing) and, when both are
+    // known, its title is `title`.
+    static bool isPluginInstall(const QString &title, const QString &folderName);
+    // Whether the plugins folder holds a folder of that name; false for a
+    // name that isStoreItemName("plugins", ...) refuses.
+    static bool isPluginExist(const QString &folderName);
 
     // Whether a name the store hands over may be joined to the module's
     // folder: one path component, for "plugins" a plugin folder name

@@ -222,9 +222,37 @@ bool copyEntry(QuaZipFile &source, QFile &target, qint64 &writtenTotal,
     return true;
 }
 
+// The first component of an entry's cleaned name, when the entry is or lies
+// in a folder; empty for a file at the archive's top.
+QString topFolderOf(const Extraction &extraction, const QString &name)
+{
+    const QString relative = extraction.entryPath(name).mid(extraction.target().size() + 1);
+    const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+    if (slash > 0)
+        return relative.left(slash);
+    return name.endsWith(QLatin1Char('/')) ? relative : QString();
+}
+
+// With `topFolder`, every entry must lie in one and the same top folder,
+// whose name it receives.
+bool sameTopFolder(const Extraction &extraction, const QString &name, QString *topFolder,
+                   QString &error)
+{
+    if (!topFolder)
+        return true;
+    const QString top = topFolderOf(extraction, name);
+    if (!top.isEmpty() && (topFolder->isEmpty() || top == *topFolder)) {
+        *topFolder = top;
+        return true;
+    }
+    error = QStringLiteral("Entry outside the archive's one top folder: ") + name;
+    return false;
+}
+
 // Every name and size first: nothing is written for an archive that holds
 // one bad entry or declares too much.
-bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString &error)
+bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString &error,
+                  QString *topFolder)
 {
     count = 0;
     qint64 total = 0;
@@ -242,6 +270,8 @@ bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString
             error = QStringLiteral("Refused entry name: ") + info.name;
             return false;
         }
+        if (!sameTopFolder(extraction, info.name, topFolder, error))
+            return false;
         if (++count > kMaxEntries) {
             error = QStringLiteral("Archive holds more than %1 entries").arg(kMaxEntries);
             return false;
@@ -257,6 +287,10 @@ bool checkEntries(QuaZip &zip, const Extraction &extraction, int &count, QString
     }
     if (zip.getZipError() != UNZ_OK) {
         error = QStringLiteral("Cannot read the archive's entry list");
+        return false;
+    }
+    if (topFolder && topFolder->isEmpty()) {
+        error = QStringLiteral("Archive holds no top folder");
         return false;
     }
     return true;
@@ -462,7 +496,9 @@ void ZipManager::unPackage(const QString &archivePath, const QString &destinatio
         name.chop(4);
 
     auto work = [this, archivePath, destinationFolder, name, removeArchive,
+                 byTopFolder = m_nameByTopFolder,
                  encrypted = !password.isEmpty()](const Cancel &cancel) {
+        QString topFolder;
         QString error = encrypted ? kNoEncryption : QString();
         Extraction extraction(destinationFolder);
         {
@@ -471,7 +507,8 @@ void ZipManager::unPackage(const QString &archivePath, const QString &destinatio
             bool ok = error.isEmpty() && zip.open(QuaZip::mdUnzip);
             if (!ok && error.isEmpty())
                 error = QStringLiteral("Cannot open archive: ") + archivePath;
-            ok = ok && checkEntries(zip, extraction, total, error)
+            ok = ok && checkEntries(zip, extraction, total, error,
+                                    byTopFolder ? &topFolder : nullptr)
                 && extraction.prepareTarget(error);
             int done = 0;
             qint64 written = 0;
@@ -497,12 +534,17 @@ void ZipManager::unPackage(const QString &archivePath, const QString &destinatio
         if (!error.isEmpty())
             post([this, error] { emit unPackageError(error); });
         else
-            post([this, folder = extraction.target(), name] {
+            post([this, folder = extraction.target(), name = byTopFolder ? topFolder : name] {
                 emit unPackageFinish(folder, name);
             });
     };
     if (!start(work))
         post([this] { emit unPackageError(QStringLiteral("The job is still running")); });
+}
+
+void ZipManager::setNameByTopFolder(bool byTopFolder)
+{
+    m_nameByTopFolder = byTopFolder;
 }
 
 void ZipManager::addFile(const QString &path)

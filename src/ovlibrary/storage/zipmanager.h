@@ -40,6 +40,11 @@ public:
     // removed once the run is over, whether it succeeded or not.
     void unPackage(const QString &archivePath, const QString &destinationFolder,
                    const QString &password, bool removeArchive);
+    // Off by default. On, an archive must hold exactly one folder at its top,
+    // with every entry inside it, or it is refused before anything is
+    // written; unPackageFinish then names that folder (an archive of a
+    // plugin or icon pack folder, whatever the archive file is called).
+    void setNameByTopFolder(bool byTopFolder);
 
     // Queue entries for package(): a file under its own name, a folder under
     // its name with everything in it. Symbolic links are never packed.
@@ -63,7 +68,7 @@ signals:
     void unPackageProgress(QString entry, QString count);
     void unPackageError(QString error);
     // The destination folder, then the archive's file name without its
-    // final ".zip".
+    // final ".zip", or with setNameByTopFolder the archive's top folder.
     void unPackageFinish(QString destinationFolder, QString name);
     void packageProgress(QString entry, QString count);
     // Things worth a log line that do not fail the run (a skipped link).
@@ -91,4 +96,5 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     QList<Queued> m_queued;
     bool m_packHidden = true;
+    bool m_nameByTopFolder = false;
 };

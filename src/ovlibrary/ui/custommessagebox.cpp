@@ -52,13 +52,15 @@ CustomMessageBox::Button CustomMessageBox::showQuestion(LanguageUtilities *, QWi
                                                         const QString &title, const QString &text,
                                                         Buttons buttons, Button defaultButton)
 {
+    const auto offered = [buttons](Button answer) {
+        return answer != QMessageBox::NoButton && buttons.testFlag(answer) ? answer
+                                                                           : QMessageBox::No;
+    };
     if (responder())
-        return responder()(QMessageBox::Question, title, text) == QMessageBox::Yes
-            ? QMessageBox::Yes
-            : QMessageBox::No;
+        return offered(responder()(QMessageBox::Question, title, text));
     QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     box.exec();
-    QAbstractButton *yes = box.button(QMessageBox::Yes);
-    return yes && box.clickedButton() == yes ? QMessageBox::Yes : QMessageBox::No;
+    // exec()'s result is not the button for every style of box; the click is.
+    return offered(box.standardButton(box.clickedButton()));
 }

@@ -29,7 +29,9 @@ public:
                               const QString &text, Buttons buttons = QMessageBox::Ok,
                               Button defaultButton = QMessageBox::NoButton);
 
-    // Yes only when Yes was clicked: closing the box answers No.
+    // The clicked button when it is one of `buttons` (Yes, or Ok where the box
+    // offers Ok and Cancel); anything else, closing the box included, answers
+    // No.
     static Button showQuestion(LanguageUtilities *language, QWidget *parent, const QString &title,
                                const QString &text,
                                Buttons buttons = QMessageBox::Yes | QMessageBox::No,

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "ovlibrary/ovlibrary.h"
 
@@ -16,6 +18,39 @@ WebEngineView::WebEngineView(const QString &softwareUUID, const QString &softwar
     const QString icon = usableIconPath(iconPath);
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
+}
+
+WebEngineView::~WebEngineView()
+{
+    releaseOwnPage();
+}
+
+// A page must go before its profile: the engine refuses to release a
+// profile that still has pages.
+void WebEngineView::releaseOwnPage()
+{
+    delete m_ownPage;
+    delete m_ownProfile;
+}
+
+void WebEngineView::setCachePath(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (folder.isEmpty() || (m_ownProfile && folder == m_cachePath))
+        return;
+    QDir().mkpath(folder);
+    // Named after its folder so that the engine keeps its storage on disk
+    // (a profile without a name is off the record).
+    auto *profile = new QWebEngineProfile(QFileInfo(folder).fileName(), nullptr);
+    profile->setPersistentStoragePath(folder + QStringLiteral("/Storage"));
+    profile->setCachePath(folder + QStringLiteral("/Cache"));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    auto *page = new QWebEnginePage(profile, nullptr);
+    setPage(page);
+    releaseOwnPage();
+    m_ownProfile = profile;
+    m_ownPage = page;
+    m_cachePath = folder;
 }
 
 // The icon is named relative to the program's folder; the build tree and

@@ -2,6 +2,7 @@
 // replaced, others kept; a bad file changes nothing. The records of store
 // installs and removals per module, whether an uninstall deletes a plugin's
 // folder, and which store names may be joined to a folder.
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "OVCommon/src/utilities.h"
 #include "testsupport.h"
 
 using namespace TestSupport;
@@ -39,6 +41,9 @@ private slots:
     void uninstalledPluginListsNoModel();
     void isStoreItemName_data();
     void isStoreItemName();
+    void isPluginInstall_data();
+    void isPluginInstall();
+    void isPluginExist();
 };
 
 void TestOVStoreCacheHandler::mergeStoreCacheData_data()
@@ -272,6 +277,42 @@ void TestOVStoreCacheHandler::isStoreItemName()
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(OVStoreCacheHandler::isStoreItemName(module, name), accepted);
+}
+
+void TestOVStoreCacheHandler::isPluginInstall_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("record without operation") << "Any" << "any.ovPlugin" << true;
+    QTest::newRow("installed") << "Mine" << "mine.ovPlugin" << true;
+    QTest::newRow("no title asked") << "" << "mine.ovPlugin" << true;
+    QTest::newRow("another title") << "Other" << "mine.ovPlugin" << false;
+    QTest::newRow("uninstalled") << "Gone" << "gone.ovPlugin" << false;
+    QTest::newRow("only a default plugin") << "" << "kept.ovPlugin" << false;
+    QTest::newRow("no record") << "Mine" << "none.ovPlugin" << false;
+}
+
+void TestOVStoreCacheHandler::isPluginInstall()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, folder);
+    QFETCH(bool, installed);
+    QVERIFY(writeBytes(OVStoreCacheHandler::cacheFilePath(), kRecords));
+    QCOMPARE(OVStoreCacheHandler::isPluginInstall(title, folder), installed);
+}
+
+void TestOVStoreCacheHandler::isPluginExist()
+{
+    const QString plugins = Utilities::getOrvanePluginsPath();
+    QVERIFY(QDir().mkpath(plugins + "/x.ovPlugin"));
+    QVERIFY(writeBytes(plugins + "/file.ovPlugin", "not a folder"));
+    QVERIFY(QDir().mkpath(plugins + "/../outside.ovPlugin"));
+    QVERIFY(OVStoreCacheHandler::isPluginExist("x.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist("file.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist("y.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist("../outside.ovPlugin"));
 }
 
 QTEST_GUILESS_MAIN(TestOVStoreCacheHandler)

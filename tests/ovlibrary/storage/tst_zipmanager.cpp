@@ -107,6 +107,8 @@ private slots:
     void failedPackKeepsOldArchive();
     void packedArchivePermissions_data();
     void packedArchivePermissions();
+    void namedByTopFolder_data();
+    void namedByTopFolder();
 };
 
 void TestZipManager::roundTrip()
@@ -474,6 +476,51 @@ void TestZipManager::packedArchivePermissions()
     struct stat status {};
     QVERIFY(::stat(QFile::encodeName(archive).constData(), &status) == 0);
     QCOMPARE(int(status.st_mode & 07777), expected);
+}
+
+// A plugin or icon pack archive is named by the one folder it holds; an
+// archive of any other shape is refused before anything is written.
+void TestZipManager::namedByTopFolder_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<QString>("name"); // empty: refused
+
+    QTest::newRow("one folder") << QList<Entry>{{"x.ovPlugin/", ""},
+                                                {"x.ovPlugin/manifest.json", "{}"},
+                                                {"x.ovPlugin/bin/run", "#!"}}
+                                << "x.ovPlugin";
+    QTest::newRow("folder implied by its files")
+        << QList<Entry>{{"./p.ovIconPack/icons.json", "[]"}} << "p.ovIconPack";
+    QTest::newRow("a file at the top")
+        << QList<Entry>{{"x.ovPlugin/manifest.json", "{}"}, {"readme.txt", "x"}} << "";
+    QTest::newRow("two top folders")
+        << QList<Entry>{{"x.ovPlugin/manifest.json", "{}"}, {"y.ovPlugin/manifest.json", "{}"}}
+        << "";
+    QTest::newRow("only a file") << QList<Entry>{{"x.ovPlugin", "{}"}} << "";
+}
+
+void TestZipManager::namedByTopFolder()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(QString, name);
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("download.zip");
+    QVERIFY(writeArchive(archive, entries));
+
+    ZipManager job;
+    job.setNameByTopFolder(true);
+    QSignalSpy finished(&job, &ZipManager::unPackageFinish);
+    QSignalSpy failed(&job, &ZipManager::unPackageError);
+    job.unPackage(archive, tmp.filePath("out"), QString(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 5000);
+    if (name.isEmpty()) {
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!QFileInfo::exists(tmp.filePath("out")));
+        return;
+    }
+    QCOMPARE(finished.first().at(0).toString(), tmp.filePath("out"));
+    QCOMPARE(finished.first().at(1).toString(), name);
+    QVERIFY(QFileInfo(tmp.filePath("out/" + name)).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestZipManager)

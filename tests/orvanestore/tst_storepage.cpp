@@ -191,7 +191,7 @@ void TestStorePage::installDownloadsUnpacksAndLoadsThePlugin()
     QCOMPARE(m_questions.size(), 1);
     QVERIFY(m_questions.first().contains("Example Tool"));
     QVERIFY(received().contains("Received confirmInstallPlugin \"Example Tool\""));
-    QCOMPARE(status("plugins", "Example Tool"), QString("Downloaded x.ovPlugin.zip"));
+    QCOMPARE(status("plugins", "Example Tool"), QString("Install confirmed: downloading x.ovPlugin.zip"));
     QVERIFY(m_http.requests().contains("/files/x.ovPlugin.zip"));
 
     const QString folder = Utilities::getOrvanePluginsPath() + "/x.ovPlugin";
@@ -277,7 +277,7 @@ void TestStorePage::pageButtonsAndLinksReachTheProgram()
     js(QStringLiteral("document.querySelector(%1).click()").arg(jsString(selector)));
 
     if (opened.isEmpty()) {
-        QVERIFY(show.wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(show.size(), 1, kWait);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_urls.urls().size(), urls + 1, kWait);
         const QUrl last = m_urls.urls().last();
@@ -305,7 +305,7 @@ void TestStorePage::catalogueOutsideTheLimitsIsRefused_data()
     QByteArray large = R"({"sounds": [], "padding": ")" + QByteArray(1 << 20, 'x') + "\"}";
     QTest::newRow("over 1 MiB") << large << "Catalogue not loaded: the catalogue is larger than 1 MiB";
     QTest::newRow("not JSON") << QByteArray("<html>") << "Catalogue not loaded: it is not JSON";
-    QTest::newRow("not served") << QByteArray() << "Catalogue not loaded: the server answered 404";
+    QTest::newRow("server error") << QByteArray("{}") << "Catalogue not loaded: the server answered 500";
 }
 
 void TestStorePage::catalogueOutsideTheLimitsIsRefused()
@@ -313,8 +313,8 @@ void TestStorePage::catalogueOutsideTheLimitsIsRefused()
     QFETCH(QByteArray, body);
     QFETCH(QString, shown);
     const QString path = QStringLiteral("/catalogue-%1.json").arg(QTest::currentDataTag()).replace(' ', '-');
-    if (!body.isEmpty())
-        m_http.serve(path, body, "application/json", kAnyPage);
+    m_http.serve(path, body, "application/json", kAnyPage,
+                 QTest::currentDataTag() == QByteArray("server error") ? "500 Internal Server Error" : "200 OK");
     QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
         .setValue("Store/CatalogueUrl", m_http.baseUrl() + path);
 

@@ -27,9 +27,9 @@ QString TestHttpServer::baseUrl() const
 }
 
 void TestHttpServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
-                           const QByteArray &headers)
+                           const QByteArray &headers, const QByteArray &status)
 {
-    m_answers.insert(path.toUtf8(), "HTTP/1.1 200 OK\r\nContent-Type: " + contentType
+    m_answers.insert(path.toUtf8(), "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType
                                         + "\r\nContent-Length: " + QByteArray::number(body.size())
                                         + "\r\n" + headers + "Connection: close\r\n\r\n" + body);
 }

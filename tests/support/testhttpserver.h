@@ -20,7 +20,7 @@ public:
     QString baseUrl() const;
     // `headers`: further header lines, each ending in "\r\n".
     void serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
-               const QByteArray &headers = {});
+               const QByteArray &headers = {}, const QByteArray &status = "200 OK");
     QStringList requests() const { return m_requests; }
 
 private:

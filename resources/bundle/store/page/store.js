@@ -14,6 +14,7 @@ const StoreLimits = Object.freeze({
     downloadPartBytes: 8 * 1024 * 1024,
     downloadIdleMs: 60000,
     downloadsAtOnce: 4,
+    downloadFrameMs: 5 * 60 * 1000,
 });
 
 // One entry per store section: its module name on the bridge and the
@@ -500,18 +501,44 @@ function answer(module, event, payload) {
     }
 }
 
-// Orvane sorts a download by its file name, so the file is saved under the
-// last part of its address. The page fetches the file and hands it to the web
-// view as a download of its own: a link to another server would be followed
-// as a navigation instead, which leaves the store page for any file the view
-// can show itself (a sound, a picture).
-async function startDownload(item) {
+// Orvane sorts a download by its file name, so every file is saved under the
+// last part of its address. A link to another server is followed as a
+// navigation, not saved under the name the page gives it; followed in the
+// store page itself, an error page or a file the view can show (a sound)
+// would take the store page's place.
+function startDownload(item) {
+    log('Downloading ' + item.fileName);
+    if (item.module === 'sounds')
+        saveFetched(item);
+    else
+        openInFrame(item);
+}
+
+// An archive: opened straight from its address, which Orvane checks, in a
+// hidden frame of its own. The view saves an archive rather than showing it;
+// an error page stays in the frame.
+function openInFrame(item) {
+    const frames = byId('downloads');
+    if (frames.childElementCount >= StoreLimits.downloadsAtOnce) {
+        itemStatus(item, 'Not downloaded: too many downloads at once, try again shortly');
+        return;
+    }
+    const frame = element('iframe');
+    frame.title = item.fileName;
+    frame.src = item.url;
+    frames.append(frame);
+    // By then the download has long begun, or the server has not answered.
+    setTimeout(() => frame.remove(), StoreLimits.downloadFrameMs);
+}
+
+// A sound: the view would play it, so the page fetches it and hands it over
+// as a file of its own.
+async function saveFetched(item) {
     if (store.downloads >= StoreLimits.downloadsAtOnce) {
         itemStatus(item, 'Not downloaded: too many downloads at once, try again shortly');
         return;
     }
     ++store.downloads;
-    log('Downloading ' + item.fileName);
     try {
         const blob = await fetchFile(item.url);
         saveAs(blob, item.fileName);

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -187,25 +188,23 @@ void OVStore::admitStranger(QWebSocket *socket)
     });
 }
 
-// The connection showed the token: it becomes the page's current one.
-void OVStore::registerPage(QWebSocket *socket, const QString &module, const QJsonObject &payload)
+// A connection that shows the token becomes the page's current one. A
+// wrong token closes a connection that never showed the right one, and is
+// ignored from one that did.
+bool OVStore::registerPage(QWebSocket *socket, const QJsonObject &payload)
 {
-    if (m_strangers.contains(socket)) {
-        if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
-            qWarning() << "Store bridge: a connection registered without the right token";
+    if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
+        qWarning() << "Store bridge: a connection registered without the right token";
+        if (m_strangers.contains(socket))
             dropSocket(socket);
-            return;
-        }
-        m_strangers.removeOne(socket);
-        if (m_pages.size() >= kMaxPageConnections)
-            dropSocket(m_pages.first()); // an earlier load's, left open
+        return false;
     }
+    if (m_strangers.removeOne(socket) && m_pages.size() >= kMaxPageConnections)
+        dropSocket(m_pages.first()); // an earlier load's, left open
     m_pages.removeOne(socket);
     m_pages.append(socket);
     m_client = socket;
-    sendMessage({{"orvaneStoreModule", module},
-                 {"orvaneStoreEvent", QStringLiteral("hello")},
-                 {"payload", helloPayload()}});
+    return true;
 }
 
 // Closes a connection without waiting for it to say goodbye.
@@ -268,13 +267,17 @@ void OVStore::onMessageReceived(const QString &message)
     const QString module = object.value(QStringLiteral("orvaneStoreModule")).toString();
     const QString event = object.value(QStringLiteral("orvaneStoreEvent")).toString();
     const QJsonObject payload = object.value(QStringLiteral("payload")).toObject();
-    if (event == QLatin1String("registerIndex")) {
-        registerPage(socket, module, payload);
+    if (event == QLatin1String("registerIndex") && !registerPage(socket, payload))
         return;
-    }
     // Nothing but the token is heard from a connection before it showed it.
-    if (m_pages.contains(socket))
-        dispatch(module, event, payload);
+    if (!m_pages.contains(socket))
+        return;
+    // Handled on the window's own turn, in the order received: a question
+    // runs an event loop of its own, never inside the socket's signal,
+    // whose socket may go meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, module, event, payload] { dispatch(module, event, payload); },
+        Qt::QueuedConnection);
 }
 
 void OVStore::makeWebView()

@@ -119,14 +119,14 @@ private:
     void onLoadStarted();
     void onLoadFinished();
     void admitStranger(QWebSocket *socket);
-    void registerPage(QWebSocket *socket, const QString &module, const QJsonObject &payload);
+    bool registerPage(QWebSocket *socket, const QJsonObject &payload);
     void dropSocket(QWebSocket *socket);
     void dispatch(const QString &module, const QString &event, const QJsonObject &payload);
 
     // ovstore_requests.cpp: the page's requests and their questions.
     void openUrl(const QJsonObject &payload);
     void openLibrary();
-    void handleRequest(const QString &event, const Request &request);
+    void handleRequest(const QString &event, const QString &module, const QJsonObject &payload);
     Answer ask(const QString &key, const QString &defaultText, const Request &request);
     bool consented(Answer answer, const Request &request, const QString &cancelEvent);
     void reply(const Request &request, const QString &event, QJsonObject payload = {});

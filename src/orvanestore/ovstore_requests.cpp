@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTextDocument>
 #include <QUrl>
@@ -78,29 +77,20 @@ bool OVStore::isArchiveSource(const QString &url)
 
 void OVStore::dispatch(const QString &module, const QString &event, const QJsonObject &payload)
 {
-    static const QStringList requests = {
-        QStringLiteral("requestInstallPlugin"),     QStringLiteral("requestUninstallPlugin"),
-        QStringLiteral("requestInstallIconPack"),   QStringLiteral("requestUninstallIconPack"),
-        QStringLiteral("requestDownloadAudio"),     QStringLiteral("requestDeleteAudio")};
-    if (event == QLatin1String("showOrvane")) {
+    if (m_destroying)
+        return;
+    if (event == QLatin1String("registerIndex")) {
+        sendMessage({{"orvaneStoreModule", module},
+                     {"orvaneStoreEvent", QStringLiteral("hello")},
+                     {"payload", helloPayload()}});
+    } else if (event == QLatin1String("showOrvane")) {
         emit sigShowOrvane();
     } else if (event == QLatin1String("openLibrary")) {
         openLibrary();
     } else if (event == QLatin1String("openUrl")) {
         openUrl(payload);
-    } else if (requests.contains(event)) {
-        const QJsonValue url = payload.value(QStringLiteral("url"));
-        const QJsonValue title = payload.value(QStringLiteral("title"));
-        if (!url.isString() || !title.isString()) {
-            qWarning().noquote() << "Store: request without a url and a title:" << event;
-            return;
-        }
-        const Request request{module, url.toString().trimmed(), title.toString()};
-        // A question runs an event loop of its own: never inside the
-        // socket's signal, whose socket may go meanwhile.
-        QMetaObject::invokeMethod(
-            this, [this, event, request] { handleRequest(event, request); },
-            Qt::QueuedConnection);
+    } else {
+        handleRequest(event, module, payload);
     }
 }
 
@@ -122,7 +112,8 @@ void OVStore::openLibrary()
     Utilities::openFileUrl(audio);
 }
 
-void OVStore::handleRequest(const QString &event, const Request &request)
+void OVStore::handleRequest(const QString &event, const QString &module,
+                            const QJsonObject &payload)
 {
     using Handler = void (OVStore::*)(const Request &);
     static const QHash<QString, Handler> handlers = {
@@ -132,8 +123,16 @@ void OVStore::handleRequest(const QString &event, const Request &request)
         {QStringLiteral("requestUninstallIconPack"), &OVStore::requestUninstallIconPack},
         {QStringLiteral("requestDownloadAudio"), &OVStore::requestDownloadAudio},
         {QStringLiteral("requestDeleteAudio"), &OVStore::requestDeleteAudio}};
-    if (!m_destroying)
-        (this->*handlers.value(event))(request);
+    const Handler handler = handlers.value(event);
+    if (!handler)
+        return; // not an event of ours
+    const QJsonValue url = payload.value(QStringLiteral("url"));
+    const QJsonValue title = payload.value(QStringLiteral("title"));
+    if (!url.isString() || !title.isString()) {
+        qWarning().noquote() << "Store: request without a url and a title:" << event;
+        return;
+    }
+    (this->*handler)({module, url.toString().trimmed(), title.toString()});
 }
 
 // One question at a time: a request that comes while one is open is

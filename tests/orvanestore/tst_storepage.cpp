@@ -32,7 +32,8 @@ namespace {
 
 using namespace TestSupport;
 
-constexpr int kWait = 20000; // the first page starts the web engine
+constexpr int kStartWait = 20000; // the first page starts the web engine
+constexpr int kWait = 10000;
 const QByteArray kAnyPage = "Access-Control-Allow-Origin: *\r\n";
 const QByteArray kSound = "ID3 not really a sound, but served as one";
 
@@ -147,7 +148,7 @@ void TestStorePage::initTestCase()
     m_store->loadStore("discover");
     m_view = m_store->findChild<QWebEngineView *>();
     QVERIFY(m_view);
-    QTRY_COMPARE_WITH_TIMEOUT(text("#greeting dd[data-field=defaultDisplay]"), QString("discover"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text("#greeting dd[data-field=defaultDisplay]"), QString("discover"), kStartWait);
     QTRY_COMPARE_WITH_TIMEOUT(text("#catalogueStatus"),
                               QString("Catalogue loaded: 4 items (1 unusable entry left out)"), kWait);
 }
@@ -166,7 +167,10 @@ void TestStorePage::pageShowsGreetingCacheAndCatalogue()
     QCOMPARE(text("#greeting dd[data-field=device]"), Utilities::getCurrentDevice());
     QCOMPARE(text("#greeting dd[data-field=version]"), QString("2.10.179.426"));
     // The store cache's install record, and the item it marks.
-    QCOMPARE(text("#installed li"), QString("Present Toolplugins"));
+    QCOMPARE(js("Array.from(document.querySelectorAll('#installed li'))"
+                ".map(e => e.dataset.module + ':' + e.firstChild.textContent).join()")
+                 .toString(),
+             QString("plugins:Present Tool"));
     QCOMPARE(js("Array.from(document.querySelectorAll('#plugins .item.installed .title'))"
                 ".map(e => e.textContent).join()")
                  .toString(),

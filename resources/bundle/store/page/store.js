@@ -37,8 +37,9 @@ const StoreSections = Object.freeze([
     },
 ]);
 
-// What each answer of the program means for the item it names. `download`:
-// the page now fetches the item's file itself.
+// What each answer of the program means for the item it names.
+// `downloadWhen`: whether the page now downloads the item's file itself;
+// `installed`: what the item is marked as (a download marks it once done).
 const StoreReplies = Object.freeze({
     confirmInstallPlugin: { text: 'Install confirmed: downloading', downloadWhen: p => p.needToDownload === true,
                             otherwise: 'Installed: it was already on this computer', installed: true },
@@ -103,14 +104,15 @@ function webAddress(text) {
 }
 
 // The name the program expects the download under: the last part of the
-// address's path, decoded, as Qt's QFileInfo(url.path()).fileName() reads it.
+// decoded path, as Qt's QFileInfo(QUrl(url).path()).fileName() reads it.
 function downloadName(url) {
-    const last = url.pathname.split('/').pop();
+    let path = url.pathname;
     try {
-        return decodeURIComponent(last);
+        path = decodeURIComponent(path);
     } catch (error) {
-        return last;
+        // a stray "%" stays as it is
     }
+    return path.split('/').pop();
 }
 
 // The name without its last extension: the folder an archive unpacks to.
@@ -267,10 +269,14 @@ function isInstalled(item) {
         || record.fileName === item.fileName || record.fileName === baseName(item.fileName));
 }
 
+function markInstalled(item, installed) {
+    item.node.classList.toggle('installed', installed);
+}
+
 function markInstalledItems() {
     for (const items of store.items.values()) {
         for (const item of items)
-            item.node.classList.toggle('installed', isInstalled(item));
+            markInstalled(item, isInstalled(item));
     }
 }
 
@@ -286,8 +292,9 @@ function catalogueError(text) {
 // The body as text, or an error once it passes the size limit.
 async function readBounded(response, limit) {
     const declared = Number(response.headers.get('Content-Length'));
+    const tooLarge = () => new Error('the catalogue is larger than ' + (limit >> 20) + ' MiB');
     if (declared > limit)
-        throw new Error('the catalogue is larger than 1 MiB');
+        throw tooLarge();
     const reader = response.body.getReader();
     const chunks = [];
     let size = 0;
@@ -298,7 +305,7 @@ async function readBounded(response, limit) {
         size += value.byteLength;
         if (size > limit) {
             reader.cancel();
-            throw new Error('the catalogue is larger than 1 MiB');
+            throw tooLarge();
         }
         chunks.push(value);
     }
@@ -489,16 +496,15 @@ function answer(module, event, payload) {
     const { item, asked } = answeredItem(module, title);
     if (!item)
         return;
-    if (reply.installed !== undefined)
-        item.node.classList.toggle('installed', reply.installed);
     // Only a download this page asked for starts here.
-    const download = reply.downloadWhen && asked && reply.downloadWhen(payload);
-    if (download) {
+    if (reply.downloadWhen && asked && reply.downloadWhen(payload)) {
         itemStatus(item, reply.text + ' ' + item.fileName);
         startDownload(item);
-    } else {
-        itemStatus(item, reply.downloadWhen && asked && reply.otherwise ? reply.otherwise : reply.text);
+        return;
     }
+    itemStatus(item, reply.downloadWhen && asked && reply.otherwise ? reply.otherwise : reply.text);
+    if (reply.installed !== undefined)
+        markInstalled(item, reply.installed);
 }
 
 // Orvane sorts a download by its file name, so every file is saved under the
@@ -543,6 +549,7 @@ async function saveFetched(item) {
         const blob = await fetchFile(item.url);
         saveAs(blob, item.fileName);
         itemStatus(item, 'Downloaded ' + item.fileName);
+        markInstalled(item, true);
         log('Downloaded ' + item.fileName);
     } catch (error) {
         itemStatus(item, 'Download failed: ' + error.message);

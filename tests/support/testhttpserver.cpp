@@ -1,0 +1,49 @@
+#include "testhttpserver.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+
+// A request head larger than this is not a test's request.
+constexpr int kMaxRequestBytes = 64 * 1024;
+
+} // namespace
+
+bool TestHttpServer::start()
+{
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    return m_server.listen(QHostAddress::LocalHost);
+}
+
+QString TestHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void TestHttpServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
+                           const QByteArray &headers, const QByteArray &status)
+{
+    m_answers.insert(path.toUtf8(), "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType
+                                        + "\r\nContent-Length: " + QByteArray::number(body.size())
+                                        + "\r\n" + headers + "Connection: close\r\n\r\n" + body);
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    socket->setProperty("request", request);
+    if (!request.contains("\r\n\r\n") && request.size() < kMaxRequestBytes)
+        return;
+    socket->disconnect(this); // one request per connection
+    const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
+    m_requests.append(QString::fromUtf8(path));
+    socket->write(m_answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                        "Connection: close\r\n\r\n"));
+    socket->disconnectFromHost();
+}

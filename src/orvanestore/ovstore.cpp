@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineProfile>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -292,6 +293,9 @@ void OVStore::makeWebView()
     m_webView->setCachePath(QDir::toNativeSeparators(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/AppStore"));
     m_webView->page()->setBackgroundColor(QColor(26, 26, 26));
+    // Our page is a local file that fetches the catalogue and the sounds from
+    // the store's web server; only this view may reach out that way.
+    m_webView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(m_webView, &QWebEngineView::loadStarted, this, &OVStore::onLoadStarted);
     connect(m_webView, &QWebEngineView::loadFinished, this, &OVStore::onLoadFinished);
     connect(m_webView->page()->profile(), &QWebEngineProfile::downloadRequested, this,

@@ -7,13 +7,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -24,6 +21,7 @@
 #include "orvanestore/ovstore.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "testmain.h"
+#include "testhttpserver.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 
@@ -33,62 +31,17 @@ namespace {
 
 constexpr int kWait = 30000; // the first page starts the web engine
 
-// Serves files as attachments; a file served "held" promises more bytes
-// than it sends and keeps the connection open.
-class AttachmentServer : public QObject
+// Files come as attachments, so that the web view saves them.
+QByteArray attachment(const QString &path)
 {
-public:
-    bool start()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        return m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    void serve(const QString &path, const QByteArray &body, bool held = false)
-    {
-        m_files.insert(path, {body, held});
-    }
+    return "Content-Disposition: attachment; filename=\"" + QFileInfo(path).fileName().toUtf8()
+           + "\"\r\n";
+}
 
-private:
-    struct File
-    {
-        QByteArray body;
-        bool held = false;
-    };
-
-    void answer(QTcpSocket *socket)
-    {
-        m_requests[socket] += socket->readAll();
-        const QByteArray request = m_requests.value(socket);
-        if (!request.contains("\r\n\r\n"))
-            return;
-        m_requests.remove(socket);
-        const QString path = QString::fromLatin1(request.split(' ').value(1));
-        if (!m_files.contains(path)) {
-            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
-        }
-        const File file = m_files.value(path);
-        const QByteArray name = QFileInfo(path).fileName().toUtf8();
-        const qsizetype promised = file.held ? file.body.size() * 100 : file.body.size();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                      "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
-                      "Content-Length: " + QByteArray::number(promised) + "\r\n"
-                      "Connection: close\r\n\r\n" + file.body);
-        if (!file.held)
-            socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QMap<QString, File> m_files;
-    QMap<QTcpSocket *, QByteArray> m_requests;
-};
+void serveFile(TestHttpServer &server, const QString &path, const QByteArray &body)
+{
+    server.serve(path, body, "application/octet-stream", attachment(path));
+}
 
 QJsonObject envelope(const QString &module, const QString &event, const QJsonObject &payload)
 {
@@ -115,16 +68,17 @@ void TestOVStoreDownloads::initTestCase()
 
 void TestOVStoreDownloads::downloadsOfTheStorePage()
 {
-    AttachmentServer server;
+    TestHttpServer server;
     QVERIFY(server.start());
     QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
-        .setValue("Store/CatalogueUrl", server.base() + "/catalogue.json");
+        .setValue("Store/CatalogueUrl", server.baseUrl() + "/catalogue.json");
     const QString archive = QDir::temp().filePath("orvane-store-x.ovPlugin.zip");
     QVERIFY(writeArchive(archive, {{"x.ovPlugin/manifest.json", "{}"}}));
-    server.serve("/files/x.ovPlugin.zip", readBytes(archive));
+    serveFile(server, "/files/x.ovPlugin.zip", readBytes(archive));
     QFile::remove(archive);
-    server.serve("/files/held.ovPlugin.zip", QByteArray(1000, 'z'), true);
-    server.serve("/files/beep.mp3", "a sound");
+    server.serveHeld("/files/held.ovPlugin.zip", QByteArray(1000, 'z'), "application/octet-stream",
+                     attachment("held.ovPlugin.zip"));
+    serveFile(server, "/files/beep.mp3", "a sound");
     CustomMessageBox::setResponder(
         [](QMessageBox::Icon, const QString &, const QString &) { return QMessageBox::Ok; });
 
@@ -156,19 +110,19 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     send(envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}));
     for (const QString name : {"x.ovPlugin.zip", "held.ovPlugin.zip"})
         send(envelope("plugins", "requestInstallPlugin",
-                      {{"url", server.base() + "/files/" + name}, {"title", name}}));
+                      {{"url", server.baseUrl() + "/files/" + name}, {"title", name}}));
     QTRY_COMPARE_WITH_TIMEOUT(replies.count("confirmInstallPlugin"), 2, kWait);
     QCOMPARE(store.pendingDownloads().size(), 2);
 
     const QString plugins = Utilities::getOrvanePluginsPath();
-    view->load(QUrl(server.base() + "/files/x.ovPlugin.zip"));
+    view->load(QUrl(server.baseUrl() + "/files/x.ovPlugin.zip"));
     QVERIFY(loaded.wait(kWait));
     QCOMPARE(loaded.first(), (QVariantList{"x.ovPlugin", plugins}));
     QVERIFY(QFileInfo::exists(plugins + "/x.ovPlugin/manifest.json"));
 
     // Cancelled: its record goes with it and nothing stays behind; the
     // same archive downloaded again is no install.
-    view->load(QUrl(server.base() + "/files/held.ovPlugin.zip"));
+    view->load(QUrl(server.baseUrl() + "/files/held.ovPlugin.zip"));
     QTRY_VERIFY_WITH_TIMEOUT(downloads.size() == 2 && downloads.last()->receivedBytes() > 0, kWait);
     QCOMPARE(downloads.last()->downloadDirectory(), plugins);
     downloads.last()->cancel();
@@ -177,13 +131,13 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     QTRY_COMPARE_WITH_TIMEOUT(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden
                                                       | QDir::NoDotAndDotDot),
                               QStringList{"x.ovPlugin"}, kWait);
-    server.serve("/files/held.ovPlugin.zip", "again");
-    view->load(QUrl(server.base() + "/files/held.ovPlugin.zip"));
+    serveFile(server, "/files/held.ovPlugin.zip", "again");
+    view->load(QUrl(server.baseUrl() + "/files/held.ovPlugin.zip"));
     QTRY_VERIFY_WITH_TIMEOUT(finished(3), kWait);
     QCOMPARE(downloads.last()->downloadDirectory(), Utilities::getOrvaneAudioPath());
 
     // Without a record: into the audio folder.
-    view->load(QUrl(server.base() + "/files/beep.mp3"));
+    view->load(QUrl(server.baseUrl() + "/files/beep.mp3"));
     QTRY_VERIFY_WITH_TIMEOUT(finished(4), kWait);
     QCOMPARE(readBytes(Utilities::getOrvaneAudioPath() + "/beep.mp3"), QByteArray("a sound"));
     QCOMPARE(loaded.size(), 1);

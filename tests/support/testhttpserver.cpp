@@ -26,12 +26,28 @@ QString TestHttpServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
+namespace {
+
+QByteArray response(const QByteArray &status, const QByteArray &contentType, qsizetype length,
+                    const QByteArray &headers, const QByteArray &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+           + QByteArray::number(length) + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
 void TestHttpServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
                            const QByteArray &headers, const QByteArray &status)
 {
-    m_answers.insert(path.toUtf8(), "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType
-                                        + "\r\nContent-Length: " + QByteArray::number(body.size())
-                                        + "\r\n" + headers + "Connection: close\r\n\r\n" + body);
+    m_answers.insert(path.toUtf8(), {response(status, contentType, body.size(), headers, body)});
+}
+
+void TestHttpServer::serveHeld(const QString &path, const QByteArray &body,
+                               const QByteArray &contentType, const QByteArray &headers)
+{
+    m_answers.insert(path.toUtf8(),
+                     {response("200 OK", contentType, body.size() * 100, headers, body), true});
 }
 
 void TestHttpServer::onReadyRead(QTcpSocket *socket)
@@ -43,7 +59,9 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     socket->disconnect(this); // one request per connection
     const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
     m_requests.append(QString::fromUtf8(path));
-    socket->write(m_answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                                        "Connection: close\r\n\r\n"));
-    socket->disconnectFromHost();
+    const Answer answer = m_answers.value(
+        path, {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    socket->write(answer.response);
+    if (!answer.held)
+        socket->disconnectFromHost();
 }

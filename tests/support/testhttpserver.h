@@ -21,12 +21,21 @@ public:
     // `headers`: further header lines, each ending in "\r\n".
     void serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
                const QByteArray &headers = {}, const QByteArray &status = "200 OK");
+    // Promises far more bytes than `body` and keeps the connection open: a
+    // download that stalls halfway.
+    void serveHeld(const QString &path, const QByteArray &body, const QByteArray &contentType,
+                   const QByteArray &headers = {});
     QStringList requests() const { return m_requests; }
 
 private:
     void onReadyRead(QTcpSocket *socket);
 
     QTcpServer m_server;
-    QHash<QByteArray, QByteArray> m_answers;
+    struct Answer
+    {
+        QByteArray response;
+        bool held = false;
+    };
+    QHash<QByteArray, Answer> m_answers;
     QStringList m_requests;
 };

@@ -88,6 +88,79 @@ void outlined(QPainter &p, const std::function<void()> &draw, qreal width = 7)
     p.restore();
 }
 
+// A video camera: the body and the lens hood on its right.
+void camera(QPainter &p)
+{
+    p.drawRoundedRect(QRectF(24, 46, 66, 52), 10, 10);
+    p.drawPolygon(QPolygonF{{94, 66}, {120, 50}, {120, 94}, {94, 78}});
+}
+
+// A dot sending waves to both sides.
+void broadcast(QPainter &p)
+{
+    p.drawEllipse(QPointF(72, 72), 11, 11);
+    outlined(p, [&p] {
+        for (const qreal r : {26.0, 44.0}) {
+            const QRectF circle(72 - r, 72 - r, 2 * r, 2 * r);
+            p.drawArc(circle, -40 * 16, 80 * 16);
+            p.drawArc(circle, 140 * 16, 80 * 16);
+        }
+    });
+}
+
+void bulb(QPainter &p)
+{
+    p.drawEllipse(QPointF(72, 58), 28, 28);
+    p.drawPolygon(QPolygonF{{56, 76}, {88, 76}, {84, 94}, {60, 94}});
+    p.drawRoundedRect(QRectF(58, 98, 28, 7), 3, 3);
+    p.drawRoundedRect(QRectF(62, 109, 20, 7), 3, 3);
+}
+
+// A cup on a saucer with two wisps of steam.
+void cup(QPainter &p)
+{
+    QPainterPath body;
+    body.moveTo(34, 62);
+    body.lineTo(94, 62);
+    body.lineTo(94, 84);
+    body.quadTo(94, 104, 74, 104);
+    body.lineTo(54, 104);
+    body.quadTo(34, 104, 34, 84);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawRoundedRect(QRectF(28, 110, 82, 7), 3, 3);
+    outlined(p, [&p] {
+        p.drawEllipse(QRectF(88, 68, 22, 22));
+        for (const qreal x : {54.0, 74.0}) {
+            QPainterPath steam;
+            steam.moveTo(x, 52);
+            steam.cubicTo(x - 8, 44, x + 8, 38, x, 28);
+            p.drawPath(steam);
+        }
+    }, 6);
+}
+
+// A speech bubble with three dots.
+void bubble(QPainter &p)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(26, 32, 92, 62), 18, 18);
+    QPainterPath tail;
+    tail.addPolygon(QPolygonF{{44, 84}, {38, 114}, {70, 90}});
+    outlined(p, [&p, shape = outline.united(tail)] { p.drawPath(shape); });
+    for (const qreal x : {52.0, 72.0, 92.0})
+        p.drawEllipse(QPointF(x, 63), 7, 7);
+}
+
+// Four tiles: the icon of a pack of pictures.
+void tiles(QPainter &p)
+{
+    for (const qreal x : {34.0, 76.0}) {
+        for (const qreal y : {34.0, 76.0})
+            p.drawRoundedRect(QRectF(x, y, 34, 34), 8, 8);
+    }
+}
+
 const QHash<QString, Shape> &shapes()
 {
     static const QHash<QString, Shape> table{
@@ -162,6 +235,12 @@ const QHash<QString, Shape> &shapes()
         {"stack", [](QPainter &p) {
              outlined(p, [&p] { p.drawRoundedRect(QRectF(30, 30, 60, 50), 6, 6); p.drawRoundedRect(QRectF(54, 62, 60, 50), 6, 6); }, 6);
          }},
+        {"camera", camera},
+        {"broadcast", broadcast},
+        {"bulb", bulb},
+        {"cup", cup},
+        {"bubble", bubble},
+        {"tiles", tiles},
     };
     return table;
 }

@@ -2,13 +2,14 @@
 // each folder's manifest.json, its language files (en.json, zh_CN.json) and
 // the key pictures under its Images/.
 //
-//   BuiltInPluginMaker <plugins folder> [<category icons folder>]
+//   BuiltInPluginMaker <plugins folder> [<category icons folder> [<icon packs folder>]]
 //
-// Run it on resources/bundle/plugins (and resources/images/CategoryIcon for
-// the action library's category icons) and commit the result. Files it does
-// not write (the back key's btn_back@2x.png) are left alone.
+// Run it on resources/bundle/plugins (resources/images/CategoryIcon for the
+// action library's category icons, resources/bundle/icons for the built-in
+// icon pack) and commit the result. Files it does not write in the plugin
+// folders (the back key's btn_back@2x.png) are left alone; the icon pack's
+// folder is written afresh.
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,30 +19,19 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include "artwork.h"
+#include "builtiniconpack.h"
+#include "output.h"
 
 namespace {
 
 const QString kPrefix = QStringLiteral("com.nevric.orvane.");
 
-// Tile colours by family.
-const QColor kNavigation(0x2f, 0x6f, 0xdf);
-const QColor kSystem(0x1f, 0x9a, 0x8a);
-const QColor kHotkey(0x7a, 0x4f, 0xd6);
-const QColor kMedia(0xe0, 0x7b, 0x1f);
-const QColor kSound(0xd0, 0x3f, 0x8f);
-const QColor kControl(0x4a, 0x5a, 0x70);
-const QColor kMulti(0x3f, 0x9f, 0x3f);
-const QColor kObs(0x40, 0x40, 0x48);
-const QColor kObsOn(0xc8, 0x30, 0x30);
-const QColor kNetwork(0x1f, 0x8f, 0xc8);
-const QColor kVideo(0xc0, 0x20, 0x20);
-const QColor kPlain(0x60, 0x60, 0x60);
+using namespace Tile;
 
 struct Action
 {
@@ -658,15 +648,6 @@ QJsonObject manifest(const Plugin &plugin)
             {"Name", plugin.name}, {"PrivateAPI", true}, {"SDKVersion", 2}, {"Version", "1.0"}};
 }
 
-bool save(const QString &path, const QByteArray &data)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
-        return true;
-    QTextStream(stderr) << "cannot write " << path << ": " << file.errorString() << "\n";
-    return false;
-}
-
 // The plugin's language files: its category and each action's name and
 // tooltip, in English and in Chinese. False when a text has no translation.
 bool languageFiles(const Plugin &plugin, QJsonObject &english, QJsonObject &chinese)
@@ -695,19 +676,15 @@ bool writePlugin(const QString &root, const Plugin &plugin)
             QTextStream(stderr) << "unknown glyph " << art.glyph << "\n";
             return false;
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!ArtworkPainter::draw(art).save(&buffer, "PNG")
-            || !save(folder.filePath(art.file + ".png"), png))
+        if (!Output::savePicture(folder.filePath(art.file + ".png"), ArtworkPainter::draw(art)))
             return false;
     }
     QJsonObject english;
     QJsonObject chinese;
     return languageFiles(plugin, english, chinese)
-        && save(folder.filePath("en.json"), QJsonDocument(english).toJson())
-        && save(folder.filePath("zh_CN.json"), QJsonDocument(chinese).toJson())
-        && save(folder.filePath("manifest.json"), QJsonDocument(manifest(plugin)).toJson());
+        && Output::save(folder.filePath("en.json"), QJsonDocument(english).toJson())
+        && Output::save(folder.filePath("zh_CN.json"), QJsonDocument(chinese).toJson())
+        && Output::save(folder.filePath("manifest.json"), QJsonDocument(manifest(plugin)).toJson());
 }
 
 // The action library's category icons.
@@ -727,11 +704,7 @@ bool writeCategoryIcons(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     for (const auto &[name, art] : icons) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!ArtworkPainter::draw(art).save(&buffer, "PNG")
-            || !save(QDir(folder).filePath(name + ".png"), png))
+        if (!Output::savePicture(QDir(folder).filePath(name + ".png"), ArtworkPainter::draw(art)))
             return false;
     }
     return true;
@@ -742,8 +715,9 @@ bool writeCategoryIcons(const QString &folder)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2 && argc != 3) {
-        QTextStream(stderr) << "usage: BuiltInPluginMaker <plugins folder> [<category icons folder>]\n";
+    if (argc < 2 || argc > 4) {
+        QTextStream(stderr) << "usage: BuiltInPluginMaker <plugins folder> "
+                               "[<category icons folder> [<icon packs folder>]]\n";
         return 2;
     }
     const QString root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -751,7 +725,9 @@ int main(int argc, char *argv[])
         if (!writePlugin(root, plugin))
             return 1;
     }
-    if (argc == 3 && !writeCategoryIcons(QDir(QString::fromLocal8Bit(argv[2])).absolutePath()))
+    if (argc >= 3 && !writeCategoryIcons(QDir(QString::fromLocal8Bit(argv[2])).absolutePath()))
+        return 1;
+    if (argc == 4 && !BuiltInIconPack::write(QDir(QString::fromLocal8Bit(argv[3])).absolutePath()))
         return 1;
     return 0;
 }

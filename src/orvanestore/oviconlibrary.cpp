@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -92,6 +93,7 @@ OVIconLibrary::OVIconLibrary(QWidget *parent) : QWidget(parent)
             &OVIconLibrary::onSearchContentChanged);
 
     m_container = new QWidget;
+    m_container->installEventFilter(this);
     m_containerLayout = new QVBoxLayout(m_container);
     m_containerLayout->setAlignment(Qt::AlignTop);
     m_containerLayout->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +195,34 @@ void OVIconLibrary::uninstallIconPack()
     emit sigUninstallIconLibrary(QStringLiteral("icons"), grid->getIconPackFileName());
     removePackAt(i);
     grid->uninstallThisIconPack();
+    updateContainerHeight();
+}
+
+// A grid has no scroll bars: laid out for a wider window, a narrower one
+// would cut off rows that nothing reaches. The heights follow the width
+// once the sections have taken it.
+bool OVIconLibrary::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_container && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            QMetaObject::invokeMethod(this, &OVIconLibrary::fitGridsToWidth, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OVIconLibrary::fitGridsToWidth()
+{
+    QMutexLocker locker(&m_mutex);
+    for (qsizetype i = 0; i < m_grids.size(); ++i) {
+        OVIconListWidget *grid = m_grids.at(i);
+        if (grid->isHidden())
+            continue;
+        const int count = int(grid->count());
+        const int width = m_headers.at(i)->width();
+        grid->setFixedHeight(m_searchStart ? expandedGridHeight(count, width)
+                                           : searchGridHeight(count, width));
+    }
     updateContainerHeight();
 }
 

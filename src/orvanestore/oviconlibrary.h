@@ -58,8 +58,10 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitGridsToWidth();
     void loadPacksOf(const QString &folder, bool builtIn);
     void removePackAt(qsizetype index);
     void updateContainerHeight();

@@ -101,6 +101,7 @@ private slots:
     void gridHeights_data();
     void gridHeights();
     void containerCountsEveryHeader();
+    void gridsFollowTheWindowWidth();
     void searchesTagsAndRestoresStates();
     void choosingAnIcon();
     void uninstallFromTheMenu_data();
@@ -281,6 +282,25 @@ void TestOVIconLibrary::containerCountsEveryHeader()
     searchBoxOf(library)->setText("only-b");
     QVERIFY(a.header->isHidden());
     QCOMPARE(containerOf(library)->height(), others + 3 * 50 + 69);
+}
+
+// Rows laid out for a wide window stay reachable in a narrower one.
+void TestOVIconLibrary::gridsFollowTheWindowWidth()
+{
+    QVERIFY(makePack("A.ovIconPack", IconPackFixture::numberedIcons(10)));
+    OVIconLibrary library(nullptr);
+    library.resize(1100, 600);
+    library.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&library));
+    const Section a = sectionOf(library, "A.ovIconPack");
+    QTRY_COMPARE_WITH_TIMEOUT(a.header->width(), 1100, kWait);
+    QTest::mouseClick(a.header, Qt::LeftButton);
+    QCOMPARE(a.grid->height(), 69); // 16 columns
+
+    library.resize(480, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(a.grid->height(), 136, kWait); // 7 columns
+    QTRY_COMPARE_WITH_TIMEOUT(containerOf(library)->height(), library.getCurrentHeight(), kWait);
+    QCOMPARE(library.getCurrentHeight(), 50 * int(library.loadedPacks().size()) + 136);
 }
 
 // Case-sensitive, on tags only; a row without tags keeps its state; the

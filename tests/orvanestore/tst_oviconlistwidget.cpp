@@ -193,6 +193,7 @@ void TestOVIconListWidget::pathsLeavingTheIconsFolder_data()
                                          << false;
     QTest::newRow("up out of the pack") << QByteArray(R"({"path": "../../secret.png", "name": "S", "tags": ["s"]})")
                                         << "" << true;
+    QTest::newRow("up to a file not there yet") << QByteArray(R"({"path": "../../later.png"})") << "" << true;
     QTest::newRow("up into the pack folder") << QByteArray(R"({"path": "../icon.png"})") << "" << true;
     QTest::newRow("absolute") << QByteArray(R"({"path": "/etc/passwd"})") << "" << true;
     QTest::newRow("the folder itself") << QByteArray(R"({"path": "."})") << "" << true;

@@ -55,6 +55,19 @@ QJsonDocument readPackFile(const QString &path, qint64 maxBytes)
     return document;
 }
 
+// At most `max` entries of the icon list; a longer list is cut and logged.
+QJsonArray firstIcons(const QJsonArray &icons, qsizetype max, const QString &pack)
+{
+    if (icons.size() <= max)
+        return icons;
+    qWarning().noquote() << "initIconListWidget" << "Only the first" << max << "of"
+                         << icons.size() << "icons are shown:" << pack;
+    QJsonArray first;
+    for (qsizetype i = 0; i < max; ++i)
+        first.append(icons.at(i));
+    return first;
+}
+
 bool isInside(const QString &path, const QString &folder)
 {
     return path.startsWith(folder + QLatin1Char('/'));
@@ -98,12 +111,7 @@ void OVIconListWidget::initIconListWidget(const QString &fileName, const QString
     m_icons = readPackFile(QDir::toNativeSeparators(folder + QStringLiteral("icons.json")),
                            kMaxIconListBytes)
                   .array();
-    if (m_icons.size() > kMaxIcons) {
-        qWarning().noquote() << "initIconListWidget" << "Only the first" << kMaxIcons
-                             << "of" << m_icons.size() << "icons are shown:" << m_absolutePath;
-        while (m_icons.size() > kMaxIcons)
-            m_icons.removeLast();
-    }
+    m_icons = firstIcons(m_icons, kMaxIcons, m_absolutePath);
 
     int refused = 0;
     for (const QJsonValue &entry : std::as_const(m_icons))

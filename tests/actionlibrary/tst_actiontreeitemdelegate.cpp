@@ -33,13 +33,7 @@ const QColor kL6202LBackground("#232323");
 
 QByteArray solidPng(const QColor &colour)
 {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::solidPng({64, 64}, colour);
 }
 
 // `picture` drawn scaled into a square of `size` on `background`, as the

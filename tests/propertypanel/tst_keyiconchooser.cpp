@@ -50,13 +50,7 @@ const QString kDefaultImage = QStringLiteral("default.png");
 
 QByteArray pngOf(QSize size, Qt::GlobalColor colour)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::solidPng(size, colour);
 }
 
 // An .ico holding one image per side, the last one red.

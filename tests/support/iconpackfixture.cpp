@@ -13,13 +13,7 @@ namespace IconPackFixture {
 
 QByteArray png(const QColor &colour)
 {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::solidPng({8, 8}, colour);
 }
 
 QByteArray manifest(const QString &name, const QString &version)

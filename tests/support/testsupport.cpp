@@ -1,6 +1,8 @@
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -51,6 +53,17 @@ bool makeDataFolders()
 {
     return QDir().mkpath(Utilities::getOrvaneProfilePath())
         && QDir().mkpath(Utilities::getOrvaneConfigPath());
+}
+
+QByteArray solidPng(QSize size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray readBytes(const QString &path)

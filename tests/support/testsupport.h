@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -30,6 +32,8 @@ void clearDataFolder();
 bool makeDataFolders();
 
 QByteArray readBytes(const QString &path);
+// A PNG of one colour.
+QByteArray solidPng(QSize size, const QColor &colour);
 // Writes `content` over `path`, making its folder first; true when all of it
 // was written.
 bool writeBytes(const QString &path, const QByteArray &content, bool executable = false);

@@ -380,7 +380,8 @@ void TestDeviceUploadWindows::uploadReachesTheKeypad()
     // The keypad's answer fills the bar and gives the controls back.
     QVERIFY(answered.count() > 0 || answered.wait(kWait));
     QVERIFY(window->progressBar()->maximum() > 1);
-    QCOMPARE(window->progressBar()->value(), window->progressBar()->maximum());
+    // The last progress report may still be queued behind the answer.
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar()->value(), window->progressBar()->maximum(), kWait);
     QVERIFY(window->pathField()->isEnabled() && window->updateButton()->isEnabled());
 }
 

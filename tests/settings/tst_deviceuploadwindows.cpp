@@ -484,7 +484,7 @@ void TestDeviceUploadWindows::closingCancelsOnlyAnUnfinishedUpload()
         QSignalSpy answered(m_device.get(), &OVDevice::sigLogoUploaded);
         window.startUpload();
         QVERIFY(answered.wait(kWait));
-        QCOMPARE(window.progressBar()->value(), window.progressBar()->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(window.progressBar()->value(), window.progressBar()->maximum(), kWait);
     }
 
     m_keypad.hold(true);

@@ -1,7 +1,9 @@
 #include "testhttpserver.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -50,6 +52,34 @@ void TestHttpServer::serveHeld(const QString &path, const QByteArray &body,
                      {response("200 OK", contentType, body.size() * 100, headers, body), true});
 }
 
+void TestHttpServer::serveSlowly(const QString &path, const QByteArray &body,
+                                 const QByteArray &contentType, int chunkBytes, int intervalMs)
+{
+    Answer answer{response("200 OK", contentType, body.size(), {}, body)};
+    answer.chunkBytes = chunkBytes;
+    answer.intervalMs = intervalMs;
+    m_answers.insert(path.toUtf8(), answer);
+}
+
+void TestHttpServer::serveRaw(const QString &path, const QByteArray &response)
+{
+    m_answers.insert(path.toUtf8(), {response});
+}
+
+void TestHttpServer::writeSlowly(QTcpSocket *socket, const QByteArray &rest, int chunkBytes,
+                                 int intervalMs)
+{
+    if (rest.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(rest.left(chunkBytes));
+    QTimer::singleShot(intervalMs, this, [=, guard = QPointer<QTcpSocket>(socket)] {
+        if (guard)
+            writeSlowly(guard, rest.mid(chunkBytes), chunkBytes, intervalMs);
+    });
+}
+
 void TestHttpServer::onReadyRead(QTcpSocket *socket)
 {
     const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
@@ -61,6 +91,10 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     m_requests.append(QString::fromUtf8(path));
     const Answer answer = m_answers.value(
         path, {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    if (answer.chunkBytes > 0) {
+        writeSlowly(socket, answer.response, answer.chunkBytes, answer.intervalMs);
+        return;
+    }
     socket->write(answer.response);
     if (!answer.held)
         socket->disconnectFromHost();

@@ -25,6 +25,13 @@ public:
     // download that stalls halfway.
     void serveHeld(const QString &path, const QByteArray &body, const QByteArray &contentType,
                    const QByteArray &headers = {});
+    // Sends `body` in pieces of `chunkBytes`, one every `intervalMs`: a slow
+    // download whose progress can be watched.
+    void serveSlowly(const QString &path, const QByteArray &body, const QByteArray &contentType,
+                     int chunkBytes, int intervalMs);
+    // Answers with exactly these bytes (status line, headers and body) and
+    // closes: for answers that lie about their length or name none.
+    void serveRaw(const QString &path, const QByteArray &response);
     QStringList requests() const { return m_requests; }
 
 private:
@@ -35,7 +42,10 @@ private:
     {
         QByteArray response;
         bool held = false;
+        int chunkBytes = 0;
+        int intervalMs = 0;
     };
+    void writeSlowly(QTcpSocket *socket, const QByteArray &rest, int chunkBytes, int intervalMs);
     QHash<QByteArray, Answer> m_answers;
     QStringList m_requests;
 };

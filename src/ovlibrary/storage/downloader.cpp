@@ -1,5 +1,8 @@
 #include "ovlibrary/storage/downloader.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -7,12 +10,34 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <limits>
+#include <memory>
+
 namespace {
 
 constexpr int kMaxRedirects = 3;
 Downloader::OnlineOverride s_onlineOverride = Downloader::OnlineOverride::None;
 
 } // namespace
+
+// Certificates are checked by default; each redirect must again be an allowed
+// address, so a loopback HTTP server cannot send us to a remote one in clear.
+QNetworkReply *Downloader::startGet(const QUrl &url, int maxRedirects,
+                                    const std::function<void(QNetworkReply *)> &onRefusedRedirect)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    QNetworkReply *reply = m_network->get(request);
+    connect(reply, &QNetworkReply::redirected, this, [reply, onRefusedRedirect](const QUrl &to) {
+        if (isAllowedAddress(to))
+            emit reply->redirectAllowed();
+        else
+            onRefusedRedirect(reply);
+    });
+    return reply;
+}
 
 Downloader::Downloader(QObject *parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this))
@@ -24,6 +49,21 @@ Downloader::~Downloader()
     // Replies still running die with the manager; nobody waits for them now.
     for (QNetworkReply *reply : m_bodies.keys())
         reply->disconnect(this);
+    dropFile();
+}
+
+bool Downloader::isLoopbackHost(const QUrl &url)
+{
+    return url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+}
+
+bool Downloader::isAllowedAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("https")
+        || (scheme == QLatin1String("http") && isLoopbackHost(url));
 }
 
 bool Downloader::checkIsNetworkOnline() const
@@ -44,19 +84,16 @@ void Downloader::overrideNetworkOnlineForTesting(OnlineOverride value)
 
 void Downloader::downloadAppInformation(const QUrl &url)
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    if (!isAllowedAddress(url)) {
         // Queued, so that every caller gets its answer after the call returns.
         QMetaObject::invokeMethod(
             this, [this, url] { emit sigAppInformationFailed(url, QStringLiteral("not an https address")); },
             Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(url);
-    // Certificates are checked by default; a redirect may not leave HTTPS.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    QNetworkReply *reply = m_network->get(request);
+    QNetworkReply *reply = startGet(url, kMaxRedirects, [this](QNetworkReply *refused) {
+        fail(refused, QStringLiteral("redirected to an address that is not allowed"));
+    });
     m_bodies.insert(reply, QByteArray());
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
@@ -107,4 +144,211 @@ void Downloader::fail(QNetworkReply *reply, const QString &reason)
     reply->abort();
     reply->deleteLater();
     emit sigAppInformationFailed(url, reason);
+}
+
+int Downloader::progressUnits(qint64 bytes, qint64 total)
+{
+    constexpr qint64 intMax = std::numeric_limits<int>::max();
+    if (total > intMax)
+        bytes /= total / intMax + 1;
+    return int(qBound<qint64>(0, bytes, intMax));
+}
+
+bool Downloader::isDownloading() const
+{
+    return m_partFile != nullptr;
+}
+
+bool Downloader::readyToDownload(const QString &url, const QString &filePath, int maxRedirects,
+                                 bool replaceExisting)
+{
+    if (isDownloading())
+        return false;
+    ++m_fileRun;
+    const QUrl address(url);
+    if (!isAllowedAddress(address)) {
+        failFileLater(QNetworkReply::ProtocolUnknownError, QStringLiteral("not an https address"));
+        return true;
+    }
+    if (filePath.isEmpty() || (!replaceExisting && QFile::exists(filePath))) {
+        failFileLater(QNetworkReply::ContentAccessDenied,
+                      QStringLiteral("cannot write \"%1\": no name, or the file exists").arg(filePath));
+        return true;
+    }
+    auto partFile = std::make_unique<QFile>(filePath + QLatin1String(".part"));
+    if (!partFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failFileLater(QNetworkReply::ContentAccessDenied,
+                      QStringLiteral("cannot write %1: %2")
+                          .arg(partFile->fileName(), partFile->errorString()));
+        return true;
+    }
+    m_partFile = partFile.release();
+    m_filePath = filePath;
+    m_replaceExisting = replaceExisting;
+    m_announcedBytes = -1;
+    m_receivedBytes = 0;
+    m_fileHash = new QCryptographicHash(QCryptographicHash::Sha256);
+    m_fileReply = startGet(address, maxRedirects, [this](QNetworkReply *) {
+        failFile(QNetworkReply::ProtocolUnknownError,
+                 QStringLiteral("redirected to an address that is not allowed"));
+    });
+    connect(m_fileReply, &QNetworkReply::readyRead, this, &Downloader::onFileData);
+    connect(m_fileReply, &QNetworkReply::finished, this, &Downloader::onFileFinished);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    connect(m_stallTimer, &QTimer::timeout, this, [this] {
+        failFile(QNetworkReply::TimeoutError,
+                 QStringLiteral("no data for %1 ms").arg(m_stallTimeoutMs));
+    });
+    m_stallTimer->start(m_stallTimeoutMs);
+    return true;
+}
+
+// A download refused before it started still reports after the call returns,
+// and not at all once it was cancelled or another one began.
+void Downloader::failFileLater(QNetworkReply::NetworkError code, const QString &message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, message, run = m_fileRun] {
+            if (run == m_fileRun)
+                emit sigDownloadError(code, message);
+        },
+        Qt::QueuedConnection);
+}
+
+void Downloader::reportLengthOnce()
+{
+    if (m_lengthReported)
+        return;
+    m_lengthReported = true;
+    const QVariant length = m_fileReply->header(QNetworkRequest::ContentLengthHeader);
+    m_announcedBytes = length.isValid() ? length.toLongLong() : -1;
+    emit sigGetContentLength(m_announcedBytes);
+}
+
+void Downloader::onFileData()
+{
+    if (!m_fileReply)
+        return;
+    reportLengthOnce();
+    const QByteArray chunk = m_fileReply->readAll();
+    m_receivedBytes += chunk.size();
+    if (m_receivedBytes > m_maxFileBytes
+        || (m_announcedBytes >= 0 && m_receivedBytes > m_announcedBytes)) {
+        failFile(QNetworkReply::UnknownContentError,
+                 QStringLiteral("the server sent more than the %1 bytes it announced")
+                     .arg(m_announcedBytes >= 0 ? m_announcedBytes : m_maxFileBytes));
+        return;
+    }
+    if (m_partFile->write(chunk) != chunk.size()) {
+        failFile(QNetworkReply::ContentAccessDenied,
+                 QStringLiteral("cannot write %1: %2")
+                     .arg(m_partFile->fileName(), m_partFile->errorString()));
+        return;
+    }
+    m_fileHash->addData(chunk);
+    m_stallTimer->start(m_stallTimeoutMs);
+    emit sigUpdateDownloadProgress(progressUnits(m_receivedBytes, m_announcedBytes));
+}
+
+void Downloader::onFileFinished()
+{
+    if (!m_fileReply)
+        return;
+    onFileData();
+    if (!m_fileReply)
+        return;
+    if (m_fileReply->error() != QNetworkReply::NoError) {
+        failFile(m_fileReply->error(), m_fileReply->errorString());
+        return;
+    }
+    if (m_announcedBytes >= 0 && m_receivedBytes < m_announcedBytes) {
+        failFile(QNetworkReply::RemoteHostClosedError,
+                 QStringLiteral("the server sent %1 of %2 bytes")
+                     .arg(m_receivedBytes)
+                     .arg(m_announcedBytes));
+        return;
+    }
+    finishFile();
+}
+
+void Downloader::finishFile()
+{
+    const QString digest = QString::fromLatin1(m_fileHash->result().toHex());
+    if (!m_expectedSha256.isEmpty()
+        && digest.compare(m_expectedSha256.trimmed(), Qt::CaseInsensitive) != 0) {
+        failFile(QNetworkReply::UnknownContentError,
+                 QStringLiteral("the file's SHA-256 is %1, not the expected %2")
+                     .arg(digest, m_expectedSha256));
+        return;
+    }
+    if (!m_partFile->flush()) {
+        failFile(QNetworkReply::ContentAccessDenied,
+                 QStringLiteral("cannot write %1: %2")
+                     .arg(m_partFile->fileName(), m_partFile->errorString()));
+        return;
+    }
+    m_partFile->close();
+    if (m_replaceExisting && QFile::exists(m_filePath))
+        QFile::remove(m_filePath);
+    if (!m_partFile->rename(m_filePath)) {
+        failFile(QNetworkReply::ContentAccessDenied,
+                 QStringLiteral("cannot rename %1: %2")
+                     .arg(m_partFile->fileName(), m_partFile->errorString()));
+        return;
+    }
+    const QString path = m_filePath;
+    delete m_partFile;
+    m_partFile = nullptr; // renamed: dropFile must not remove it
+    dropFile();
+    emit sigDownloadCompleted(path);
+}
+
+void Downloader::failFile(QNetworkReply::NetworkError code, const QString &message)
+{
+    if (!isDownloading())
+        return;
+    dropFile();
+    emit sigDownloadError(code, message);
+}
+
+void Downloader::dropFile()
+{
+    if (m_fileReply) {
+        m_fileReply->disconnect(this);
+        m_fileReply->abort();
+        m_fileReply->deleteLater();
+    }
+    m_fileReply = nullptr;
+    if (m_partFile) {
+        m_partFile->close();
+        m_partFile->remove();
+        delete m_partFile;
+        m_partFile = nullptr;
+    }
+    delete m_fileHash;
+    m_fileHash = nullptr;
+    if (m_stallTimer)
+        m_stallTimer->deleteLater();
+    m_stallTimer = nullptr;
+    m_lengthReported = false;
+}
+
+void Downloader::cancelSingleDownload()
+{
+    ++m_fileRun;
+    dropFile();
+}
+
+void Downloader::cancelDownload()
+{
+    cancelSingleDownload();
+    const auto replies = m_bodies.keys();
+    m_bodies.clear();
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }

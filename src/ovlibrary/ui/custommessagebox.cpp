@@ -52,13 +52,29 @@ CustomMessageBox::Button CustomMessageBox::showQuestion(LanguageUtilities *, QWi
                                                         const QString &title, const QString &text,
                                                         Buttons buttons, Button defaultButton)
 {
-    const auto offered = [buttons](Button answer) {
-        return answer != QMessageBox::NoButton && buttons.testFlag(answer) ? answer
-                                                                           : QMessageBox::No;
+    return askClicked(QMessageBox::Question, parent, title, text, buttons, defaultButton,
+                      QMessageBox::No);
+}
+
+CustomMessageBox::Button CustomMessageBox::showCritical(LanguageUtilities *, QWidget *parent,
+                                                        const QString &title, const QString &text,
+                                                        Buttons buttons, Button defaultButton)
+{
+    return askClicked(QMessageBox::Critical, parent, title, text, buttons, defaultButton,
+                      QMessageBox::NoButton);
+}
+
+CustomMessageBox::Button CustomMessageBox::askClicked(QMessageBox::Icon icon, QWidget *parent,
+                                                      const QString &title, const QString &text,
+                                                      Buttons buttons, Button defaultButton,
+                                                      Button otherwise)
+{
+    const auto offered = [buttons, otherwise](Button answer) {
+        return answer != QMessageBox::NoButton && buttons.testFlag(answer) ? answer : otherwise;
     };
     if (responder())
-        return offered(responder()(QMessageBox::Question, title, text));
-    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+        return offered(responder()(icon, title, text));
+    QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     box.exec();
     // exec()'s result is not the button for every style of box; the click is.

@@ -37,10 +37,20 @@ public:
                                Buttons buttons = QMessageBox::Yes | QMessageBox::No,
                                Button defaultButton = QMessageBox::NoButton);
 
+    // The clicked button when it is one of `buttons`; NoButton otherwise,
+    // closing the box included.
+    static Button showCritical(LanguageUtilities *language, QWidget *parent, const QString &title,
+                               const QString &text,
+                               Buttons buttons = QMessageBox::Ok | QMessageBox::Cancel,
+                               Button defaultButton = QMessageBox::NoButton);
+
     // An empty responder shows real boxes again.
     static void setResponder(Responder responder);
 
 private:
+    static Button askClicked(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                             const QString &text, Buttons buttons, Button defaultButton,
+                             Button otherwise);
     static Button show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                        const QString &text, Buttons buttons, Button defaultButton);
 };

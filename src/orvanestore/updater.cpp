@@ -1,18 +1,27 @@
 #include "orvanestore/updater.h"
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "orvanebuildconfig.h"
+#include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "ovlibrary/ui/webengineview.h"
 
+#include <QCloseEvent>
+#include <QColor>
 #include <QDebug>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 
 #include <tuple>
 
@@ -20,17 +29,17 @@ namespace {
 
 const QString kUpToDateText =
     QStringLiteral("你当前使用的版本已经是最新版本了！\n%1 %2 是最新版本。");
+const char kWindowStyle[] =
+    "QWidget { background-color: rgb(212, 208, 200); }"
+    "QLabel { background-color: rgb(212, 208, 200); }"
+    "QPushButton { background-color: rgb(212, 208, 200); border: 1px solid rgb(122, 122, 122); "
+    "border-radius: 5px 5px 0px 0px; }"
+    "QPushButton:hover { background-color: rgb(225, 225, 225); }";
 
 QString translated(const char *key, const QString &defaultText)
 {
     return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
                                                                  QString());
-}
-
-QString &addressOverride()
-{
-    static QString address;
-    return address;
 }
 
 struct Version
@@ -59,9 +68,25 @@ Version parseVersion(const QString &text)
     return version;
 }
 
-QJsonObject parseManifest(const QByteArray &body)
+// A version whose leading number is unreadable says nothing at all.
+bool isReadableVersion(const QString &text)
 {
-    return QJsonDocument::fromJson(body).object();
+    bool ok = false;
+    text.section(QLatin1Char('.'), 0, 0).toInt(&ok, 10);
+    return ok;
+}
+
+QJsonObject currentVersion(const QJsonObject &manifest)
+{
+    return manifest.value(QLatin1String("CurrentVersion")).toObject();
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &text, int width)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFixedSize(width, 24);
+    button->hide();
+    return button;
 }
 
 } // namespace
@@ -73,26 +98,61 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
     setWindowTitle(translated("AppUpdates", QStringLiteral("应用更新")));
     setMinimumSize(480, 320);
 
-    m_label = new QLabel(this);
+    m_label = new QLabel(translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")), this);
+    m_label->setObjectName(QStringLiteral("updateMessageLabel"));
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
-    m_okButton = new QPushButton(translated("Ok", QStringLiteral("确定")), this);
-    connect(m_okButton, &QPushButton::clicked, this, &QWidget::close);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_upperLayout = new QVBoxLayout;
+    m_upperLayout->setContentsMargins(0, 0, 0, 0);
+    m_upperLayout->addWidget(m_label);
+    m_upperLayout->addSpacing(5);
+
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setAlignment(Qt::AlignCenter);
+    m_progressBar->setMinimum(0);
+    m_progressBar->hide();
+    buildButtons();
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    buttonRow->addWidget(m_okButton);
+    for (QPushButton *button : {m_okButton, m_startButton, m_notNowButton, m_cancelButton})
+        buttonRow->addWidget(button);
+    buttonRow->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label, 1);
+    layout->addLayout(m_upperLayout, 1);
+    layout->addSpacing(5);
+    layout->addWidget(m_progressBar);
+    layout->addSpacing(5);
     layout->addLayout(buttonRow);
+    setStyleSheet(QLatin1String(kWindowStyle));
+}
+
+void Updater::buildButtons()
+{
+    m_okButton = makeButton(this, translated("Ok", QStringLiteral("确定")), 40);
+    m_startButton = makeButton(this, translated("StartUpdate", QStringLiteral("开始更新")), 80);
+    m_notNowButton = makeButton(this, translated("NotUpdate", QStringLiteral("暂不更新")), 80);
+    m_cancelButton = makeButton(this, translated("Cancel", QStringLiteral("取消")), 40);
+    m_okButton->setObjectName(QStringLiteral("updateOkButton"));
+    m_startButton->setObjectName(QStringLiteral("updateStartButton"));
+    m_notNowButton->setObjectName(QStringLiteral("updateNotNowButton"));
+    m_cancelButton->setObjectName(QStringLiteral("updateCancelButton"));
+    connect(m_okButton, &QPushButton::clicked, this, &Updater::doNotUpdate);
+    connect(m_startButton, &QPushButton::clicked, this, &Updater::startUpdate);
+    connect(m_notNowButton, &QPushButton::clicked, this, &Updater::doNotUpdate);
+    connect(m_cancelButton, &QPushButton::clicked, this, &Updater::cancelUpdate);
 }
 
 Updater::~Updater()
 {
     // The downloader has no parent and may be inside one of its own signals
     // when the window goes: it is deleted once control is back in the loop.
-    if (m_downloader)
+    if (m_downloader) {
+        m_downloader->disconnect(this);
+        m_downloader->cancelDownload();
         m_downloader->deleteLater();
+    }
 }
 
 bool Updater::needToUpdate(const QString &version)
@@ -104,82 +164,223 @@ bool Updater::needToUpdate(const QString &version)
     return offered.fields() > own.fields();
 }
 
-void Updater::overrideUpdateAddressForTesting(const QString &url)
+QString Updater::updateInformationUrl()
 {
-    addressOverride() = url;
+    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    return settings
+        .value(QStringLiteral("Updater/UpdateInformationUrl"),
+               OVCoreConfiguration::getUpdateInformationUrl_Mac())
+        .toString()
+        .trimmed();
 }
 
 Downloader *Updater::downloader()
 {
     if (!m_downloader) {
-        m_downloader = new Downloader;
-        connect(m_downloader, &Downloader::sigAppInformationDownloaded, this,
-                &Updater::onManifestDownloaded);
+        m_downloader = new Downloader(nullptr);
+        connect(m_downloader, &Downloader::sigAppInformationDownloaded, this, &Updater::onFetched);
         connect(m_downloader, &Downloader::sigAppInformationFailed, this,
-                &Updater::onManifestFailed);
+                &Updater::onFetchFailed);
+        connect(m_downloader, &Downloader::sigDownloadCompleted, this,
+                &Updater::downloadCompleted);
+        connect(m_downloader, &Downloader::sigGetContentLength, this,
+                &Updater::updateTotalLength);
+        connect(m_downloader, &Downloader::sigUpdateDownloadProgress, this,
+                &Updater::updateDownloadProgress);
+        connect(m_downloader, &Downloader::sigDownloadError, this, &Updater::downloadError);
     }
     return m_downloader;
+}
+
+bool Updater::checkIsNetworkOnline()
+{
+    return downloader()->checkIsNetworkOnline();
+}
+
+bool Updater::isDownloading() const
+{
+    return m_downloader && m_downloader->isDownloading();
+}
+
+WebEngineView *Updater::releaseNotesView()
+{
+    if (m_releaseNotesView)
+        return m_releaseNotesView;
+    const QString iconPath =
+        QDir::toNativeSeparators(OVLibrary::resourcePath(OVCoreConfiguration::getSoftwareIcon()));
+    m_releaseNotesView = new WebEngineView(OVCoreConfiguration::getSoftwareUUID(),
+                                           OVCoreConfiguration::getSoftwareName(), iconPath,
+                                           LanguageUtilities::instance(nullptr), this);
+    m_releaseNotesView->setObjectName(QStringLiteral("releaseNotesView"));
+    m_releaseNotesView->setContextMenuPolicy(Qt::NoContextMenu);
+    // The notes come from the network: shown, never run.
+    m_releaseNotesView->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    m_releaseNotesView->page()->setBackgroundColor(QColor(212, 208, 200));
+    m_upperLayout->addWidget(m_releaseNotesView, 1);
+    return m_releaseNotesView;
 }
 
 void Updater::checkForUpdates(bool silent)
 {
     qInfo() << "checkForUpdates";
-    if (m_checking)
+    if (m_checking || isDownloading())
         return;
     m_checking = true;
     m_silent = silent;
-    if (!downloader()->checkIsNetworkOnline()) {
+    if (!checkIsNetworkOnline()) {
         m_checking = false;
-        if (!silent) {
-            const QString text = translated("NoNetwork", QStringLiteral("无法连接到网络！"));
-            CustomMessageBox::showError(LanguageUtilities::instance(nullptr), nullptr,
-                                        translated("Error", QStringLiteral("错误")), text,
-                                        QMessageBox::Ok, QMessageBox::NoButton);
-        }
+        if (!silent)
+            CustomMessageBox::showError(
+                LanguageUtilities::instance(nullptr), nullptr,
+                translated("Error", QStringLiteral("错误")),
+                translated("NoNetwork", QStringLiteral("无法连接到网络！")), QMessageBox::Ok,
+                QMessageBox::NoButton);
         return;
     }
-    const QString address = addressOverride().isEmpty()
-        ? OVCoreConfiguration::getUpdateInformationUrl_Mac()
-        : addressOverride();
+    m_updateAddress = updateInformationUrl();
+    if (m_updateAddress.isEmpty()) {
+        showCheckFailure(QStringLiteral("no update address is set"));
+        return;
+    }
+    fetch(Stage::Manifest, m_updateAddress);
+}
+
+void Updater::fetch(Stage stage, const QString &address)
+{
+    m_stage = stage;
     m_requestedUrl = QUrl(address);
     downloader()->downloadAppInformation(m_requestedUrl);
 }
 
-void Updater::onManifestDownloaded(const QUrl &url, const QByteArray &body)
-{
-    if (m_checking && url == m_requestedUrl)
-        finishCheck(parseManifest(body));
-}
-
-void Updater::onManifestFailed(const QUrl &url, const QString &reason)
+void Updater::onFetched(const QUrl &url, const QByteArray &body)
 {
     if (!m_checking || url != m_requestedUrl)
         return;
-    qWarning() << "Update check failed:" << reason;
-    finishCheck(QJsonObject());
+    if (m_stage == Stage::Manifest)
+        onManifest(QJsonDocument::fromJson(body).object());
+    else
+        showUpdate(QString::fromUtf8(body), QString());
 }
 
-// The boxes are modal and come last: nothing of this window is touched after
-// one returns.
-void Updater::finishCheck(const QJsonObject &manifest)
+void Updater::onFetchFailed(const QUrl &url, const QString &reason)
+{
+    if (!m_checking || url != m_requestedUrl)
+        return;
+    if (m_stage == Stage::Manifest)
+        showCheckFailure(reason);
+    else
+        showUpdate(QString(), reason);
+}
+
+// An update without readable notes is still an update.
+void Updater::showUpdate(const QString &notesHtml, const QString &notesProblem)
+{
+    if (!notesProblem.isEmpty())
+        qWarning() << "Release notes not loaded:" << notesProblem;
+    isShowUpdateWidget(true, currentVersion(m_manifest).value(QLatin1String("Version")).toString(),
+                       notesHtml);
+    finishCheck();
+}
+
+void Updater::onManifest(const QJsonObject &manifest)
 {
     m_manifest = manifest;
-    m_checking = false;
-    const QJsonObject current = manifest.value(QLatin1String("CurrentVersion")).toObject();
-    const QString version = current.value(QLatin1String("Version")).toString();
-    const QString title = translated("Tips", QStringLiteral("提示"));
-    if (needToUpdate(version)) {
-        CustomMessageBox::showInformation(
-            LanguageUtilities::instance(nullptr), nullptr, title,
-            translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")) + version,
-            QMessageBox::Ok);
+    const QString version = currentVersion(manifest).value(QLatin1String("Version")).toString();
+    if (!isReadableVersion(version)) {
+        showCheckFailure(QStringLiteral("the update information names no version"));
         return;
     }
-    if (m_silent)
+    if (!needToUpdate(version)) {
+        showUpToDate();
         return;
-    const QString upToDate = translated("AlreadyIsLastVersion", kUpToDateText)
-                                 .arg(OVCoreConfiguration::getSoftwareName(),
-                                      QStringLiteral(ORVANE_APPLICATION_VERSION));
-    CustomMessageBox::showInformation(LanguageUtilities::instance(nullptr), nullptr, title,
-                                      upToDate, QMessageBox::Ok);
+    }
+    const QString notes = releaseNotesAddress();
+    if (notes.isEmpty())
+        showUpdate(QString(), QStringLiteral("no release notes are named"));
+    else
+        fetch(Stage::ReleaseNotes, notes);
+}
+
+QString Updater::releaseNotesAddress() const
+{
+    const QJsonObject notes =
+        currentVersion(m_manifest).value(QLatin1String("ReleaseNotes")).toObject();
+    const QString language = Utilities::getLanguageString(OVCoreConfiguration::getSoftwareUUID());
+    const QString address = notes.value(language).toString();
+    return address.isEmpty() ? notes.value(QLatin1String("en")).toString() : address;
+}
+
+// Saying "up to date" when nothing could be read would be wrong: the user
+// learns that the check failed, and why.
+void Updater::showCheckFailure(const QString &reason)
+{
+    qWarning() << "Update check failed:" << reason;
+    if (m_silent) {
+        m_checking = false;
+        return;
+    }
+    m_label->setText(QStringLiteral("Unable to check for updates: %1").arg(reason));
+    isShowUpdateWidget(false, QString(), QString());
+    finishCheck();
+}
+
+void Updater::showUpToDate()
+{
+    if (m_silent) {
+        m_checking = false;
+        return;
+    }
+    m_label->setText(translated("AlreadyIsLastVersion", kUpToDateText)
+                         .arg(OVCoreConfiguration::getSoftwareName(),
+                              QStringLiteral(ORVANE_APPLICATION_VERSION)));
+    isShowUpdateWidget(false, QString(), QString());
+    finishCheck();
+}
+
+void Updater::finishCheck()
+{
+    raise();
+    show();
+    m_checking = false;
+}
+
+void Updater::isShowUpdateWidget(bool show, const QString &version, const QString &html)
+{
+    m_progressBar->hide();
+    if (!show) {
+        if (m_releaseNotesView)
+            m_releaseNotesView->hide();
+        showButtons(true, false, false, false);
+        return;
+    }
+    m_label->setText(translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")) + version);
+    releaseNotesView()->setHtml(html, QUrl());
+    m_releaseNotesView->show();
+    m_startButton->setText(translated("StartUpdate", QStringLiteral("开始更新")));
+    m_notNowButton->setText(translated("NotUpdate", QStringLiteral("暂不更新")));
+    showButtons(false, true, true, false);
+}
+
+void Updater::showButtons(bool ok, bool start, bool notNow, bool cancel)
+{
+    m_okButton->setVisible(ok);
+    m_startButton->setVisible(start);
+    m_notNowButton->setVisible(notNow);
+    m_cancelButton->setVisible(cancel);
+}
+
+void Updater::doNotUpdate()
+{
+    close();
+}
+
+void Updater::closeEvent(QCloseEvent *event)
+{
+    if (m_downloader) {
+        m_downloader->cancelSingleDownload();
+        m_downloader->cancelDownload();
+    }
+    // A check whose fetch was just dropped is over.
+    m_checking = false;
+    QWidget::closeEvent(event);
 }

@@ -1,19 +1,25 @@
 #pragma once
 
-#include <QByteArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 class Downloader;
+class QCloseEvent;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
+class WebEngineView;
 
-// The application's update window and its version check. The check reads
-// the edition's version manifest from the download server without blocking
-// and tells the user whether a newer version exists. The window itself
-// stays hidden until there is something to show.
+// The application's update window. A check reads the update manifest (see
+// docs/update-manifest.md) and, when it offers a newer version, shows its
+// release notes; Start downloads the installer into the update folder and
+// opens that folder, after which the application quits for the user to run
+// it. Nothing downloaded is ever run by us. The window stays hidden until a
+// check has something to show.
 class Updater : public QWidget
 {
     Q_OBJECT
@@ -22,36 +28,75 @@ public:
     explicit Updater(QWidget *parent = nullptr);
     ~Updater() override;
 
-    // Whether `version` ("major.minor.patch.build") is newer than this
-    // build's own version; an empty one never is.
-    static bool needToUpdate(const QString &version);
-
-    // Fetches the version manifest and says what it found. `silent`: only a
-    // newer version is announced, failures and "up to date" stay quiet.
-    // Ignored while a check is still running.
+    // Fetches the manifest, then the release notes, without blocking.
+    // `silent`: only a newer version is shown; failures, "up to date" and
+    // "offline" stay quiet. Ignored while a check or a download runs.
     void checkForUpdates(bool silent);
     bool isChecking() const { return m_checking; }
 
-    // Test seam: checks read the manifest from `url` instead of the
-    // configured address; empty restores it. Not for use by the application.
-    static void overrideUpdateAddressForTesting(const QString &url);
+    // Whether `version` ("major.minor.patch.build") is newer than this
+    // build's own version; an empty one never is.
+    static bool needToUpdate(const QString &version);
+    void isShowUpdateWidget(bool show, const QString &version, const QString &html);
+    bool checkIsNetworkOnline();
+    bool isDownloading() const;
+    // Where the installer named by `address` is saved, inside the update
+    // folder; empty when the address names no usable file.
+    static QString getFileName(const QString &address);
+    // The manifest's address: setting Updater/UpdateInformationUrl, by
+    // default the edition's.
+    static QString updateInformationUrl();
 
 signals:
-    // The downloaded installer has been started.
+    // The installer is downloaded and its folder opened: time to quit.
     void sigStartInstallNewVersion();
 
-private:
-    Downloader *downloader();
-    void onManifestDownloaded(const QUrl &url, const QByteArray &body);
-    void onManifestFailed(const QUrl &url, const QString &reason);
-    void finishCheck(const QJsonObject &manifest);
+public slots:
+    void startUpdate();
+    void cancelUpdate();
+    void doNotUpdate();
+    void downloadCompleted(const QString &path);
+    void updateTotalLength(long long total);
+    void updateDownloadProgress(int value);
+    void downloadError(QNetworkReply::NetworkError code, const QString &message);
 
-    QLabel *m_label = nullptr;
-    QPushButton *m_okButton = nullptr;
-    Downloader *m_downloader = nullptr;
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum class Stage { Manifest, ReleaseNotes };
+
+    void buildButtons();
+    Downloader *downloader();
+    WebEngineView *releaseNotesView();
+    void fetch(Stage stage, const QString &address);
+    void onFetched(const QUrl &url, const QByteArray &body);
+    void onFetchFailed(const QUrl &url, const QString &reason);
+    void onManifest(const QJsonObject &manifest);
+    QString releaseNotesAddress() const;
+    void showUpdate(const QString &notesHtml, const QString &notesProblem);
+    void showCheckFailure(const QString &reason);
+    void showUpToDate();
+    void finishCheck();
+    void showButtons(bool ok, bool start, bool notNow, bool cancel);
+    void openInstallerFolder(const QString &path);
+    void onInstallerFolderOpened(bool opened, const QString &folder);
+
     bool m_checking = false;
     bool m_silent = false;
-    QUrl m_requestedUrl;
+    QLabel *m_label = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_notNowButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_okButton = nullptr;
+    Downloader *m_downloader = nullptr;
+    QString m_updateAddress;
     // The manifest of the last check; the installer's address comes from it.
     QJsonObject m_manifest;
+    // Made when there are notes to show: a web engine is costly to start.
+    WebEngineView *m_releaseNotesView = nullptr;
+    QVBoxLayout *m_upperLayout = nullptr;
+    Stage m_stage = Stage::Manifest;
+    QUrl m_requestedUrl;
 };

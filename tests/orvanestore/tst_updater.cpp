@@ -1,23 +1,43 @@
-// The update check: which versions count as newer, and what the user is
-// told for each answer of a local HTTPS server, silent or not.
+// The update window against a local web server: which versions count as
+// newer, what each answer of the server shows, and the installer's download,
+// its checks and its hand-over to the file browser.
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 
+#include <memory>
+
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "orvanebuildconfig.h"
 #include "orvanestore/updater.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/webengineview.h"
-#include "testhttpsserver.h"
+#include "testhttpserver.h"
+#include "testmain.h"
 #include "testsupport.h"
+#include "urlrecorder.h"
 
 namespace {
 
-constexpr int kWait = 10000;
-const QString kPath = QStringLiteral("/version/app-version-check.json");
+constexpr int kWait = 15000;
+const QString kManifestPath = QStringLiteral("/version/app-version-check.json");
+const QString kInstallerName = QStringLiteral("Orvane-2.10.180.12.tar.gz");
+constexpr int kEnglish = 1;
+constexpr int kFrench = 6;
 
 struct Box
 {
@@ -26,18 +46,27 @@ struct Box
     QString text;
 };
 
-QByteArray manifestOffering(const QString &version)
+QByteArray installerBytes()
 {
-    return QStringLiteral(R"({"CurrentVersion":{"Version":"%1"}})")
-        .arg(version)
-        .toUtf8();
+    QByteArray bytes;
+    for (int i = 0; i < 64 * 1024; ++i)
+        bytes.append(char(i * 7));
+    return bytes;
 }
 
-QString upToDateText()
+QString sha256Of(const QByteArray &bytes)
 {
-    const QString text = QStringLiteral("你当前使用的版本已经是最新版本了！\n%1 %2 是最新版本。");
-    return text.arg(OVCoreConfiguration::getSoftwareName(),
-                    QStringLiteral(ORVANE_APPLICATION_VERSION));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString updateFolder()
+{
+    return Utilities::getOrvaneUpdatePath();
+}
+
+QStringList updateFolderEntries()
+{
+    return QDir(updateFolder()).entryList(QDir::Files);
 }
 
 } // namespace
@@ -52,41 +81,102 @@ private slots:
     void cleanup();
     void needToUpdate_data();
     void needToUpdate();
-    void windowStartsWithoutWebViewAndOkClosesIt();
+    void getFileName_data();
+    void getFileName();
+    void startsHiddenWithoutNotes();
     void offlineCheck_data();
     void offlineCheck();
-    void tellsWhatTheServerOffers_data();
-    void tellsWhatTheServerOffers();
-    void secondCheckWhileOneRunsIsIgnored();
+    void checkShows_data();
+    void checkShows();
+    void releaseNotesFallBackToEnglishAndRunNoScript();
+    void downloadHandsOverTheFolder_data();
+    void downloadHandsOverTheFolder();
+    void badDownloadsLeaveNoFile_data();
+    void badDownloadsLeaveNoFile();
+    void closingStopsCancelAsksFirst();
 
 private:
+    QByteArray manifest(const QString &version, const QString &sha256 = QString(),
+                        const QString &fileUrl = QString()) const;
+    void serveUpdate(const QByteArray &manifestBody);
+    // Runs an interactive check that finds the update and waits for it.
+    bool findUpdate(Updater &updater);
+    QLabel *label(Updater &updater) { return updater.findChild<QLabel *>("updateMessageLabel"); }
+    QPushButton *button(Updater &updater, const char *name)
+    {
+        return updater.findChild<QPushButton *>(name);
+    }
+
     QList<Box> m_boxes;
+    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    TestHttpServer *m_server = nullptr;
+    UrlRecorder m_opened;
 };
 
 void TestUpdater::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
-    QVERIFY(TestHttpsServer::trustTestAuthority());
     // The version table below is written against this build's version.
     QCOMPARE(QStringLiteral(ORVANE_APPLICATION_VERSION), QStringLiteral("2.10.179.426"));
     QVERIFY(!OVCoreConfiguration::getSoftwareName().isEmpty());
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
+    language->setLanguageString(QStringLiteral("en"));
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
 }
 
 void TestUpdater::init()
 {
     m_boxes.clear();
+    m_answer = QMessageBox::Ok;
     CustomMessageBox::setResponder([this](QMessageBox::Icon icon, const QString &title,
                                           const QString &text) {
         m_boxes.append({icon, title, text});
-        return QMessageBox::Ok;
+        return m_answer;
     });
+    Utilities::saveLanguage(kEnglish);
+    Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Online);
+    m_server = new TestHttpServer;
+    QVERIFY(m_server->start());
+    QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("Updater/UpdateInformationUrl"),
+                  m_server->baseUrl() + kManifestPath);
+    QDir(updateFolder()).removeRecursively();
 }
 
 void TestUpdater::cleanup()
 {
     CustomMessageBox::setResponder({});
     Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::None);
-    Updater::overrideUpdateAddressForTesting(QString());
+    delete m_server;
+    m_server = nullptr;
+}
+
+QByteArray TestUpdater::manifest(const QString &version, const QString &sha256,
+                                 const QString &fileUrl) const
+{
+    QJsonObject current{
+        {"Version", version},
+        {"ReleaseNotes", QJsonObject{{"en", m_server->baseUrl() + "/notes/en.html"}}},
+        {"fileURL", fileUrl.isNull() ? "https://example.invalid/dl/" + kInstallerName : fileUrl},
+        {"downloadURL", m_server->baseUrl() + "/dl/installer"}};
+    if (!sha256.isEmpty())
+        current.insert("SHA256", sha256);
+    return QJsonDocument(QJsonObject{{"CurrentVersion", current}}).toJson();
+}
+
+void TestUpdater::serveUpdate(const QByteArray &manifestBody)
+{
+    m_server->serve(kManifestPath, manifestBody, "application/json");
+    m_server->serve("/notes/en.html", "<p>Faster keys</p>", "text/html; charset=utf-8");
+}
+
+bool TestUpdater::findUpdate(Updater &updater)
+{
+    updater.checkForUpdates(false);
+    if (!QTest::qWaitFor([&] { return !updater.isChecking(); }, kWait))
+        return false;
+    return button(updater, "updateStartButton")->isVisible();
 }
 
 void TestUpdater::needToUpdate_data()
@@ -98,11 +188,14 @@ void TestUpdater::needToUpdate_data()
     QTest::newRow("next build") << "2.10.179.427" << true;
     QTest::newRow("next patch") << "2.10.180.0" << true;
     QTest::newRow("next minor") << "2.11.0.0" << true;
+    QTest::newRow("next major") << "3.0.0.0" << true;
+    QTest::newRow("older patch, larger build") << "2.10.178.999" << false;
     QTest::newRow("older minor, larger rest") << "2.9.999.999" << false;
+    QTest::newRow("field not a number") << "2.x.0.0" << false;
+    QTest::newRow("fifth field ignored") << "2.10.179.426.9" << false;
     QTest::newRow("major only") << "3" << true;
     QTest::newRow("build missing") << "2.10.179" << false;
     QTest::newRow("empty field kept") << "2..180.0" << false;
-    QTest::newRow("field not a number") << "2.10.x.500" << false;
     QTest::newRow("prefixed major") << "v3.0.0.0" << false;
     QTest::newRow("minor out of int range") << "2.99999999999.0.0" << false;
     QTest::newRow("build past int range") << "2.10.179.4294967296" << true;
@@ -115,124 +208,272 @@ void TestUpdater::needToUpdate()
     QCOMPARE(Updater::needToUpdate(version), newer);
 }
 
-void TestUpdater::windowStartsWithoutWebViewAndOkClosesIt()
+void TestUpdater::getFileName_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name"); // empty: refused
+    QTest::newRow("plain") << "https://h/dl/Setup-2.10.180.12.dmg" << "Setup-2.10.180.12.dmg";
+    QTest::newRow("query and fragment") << "https://h/dl/a.tar.gz?x=1#y" << "a.tar.gz";
+    QTest::newRow("folder address") << "https://h/dl/" << "";
+    QTest::newRow("no path") << "https://h" << "";
+    QTest::newRow("dot dot") << "https://h/dl/.." << "";
+    QTest::newRow("encoded slashes") << "https://h/dl/..%2F..%2Fevil" << "";
+    QTest::newRow("encoded backslash") << "https://h/dl/..%5Cevil" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestUpdater::getFileName()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    const QString expected =
+        name.isEmpty() ? QString() : QDir::toNativeSeparators(updateFolder() + "/" + name);
+    QCOMPARE(Updater::getFileName(address), expected);
+}
+
+void TestUpdater::startsHiddenWithoutNotes()
 {
     Updater updater;
-    QCOMPARE(updater.windowTitle(), QStringLiteral("应用更新"));
+    QCOMPARE(updater.windowTitle(), QStringLiteral("App Updates"));
     QVERIFY(updater.testAttribute(Qt::WA_ShowModal));
-    QVERIFY(updater.findChildren<WebEngineView *>().isEmpty());
-
-    updater.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&updater));
-    auto *ok = updater.findChild<QPushButton *>();
-    QVERIFY(ok);
-    QCOMPARE(ok->text(), QStringLiteral("确定"));
-    ok->click();
     QVERIFY(!updater.isVisible());
+    // No web engine is started before there are notes to show.
     QVERIFY(updater.findChildren<WebEngineView *>().isEmpty());
+    QVERIFY(!updater.findChild<QProgressBar *>()->isVisibleTo(&updater));
+    for (const char *name : {"updateOkButton", "updateStartButton", "updateNotNowButton",
+                             "updateCancelButton"})
+        QVERIFY2(!button(updater, name)->isVisibleTo(&updater), name);
 }
 
 void TestUpdater::offlineCheck_data()
 {
     QTest::addColumn<bool>("silent");
-    QTest::addColumn<int>("boxes");
-    QTest::newRow("interactive") << false << 1;
-    QTest::newRow("silent") << true << 0;
+    QTest::newRow("interactive") << false;
+    QTest::newRow("silent") << true;
 }
 
 void TestUpdater::offlineCheck()
 {
     QFETCH(bool, silent);
-    QFETCH(int, boxes);
     Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Offline);
     Updater updater;
 
     updater.checkForUpdates(silent);
 
-    QVERIFY(!updater.isChecking()); // no download was started
-    QCOMPARE(m_boxes.size(), boxes);
-    if (boxes) {
+    QVERIFY(!updater.isChecking());
+    QVERIFY(!updater.isVisible());
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(m_boxes.size(), silent ? 0 : 1);
+    if (!silent) {
         QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes.first().title, QStringLiteral("错误"));
-        QCOMPARE(m_boxes.first().text, QStringLiteral("无法连接到网络！"));
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Error"));
+        QCOMPARE(m_boxes.first().text, QStringLiteral("Unable to connect to the network!"));
     }
 }
 
-void TestUpdater::tellsWhatTheServerOffers_data()
+void TestUpdater::checkShows_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("body"); // empty: not served
     QTest::addColumn<bool>("silent");
-    QTest::addColumn<QString>("text"); // empty: no box
-    const QString newer = QStringLiteral("检测到新版本：V2.10.180.12");
-    QTest::newRow("newer") << kPath << manifestOffering("2.10.180.12") << false << newer;
-    QTest::newRow("newer, silent") << kPath << manifestOffering("2.10.180.12") << true << newer;
-    QTest::newRow("same") << kPath << manifestOffering("2.10.179.426") << false << upToDateText();
-    QTest::newRow("same, silent") << kPath << manifestOffering("2.10.179.426") << true << QString();
-    QTest::newRow("not JSON") << kPath << QByteArray("<html>502</html>") << false << upToDateText();
-    QTest::newRow("JSON array") << kPath << QByteArray(R"([{"CurrentVersion":{"Version":"9"}}])")
-                                << false << upToDateText();
-    QTest::newRow("download failed") << "/missing.json" << QByteArray() << false << upToDateText();
-    QTest::newRow("download failed, silent")
-        << "/missing.json" << QByteArray() << true << QString();
+    QTest::addColumn<QString>("text"); // the label's start; empty: window stays hidden
+    QTest::addColumn<bool>("offered");
+    const QString upToDate = QStringLiteral("The Version You Are Currently Using Is Already The "
+                                            "Latest Version!\n%1 2.10.179.426 Is The Latest")
+                                 .arg(OVCoreConfiguration::getSoftwareName());
+    const QString failed = QStringLiteral("Unable to check for updates: ");
+    const QByteArray newer = R"({"CurrentVersion":{"Version":"2.10.180.12"}})";
+    const QByteArray same = R"({"CurrentVersion":{"Version":"2.10.179.426"}})";
+    QTest::newRow("newer") << newer << false << "New Version Detected: V2.10.180.12" << true;
+    QTest::newRow("newer, silent") << newer << true << "New Version Detected: V2.10.180.12"
+                                   << true;
+    QTest::newRow("same") << same << false << upToDate << false;
+    QTest::newRow("same, silent") << same << true << QString() << false;
+    QTest::newRow("not JSON") << QByteArray("<html>502</html>") << false << failed << false;
+    QTest::newRow("not JSON, silent") << QByteArray("<html>502</html>") << true << QString()
+                                      << false;
+    QTest::newRow("no version") << QByteArray(R"({"CurrentVersion":{}})") << false << failed
+                                << false;
+    QTest::newRow("unreadable version") << QByteArray(R"({"CurrentVersion":{"Version":"x.1"}})")
+                                        << false << failed << false;
+    QTest::newRow("not served") << QByteArray() << false << failed << false;
 }
 
-void TestUpdater::tellsWhatTheServerOffers()
+void TestUpdater::checkShows()
 {
-    QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(bool, silent);
     QFETCH(QString, text);
-    TestHttpsServer server;
-    QVERIFY(server.start());
-    server.serve(kPath, body);
-    Updater::overrideUpdateAddressForTesting(server.baseUrl() + path);
-    Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Online);
+    QFETCH(bool, offered);
+    if (!body.isEmpty())
+        serveUpdate(body);
     Updater updater;
 
     updater.checkForUpdates(silent);
-
     QVERIFY(updater.isChecking());
     QTRY_VERIFY_WITH_TIMEOUT(!updater.isChecking(), kWait);
-    QCOMPARE(server.requestCount(), 1);
-    QCOMPARE(m_boxes.size(), text.isEmpty() ? 0 : 1);
-    if (!text.isEmpty()) {
-        QCOMPARE(m_boxes.first().icon, QMessageBox::Information);
-        QCOMPARE(m_boxes.first().title, QStringLiteral("提示"));
-        QCOMPARE(m_boxes.first().text, text);
+
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(updater.isVisible(), !text.isEmpty());
+    if (text.isEmpty())
+        return;
+    QVERIFY2(label(updater)->text().startsWith(text), qPrintable(label(updater)->text()));
+    QCOMPARE(button(updater, "updateStartButton")->isVisible(), offered);
+    QCOMPARE(button(updater, "updateNotNowButton")->isVisible(), offered);
+    QCOMPARE(button(updater, "updateOkButton")->isVisible(), !offered);
+    QVERIFY(!button(updater, "updateCancelButton")->isVisible());
+    auto *notes = updater.findChild<WebEngineView *>();
+    QCOMPARE(notes && notes->isVisible(), offered);
+    if (!offered) {
+        button(updater, "updateOkButton")->click();
+        QVERIFY(!updater.isVisible());
     }
 }
 
-void TestUpdater::secondCheckWhileOneRunsIsIgnored()
+void TestUpdater::releaseNotesFallBackToEnglishAndRunNoScript()
 {
-    TestHttpsServer server;
-    QVERIFY(server.start());
-    server.serve(kPath, manifestOffering("2.10.180.12"));
-    server.hold();
-    Updater::overrideUpdateAddressForTesting(server.baseUrl() + kPath);
-    Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Online);
+    Utilities::saveLanguage(kFrench);
+    QCOMPARE(Utilities::getLanguageString(OVCoreConfiguration::getSoftwareUUID()),
+             QStringLiteral("fr"));
+    m_server->serve(kManifestPath, manifest("2.10.180.12"), "application/json");
+    m_server->serve("/notes/en.html",
+                    "<p>Faster keys</p><script>document.body.append('SCRIPT RAN')</script>",
+                    "text/html; charset=utf-8");
     Updater updater;
 
-    updater.checkForUpdates(true);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, kWait);
-    updater.checkForUpdates(false);
-    QVERIFY(updater.isChecking());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(findUpdate(updater));
 
-    server.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!updater.isChecking(), kWait);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.first().text, QStringLiteral("检测到新版本：V2.10.180.12"));
-    QCOMPARE(server.requestCount(), 1);
-
-    // Once done, the next check runs again.
-    server.serve(kPath, manifestOffering("2.10.179.426"));
-    updater.checkForUpdates(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!updater.isChecking(), kWait);
-    QCOMPARE(server.requestCount(), 2);
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes.last().text, upToDateText());
+    QVERIFY(m_server->requests().contains("/notes/en.html"));
+    auto *notes = updater.findChild<WebEngineView *>();
+    QVERIFY(notes && notes->isVisible());
+    QVERIFY(!notes->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    // Answers may still come while the page goes: they write into shared text.
+    auto shown = std::make_shared<QString>();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (notes->page()->toPlainText([shown](const QString &text) { *shown = text; }),
+         shown->contains("Faster keys")),
+        kWait);
+    QVERIFY2(!shown->contains("SCRIPT RAN"), qPrintable(*shown));
 }
 
-QTEST_MAIN(TestUpdater)
+void TestUpdater::downloadHandsOverTheFolder_data()
+{
+    QTest::addColumn<bool>("withDigest");
+    QTest::newRow("no digest in the manifest") << false;
+    QTest::newRow("matching digest") << true;
+}
+
+void TestUpdater::downloadHandsOverTheFolder()
+{
+    QFETCH(bool, withDigest);
+    const QByteArray installer = installerBytes();
+    serveUpdate(manifest("2.10.180.12", withDigest ? sha256Of(installer) : QString()));
+    m_server->serveSlowly("/dl/installer", installer, "application/gzip", 8 * 1024, 20);
+    Updater updater;
+    QSignalSpy install(&updater, &Updater::sigStartInstallNewVersion);
+    QVERIFY(findUpdate(updater));
+    auto *bar = updater.findChild<QProgressBar *>();
+    QSignalSpy progress(bar, &QProgressBar::valueChanged);
+
+    button(updater, "updateStartButton")->click();
+
+    QVERIFY(bar->isVisible());
+    QVERIFY(button(updater, "updateCancelButton")->isVisible());
+    QVERIFY(install.wait(kWait));
+    const QString file = QDir::toNativeSeparators(updateFolder() + "/" + kInstallerName);
+    QCOMPARE(bar->maximum(), installer.size());
+    QSet<int> values;
+    for (const QList<QVariant> &change : progress)
+        values.insert(change.first().toInt());
+    QVERIFY2(values.size() >= 3, "the bar moves while the installer arrives");
+    QVERIFY(label(updater)->text().endsWith(file));
+    QCOMPARE(updateFolderEntries(), QStringList{kInstallerName});
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), installer);
+    // The folder is opened for the user; the installer itself never is.
+    QCOMPARE(m_opened.urls().count(QUrl::fromLocalFile(updateFolder())), 1);
+    QVERIFY(!m_opened.urls().contains(QUrl::fromLocalFile(file)));
+}
+
+void TestUpdater::badDownloadsLeaveNoFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("digest differs") << "wrong digest" << "SHA-256";
+    QTest::newRow("far more than announced") << "oversized" << "more than";
+    QTest::newRow("server fails") << "missing" << "Not Found";
+    QTest::newRow("no installer name") << "no name" << "names no installer file";
+}
+
+void TestUpdater::badDownloadsLeaveNoFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, error);
+    const QByteArray installer = installerBytes();
+    const QString sha = how == "wrong digest" ? sha256Of("other") : QString();
+    serveUpdate(manifest("2.10.180.12", sha, how == "no name" ? "https://h/dl/" : QString()));
+    if (how == "oversized")
+        m_server->serveRaw("/dl/installer", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
+                                            "Connection: close\r\n\r\n"
+                                                + installer);
+    else if (how != "missing")
+        m_server->serve("/dl/installer", installer, "application/gzip");
+    Updater updater;
+    QSignalSpy install(&updater, &Updater::sigStartInstallNewVersion);
+    QVERIFY(findUpdate(updater));
+
+    button(updater, "updateStartButton")->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(label(updater)->text().startsWith("Download error: "), kWait);
+    QVERIFY2(label(updater)->text().contains(error), qPrintable(label(updater)->text()));
+    QVERIFY(!updater.isDownloading());
+    QCOMPARE(updateFolderEntries(), QStringList());
+    QVERIFY(updater.isVisible());
+    QVERIFY(button(updater, "updateCancelButton")->isVisible());
+    QCOMPARE(install.size(), 0);
+    QVERIFY(m_opened.urls().isEmpty() || !m_opened.urls().contains(QUrl::fromLocalFile(updateFolder())));
+}
+
+void TestUpdater::closingStopsCancelAsksFirst()
+{
+    serveUpdate(manifest("2.10.180.12"));
+    m_server->serveHeld("/dl/installer", installerBytes(), "application/gzip");
+    Updater updater;
+    QVERIFY(findUpdate(updater));
+
+    button(updater, "updateStartButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!updateFolderEntries().isEmpty(), kWait); // the part file
+    QVERIFY(updater.isDownloading());
+    const int manifestRequests = m_server->requests().count(kManifestPath);
+    updater.checkForUpdates(false); // ignored while the download runs
+    QCOMPARE(m_server->requests().count(kManifestPath), manifestRequests);
+    QVERIFY(!updater.isChecking());
+
+    // Cancel asks; "no" keeps the download going.
+    m_answer = QMessageBox::Cancel;
+    button(updater, "updateCancelButton")->click();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Cancel Download"));
+    QVERIFY(updater.isDownloading());
+    QVERIFY(updater.isVisible());
+
+    // The title bar's close stops it without a question.
+    updater.close();
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(!updater.isDownloading());
+    QCOMPARE(updateFolderEntries(), QStringList());
+
+    // And Cancel, answered Ok, stops a new one and closes the window.
+    QVERIFY(findUpdate(updater));
+    button(updater, "updateStartButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!updateFolderEntries().isEmpty(), kWait);
+    m_answer = QMessageBox::Ok;
+    button(updater, "updateCancelButton")->click();
+    QVERIFY(!updater.isVisible());
+    QVERIFY(!updater.isDownloading());
+    QCOMPARE(updateFolderEntries(), QStringList());
+}
+
+OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestUpdater)
 #include "tst_updater.moc"

@@ -1,0 +1,159 @@
+// The installer's download and the hand-over to the user.
+#include "orvanestore/updater.h"
+
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/downloader.h"
+#include "ovlibrary/ui/custommessagebox.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMetaEnum>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Redirects followed for the installer; none may leave the allowed addresses.
+constexpr int kMaxInstallerRedirects = 8;
+
+QString translated(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
+}
+
+QString manifestText(const QJsonObject &manifest, const char *key)
+{
+    return manifest.value(QLatin1String("CurrentVersion"))
+        .toObject()
+        .value(QLatin1String(key))
+        .toString();
+}
+
+} // namespace
+
+QString Updater::getFileName(const QString &address)
+{
+    const QString name = QUrl(address).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QString();
+    const QDir folder(Utilities::getOrvaneUpdatePath());
+    if (!folder.mkpath(QStringLiteral(".")))
+        return QString();
+    const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
+    // The name alone decides, and it must stay a file of the update folder.
+    if (QFileInfo(path).absolutePath() != QDir::cleanPath(folder.absolutePath()))
+        return QString();
+    return QDir::toNativeSeparators(path);
+}
+
+void Updater::startUpdate()
+{
+    m_label->setText(translated("TryToConnectToServer", QStringLiteral("尝试连接到服务器...")));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->show();
+    showButtons(false, false, false, true);
+    if (!m_downloader)
+        return;
+    const QString path = getFileName(manifestText(m_manifest, "fileURL"));
+    if (path.isEmpty()) {
+        downloadError(QNetworkReply::ProtocolUnknownError,
+                      QStringLiteral("the update information names no installer file"));
+        return;
+    }
+    m_downloader->setExpectedSha256(manifestText(m_manifest, "SHA256"));
+    m_downloader->readyToDownload(manifestText(m_manifest, "downloadURL"), path,
+                                  kMaxInstallerRedirects, true);
+}
+
+void Updater::cancelUpdate()
+{
+    const auto answer = CustomMessageBox::showCritical(
+        LanguageUtilities::instance(nullptr), nullptr,
+        translated("CancelDownload", QStringLiteral("取消下载")),
+        translated("SureCancelDownload", QStringLiteral("确定要取消下载？")),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (!isVisible() || answer != QMessageBox::Ok)
+        return;
+    if (m_downloader) {
+        m_downloader->cancelSingleDownload();
+        m_downloader->cancelDownload();
+    }
+    close();
+}
+
+void Updater::updateTotalLength(long long total)
+{
+    m_label->setText(
+        translated("DwonloadingNewVersion", QStringLiteral("正在下载新版本，请稍候...")));
+    // An unknown size shows a busy bar; a huge one is counted in larger units.
+    m_progressBar->setRange(0, total < 0 ? 0 : Downloader::progressUnits(total, total));
+    m_progressBar->setValue(0);
+}
+
+void Updater::updateDownloadProgress(int value)
+{
+    if (m_progressBar->maximum() > 0)
+        m_progressBar->setValue(value);
+}
+
+void Updater::downloadError(QNetworkReply::NetworkError code, const QString &message)
+{
+    qCritical().noquote() << "downloadError"
+                          << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
+                          << message;
+    m_label->setText(message.isEmpty() ? QStringLiteral("Download error: %1").arg(int(code))
+                                       : QStringLiteral("Download error: ") + message);
+}
+
+// The installer is handed to the user, never started by us: its folder is
+// opened in the file browser and the application then quits so that the
+// installer can replace it.
+void Updater::downloadCompleted(const QString &path)
+{
+    m_label->setText(translated("DownloadFinishedAndStartInstall",
+                                QStringLiteral("新版本下载完成，开始安装..."))
+                     + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+    showButtons(false, false, false, true);
+    openInstallerFolder(path);
+}
+
+void Updater::openInstallerFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path.trimmed()).absolutePath();
+    auto opened = std::make_shared<std::atomic_bool>(false);
+    // Opening may start a program of the desktop: kept off the GUI thread.
+    QThread *thread = QThread::create([folder, opened] {
+        *opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (!*opened)
+            qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：") << folder;
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this,
+            [this, opened, folder] { onInstallerFolderOpened(*opened, folder); });
+    thread->start(QThread::InheritPriority);
+}
+
+void Updater::onInstallerFolderOpened(bool opened, const QString &folder)
+{
+    if (opened) {
+        emit sigStartInstallNewVersion();
+        return;
+    }
+    // Quitting now would leave the user with no idea where the installer is.
+    m_label->setText(m_label->text() + QLatin1Char('\n')
+                     + QStringLiteral("The folder %1 could not be opened: run the installer "
+                                      "from there.")
+                           .arg(QDir::toNativeSeparators(folder)));
+    showButtons(true, false, false, false);
+}

@@ -53,9 +53,11 @@ QByteArray rawAnswer(const QByteArray &status, qint64 length, const QByteArray &
     return head + "Connection: close\r\n\r\n" + body;
 }
 
+// With a short page of its own, as servers send, which is not the file.
 QByteArray redirectTo(const QByteArray &location)
 {
-    return rawAnswer("302 Found", 0, {}, "Location: " + location + "\r\n");
+    const QByteArray page = "<a href=\"" + location + "\">moved</a>";
+    return rawAnswer("302 Found", page.size(), page, "Location: " + location + "\r\n");
 }
 
 // One file download from a local server into a temporary folder, with every

@@ -165,6 +165,8 @@ bool Downloader::readyToDownload(const QString &url, const QString &filePath, in
     if (isDownloading())
         return false;
     ++m_fileRun;
+    m_fileSha256 = m_expectedSha256;
+    m_expectedSha256.clear();
     const QUrl address(url);
     if (!isAllowedAddress(address)) {
         failFileLater(QNetworkReply::ProtocolUnknownError, QStringLiteral("not an https address"));
@@ -276,11 +278,11 @@ void Downloader::onFileFinished()
 void Downloader::finishFile()
 {
     const QString digest = QString::fromLatin1(m_fileHash->result().toHex());
-    if (!m_expectedSha256.isEmpty()
-        && digest.compare(m_expectedSha256.trimmed(), Qt::CaseInsensitive) != 0) {
+    if (!m_fileSha256.isEmpty()
+        && digest.compare(m_fileSha256.trimmed(), Qt::CaseInsensitive) != 0) {
         failFile(QNetworkReply::UnknownContentError,
                  QStringLiteral("the file's SHA-256 is %1, not the expected %2")
-                     .arg(digest, m_expectedSha256));
+                     .arg(digest, m_fileSha256));
         return;
     }
     if (!m_partFile->flush()) {

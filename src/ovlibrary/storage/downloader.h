@@ -63,8 +63,9 @@ public:
     // a cancel. Returns false, and reports nothing, while a download runs.
     bool readyToDownload(const QString &url, const QString &filePath, int maxRedirects,
                          bool replaceExisting);
-    // The lower-case hex SHA-256 the next file must have; empty checks
-    // nothing. A mismatch is a download error and leaves no file.
+    // The hex SHA-256 the file of the next readyToDownload must have; that
+    // call takes it, so a later download checks nothing unless set again.
+    // Empty checks nothing. A mismatch is a download error and leaves no file.
     void setExpectedSha256(const QString &hexDigest) { m_expectedSha256 = hexDigest; }
     void setStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds; }
     void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
@@ -119,6 +120,7 @@ private:
     qint64 m_announcedBytes = -1;
     qint64 m_receivedBytes = 0;
     QString m_expectedSha256;
+    QString m_fileSha256; // what the running download is checked against
     int m_stallTimeoutMs = kDefaultStallTimeoutMs;
     qint64 m_maxFileBytes = kDefaultMaxFileBytes;
 };

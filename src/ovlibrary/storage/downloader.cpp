@@ -30,8 +30,11 @@ QNetworkReply *Downloader::startGet(const QUrl &url, int maxRedirects,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::redirected, this, [reply, onRefusedRedirect](const QUrl &to) {
-        if (isAllowedAddress(to))
+    // A remote server may not point us at services of this machine.
+    const bool local = isLoopbackHost(url);
+    connect(reply, &QNetworkReply::redirected, this,
+            [reply, onRefusedRedirect, local](const QUrl &to) {
+        if (isAllowedAddress(to) && (local || !isLoopbackHost(to)))
             emit reply->redirectAllowed();
         else
             onRefusedRedirect(reply);
@@ -233,6 +236,11 @@ void Downloader::onFileData()
 {
     if (!m_fileReply)
         return;
+    // An error page is neither the file nor progress; the error follows.
+    if (m_fileReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300) {
+        m_fileReply->readAll();
+        return;
+    }
     reportLengthOnce();
     const QByteArray chunk = m_fileReply->readAll();
     m_receivedBytes += chunk.size();

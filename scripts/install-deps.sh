@@ -12,7 +12,7 @@ PACKAGES=(
   libxtst-dev libudev-dev libhidapi-dev libpulse-dev libx11-dev
   libsqlite3-dev libbenchmark-dev
   qt6-image-formats-plugins webp
-  openssl
+  openssl xdg-utils
 )
 
 missing=()

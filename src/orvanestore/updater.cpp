@@ -84,7 +84,9 @@ QJsonObject currentVersion(const QJsonObject &manifest)
 QPushButton *makeButton(QWidget *parent, const QString &text, int width)
 {
     auto *button = new QPushButton(text, parent);
-    button->setFixedSize(width, 24);
+    // At least the given width, wider where a translation needs it.
+    button->setMinimumWidth(width);
+    button->setFixedHeight(24);
     button->hide();
     return button;
 }
@@ -382,5 +384,9 @@ void Updater::closeEvent(QCloseEvent *event)
     }
     // A check whose fetch was just dropped is over.
     m_checking = false;
+    // The notes' page goes with the window: the application may end before
+    // this window is deleted, and the engine must not outlive it with a page.
+    delete m_releaseNotesView;
+    m_releaseNotesView = nullptr;
     QWidget::closeEvent(event);
 }

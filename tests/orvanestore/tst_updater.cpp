@@ -464,14 +464,17 @@ void TestUpdater::closingStopsCancelAsksFirst()
     QVERIFY(updater.isDownloading());
     QVERIFY(updater.isVisible());
 
-    // The title bar's close stops it without a question.
+    // The title bar's close stops it without a question; the notes' page
+    // goes with the window.
     updater.close();
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(!updater.isDownloading());
     QCOMPARE(updateFolderEntries(), QStringList());
+    QVERIFY(updater.findChildren<WebEngineView *>().isEmpty());
 
     // And Cancel, answered Ok, stops a new one and closes the window.
     QVERIFY(findUpdate(updater));
+    QVERIFY(updater.findChild<WebEngineView *>()->isVisible());
     button(updater, "updateStartButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!updateFolderEntries().isEmpty(), kWait);
     m_answer = QMessageBox::Ok;

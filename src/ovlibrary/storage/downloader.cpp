@@ -1,6 +1,7 @@
 #include "ovlibrary/storage/downloader.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -288,9 +289,10 @@ void Downloader::finishFile()
     const QString digest = QString::fromLatin1(m_fileHash->result().toHex());
     if (!m_fileSha256.isEmpty()
         && digest.compare(m_fileSha256.trimmed(), Qt::CaseInsensitive) != 0) {
+        qWarning().noquote() << "Downloaded" << m_filePath << "has the SHA-256" << digest
+                             << "instead of" << m_fileSha256;
         failFile(QNetworkReply::UnknownContentError,
-                 QStringLiteral("the file's SHA-256 is %1, not the expected %2")
-                     .arg(digest, m_fileSha256));
+                 QStringLiteral("the file's SHA-256 differs from the expected one"));
         return;
     }
     if (!m_partFile->flush()) {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
@@ -148,6 +149,9 @@ void Updater::buildButtons()
 
 Updater::~Updater()
 {
+    // The folder is being opened: that thread must not outlive the window.
+    if (m_folderOpener)
+        m_folderOpener->wait();
     // The downloader has no parent and may be inside one of its own signals
     // when the window goes: it is deleted once control is back in the loop.
     if (m_downloader) {
@@ -225,7 +229,12 @@ WebEngineView *Updater::releaseNotesView()
 void Updater::checkForUpdates(bool silent)
 {
     qInfo() << "checkForUpdates";
-    if (m_checking || isDownloading())
+    if (m_checking) {
+        // The user asking during the quiet start-up check gets its answer.
+        m_silent = m_silent && silent;
+        return;
+    }
+    if (isDownloading())
         return;
     m_checking = true;
     m_silent = silent;

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -10,6 +11,7 @@ class Downloader;
 class QCloseEvent;
 class QLabel;
 class QProgressBar;
+class QThread;
 class QPushButton;
 class QVBoxLayout;
 class WebEngineView;
@@ -46,6 +48,8 @@ public:
     // The manifest's address: setting Updater/UpdateInformationUrl, by
     // default the edition's.
     static QString updateInformationUrl();
+    // The installer's folder opened while the Cancel question was open.
+    bool isHandOverPending() const { return m_handOverPending; }
 
 signals:
     // The installer is downloaded and its folder opened: time to quit.
@@ -98,5 +102,9 @@ private:
     WebEngineView *m_releaseNotesView = nullptr;
     QVBoxLayout *m_upperLayout = nullptr;
     Stage m_stage = Stage::Manifest;
+    QPointer<QThread> m_folderOpener;
+    // While the Cancel question is open the hand-over waits for its answer.
+    bool m_confirmingCancel = false;
+    bool m_handOverPending = false;
     QUrl m_requestedUrl;
 };

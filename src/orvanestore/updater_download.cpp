@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -78,13 +79,19 @@ void Updater::startUpdate()
 
 void Updater::cancelUpdate()
 {
+    m_confirmingCancel = true;
     const auto answer = CustomMessageBox::showCritical(
         LanguageUtilities::instance(nullptr), nullptr,
         translated("CancelDownload", QStringLiteral("取消下载")),
         translated("SureCancelDownload", QStringLiteral("确定要取消下载？")),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
-    if (!isVisible() || answer != QMessageBox::Ok)
+    m_confirmingCancel = false;
+    const bool handOver = std::exchange(m_handOverPending, false);
+    if (!isVisible() || answer != QMessageBox::Ok) {
+        if (handOver && isVisible())
+            emit sigStartInstallNewVersion();
         return;
+    }
     if (m_downloader) {
         m_downloader->cancelSingleDownload();
         m_downloader->cancelDownload();
@@ -138,6 +145,7 @@ void Updater::openInstallerFolder(const QString &path)
         if (!*opened)
             qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：") << folder;
     });
+    m_folderOpener = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this,
             [this, opened, folder] { onInstallerFolderOpened(*opened, folder); });
@@ -146,6 +154,13 @@ void Updater::openInstallerFolder(const QString &path)
 
 void Updater::onInstallerFolderOpened(bool opened, const QString &folder)
 {
+    // Closed or cancelled meanwhile: the user chose to stay.
+    if (!isVisible())
+        return;
+    if (opened && m_confirmingCancel) {
+        m_handOverPending = true;
+        return;
+    }
     if (opened) {
         emit sigStartInstallNewVersion();
         return;

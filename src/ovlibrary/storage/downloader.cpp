@@ -30,6 +30,9 @@ QNetworkReply *Downloader::startGet(const QUrl &url, int maxRedirects,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
+    // Files are kept as the server has them: no transparent unpacking of a
+    // ".gz" that a server marks as gzip-encoded.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = m_network->get(request);
     // A remote server may not point us at services of this machine.
     const bool local = isLoopbackHost(url);
@@ -56,9 +59,18 @@ Downloader::~Downloader()
     dropFile();
 }
 
+// Every name and address that reaches this machine: the unspecified
+// addresses connect here too, and any name under "localhost" resolves here.
 bool Downloader::isLoopbackHost(const QUrl &url)
 {
-    return url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+    QString host = url.host().toLower();
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QHostAddress address(host);
+    return address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4)
+        || address == QHostAddress(QHostAddress::AnyIPv6);
 }
 
 bool Downloader::isAllowedAddress(const QUrl &url)
@@ -89,9 +101,14 @@ void Downloader::overrideNetworkOnlineForTesting(OnlineOverride value)
 void Downloader::downloadAppInformation(const QUrl &url)
 {
     if (!isAllowedAddress(url)) {
-        // Queued, so that every caller gets its answer after the call returns.
+        // Queued, so that every caller gets its answer after the call returns;
+        // dropped with the other fetches by cancelDownload.
         QMetaObject::invokeMethod(
-            this, [this, url] { emit sigAppInformationFailed(url, QStringLiteral("not an https address")); },
+            this,
+            [this, url, run = m_fetchRun] {
+                if (run == m_fetchRun)
+                    emit sigAppInformationFailed(url, QStringLiteral("not an https address"));
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -274,6 +291,14 @@ void Downloader::onFileFinished()
         failFile(m_fileReply->error(), m_fileReply->errorString());
         return;
     }
+    // Qt reports no error below 400: a 204, a 304 or a redirect without a
+    // target would otherwise count as a downloaded (empty) file.
+    const int status = m_fileReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status / 100 != 2 || m_receivedBytes == 0) {
+        failFile(QNetworkReply::ProtocolFailure,
+                 QStringLiteral("the server sent no file (HTTP status %1)").arg(status));
+        return;
+    }
     if (m_announcedBytes >= 0 && m_receivedBytes < m_announcedBytes) {
         failFile(QNetworkReply::RemoteHostClosedError,
                  QStringLiteral("the server sent %1 of %2 bytes")
@@ -341,8 +366,10 @@ void Downloader::dropFile()
     }
     delete m_fileHash;
     m_fileHash = nullptr;
-    if (m_stallTimer)
+    if (m_stallTimer) {
+        m_stallTimer->stop();
         m_stallTimer->deleteLater();
+    }
     m_stallTimer = nullptr;
     m_lengthReported = false;
 }
@@ -356,6 +383,7 @@ void Downloader::cancelSingleDownload()
 void Downloader::cancelDownload()
 {
     cancelSingleDownload();
+    ++m_fetchRun;
     const auto replies = m_bodies.keys();
     m_bodies.clear();
     for (QNetworkReply *reply : replies) {

@@ -116,6 +116,7 @@ private:
     QString m_filePath;
     bool m_replaceExisting = true;
     quint64 m_fileRun = 0;
+    quint64 m_fetchRun = 0;
     bool m_lengthReported = false;
     qint64 m_announcedBytes = -1;
     qint64 m_receivedBytes = 0;

@@ -213,6 +213,9 @@ void TestDownloader::allowsHttpsAndLoopbackHttpOnly_data()
     QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8080/app.json" << true;
     QTest::newRow("http to ::1") << "http://[::1]:8080/app.json" << true;
     QTest::newRow("http to localhost") << "http://localhost/app.json" << true;
+    QTest::newRow("http to localhost.") << "http://localhost./app.json" << true;
+    QTest::newRow("http to a name under localhost") << "http://a.localhost/app.json" << true;
+    QTest::newRow("http to 0.0.0.0") << "http://0.0.0.0:8080/app.json" << true;
     QTest::newRow("http to another machine") << "http://example.invalid/app.json" << false;
     QTest::newRow("http to a name that starts like loopback")
         << "http://127.0.0.1.example.invalid/app.json" << false;
@@ -241,8 +244,6 @@ void TestDownloader::completesIntoTheTarget_data()
                                       << false << qint64(kFileBody.size()) << kFileBody;
     QTest::newRow("no length, ends when the server closes")
         << rawAnswer(ok, -1, kFileBody) << QString() << false << qint64(-1) << kFileBody;
-    QTest::newRow("empty file") << rawAnswer(ok, 0, {}) << QString() << false << qint64(0)
-                                << QByteArray();
     QTest::newRow("matching checksum, any case")
         << rawAnswer(ok, kFileBody.size(), kFileBody) << sha256(kFileBody).toUpper() << false
         << qint64(kFileBody.size()) << kFileBody;
@@ -323,6 +324,15 @@ void TestDownloader::failedDownloadLeavesNoFile_data()
     QTest::newRow("no length, more than the size limit")
         << "/file" << rawAnswer(ok, -1, kFileBody) << false << QString() << qint64(10) << false
         << true << QNetworkReply::UnknownContentError << "more than the 10 bytes";
+    QTest::newRow("empty answer")
+        << "/file" << rawAnswer(ok, 0, {}) << false << QString() << qint64(0) << false << true
+        << QNetworkReply::ProtocolFailure << "sent no file";
+    QTest::newRow("no content")
+        << "/file" << rawAnswer("204 No Content", -1, {}) << false << QString() << qint64(0)
+        << false << true << QNetworkReply::ProtocolFailure << "status 204";
+    QTest::newRow("not modified")
+        << "/file" << rawAnswer("304 Not Modified", 0, {}) << false << QString() << qint64(0)
+        << false << true << QNetworkReply::ProtocolFailure << "status 304";
     QTest::newRow("checksum mismatch keeps the old file")
         << "/file" << whole << false << sha256("something else") << qint64(0) << true << true
         << QNetworkReply::UnknownContentError << "SHA-256";

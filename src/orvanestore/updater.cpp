@@ -37,12 +37,6 @@ const char kWindowStyle[] =
     "border-radius: 5px 5px 0px 0px; }"
     "QPushButton:hover { background-color: rgb(225, 225, 225); }";
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 struct Version
 {
     int major = 0;
@@ -93,6 +87,12 @@ QPushButton *makeButton(QWidget *parent, const QString &text, int width)
 }
 
 } // namespace
+
+QString Updater::translated(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
+                                                                 QString());
+}
 
 Updater::Updater(QWidget *parent) : QWidget(parent)
 {

@@ -70,6 +70,7 @@ protected:
 private:
     enum class Stage { Manifest, ReleaseNotes };
 
+    static QString translated(const char *key, const QString &defaultText);
     void buildButtons();
     Downloader *downloader();
     WebEngineView *releaseNotesView();

@@ -25,12 +25,6 @@ namespace {
 // Redirects followed for the installer; none may leave the allowed addresses.
 constexpr int kMaxInstallerRedirects = 8;
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 QString manifestText(const QJsonObject &manifest, const char *key)
 {
     return manifest.value(QLatin1String("CurrentVersion"))

@@ -53,6 +53,7 @@ public:
     // The access token for the bearer header.
     QString token() const { return accessToken; }
     bool canRefresh() const { return !refreshToken.isEmpty(); }
+    bool signingIn() const { return attempt == Attempt::SignIn; }
     // What the last token reply held beyond the tokens (the ID token).
     QVariantMap extraTokens() const { return extras; }
     // Runs `action` once the stored tokens have been read (at once when

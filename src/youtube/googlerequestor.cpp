@@ -76,7 +76,10 @@ int GoogleRequestor::start(Call call)
         finishLater(call.id, QNetworkReply::ProtocolUnknownError);
         return call.id;
     }
-    send(call);
+    if (authenticator->token().isEmpty())
+        waitForToken(call); // nothing goes out without a token
+    else
+        send(call);
     return call.id;
 }
 
@@ -100,15 +103,21 @@ void GoogleRequestor::onReplyFinished(QNetworkReply *reply, Call call)
     reply->deleteLater();
     const QNetworkReply::NetworkError error = errorOf(reply);
     const QByteArray body = bodyOf(reply);
-    if (error == QNetworkReply::AuthenticationRequiredError && !call.retried
-        && authenticator->canRefresh()) {
-        call.retried = true;
+    if (error == QNetworkReply::AuthenticationRequiredError && !call.retried) {
         call.refusal = body;
-        waitingForRefresh.append(call);
-        authenticator->refresh();
-        return;
+        return waitForToken(call);
     }
     emit finished(call.id, error, body);
+}
+
+// One refresh, then the call goes out again or ends as refused.
+void GoogleRequestor::waitForToken(Call call)
+{
+    if (!authenticator->canRefresh())
+        return finishLater(call.id, QNetworkReply::AuthenticationRequiredError, call.refusal);
+    call.retried = true;
+    waitingForRefresh.append(call);
+    authenticator->refresh();
 }
 
 void GoogleRequestor::onRefreshFinished(bool ok)
@@ -118,7 +127,7 @@ void GoogleRequestor::onRefreshFinished(bool ok)
         if (ok)
             send(call);
         else
-            emit finished(call.id, QNetworkReply::AuthenticationRequiredError, call.refusal);
+            finishLater(call.id, QNetworkReply::AuthenticationRequiredError, call.refusal);
     }
 }
 

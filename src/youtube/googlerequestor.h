@@ -58,6 +58,7 @@ private:
     int start(Call call);
     void send(const Call &call);
     void onReplyFinished(QNetworkReply *reply, Call call);
+    void waitForToken(Call call);
     void onRefreshFinished(bool ok);
     void finishLater(int id, QNetworkReply::NetworkError error, const QByteArray &body = {});
 

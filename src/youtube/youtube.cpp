@@ -168,12 +168,12 @@ void YouTube::logoutCurrentAccount()
 {
     authenticator->unlink();
     email.clear();
+    userInformationRequestId = 0; // an address still on its way is no one's
 }
 
 void YouTube::handleAuthenticationRequiredError()
 {
-    authenticator->unlink();
-    email.clear(); // no account is linked until the new sign-in ends
+    logoutCurrentAccount(); // no account is linked until the new sign-in ends
     doOAuth(GrantFlowAuthorizationCode);
 }
 
@@ -248,6 +248,8 @@ void YouTube::onStartGetViewersCounts(int id, QNetworkReply::NetworkError error,
         emit updateGetViewersCountsRequestResult(QString::fromLatin1(kNoBroadcast));
         return;
     }
+    if (!ensureLinked(&YouTube::updateGetViewersCountsRequestResult))
+        return; // logged out meanwhile
     const QString query = QStringLiteral("part=snippet,liveStreamingDetails&id=")
                           + QString::fromLatin1(QUrl::toPercentEncoding(videoId));
     viewersRequestId = videosRequestor->get(
@@ -325,6 +327,8 @@ void YouTube::onStartSendChatMessage(int id, QNetworkReply::NetworkError error,
         emit updateSendChatMessageRequestResult(QString::fromLatin1(kNoLiveChat));
         return;
     }
+    if (!ensureLinked(&YouTube::updateSendChatMessageRequestResult))
+        return; // logged out meanwhile
     const QJsonObject snippet{
         {QStringLiteral("liveChatId"), liveChatId},
         {QStringLiteral("type"), QStringLiteral("textMessageEvent")},
@@ -396,7 +400,8 @@ bool YouTube::acceptReply(int id, int &pending, QNetworkReply::NetworkError erro
             text += QLatin1Char(' ') + errorName(error);
         qWarning().noquote() << texts.step << "request failed, network error" << int(error);
         (this->*texts.report)(text);
-        if (error == QNetworkReply::AuthenticationRequiredError)
+        // Several flows refused at once lead to one sign-in, not one each.
+        if (error == QNetworkReply::AuthenticationRequiredError && !authenticator->signingIn())
             handleAuthenticationRequiredError();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -144,6 +145,7 @@ private slots:
     void cleanup();
     void signInLinksTheAccount();
     void defaultRedirectIsPort20919();
+    void redirectListenerTakesOnlyLoopback();
     void signInCannotStart_data();
     void signInCannotStart();
     void failedSignInLinksNothing_data();
@@ -162,6 +164,7 @@ private slots:
     void unauthorizedStepLinksAgain();
     void expiredAccessTokenIsRenewed();
     void flowsAnswerSideBySide();
+    void tokenGoesOnlyToSafeAddresses();
     void secretsStayOutOfLogsAndAddresses();
 
 private:
@@ -271,14 +274,14 @@ void TestYouTube::signInLinksTheAccount()
     Client client = makeClient();
     QVERIFY(waitForTokens(*client));
     QVERIFY(!client->getLinkedStatus());
-    QSignalSpy succeeded(client.get(), &YouTube::linkingSucceeded);
-    QSignalSpy status(client.get(), &YouTube::updateLoginStatus);
+    QStringList seen;
+    connect(client.get(), &YouTube::linkingSucceeded, this, [&seen] { seen << "linked"; });
+    connect(client.get(), &YouTube::updateLoginStatus, this,
+            [&seen](const QString &status) { seen << status; });
     QSignalSpy extraTokens(client.get(), &YouTube::extraTokensReady);
     client->doOAuth();
-    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 2, kWait);
-    QCOMPARE(TestSupport::firstArguments(status),
-             QStringList({translation("LoggingInPleaseWait"), kEmail}));
-    QCOMPARE(succeeded.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, kWait);
+    QCOMPARE(seen, QStringList({"linked", translation("LoggingInPleaseWait"), kEmail}));
     QVERIFY(client->getLinkedStatus());
     QCOMPARE(extraTokens.size(), 1);
     QVERIFY(extraTokens.first().first().toMap().contains("id_token"));
@@ -325,6 +328,35 @@ void TestYouTube::defaultRedirectIsPort20919()
              QStringLiteral("http://127.0.0.1:20919/"));
     client.reset();
     QVERIFY(refused(YouTube::kRedirectPort));
+}
+
+// The listener binds 127.0.0.1, not every interface: another address of
+// this machine is refused while a sign-in waits.
+void TestYouTube::redirectListenerTakesOnlyLoopback()
+{
+    QHostAddress other;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            other = address;
+    }
+    if (other.isNull())
+        QSKIP("this machine has no address besides loopback");
+    m_browser.choice = FakeBrowser::Choice::Nothing;
+    Client client = makeClient();
+    QVERIFY(waitForTokens(*client));
+    client->doOAuth();
+    QCOMPARE(m_browser.opened.size(), 1);
+    const quint16 port =
+        QUrl(QUrlQuery(m_browser.opened.first()).queryItemValue("redirect_uri", QUrl::FullyDecoded))
+            .port();
+    QTcpSocket loopback;
+    loopback.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(loopback.waitForConnected(kWait));
+    QTcpSocket elsewhere;
+    QSignalSpy failed(&elsewhere, &QAbstractSocket::errorOccurred);
+    elsewhere.connectToHost(other, port);
+    QVERIFY(!failed.isEmpty() || failed.wait(kWait));
+    QCOMPARE(elsewhere.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
 void TestYouTube::signInCannotStart_data()
@@ -672,6 +704,9 @@ void TestYouTube::stepFailures_data()
             << texts.step << QByteArray("200 OK") << QByteArray("<html>quota-marker</html>")
             << texts.empty;
     }
+    QTest::newRow("video details, reply past 1 MiB")
+        << Step::Videos << QByteArray("200 OK") << QByteArray(2 * 1024 * 1024, ' ')
+        << QStringLiteral("Unable to get viewers counts! Error: 299");
 }
 
 // Each step's own failure text reaches its own signal; the reply body never
@@ -717,7 +752,8 @@ void TestYouTube::silentStepTimesOut()
 }
 
 // A 401 that a token refresh does not cure: the step's text with 204, the
-// tokens gone from the keychain, and a new sign-in in the browser.
+// tokens gone from the keychain, and one new sign-in in the browser for both
+// flows refused.
 void TestYouTube::unauthorizedStepLinksAgain()
 {
     Client client = makeClient();
@@ -725,12 +761,17 @@ void TestYouTube::unauthorizedStepLinksAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!storedTokens().isEmpty(), kWait);
     m_google->setBehaviour(Endpoint::Broadcasts, Behaviour::Unauthorized);
     m_browser.choice = FakeBrowser::Choice::Nothing;
-    QSignalSpy result(client.get(), &YouTube::updateGetViewersCountsRequestResult);
+    QSignalSpy viewers(client.get(), &YouTube::updateGetViewersCountsRequestResult);
+    QSignalSpy chat(client.get(), &YouTube::updateSendChatMessageRequestResult);
     client->getViewersCounts();
-    QVERIFY(result.wait(kWait));
-    QCOMPARE(TestSupport::firstArguments(result),
-             QStringList{"Unable to get live broadcasts! Error: 204"});
-    QCOMPARE(m_google->requestsTo(Endpoint::Broadcasts).size(), 2); // one retry after a refresh
+    client->sendChatMessage("hello");
+    QTRY_VERIFY_WITH_TIMEOUT(viewers.size() == 1 && chat.size() == 1, kWait);
+    const QString refused = QStringLiteral("Unable to get live broadcasts! Error: 204");
+    QCOMPARE(TestSupport::firstArguments(viewers), QStringList{refused});
+    QCOMPARE(TestSupport::firstArguments(chat), QStringList{refused});
+    // Each tried again once, after one refresh.
+    QCOMPARE(m_google->requestsTo(Endpoint::Broadcasts).size(), 4);
+    QCOMPARE(m_google->requestsTo(Endpoint::Token).size(), 2);
     QVERIFY(!client->getLinkedStatus());
     QCOMPARE(client->getEmail(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(kKey), QString(), kWait);
@@ -778,6 +819,29 @@ void TestYouTube::flowsAnswerSideBySide()
     QTRY_COMPARE_WITH_TIMEOUT(viewers.size(), 1, kWait);
     QTRY_COMPARE(m_google->requestsTo(Endpoint::Broadcasts).size(), 4);
     QCOMPARE(m_google->requestsTo(Endpoint::Videos).size(), videosBefore + 1);
+}
+
+// An API address in plain http to another host never gets the token: the
+// step fails with ProtocolUnknownError (301) and nothing is sent.
+void TestYouTube::tokenGoesOnlyToSafeAddresses()
+{
+    {
+        Client first = makeClient();
+        QVERIFY(signIn(*first));
+        QTRY_VERIFY_WITH_TIMEOUT(!storedTokens().isEmpty(), kWait);
+    }
+    QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
+        .setValue("YouTube/GoogleApiUrl", "http://198.51.100.7:9");
+    Client client = makeClient();
+    QVERIFY(waitForTokens(*client));
+    const qsizetype requestsBefore = m_google->requests().size();
+    QSignalSpy result(client.get(), &YouTube::updateGetViewersCountsRequestResult);
+    client->getViewersCounts();
+    QVERIFY(result.wait(kWait));
+    QCOMPARE(TestSupport::firstArguments(result),
+             QStringList{"Unable to get live broadcasts! Error: 301"});
+    QCOMPARE(m_google->requests().size(), requestsBefore);
+    QVERIFY(client->getLinkedStatus());
 }
 
 // Across a sign-in, a refresh and both operations: no token, code or

@@ -407,8 +407,9 @@ void GoogleAuthenticator::failAttempt(const char *why, bool tokensRefused)
     if (ended == Attempt::None)
         return;
     endAttempt();
-    qWarning() << (ended == Attempt::SignIn ? "Google sign-in failed:" : "Google token refresh failed:")
-               << why;
+    const char *what = ended == Attempt::SignIn ? "Google sign-in failed:"
+                                                : "Google token refresh failed:";
+    qWarning() << what << why;
     // Refused tokens are worthless; after a transport failure they may work later.
     if (ended == Attempt::Refresh && tokensRefused && linked()) {
         clearTokens();

@@ -48,15 +48,15 @@ GoogleRequestor::GoogleRequestor(QNetworkAccessManager *manager,
 
 int GoogleRequestor::get(const QNetworkRequest &request, int timeout)
 {
-    return issue("GET", request, QByteArray(), timeout);
+    return sendRequest("GET", request, QByteArray(), timeout);
 }
 
 int GoogleRequestor::post(const QNetworkRequest &request, const QByteArray &body, int timeout)
 {
-    return issue("POST", request, body, timeout);
+    return sendRequest("POST", request, body, timeout);
 }
 
-int GoogleRequestor::issue(const QByteArray &verb, const QNetworkRequest &request,
+int GoogleRequestor::sendRequest(const QByteArray &verb, const QNetworkRequest &request,
                            const QByteArray &body, int timeout)
 {
     Call call;

@@ -53,7 +53,7 @@ private:
         QByteArray refusal; // the body of the 401 that started a retry
     };
 
-    int issue(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+    int sendRequest(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
               int timeout);
     int start(Call call);
     void send(const Call &call);

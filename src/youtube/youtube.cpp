@@ -27,7 +27,8 @@ const char kScope[] = "openid https://www.googleapis.com/auth/userinfo.email "
 const char kNotLinked[] = "ERROR: Application is not linked!";
 const char kNoBroadcast[] =
     "Could not find an appropriate broadcast. Please make sure that you are live streaming.";
-const char kNoLiveChat[] = "Unable to send chat message. Please make sure that live chat is enabled.";
+const char kNoLiveChat[] =
+    "Unable to send chat message. Please make sure that live chat is enabled.";
 const char kBroadcastsPath[] = "/youtube/v3/liveBroadcasts";
 const char kBroadcastsQuery[] = "part=snippet,status&broadcastStatus=active&broadcastType=all";
 
@@ -73,7 +74,8 @@ QString errorCode(const QJsonValue &error)
 
 QString errorName(QNetworkReply::NetworkError error)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    return QString::fromLatin1(errors.valueToKey(error));
 }
 
 } // namespace
@@ -96,11 +98,13 @@ YouTube::YouTube(QObject *parent) : QObject(parent)
     link.clientSecret = setting(settings, "YouTube/ClientSecret");
     link.authorizationUrl = QUrl(
         setting(settings, "YouTube/AuthorizationUrl", "https://accounts.google.com/o/oauth2/auth"));
-    link.tokenUrl = QUrl(setting(settings, "YouTube/TokenUrl", "https://oauth2.googleapis.com/token"));
+    link.tokenUrl =
+        QUrl(setting(settings, "YouTube/TokenUrl", "https://oauth2.googleapis.com/token"));
     link.scope = QString::fromLatin1(kScope);
     link.redirectPort = quint16(g_redirectPort);
     googleApiUrl = QUrl(setting(settings, "YouTube/GoogleApiUrl", "https://www.googleapis.com"));
-    youTubeApiUrl = QUrl(setting(settings, "YouTube/YouTubeApiUrl", "https://youtube.googleapis.com"));
+    youTubeApiUrl =
+        QUrl(setting(settings, "YouTube/YouTubeApiUrl", "https://youtube.googleapis.com"));
 
     OVKeychain *keychain = g_keychainOverride ? g_keychainOverride
                                               : OVController::instance(nullptr, nullptr);
@@ -199,7 +203,8 @@ void YouTube::onLinkingSucceeded()
 
 void YouTube::getGoogleUserInformation()
 {
-    emit updateLoginStatus(translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
+    emit updateLoginStatus(
+        translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
     if (!ensureLinked(nullptr))
         return;
     userInformationRequestId = userInformationRequestor->get(
@@ -327,21 +332,24 @@ void YouTube::onStartSendChatMessage(int id, QNetworkReply::NetworkError error,
         emit updateSendChatMessageRequestResult(QString::fromLatin1(kNoLiveChat));
         return;
     }
-    if (!ensureLinked(&YouTube::updateSendChatMessageRequestResult))
-        return; // logged out meanwhile
+    if (ensureLinked(&YouTube::updateSendChatMessageRequestResult)) // maybe logged out meanwhile
+        postChatMessage(liveChatId);
+}
+
+void YouTube::postChatMessage(const QString &liveChatId)
+{
     const QJsonObject snippet{
         {QStringLiteral("liveChatId"), liveChatId},
         {QStringLiteral("type"), QStringLiteral("textMessageEvent")},
         {QStringLiteral("textMessageDetails"),
          QJsonObject{{QStringLiteral("messageText"), chatMessage}}}};
-    QNetworkRequest request = apiRequest(youTubeApiUrl, QStringLiteral("/youtube/v3/liveChat/messages"),
-                                         QStringLiteral("part=snippet"));
+    QNetworkRequest request = apiRequest(
+        youTubeApiUrl, QStringLiteral("/youtube/v3/liveChat/messages"), QStringLiteral("part=snippet"));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
+    const QJsonObject body{{QStringLiteral("snippet"), snippet}};
     chatRequestId = chatMessageRequestor->post(
-        request,
-        QJsonDocument(QJsonObject{{QStringLiteral("snippet"), snippet}}).toJson(QJsonDocument::Compact),
-        kRequestTimeoutMs);
+        request, QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
 }
 
 void YouTube::onSendChatMessageFinished(int id, QNetworkReply::NetworkError error,

@@ -95,6 +95,7 @@ private:
     bool acceptReply(int id, int &pending, QNetworkReply::NetworkError error,
                      const QByteArray &body, const StepTexts &texts, QJsonObject *object);
     void findBroadcast(int &pending, GoogleRequestor *requestor);
+    void postChatMessage(const QString &liveChatId);
 
     GoogleAuthenticator *authenticator = nullptr;
     QNetworkAccessManager *network = nullptr;

@@ -22,8 +22,8 @@ const QByteArray kVideos = R"({"items":[{"id":"V","snippet":{"title":"Live"},
     "liveStreamingDetails":{"concurrentViewers":"42","activeLiveChatId":"CHAT-1"}}]})";
 const QByteArray kChatMessage = R"({"kind":"youtube#liveChatMessage","id":"M-1",
     "snippet":{"type":"textMessageEvent"}})";
-const QByteArray kUnauthorized =
-    R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})";
+const QByteArray kUnauthorized = R"({"error":{"code":401,"status":"UNAUTHENTICATED",
+    "message":"Request had invalid authentication credentials."}})";
 
 QByteArray json(const QJsonObject &object)
 {
@@ -67,9 +67,9 @@ quint16 FakeGoogleServer::port() const
     return m_server.serverPort();
 }
 
-QString FakeGoogleServer::issueCode(const QString &challenge, const QString &redirectUri)
+QString FakeGoogleServer::grantCode(const QString &challenge, const QString &redirectUri)
 {
-    const QString code = issue("code/");
+    const QString code = mint("code/");
     m_codes.insert(code, {challenge, redirectUri});
     return code;
 }
@@ -79,7 +79,8 @@ void FakeGoogleServer::setBehaviour(Endpoint endpoint, Behaviour behaviour)
     m_behaviours.insert(int(endpoint), behaviour);
 }
 
-void FakeGoogleServer::setAnswer(Endpoint endpoint, const QByteArray &body, const QByteArray &status)
+void FakeGoogleServer::setAnswer(Endpoint endpoint, const QByteArray &body,
+                                 const QByteArray &status)
 {
     m_answers.insert(int(endpoint), {status, body});
 }
@@ -231,27 +232,28 @@ FakeGoogleServer::Answer FakeGoogleServer::refreshGrant(const Request &request)
 
 FakeGoogleServer::Answer FakeGoogleServer::tokens(bool withRefreshToken)
 {
-    m_lastAccessToken = issue("access-");
+    m_lastAccessToken = mint("access-");
     m_accessTokens.insert(m_lastAccessToken);
     QJsonObject answer{{"access_token", m_lastAccessToken},
                        {"expires_in", 3599},
                        {"token_type", "Bearer"},
                        {"scope", "openid https://www.googleapis.com/auth/youtube"},
-                       {"id_token", issue("id.")}};
+                       {"id_token", mint("id.")}};
     if (withRefreshToken) {
-        m_lastRefreshToken = issue("refresh-");
+        m_lastRefreshToken = mint("refresh-");
         m_refreshTokens.insert(m_lastRefreshToken);
         answer.insert("refresh_token", m_lastRefreshToken);
     }
     return {"200 OK", json(answer)};
 }
 
-QString FakeGoogleServer::issue(const char *kind)
+QString FakeGoogleServer::mint(const char *kind)
 {
     // Long and unlike any other text, so that a search of logs finds only it.
-    const int number = ++m_issued;
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::number(number) + kind, QCryptographicHash::Sha1).toHex();
+    const int number = ++m_minted;
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(number) + kind,
+                                                       QCryptographicHash::Sha1)
+                                  .toHex();
     const QString secret = QStringLiteral("%1%2-%3").arg(QLatin1String(kind)).arg(number).arg(
         QString::fromLatin1(digest));
     m_secrets.append(secret);

@@ -14,9 +14,9 @@ class QTcpSocket;
 // A stand-in for Google's sign-in and YouTube Data API on 127.0.0.1 (a port
 // of the system's choosing), speaking plain HTTP/1.1, one request per
 // connection. The token endpoint takes both grants: an authorization code
-// that issueCode() handed out, with the PKCE verifier checked against its
-// challenge, and a refresh token it issued. The API endpoints want a bearer
-// token it issued and still honours, else they answer 401. Every endpoint
+// that grantCode() handed out, with the PKCE verifier checked against its
+// challenge, and a refresh token it handed out. The API endpoints want a bearer
+// token it handed out and still honours, else they answer 401. Every endpoint
 // can instead stay silent (past any 3000 ms time-out) or answer 401, and its
 // body can be replaced. Every request is recorded.
 class FakeGoogleServer : public QObject
@@ -50,7 +50,7 @@ public:
 
     // The code a sign-in in the browser ends with, good once, for this
     // challenge and redirect address.
-    QString issueCode(const QString &challenge, const QString &redirectUri);
+    QString grantCode(const QString &challenge, const QString &redirectUri);
 
     void setBehaviour(Endpoint endpoint, Behaviour behaviour);
     // Replaces what the endpoint answers (API endpoints still check the
@@ -59,7 +59,7 @@ public:
     // Refresh answers leave out "refresh_token", as Google's mostly do;
     // otherwise they hand out a new one and the old one stops working.
     void setRefreshOmitsRefreshToken(bool omits) { m_refreshOmitsRefreshToken = omits; }
-    // Every access token issued so far stops being honoured: they expired.
+    // Every access token handed out so far stops being honoured: they expired.
     void expireAccessTokens() { m_accessTokens.clear(); }
 
     QList<Request> requests() const { return m_requests; }
@@ -67,7 +67,7 @@ public:
     // "GET /path?query" for every request, oldest first.
     QStringList requestLines() const;
     // Every access and refresh token handed out, and every code.
-    QStringList secretsIssued() const { return m_secrets; }
+    QStringList secretsHandedOut() const { return m_secrets; }
     QString lastAccessToken() const { return m_lastAccessToken; }
     QString lastRefreshToken() const { return m_lastRefreshToken; }
 
@@ -94,7 +94,7 @@ private:
     Answer codeGrant(const Request &request);
     Answer refreshGrant(const Request &request);
     Answer tokens(bool withRefreshToken);
-    QString issue(const char *kind);
+    QString mint(const char *kind);
     static bool endpointOf(const QByteArray &path, Endpoint *endpoint);
 
     QTcpServer m_server;
@@ -107,6 +107,6 @@ private:
     QString m_lastRefreshToken;
     QStringList m_secrets;
     bool m_refreshOmitsRefreshToken = false;
-    int m_issued = 0;
+    int m_minted = 0;
     QList<Request> m_requests;
 };

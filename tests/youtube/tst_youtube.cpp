@@ -118,7 +118,7 @@ public slots:
         QUrlQuery answer;
         if (choice == Choice::Agree || choice == Choice::WrongState)
             answer.addQueryItem(
-                "code", google->issueCode(asked.queryItemValue("code_challenge"), redirect));
+                "code", google->grantCode(asked.queryItemValue("code_challenge"), redirect));
         if (choice == Choice::Refuse)
             answer.addQueryItem("error", "access_denied");
         answer.addQueryItem("state", choice == Choice::WrongState ? state + "x" : state);
@@ -863,7 +863,7 @@ void TestYouTube::secretsStayOutOfLogsAndAddresses()
     client->sendChatMessage("hello");
     QTRY_VERIFY_WITH_TIMEOUT(viewers.size() == 1 && chat.size() == 1, kWait);
 
-    QStringList secrets = m_google->secretsIssued();
+    QStringList secrets = m_google->secretsHandedOut();
     QVERIFY(secrets.size() >= 5);
     const QByteArray settingsFile = TestSupport::readBytes(Utilities::getOrvaneConfigFilePath());
     for (const QString &line : qAsConst(TestSupport::LogCapture::lines))

@@ -1,25 +1,429 @@
 #include "youtube/youtube.h"
 
-// Placeholder until the client is written: never linked.
-YouTube::YouTube(QObject *parent) : QObject(parent) {}
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QtDebug>
+
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
+#include "ovlibrary/plugins/ovcontroller.h"
+#include "youtube/googleauthenticator.h"
+#include "youtube/googlerequestor.h"
+
+namespace {
+
+OVKeychain *g_keychainOverride = nullptr;
+int g_redirectPort = YouTube::kRedirectPort;
+
+constexpr int kRequestTimeoutMs = 3000;
+
+const char kScope[] = "openid https://www.googleapis.com/auth/userinfo.email "
+                      "https://www.googleapis.com/auth/youtube";
+const char kNotLinked[] = "ERROR: Application is not linked!";
+const char kNoBroadcast[] =
+    "Could not find an appropriate broadcast. Please make sure that you are live streaming.";
+const char kNoLiveChat[] =
+    "Unable to send chat message. Please make sure that live chat is enabled.";
+const char kBroadcastsPath[] = "/youtube/v3/liveBroadcasts";
+const char kBroadcastsQuery[] = "part=snippet,status&broadcastStatus=active&broadcastType=all";
+
+QString setting(const QSettings &settings, const char *key, const char *fallback = "")
+{
+    return settings.value(QLatin1String(key), QString::fromLatin1(fallback)).toString().trimmed();
+}
+
+QString translated(const char *key, const QString &defaultText)
+{
+    return LanguageUtilities::instance(nullptr)->getTranslation(QString::fromLatin1(key),
+                                                                defaultText, QString());
+}
+
+// The first broadcast of the list when it is live; an empty object otherwise.
+QJsonObject liveBroadcast(const QJsonObject &reply)
+{
+    const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
+    const QJsonObject first = items.isEmpty() ? QJsonObject() : items.first().toObject();
+    const QJsonObject snippet = first.value(QStringLiteral("snippet")).toObject();
+    const QJsonObject status = first.value(QStringLiteral("status")).toObject();
+    if (snippet.isEmpty() || status.isEmpty()
+        || status.value(QStringLiteral("lifeCycleStatus")).toString() != QLatin1String("live"))
+        return {};
+    return first;
+}
+
+// The API sends the count as a string; a number is taken as well.
+QString viewerCount(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+
+// What the log may say of an "error" member: its code, never its message.
+QString errorCode(const QJsonValue &error)
+{
+    if (error.isObject())
+        return QString::number(error.toObject().value(QStringLiteral("code")).toInt());
+    return error.toString().left(40);
+}
+
+QString errorName(QNetworkReply::NetworkError error)
+{
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    return QString::fromLatin1(errors.valueToKey(error));
+}
+
+} // namespace
+
+struct YouTube::StepTexts
+{
+    const char *step; // for the log
+    QString transport; // %1: the error number
+    QString errorPrefix;
+    QString emptyObject;
+    Report report;
+    bool namesError = false; // the error's name follows its number
+};
+
+YouTube::YouTube(QObject *parent) : QObject(parent)
+{
+    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    GoogleAuthenticator::Settings link;
+    link.clientId = setting(settings, "YouTube/ClientId");
+    link.clientSecret = setting(settings, "YouTube/ClientSecret");
+    link.authorizationUrl = QUrl(
+        setting(settings, "YouTube/AuthorizationUrl", "https://accounts.google.com/o/oauth2/auth"));
+    link.tokenUrl =
+        QUrl(setting(settings, "YouTube/TokenUrl", "https://oauth2.googleapis.com/token"));
+    link.scope = QString::fromLatin1(kScope);
+    link.redirectPort = quint16(g_redirectPort);
+    googleApiUrl = QUrl(setting(settings, "YouTube/GoogleApiUrl", "https://www.googleapis.com"));
+    youTubeApiUrl =
+        QUrl(setting(settings, "YouTube/YouTubeApiUrl", "https://youtube.googleapis.com"));
+
+    OVKeychain *keychain = g_keychainOverride ? g_keychainOverride
+                                              : OVController::instance(nullptr, nullptr);
+    authenticator = new GoogleAuthenticator(link, keychain, this);
+    connect(authenticator, &GoogleAuthenticator::linkedChanged, this, &YouTube::onLinkedChanged);
+    connect(authenticator, &GoogleAuthenticator::linkingFailed, this, &YouTube::linkingFailed);
+    connect(authenticator, &GoogleAuthenticator::linkingSucceeded, this,
+            &YouTube::onLinkingSucceeded);
+    connect(authenticator, &GoogleAuthenticator::openBrowser, this, &YouTube::onOpenBrowser);
+    connect(authenticator, &GoogleAuthenticator::closeBrowser, this, &YouTube::onCloseBrowser);
+
+    network = new QNetworkAccessManager(this);
+    userInformationRequestor = makeRequestor(&YouTube::onGetGoogleInformationFinished);
+    viewersBroadcastRequestor = makeRequestor(&YouTube::onStartGetViewersCounts);
+    videosRequestor = makeRequestor(&YouTube::onGetViewersCountsFinished);
+    chatBroadcastRequestor = makeRequestor(&YouTube::onStartSendChatMessage);
+    chatMessageRequestor = makeRequestor(&YouTube::onSendChatMessageFinished);
+}
+
 YouTube::~YouTube() = default;
-bool YouTube::getLinkedStatus() const { return false; }
-QString YouTube::getEmail() const { return email; }
-void YouTube::whenTokensLoaded(std::function<void()> action) { action(); }
-void YouTube::overrideKeychainForTesting(OVKeychain *) {}
-void YouTube::overrideRedirectPortForTesting(int) {}
-void YouTube::doOAuth(YouTube::GrantFlow) {}
-void YouTube::logoutCurrentAccount() { email.clear(); }
-void YouTube::handleAuthenticationRequiredError() {}
-void YouTube::getGoogleUserInformation() {}
-void YouTube::getViewersCounts() { emit linkingFailed(); emit updateGetViewersCountsRequestResult(QStringLiteral("ERROR: Application is not linked!")); }
-void YouTube::sendChatMessage(const QString &) { emit linkingFailed(); emit updateSendChatMessageRequestResult(QStringLiteral("ERROR: Application is not linked!")); }
+
+GoogleRequestor *YouTube::makeRequestor(ReplyHandler handler)
+{
+    auto *requestor = new GoogleRequestor(network, authenticator, this);
+    connect(requestor, &GoogleRequestor::finished, this, handler);
+    return requestor;
+}
+
+bool YouTube::getLinkedStatus() const
+{
+    return authenticator->linked();
+}
+
+QString YouTube::getEmail() const
+{
+    return email;
+}
+
+void YouTube::whenTokensLoaded(std::function<void()> action)
+{
+    authenticator->whenTokensLoaded(std::move(action));
+}
+
+void YouTube::overrideKeychainForTesting(OVKeychain *keychain)
+{
+    g_keychainOverride = keychain;
+}
+
+void YouTube::overrideRedirectPortForTesting(int port)
+{
+    g_redirectPort = port;
+}
+
+// ---- Account ----
+
+void YouTube::doOAuth(YouTube::GrantFlow)
+{
+    if (authenticator->linked())
+        authenticator->refresh();
+    else
+        authenticator->link();
+}
+
+void YouTube::logoutCurrentAccount()
+{
+    authenticator->unlink();
+    email.clear();
+    userInformationRequestId = 0; // an address still on its way is no one's
+}
+
+void YouTube::handleAuthenticationRequiredError()
+{
+    logoutCurrentAccount(); // no account is linked until the new sign-in ends
+    doOAuth(GrantFlowAuthorizationCode);
+}
+
 void YouTube::onLinkedChanged() {}
+
 void YouTube::onCloseBrowser() {}
-void YouTube::onOpenBrowser(const QUrl &) {}
-void YouTube::onLinkingSucceeded() {}
-void YouTube::onGetGoogleInformationFinished(int, QNetworkReply::NetworkError, const QByteArray &) {}
-void YouTube::onStartGetViewersCounts(int, QNetworkReply::NetworkError, const QByteArray &) {}
-void YouTube::onGetViewersCountsFinished(int, QNetworkReply::NetworkError, const QByteArray &) {}
-void YouTube::onStartSendChatMessage(int, QNetworkReply::NetworkError, const QByteArray &) {}
-void YouTube::onSendChatMessageFinished(int, QNetworkReply::NetworkError, const QByteArray &) {}
+
+void YouTube::onOpenBrowser(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void YouTube::onLinkingSucceeded()
+{
+    if (!authenticator->linked())
+        return; // the signal unlink() also sends
+    const QVariantMap extraTokens = authenticator->extraTokens();
+    if (!extraTokens.isEmpty())
+        emit extraTokensReady(extraTokens);
+    emit linkingSucceeded();
+    getGoogleUserInformation();
+}
+
+void YouTube::getGoogleUserInformation()
+{
+    emit updateLoginStatus(
+        translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
+    if (!ensureLinked(nullptr))
+        return;
+    userInformationRequestId = userInformationRequestor->get(
+        apiRequest(googleApiUrl, QStringLiteral("/oauth2/v1/userinfo"), QStringLiteral("")),
+        kRequestTimeoutMs);
+}
+
+void YouTube::onGetGoogleInformationFinished(int id, QNetworkReply::NetworkError error,
+                                             const QByteArray &body)
+{
+    static const StepTexts texts{"User information",
+                                 QStringLiteral("Unable to get google user information! Error: %1"),
+                                 QStringLiteral("Unable to get google user information! "),
+                                 QStringLiteral("Account response is undefined or null."),
+                                 &YouTube::updateLoginStatus, true};
+    QJsonObject reply;
+    if (!acceptReply(id, userInformationRequestId, error, body, texts, &reply))
+        return;
+    qInfo() << "Successfully obtained google user information!";
+    email = reply.value(QStringLiteral("email")).toString();
+    emit updateLoginStatus(email);
+}
+
+// ---- Viewer count ----
+
+void YouTube::getViewersCounts()
+{
+    if (ensureLinked(&YouTube::updateGetViewersCountsRequestResult))
+        findBroadcast(viewersRequestId, viewersBroadcastRequestor);
+}
+
+void YouTube::onStartGetViewersCounts(int id, QNetworkReply::NetworkError error,
+                                      const QByteArray &body)
+{
+    static const StepTexts texts{"Live broadcasts",
+                                 QStringLiteral("Unable to get live broadcasts! Error: %1"),
+                                 QStringLiteral("Unable to get live broadcasts! "),
+                                 QStringLiteral("Account response is undefined or null."),
+                                 &YouTube::updateGetViewersCountsRequestResult};
+    QJsonObject reply;
+    if (!acceptReply(id, viewersRequestId, error, body, texts, &reply))
+        return;
+    const QString videoId = liveBroadcast(reply).value(QStringLiteral("id")).toString();
+    if (videoId.isEmpty()) {
+        qWarning() << kNoBroadcast;
+        emit updateGetViewersCountsRequestResult(QString::fromLatin1(kNoBroadcast));
+        return;
+    }
+    if (!ensureLinked(&YouTube::updateGetViewersCountsRequestResult))
+        return; // logged out meanwhile
+    const QString query = QStringLiteral("part=snippet,liveStreamingDetails&id=")
+                          + QString::fromLatin1(QUrl::toPercentEncoding(videoId));
+    viewersRequestId = videosRequestor->get(
+        apiRequest(googleApiUrl, QStringLiteral("/youtube/v3/videos"), query), kRequestTimeoutMs);
+}
+
+void YouTube::onGetViewersCountsFinished(int id, QNetworkReply::NetworkError error,
+                                         const QByteArray &body)
+{
+    static const StepTexts texts{"Viewer count",
+                                 QStringLiteral("Unable to get viewers counts! Error: %1"),
+                                 QStringLiteral("Unable to get viewers counts! "),
+                                 QStringLiteral("Account response is undefined or null."),
+                                 &YouTube::updateGetViewersCountsRequestResult};
+    QJsonObject reply;
+    if (!acceptReply(id, viewersRequestId, error, body, texts, &reply))
+        return;
+    const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
+    const QJsonObject details = items.isEmpty() ? QJsonObject()
+                                                : items.first()
+                                                      .toObject()
+                                                      .value(QStringLiteral("liveStreamingDetails"))
+                                                      .toObject();
+    if (details.isEmpty()) {
+        qWarning() << kNoBroadcast;
+        emit updateGetViewersCountsRequestResult(QString::fromLatin1(kNoBroadcast));
+        return;
+    }
+    const QString count = viewerCount(details.value(QStringLiteral("concurrentViewers")));
+    emit updateViewersCounts(count);
+    emit updateGetViewersCountsRequestResult(QStringLiteral("Succeeded in get viewers counts."));
+    qInfo().noquote() << "Viewers counts:" << count;
+}
+
+// ---- Chat message ----
+
+void YouTube::sendChatMessage(const QString &message)
+{
+    if (!ensureLinked(&YouTube::updateSendChatMessageRequestResult))
+        return;
+    if (message.isEmpty()) {
+        const QString text =
+            translated("ChatMessageCannotBeEmpty", QStringLiteral("聊天消息不能为空！"));
+        qWarning().noquote() << text;
+        emit updateSendChatMessageRequestResult(text);
+        return;
+    }
+    chatMessage = message;
+    findBroadcast(chatRequestId, chatBroadcastRequestor);
+}
+
+void YouTube::onStartSendChatMessage(int id, QNetworkReply::NetworkError error,
+                                     const QByteArray &body)
+{
+    static const StepTexts texts{"Live broadcasts for a chat message",
+                                 QStringLiteral("Unable to get live broadcasts! Error: %1"),
+                                 QStringLiteral("Unable to get live broadcasts! "),
+                                 QStringLiteral("Account response is undefined or null!"),
+                                 &YouTube::updateSendChatMessageRequestResult};
+    QJsonObject reply;
+    if (!acceptReply(id, chatRequestId, error, body, texts, &reply))
+        return;
+    const QJsonObject broadcast = liveBroadcast(reply);
+    if (broadcast.isEmpty()) {
+        qWarning() << kNoBroadcast;
+        emit updateSendChatMessageRequestResult(QString::fromLatin1(kNoBroadcast));
+        return;
+    }
+    const QString liveChatId = broadcast.value(QStringLiteral("snippet"))
+                                   .toObject()
+                                   .value(QStringLiteral("liveChatId"))
+                                   .toString();
+    if (liveChatId.isEmpty()) { // a broadcast without chat has no chat id
+        qWarning() << kNoLiveChat;
+        emit updateSendChatMessageRequestResult(QString::fromLatin1(kNoLiveChat));
+        return;
+    }
+    if (ensureLinked(&YouTube::updateSendChatMessageRequestResult)) // maybe logged out meanwhile
+        postChatMessage(liveChatId);
+}
+
+void YouTube::postChatMessage(const QString &liveChatId)
+{
+    const QJsonObject snippet{
+        {QStringLiteral("liveChatId"), liveChatId},
+        {QStringLiteral("type"), QStringLiteral("textMessageEvent")},
+        {QStringLiteral("textMessageDetails"),
+         QJsonObject{{QStringLiteral("messageText"), chatMessage}}}};
+    QNetworkRequest request = apiRequest(
+        youTubeApiUrl, QStringLiteral("/youtube/v3/liveChat/messages"), QStringLiteral("part=snippet"));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Content-Type", "application/json");
+    const QJsonObject body{{QStringLiteral("snippet"), snippet}};
+    chatRequestId = chatMessageRequestor->post(
+        request, QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
+}
+
+void YouTube::onSendChatMessageFinished(int id, QNetworkReply::NetworkError error,
+                                        const QByteArray &body)
+{
+    static const StepTexts texts{
+        "Chat message", QStringLiteral("Unable to send chat message. Error: %1"),
+        QStringLiteral("Unable to send chat message. Please make sure that live chat is enabled. "),
+        QStringLiteral("Account response is undefined or null!"),
+        &YouTube::updateSendChatMessageRequestResult};
+    QJsonObject reply;
+    if (!acceptReply(id, chatRequestId, error, body, texts, &reply))
+        return;
+    qInfo() << "Send chat message successfully!";
+    emit updateSendChatMessageRequestResult(QStringLiteral("Send chat message successfully!"));
+}
+
+// ---- Shared steps ----
+
+void YouTube::findBroadcast(int &pending, GoogleRequestor *requestor)
+{
+    pending = requestor->get(apiRequest(googleApiUrl, QString::fromLatin1(kBroadcastsPath),
+                                        QString::fromLatin1(kBroadcastsQuery)),
+                             kRequestTimeoutMs);
+}
+
+QNetworkRequest YouTube::apiRequest(const QUrl &base, const QString &path,
+                                    const QString &query) const
+{
+    QUrl url = base; // scheme, host and port; the path is ours
+    url.setPath(path);
+    url.setQuery(query);
+    return QNetworkRequest(url);
+}
+
+bool YouTube::ensureLinked(Report report)
+{
+    if (authenticator->linked())
+        return true;
+    qWarning() << kNotLinked;
+    emit linkingFailed();
+    if (report)
+        (this->*report)(QString::fromLatin1(kNotLinked));
+    return false;
+}
+
+bool YouTube::acceptReply(int id, int &pending, QNetworkReply::NetworkError error,
+                          const QByteArray &body, const StepTexts &texts, QJsonObject *object)
+{
+    if (id == 0 || id != pending)
+        return false; // superseded: no signal, no log
+    pending = 0;
+    if (error != QNetworkReply::NoError) {
+        QString text = texts.transport.arg(int(error));
+        if (texts.namesError)
+            text += QLatin1Char(' ') + errorName(error);
+        qWarning().noquote() << texts.step << "request failed, network error" << int(error);
+        (this->*texts.report)(text);
+        // Several flows refused at once lead to one sign-in, not one each.
+        if (error == QNetworkReply::AuthenticationRequiredError && !authenticator->signingIn())
+            handleAuthenticationRequiredError();
+        return false;
+    }
+    *object = QJsonDocument::fromJson(body).object();
+    if (object->contains(QStringLiteral("error"))) {
+        qWarning().noquote() << texts.step << "request answered with error"
+                             << errorCode(object->value(QStringLiteral("error")));
+        (this->*texts.report)(texts.errorPrefix + QString::fromUtf8(body));
+        return false;
+    }
+    if (object->isEmpty()) {
+        qWarning().noquote() << texts.step << "request:" << texts.emptyObject;
+        (this->*texts.report)(texts.emptyObject);
+        return false;
+    }
+    return true;
+}

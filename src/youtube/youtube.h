@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QMap>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 #include <functional>
 
 class GoogleAuthenticator;
+class GoogleRequestor;
 class OVKeychain;
+class QJsonObject;
+class QNetworkAccessManager;
 
 // The program's client of Google's sign-in and of the YouTube Data API: it
 // links one Google account (tokens in the system keychain), fetches its
@@ -78,7 +83,30 @@ private slots:
                                    const QByteArray &body);
 
 private:
+    using Report = void (YouTube::*)(const QString &);
+    using ReplyHandler = void (YouTube::*)(int, QNetworkReply::NetworkError, const QByteArray &);
+    struct StepTexts;
+
+    GoogleRequestor *makeRequestor(ReplyHandler handler);
+    QNetworkRequest apiRequest(const QUrl &base, const QString &path, const QString &query) const;
+    bool ensureLinked(Report report);
+    // The common reply rules: true, with the reply's object, when the step
+    // may go on; else the failure has been reported.
+    bool acceptReply(int id, int &pending, QNetworkReply::NetworkError error,
+                     const QByteArray &body, const StepTexts &texts, QJsonObject *object);
+    void findBroadcast(int &pending, GoogleRequestor *requestor);
+    void postChatMessage(const QString &liveChatId);
+
     GoogleAuthenticator *authenticator = nullptr;
+    QNetworkAccessManager *network = nullptr;
+    // One requestor per step, so that each reply reaches its step's handler.
+    GoogleRequestor *userInformationRequestor = nullptr;
+    GoogleRequestor *viewersBroadcastRequestor = nullptr;
+    GoogleRequestor *videosRequestor = nullptr;
+    GoogleRequestor *chatBroadcastRequestor = nullptr;
+    GoogleRequestor *chatMessageRequestor = nullptr;
+    QUrl googleApiUrl;
+    QUrl youTubeApiUrl;
     // The newest request of each flow; a reply with another id is ignored.
     int userInformationRequestId = 0;
     int viewersRequestId = 0;

@@ -50,6 +50,7 @@ class TestYouTubePluginWidget : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void startsSignedOutWithNothingRun();
@@ -90,6 +91,13 @@ void TestYouTubePluginWidget::initTestCase()
     YouTube::overrideKeychainForTesting(&m_keychain);
     for (const char *scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
+}
+
+void TestYouTubePluginWidget::cleanupTestCase()
+{
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    YouTube::overrideKeychainForTesting(nullptr);
 }
 
 void TestYouTubePluginWidget::init()

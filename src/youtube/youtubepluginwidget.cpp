@@ -167,6 +167,8 @@ void YouTubePluginWidget::buildChatMessagePanel()
     chatTitleLabel = titleLabel(translated("Message_", QStringLiteral("消息：")), chatMessageWidget);
     chatMessageEdit = new QTextEdit(chatMessageWidget);
     chatMessageEdit->setObjectName(QStringLiteral("chatMessageEdit"));
+    // Only the plain text is posted; pasted formatting would only mislead.
+    chatMessageEdit->setAcceptRichText(false);
     chatMessageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chatMessageEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     chatMessageEdit->setPlaceholderText(translated(

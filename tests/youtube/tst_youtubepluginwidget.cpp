@@ -28,11 +28,11 @@ const QString kPleaseLogin = QStringLiteral("Please Login");
 const QString kExecutingChat = QStringLiteral("Performing “Chat Message” operation, Please Wait...");
 const QString kExecutingViewers = QStringLiteral("Executing “Audience” Operation, Please Wait...");
 
-QString repeated(const QString &part, int times)
+QString repeated(const QString &chunk, int times)
 {
     QString text;
     for (int i = 0; i < times; ++i)
-        text += part;
+        text += chunk;
     return text;
 }
 

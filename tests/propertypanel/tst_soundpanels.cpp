@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -55,24 +56,6 @@ bool nearVolume(int peak, double volume)
 {
     return qAbs(peak - kAmplitude * volume) < kAmplitude * 0.08;
 }
-
-// Log lines of one kind, while the object lives.
-class LogLines
-{
-public:
-    LogLines() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogLines::record); }
-    ~LogLines() { qInstallMessageHandler(s_previous); }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        s_lines.append(text);
-        s_previous(type, context, text);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 } // namespace
 
@@ -364,14 +347,17 @@ void TestSoundPanels::chatKeyPress()
     QVERIFY(key);
     connect(key, &OVActionCanvasLabel::sigSendYouTubeChatMessage, m_inspector.get(),
             &OVPropertyInspectorWidget::sendYouTubeChatMessage);
-    QCOMPARE(panelChild<YouTubePluginWidget>()->chatMessage(), message);
-    const LogLines log;
+    auto *youtube = panelChild<YouTubePluginWidget>();
+    QCOMPARE(youtube->chatMessage(), message);
     if (message.isEmpty())
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(kEmptyMessageLog));
+    // A post that starts shows its progress, then the client's answer, in
+    // the chat result row.
+    const QLabel *result = youtube->findChild<QLabel *>("chatResultLabel");
+    const QString before = result->toolTip();
 
     key->performActionKeyDown();
-    const bool asked = LogLines::lines().contains("YouTube chat message asked: " + message);
-    QCOMPARE(asked, !message.isEmpty());
+    QCOMPARE(result->toolTip() != before, !message.isEmpty());
 }
 
 void TestSoundPanels::streamingKeysShowTheirPanels()

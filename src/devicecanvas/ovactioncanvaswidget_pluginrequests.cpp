@@ -321,7 +321,7 @@ void OVActionCanvasWidget::onGetGlobalSettings(const QString &context)
     const QString keyName = slot ? keyNameOf(slot) : registeredKeyName(context);
     if (keyName.isEmpty())
         return;
-    auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(OVController::kService));
+    auto *job = new QKeychain::ReadPasswordJob(OVController::serviceName());
     job->setKey(keyName);
     // The job deletes itself once it has finished (auto-delete).
     connect(job, &QKeychain::Job::finished, this, [context](QKeychain::Job *finished) {

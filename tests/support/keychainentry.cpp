@@ -23,7 +23,7 @@ namespace KeychainEntry {
 
 QString read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(OVController::kService));
+    QKeychain::ReadPasswordJob job(OVController::serviceName());
     if (!runJob(job, key))
         return QStringLiteral("<unreadable>");
     if (job.error() == QKeychain::EntryNotFound)
@@ -33,7 +33,7 @@ QString read(const QString &key)
 
 void remove(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(QString::fromLatin1(OVController::kService));
+    QKeychain::DeletePasswordJob job(OVController::serviceName());
     runJob(job, key);
 }
 

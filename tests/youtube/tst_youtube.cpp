@@ -27,6 +27,10 @@
 #include "testsupport.h"
 #include "youtube/googleauthenticator.h"
 #include "youtube/youtube.h"
+#include "youtube/youtubepluginwidget.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -152,6 +156,7 @@ private slots:
     void failedSignInLinksNothing();
     void storedLinkIsRefreshedByTheNextClient_data();
     void storedLinkIsRefreshedByTheNextClient();
+    void panelRefreshesAStoredLinkOnce();
     void logoutForgetsTheAccount();
     void withoutKeychainTheLinkLastsForTheRun();
     void viewerCount_data();
@@ -481,6 +486,44 @@ void TestYouTube::storedLinkIsRefreshedByTheNextClient()
         QTRY_COMPARE_WITH_TIMEOUT(storedTokens().value("refresh_token").toString(), expected, kWait);
         QCOMPARE(storedTokens().value("access_token").toString(), m_google->lastAccessToken());
     }
+    QCOMPARE(m_browser.opened.size(), 1);
+}
+
+// The panel's start-up doOAuth waits for the keychain, refreshes a stored
+// link once (no browser) and shows its address; later calls, with the
+// address known, ask Google nothing.
+void TestYouTube::panelRefreshesAStoredLinkOnce()
+{
+    {
+        YouTubePluginWidget unlinked(nullptr);
+        unlinked.doOAuth();
+        QVERIFY(waitForTokens(*unlinked.youtubeClient()));
+        QVERIFY(m_google->requests().isEmpty());
+    }
+    {
+        Client first = makeClient();
+        QVERIFY(signIn(*first));
+        QTRY_VERIFY_WITH_TIMEOUT(!storedTokens().isEmpty(), kWait);
+    }
+    YouTubePluginWidget panel(nullptr);
+    panel.doOAuth(); // before the keychain has answered
+    auto *account = panel.findChild<QLabel *>("accountStatusLabel");
+    QTRY_COMPARE_WITH_TIMEOUT(account->text(), kEmail, kWait);
+    QVERIFY(panel.findChild<QPushButton *>("logoutButton")->isVisibleTo(&panel));
+    QVERIFY(!panel.findChild<QPushButton *>("loginButton")->isVisibleTo(&panel));
+    const qsizetype tokenRequests = m_google->requestsTo(Endpoint::Token).size();
+    QCOMPARE(m_google->requestsTo(Endpoint::Token).constLast().formValue("grant_type"),
+             QStringLiteral("refresh_token"));
+
+    panel.doOAuth();
+    panel.doOAuth();
+
+    // A viewer count answered afterwards: a refresh started by those calls
+    // would have reached Google by then.
+    QSignalSpy viewers(panel.youtubeClient(), &YouTube::updateGetViewersCountsRequestResult);
+    panel.showViewersCounts();
+    QVERIFY(viewers.wait(kWait));
+    QCOMPARE(m_google->requestsTo(Endpoint::Token).size(), tokenRequests);
     QCOMPARE(m_browser.opened.size(), 1);
 }
 

@@ -38,7 +38,7 @@ OVController *OVController::instance(QObject *languageUtilities, QObject *parent
 
 void OVController::writeKey(const QString &key, const QString &text, QObject *context, Done done)
 {
-    auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService), this);
+    auto *job = new QKeychain::WritePasswordJob(serviceName(), this);
     job->setKey(key);
     job->setTextData(text);
     connect(job, &QKeychain::Job::finished, this,
@@ -53,7 +53,7 @@ void OVController::writeKey(const QString &key, const QString &text, QObject *co
 
 void OVController::readKey(const QString &key, QObject *context, ReadDone done)
 {
-    auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService), this);
+    auto *job = new QKeychain::ReadPasswordJob(serviceName(), this);
     job->setKey(key);
     connect(job, &QKeychain::Job::finished, this,
             [call = guarded(context, done)](QKeychain::Job *finished) {
@@ -68,7 +68,7 @@ void OVController::readKey(const QString &key, QObject *context, ReadDone done)
 
 void OVController::deleteKey(const QString &key, QObject *context, Done done)
 {
-    auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService), this);
+    auto *job = new QKeychain::DeletePasswordJob(serviceName(), this);
     job->setKey(key);
     connect(job, &QKeychain::Job::finished, this,
             [key, call = guarded(context, done)](QKeychain::Job *finished) {
@@ -108,4 +108,9 @@ void OVController::deletePluginKeys(const QString &pluginName, QObject *context,
                 call(pending->ok, pending->error);
         });
     }
+}
+
+QString OVController::serviceName()
+{
+    return qEnvironmentVariable("ORVANE_KEYCHAIN_SERVICE", QString::fromLatin1(kService));
 }

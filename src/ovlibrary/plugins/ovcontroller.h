@@ -14,6 +14,9 @@ class OVController : public QObject, public OVKeychain
 
 public:
     static constexpr auto kService = "keychain.orvane.project.app";
+    // kService, unless ORVANE_KEYCHAIN_SERVICE names another: tests running
+    // side by side on one session keychain each keep entries of their own.
+    static QString serviceName();
 
     using Done = OVKeychain::Done;
     using ReadDone = OVKeychain::ReadDone;

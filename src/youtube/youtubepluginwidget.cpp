@@ -126,7 +126,23 @@ YouTubePluginWidget::YouTubePluginWidget(QWidget *parent)
     buildResultRows();
     buildLayout();
     setStyleSheet(QLatin1String(kStyle));
+    alignTitleLabels();
     connectClient();
+}
+
+// The titles share one column, 80 pixels wide or as wide as the longest
+// translation needs ("Number Of Viewers：" does not fit 80).
+void YouTubePluginWidget::alignTitleLabels()
+{
+    const QList<QLabel *> titles = {accountTitleLabel, chatTitleLabel, viewersTitleLabel,
+                                    chatResultTitleLabel, viewersResultTitleLabel};
+    int width = 80;
+    for (QLabel *title : titles) {
+        title->ensurePolished();
+        width = qMax(width, title->sizeHint().width());
+    }
+    for (QLabel *title : titles)
+        title->setFixedWidth(width);
 }
 
 // The client may still report while it goes; the panel's widgets are gone

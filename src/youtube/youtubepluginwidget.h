@@ -67,6 +67,7 @@ private:
     void buildViewersPanel();
     void buildResultRows();
     void buildLayout();
+    void alignTitleLabels();
     void connectClient();
     void updateLoginStatus(const QString &text);
     bool isStatusText(const QString &text) const;

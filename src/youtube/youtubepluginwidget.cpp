@@ -218,32 +218,34 @@ void YouTubePluginWidget::buildViewersPanel()
     viewersRowLayout->addWidget(viewersCountLabel);
 }
 
+void YouTubePluginWidget::buildResultRow(ResultRow row, const char *rowName,
+                                         const char *labelName, const QString &title,
+                                         const QString &titleToolTip)
+{
+    row.widget = namedWidget(rowName, this);
+    row.title = titleLabel(title, row.widget);
+    row.title->setToolTip(titleToolTip);
+    row.result = namedLabel(labelName, row.widget);
+    row.result->resize(290, 24);
+    row.layout = new QHBoxLayout(row.widget);
+    row.layout->setContentsMargins(0, 0, 0, 0);
+    row.layout->addWidget(row.title);
+    row.layout->addWidget(row.result);
+}
+
 void YouTubePluginWidget::buildResultRows()
 {
     const QString title = translated("OperationResult_", QStringLiteral("操作结果："));
 
-    chatResultWidget = namedWidget("chatResultWidget", this);
-    chatResultTitleLabel = titleLabel(title, chatResultWidget);
-    chatResultTitleLabel->setToolTip(translated(
-        "ChatMessageOperationResultToolTips",
-        QStringLiteral("最后一次执行“聊天消息”操作返回的结果。")));
-    chatResultLabel = namedLabel("chatResultLabel", chatResultWidget);
-    chatResultLabel->resize(290, 24);
-    chatResultRowLayout = new QHBoxLayout(chatResultWidget);
-    chatResultRowLayout->setContentsMargins(0, 0, 0, 0);
-    chatResultRowLayout->addWidget(chatResultTitleLabel);
-    chatResultRowLayout->addWidget(chatResultLabel);
-
-    viewersResultWidget = namedWidget("viewersResultWidget", this);
-    viewersResultTitleLabel = titleLabel(title, viewersResultWidget);
-    viewersResultTitleLabel->setToolTip(translated(
-        "ViewCountOperationResultToolTips", QStringLiteral("最后一次执行“观众”操作返回的结果。")));
-    viewersResultLabel = namedLabel("viewersResultLabel", viewersResultWidget);
-    viewersResultLabel->resize(290, 24);
-    viewersResultRowLayout = new QHBoxLayout(viewersResultWidget);
-    viewersResultRowLayout->setContentsMargins(0, 0, 0, 0);
-    viewersResultRowLayout->addWidget(viewersResultTitleLabel);
-    viewersResultRowLayout->addWidget(viewersResultLabel);
+    buildResultRow({chatResultWidget, chatResultTitleLabel, chatResultLabel, chatResultRowLayout},
+                   "chatResultWidget", "chatResultLabel", title,
+                   translated("ChatMessageOperationResultToolTips",
+                              QStringLiteral("最后一次执行“聊天消息”操作返回的结果。")));
+    buildResultRow(
+        {viewersResultWidget, viewersResultTitleLabel, viewersResultLabel, viewersResultRowLayout},
+        "viewersResultWidget", "viewersResultLabel", title,
+        translated("ViewCountOperationResultToolTips",
+                   QStringLiteral("最后一次执行“观众”操作返回的结果。")));
 
     // Through the result routines, so both operations start out idle.
     updateChatMessageRequestResult(translated("NonExecutionChatMessageOperation",

@@ -65,6 +65,16 @@ private:
     void buildAccountRow();
     void buildChatMessagePanel();
     void buildViewersPanel();
+    // The members of one result row, filled in by buildResultRow.
+    struct ResultRow
+    {
+        QWidget *&widget;
+        QLabel *&title;
+        QLabel *&result;
+        QHBoxLayout *&layout;
+    };
+    void buildResultRow(ResultRow row, const char *rowName, const char *labelName,
+                        const QString &title, const QString &titleToolTip);
     void buildResultRows();
     void buildLayout();
     void alignTitleLabels();

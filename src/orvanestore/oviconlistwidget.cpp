@@ -3,6 +3,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "widgets/ovrowdraglistwidget.h"
 
 #include <QCursor>
 #include <QDir>
@@ -83,12 +84,7 @@ OVIconListWidget::OVIconListWidget(QWidget *parent) : QListWidget(parent)
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
-    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
-    setPalette(colours);
-    setAlternatingRowColors(true);
+    OVRowDragListWidget::applyDarkListPalette(this);
 
     // The icon library sizes each grid to its rows.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

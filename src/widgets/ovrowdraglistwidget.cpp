@@ -38,12 +38,7 @@ void OVRowDragListWidget::setRowListLook(const QString &styleSheet)
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     setIconSize(QSize(40, 40));
-    QPalette colours = palette();
-    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
-    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
-    setPalette(colours);
-    setAlternatingRowColors(true);
+    applyDarkListPalette(this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,4 +107,14 @@ void OVRowDragListWidget::leaveNoRowCurrent()
 {
     setCurrentIndex(QModelIndex());
     clearSelection();
+}
+
+void OVRowDragListWidget::applyDarkListPalette(QListWidget *list)
+{
+    QPalette colours = list->palette();
+    colours.setColor(QPalette::All, QPalette::Base, QColor(38, 38, 38));
+    colours.setColor(QPalette::All, QPalette::AlternateBase, QColor(38, 38, 38));
+    colours.setColor(QPalette::All, QPalette::Text, QColor(230, 230, 230));
+    list->setPalette(colours);
+    list->setAlternatingRowColors(true);
 }

@@ -25,6 +25,9 @@ public:
     // and the blue of a selected row. The caller saves and restores the
     // painter.
     static void paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option);
+    // The dark palette of the program's lists: dark base and alternate rows,
+    // light text, alternating rows on.
+    static void applyDarkListPalette(QListWidget *list);
 
 protected:
     // A row of the list's width and kRowHeight inserted at `row`, holding

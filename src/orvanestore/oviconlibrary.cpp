@@ -1,4 +1,5 @@
 #include "orvanestore/oviconlibrary.h"
+#include "widgets/ovactionlibrarystyle.h"
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -30,12 +30,6 @@ namespace {
 constexpr int kHeaderHeight = 50;
 constexpr int kColumnWidth = 66;
 constexpr int kRowHeight = 67;
-
-QString readStyleSheet(const QString &resource)
-{
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // The folder's sub-folders in name order, then oldest first; folders born
 // at the same time, or on a file system that keeps no birth time, keep
@@ -64,14 +58,12 @@ QString headerText(const OVIconListWidget *grid)
 void filterRow(QListWidgetItem *item, const QString &text, bool *matched)
 {
     const QJsonArray tags = item->data(Qt::UserRole + 2).toJsonArray();
-    for (const QJsonValue &tag : tags) {
-        if (tag.toString().contains(text, Qt::CaseSensitive)) {
-            item->setHidden(false);
-            *matched = true;
-            return;
-        }
-        item->setHidden(true);
-    }
+    const bool hit = std::any_of(tags.begin(), tags.end(), [&text](const QJsonValue &tag) {
+        return tag.toString().contains(text, Qt::CaseSensitive);
+    });
+    if (!tags.isEmpty())
+        item->setHidden(!hit);
+    *matched = *matched || hit;
 }
 
 } // namespace
@@ -141,7 +133,6 @@ void OVIconLibrary::loadPacksOf(const QString &folder, bool builtIn)
 void OVIconLibrary::loadIconPack(QString name, QString folder, bool builtIn)
 {
     qInfo().noquote() << "loadIconPack" << folder << name;
-    QMutexLocker locker(&m_mutex);
     // The name is joined to a folder that may get deleted: one plain pack
     // folder name only.
     if (!OVStoreCacheHandler::isStoreItemName(QStringLiteral("icons"), name))
@@ -171,7 +162,6 @@ void OVIconLibrary::loadIconPack(QString name, QString folder, bool builtIn)
 
 void OVIconLibrary::requestUninstallIconPack(const QString &name, const QString &folder)
 {
-    QMutexLocker locker(&m_mutex);
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     for (qsizetype i = 0; i < m_grids.size(); ++i) {
         OVIconListWidget *grid = m_grids.at(i);
@@ -187,7 +177,6 @@ void OVIconLibrary::requestUninstallIconPack(const QString &name, const QString 
 
 void OVIconLibrary::uninstallIconPack()
 {
-    QMutexLocker locker(&m_mutex);
     auto *grid = qobject_cast<OVIconListWidget *>(sender());
     const qsizetype i = m_grids.indexOf(grid);
     if (i < 0)
@@ -213,7 +202,6 @@ bool OVIconLibrary::eventFilter(QObject *watched, QEvent *event)
 
 void OVIconLibrary::fitGridsToWidth()
 {
-    QMutexLocker locker(&m_mutex);
     for (qsizetype i = 0; i < m_grids.size(); ++i) {
         OVIconListWidget *grid = m_grids.at(i);
         if (grid->isHidden())
@@ -234,7 +222,6 @@ void OVIconLibrary::removePackAt(qsizetype index)
 
 void OVIconLibrary::updateIconPackWidgetDisplayState()
 {
-    QMutexLocker locker(&m_mutex);
     const qsizetype i = m_headers.indexOf(qobject_cast<OVIconLibraryCategory *>(sender()));
     if (i < 0)
         return;
@@ -251,7 +238,6 @@ void OVIconLibrary::updateIconPackWidgetDisplayState()
 
 void OVIconLibrary::onSearchContentChanged(const QString &searchContent)
 {
-    QMutexLocker locker(&m_mutex);
     for (qsizetype i = 0; i < m_grids.size(); ++i) {
         OVIconListWidget *grid = m_grids.at(i);
         OVIconLibraryCategory *header = m_headers.at(i);
@@ -272,7 +258,6 @@ void OVIconLibrary::onSearchContentChanged(const QString &searchContent)
 
 void OVIconLibrary::onCancelSearch()
 {
-    QMutexLocker locker(&m_mutex);
     for (qsizetype i = 0; i < m_grids.size(); ++i) {
         OVIconListWidget *grid = m_grids.at(i);
         OVIconLibraryCategory *header = m_headers.at(i);

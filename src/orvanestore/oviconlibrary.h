@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -69,8 +68,6 @@ private:
     QWidget *m_container = nullptr;
     QVBoxLayout *m_containerLayout = nullptr;
     QScrollArea *m_scrollArea = nullptr;
-    // Guards the two lists below; every operation on them holds it throughout.
-    QMutex m_mutex;
     bool m_searchStart = true;
     // Entry i of both lists belongs to the same pack.
     QList<OVIconLibraryCategory *> m_headers;

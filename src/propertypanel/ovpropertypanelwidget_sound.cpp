@@ -18,17 +18,13 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "propertypanel/ovdroptextedit.h"
 #include "OVCommon/src/utilities.h"
+#include "widgets/ovactionlibrarystyle.h"
 
 namespace {
 
 const char *const kAudioSuffixes = "mp3, wav, mp4, m4a, m4b, m4p, mov, aiff, flac";
 const char *const kAudioFilter = " ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )";
 
-QString readResource(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 } // namespace
 
@@ -67,7 +63,7 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
     m_volumeSlider->setFixedHeight(24);
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setSingleStep(10);
-    m_volumeSlider->setStyleSheet(readResource(QStringLiteral(":/qss/QSlider.qss")));
+    m_volumeSlider->setStyleSheet(readStyleSheet(QStringLiteral(":/qss/QSlider.qss")));
     addFieldRow(m_soundboardWidget, translated("Volume_", "音量："))->addWidget(m_volumeSlider, 1);
     connect(m_volumeSlider, &QSlider::valueChanged, this, &OVPropertyInspectorWidget::volumeChanged);
 

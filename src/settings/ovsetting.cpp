@@ -19,16 +19,10 @@
 #include "profilepanel/ovprofileconfigurator.h"
 #include "profilepanel/ovprofileeditor.h"
 #include "settings/customstyleitemdelegate.h"
+#include "widgets/ovactionlibrarystyle.h"
 #include "settings/ovdeviceaddress.h"
 
 namespace {
-
-// An unreadable sheet leaves the widget with its default look.
-QString readStyleSheet(const QString &resource)
-{
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 const char *const kWindowStyleSheet =
     "QWidget { background-color: rgb(25, 25, 25); }"

@@ -1,5 +1,7 @@
 #include "youtube/googleauthenticator.h"
 
+#include "ovlibrary/storage/downloader.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -226,8 +228,8 @@ bool GoogleAuthenticator::settingsUsable() const
         qWarning() << "Google account link: no client id is configured (YouTube/ClientId)";
         return false;
     }
-    if (!GoogleRequestor::isSafeForSecrets(settings.authorizationUrl)
-        || !GoogleRequestor::isSafeForSecrets(settings.tokenUrl)) {
+    if (!Downloader::isAllowedAddress(settings.authorizationUrl)
+        || !Downloader::isAllowedAddress(settings.tokenUrl)) {
         qWarning() << "Google account link: the sign-in addresses must be https";
         return false;
     }

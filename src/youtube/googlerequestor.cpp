@@ -1,5 +1,7 @@
 #include "youtube/googlerequestor.h"
 
+#include "ovlibrary/storage/downloader.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -15,7 +17,6 @@ namespace {
 const char kTooLarge[] = "orvaneReplyTooLarge";
 const char kOverdue[] = "orvaneReplyOverdue";
 // A transfer that keeps trickling is still ended after this many time-outs.
-constexpr int kWholeRequestFactor = 10;
 
 int nextRequestId()
 {
@@ -71,7 +72,7 @@ int GoogleRequestor::sendRequest(const QByteArray &verb, const QNetworkRequest &
 int GoogleRequestor::start(Call call)
 {
     call.request = withoutTokenInUrl(call.request);
-    if (!isSafeForSecrets(call.request.url())) {
+    if (!Downloader::isAllowedAddress(call.request.url())) {
         qWarning() << "Google request refused: the address is neither https nor this machine";
         finishLater(call.id, QNetworkReply::ProtocolUnknownError);
         return call.id;
@@ -170,11 +171,3 @@ QByteArray GoogleRequestor::bodyOf(QNetworkReply *reply)
     return reply->isOpen() ? reply->readAll() : QByteArray(); // an aborted reply is closed
 }
 
-bool GoogleRequestor::isSafeForSecrets(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    return url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
-}

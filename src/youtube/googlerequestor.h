@@ -33,10 +33,10 @@ public:
 
     // Bounds a reply in size and in total time; errorOf tells why it ended.
     static void limitReply(QNetworkReply *reply, int timeout);
+    // A whole request ends after this many times its silence limit.
+    static constexpr int kWholeRequestFactor = 10;
     static QNetworkReply::NetworkError errorOf(QNetworkReply *reply);
     static QByteArray bodyOf(QNetworkReply *reply);
-    // https, or plain http to a loopback address: where a secret may go.
-    static bool isSafeForSecrets(const QUrl &url);
 
 signals:
     void finished(int id, QNetworkReply::NetworkError error, const QByteArray &body);

@@ -20,7 +20,6 @@ namespace {
 OVKeychain *g_keychainOverride = nullptr;
 int g_redirectPort = YouTube::kRedirectPort;
 
-constexpr int kRequestTimeoutMs = 3000;
 
 const char kScope[] = "openid https://www.googleapis.com/auth/userinfo.email "
                       "https://www.googleapis.com/auth/youtube";

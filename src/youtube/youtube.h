@@ -46,6 +46,12 @@ public:
     static void overrideKeychainForTesting(OVKeychain *keychain);
     static void overrideRedirectPortForTesting(int port);
     static constexpr quint16 kRedirectPort = 20919;
+    // A request fails after this long without data.
+    static constexpr int kRequestTimeoutMs = 3000;
+    // The most an operation can take: two steps, each a request, its retry
+    // after a token refresh and the refresh, each cut off at its whole-request
+    // limit.
+    static constexpr int kLongestOperationMs = 2 * 3 * 10 * kRequestTimeoutMs;
 
 public slots:
     // Refreshes the tokens when a link exists, else starts a sign-in in the

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Longer than the client's two requests of 3000 ms each, with room to spare.
-constexpr int kDefaultOperationBoundMs = 10000;
+// The client answers every operation; this only ends one it never answers,
+// after the longest the client may take.
+constexpr int kDefaultOperationBoundMs = YouTube::kLongestOperationMs + 5000;
 int s_operationBoundMs = kDefaultOperationBoundMs;
 
 const char kStyle[] =

@@ -46,7 +46,6 @@ QScrollArea *scrolled(QWidget *content, const QString &styleSheet)
     area->setWidgetResizable(true);
     area->setStyleSheet(styleSheet);
     area->setWidget(content);
-    area->show();
     return area;
 }
 

@@ -327,7 +327,9 @@ void TestCanvasSoundboard::volumeFollowsTheSettingAndTheInspector()
     QVERIFY2(nearVolume(peak, 0.5), qPrintable(QString::number(peak)));
 
     emit keyA->sigAdjustAudioPlayVolume(keyA, kIdA, 0.25);
-    m_recorder.peakOver(200); // what the sink still held at the old volume
+    // The sink still holds some sound at the old volume, more of it on a
+    // busy machine; once the new one is heard it stays.
+    QVERIFY(QTest::qWaitFor([this] { return nearVolume(m_recorder.peakOver(100), 0.25); }, kWait));
     peak = m_recorder.peakOver(300);
     QVERIFY2(nearVolume(peak, 0.25), qPrintable(QString::number(peak)));
 }

@@ -113,12 +113,36 @@ void TestOVSetting::editorAddsSelectsAndRemoves()
     QCOMPARE(listedFolders(settings), QStringList({"B.ovProfile"}));
 }
 
+namespace {
+// The windows that came on the screen, however briefly.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType()
+            && static_cast<QWidget *>(object)->isWindow())
+            names << QString::fromLatin1(object->metaObject()->className());
+        return false;
+    }
+};
+} // namespace
+
+// Only opening shows a window: no part of it flashes up on its own while
+// the settings are built.
 void TestOVSetting::openingShowsTheWindow()
 {
     QVERIFY(!OVSetting::GetInstance());
+    ShownWindows shown;
     OVSetting settings;
     QCOMPARE(OVSetting::GetInstance(), &settings);
+    QCOMPARE(shown.names, QStringList());
     settings.openEditProfileWidget();
+    QCOMPARE(shown.names, QStringList({"OVSetting"}));
     QVERIFY(settings.isVisible());
     QVERIFY(settings.profileEditor()->isVisible());
     QVERIFY(settings.pageButton(OVSetting::ScenePage)->isChecked());

@@ -310,7 +310,12 @@ void TestMediaPlayer::playsToTheEndAndAgain()
         QCOMPARE(player.currentPlaybackState(), 0);
         // The tone may reach the sink after the player has reported its end
         // (on a busy machine): the quiet before it does not count.
-        QTRY_VERIFY_WITH_TIMEOUT(heard.loudMs() > 0 && heard.quietMs() >= 100, kWaitMs);
+        QVERIFY2(QTest::qWaitFor([&] { return heard.loudMs() > 0 && heard.quietMs() >= 100; }, kWaitMs),
+                 qPrintable(QStringLiteral("round %1: %2 ms loud, then %3 ms quiet, of %4 ms recorded")
+                                .arg(round)
+                                .arg(heard.loudMs())
+                                .arg(heard.quietMs())
+                                .arg(heard.recordedMs())));
         QVERIFY2(heard.loudMs() >= kToneMs - 80 && heard.loudMs() <= kToneMs + 80,
                  qPrintable(QString::number(heard.loudMs())));
         QCOMPARE(silent.loudMs(), 0);

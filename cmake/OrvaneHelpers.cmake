@@ -46,4 +46,10 @@ function(orvane_add_test)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # Whole programs (X server, window, web engine) and real-time sound keep
+  # more than one core busy: ctest books two slots for each, so a parallel
+  # run does not overload the machine under the tests that measure time.
+  if("slow" IN_LIST T_LABELS OR "sound-and-media" IN_LIST T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES PROCESSORS 2)
+  endif()
 endfunction()

@@ -111,8 +111,8 @@ void TestLaunchBanner::showsUntilEnded()
     QVERIFY(windowInfo().contains(size.toLatin1()));
     QCOMPARE(banner.state(), QProcess::Running);
 
-    banner.close(); // how the program ends it
-    QCOMPARE(banner.state(), QProcess::NotRunning);
+    banner.kill(); // how the program ends it
+    QVERIFY(banner.waitForFinished(kWait));
     QTRY_VERIFY_WITH_TIMEOUT(!windowInfo().contains("IsViewable"), kWait);
 }
 

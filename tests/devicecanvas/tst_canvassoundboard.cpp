@@ -233,13 +233,13 @@ void TestCanvasSoundboard::replayRestartsAndKeepsTheState()
     keyA->performActionKeyDown();
     QVERIFY(m_recorder.waitForSound(kWait));
     QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
-    // A second into the three seconds of the file, start again.
-    QVERIFY(m_recorder.waitForSilence(kWait, 700));
+    // Two seconds into the three seconds of the file, start again.
+    QVERIFY(m_recorder.waitForSilence(kWait, 1700));
     keyA->performActionKeyDown();
     QCOMPARE(keyA->getState(), 1);
 
     // The first playback would have ended by now; the second plays on.
-    m_recorder.peakOver(2500);
+    m_recorder.peakOver(1500);
     QCOMPARE(keyA->getState(), 1);
     QCOMPARE(redrawn.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -20,8 +22,11 @@ namespace {
 
 const QByteArray kGreeting = "instance-started\n";
 constexpr int kPressInterval = 1000;
-// How long a successor waits for its predecessor to end.
+// How long a successor waits for its predecessor to end, and how often it
+// looks: QLockFile's own wait backs off to seconds between looks, which
+// would leave the user without a window that long after a restart.
 constexpr int kSuccessorWait = 60000;
+constexpr int kSuccessorPollMs = 100;
 // A connection that does not greet within this time is dropped.
 constexpr int kGreetingWait = 1000;
 constexpr int kMaxOpenConnections = 8;
@@ -89,7 +94,7 @@ void SingleApplication::becomePrimaryOrSecondary(int timeout)
 
     const bool successor = qEnvironmentVariableIsSet(successorVariable());
     qunsetenv(successorVariable());
-    if (m_lock->tryLock(successor ? kSuccessorWait : 0)) {
+    if (successor ? lockOnceFree() : m_lock->tryLock(0)) {
         m_primary = true;
         listen();
         return;
@@ -102,6 +107,18 @@ void SingleApplication::becomePrimaryOrSecondary(int timeout)
     }
     if (!tellPrimary(timeout))
         qWarning() << "Single instance: the running instance did not answer";
+}
+
+bool SingleApplication::lockOnceFree()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError || waited.hasExpired(kSuccessorWait))
+            return false;
+        QThread::msleep(kSuccessorPollMs);
+    }
+    return true;
 }
 
 void SingleApplication::listen()

@@ -52,6 +52,8 @@ signals:
 
 private:
     void becomePrimaryOrSecondary(int timeout);
+    // The lock, as soon as the predecessor lets go of it (a bounded wait).
+    bool lockOnceFree();
     void listen();
     void onNewConnection();
     void readGreeting(QLocalSocket *socket);

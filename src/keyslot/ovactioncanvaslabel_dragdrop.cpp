@@ -32,11 +32,6 @@ const QString kFileUrlPrefix = QStringLiteral("file:///");
 const QString kLaunchImage = QStringLiteral("Images/btn_launch");
 const QString kLegacyImageName = QStringLiteral("state0.png");
 
-QString translated(const QString &key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(key, defaultText, QString());
-}
-
 // Only these escapes are decoded, in this order; an encoded space stays.
 QString decodedFileUrl(const QString &url)
 {
@@ -359,8 +354,8 @@ void OVActionCanvasLabel::moveLegacyImages(ActionData &record, int column, int r
 bool OVActionCanvasLabel::showQueryReplaceActionDialog()
 {
     OVActionQuestionDialog dialog(
-        translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")),
-        translated("Replace", QStringLiteral("替换")), QStringLiteral("Replace"));
+        LanguageUtilities::translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")),
+        LanguageUtilities::translated("Replace", QStringLiteral("替换")), QStringLiteral("Replace"));
     const bool replaceIt = dialog.ask();
     if (replaceIt && dialog.askNoMoreTicked())
         Utilities::setShowQueryReplaceActionDialogFlag(false);

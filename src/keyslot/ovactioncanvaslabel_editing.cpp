@@ -48,17 +48,12 @@ OVActionCanvasLabel::MenuHook &menuHook()
     return hook;
 }
 
-QString translated(const QString &key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(key, defaultText, QString());
-}
-
 void showError(const QString &key, const QString &defaultText)
 {
-    CustomMessageBox::showError(LanguageUtilities::instance(nullptr), nullptr,
-                                translated(QStringLiteral("Error"), QStringLiteral("错误")),
-                                translated(key, defaultText), QMessageBox::Ok,
-                                QMessageBox::NoButton);
+    CustomMessageBox::showError(
+        LanguageUtilities::instance(nullptr), nullptr,
+        LanguageUtilities::translated(QStringLiteral("Error"), QStringLiteral("错误")),
+        LanguageUtilities::translated(key, defaultText), QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QString menuStyleSheet()
@@ -251,14 +246,16 @@ void OVActionCanvasLabel::showMenu()
     menu->setStyleSheet(menuStyleSheet());
     const bool pasteable = havePasteData();
     const bool holding = haveAction();
-    addMenuEntry(*menu, translated(QStringLiteral("Copy"), QStringLiteral("拷贝        Ctrl+C")),
+    addMenuEntry(*menu,
+                 LanguageUtilities::translated(QStringLiteral("Copy"), QStringLiteral("拷贝        Ctrl+C")),
                  holding, this, &OVActionCanvasLabel::copyAction);
-    addMenuEntry(*menu, translated(QStringLiteral("Paste"), QStringLiteral("粘贴        Ctrl+V")),
+    addMenuEntry(*menu,
+                 LanguageUtilities::translated(QStringLiteral("Paste"), QStringLiteral("粘贴        Ctrl+V")),
                  pasteable, this, &OVActionCanvasLabel::pasteAction);
     if (holding) {
         menu->addSeparator();
-        QAction *remove =
-            menu->addAction(translated(QStringLiteral("Delete"), QStringLiteral("删除")));
+        QAction *remove = menu->addAction(
+            LanguageUtilities::translated(QStringLiteral("Delete"), QStringLiteral("删除")));
         remove->setFont(QFont());
         connect(remove, &QAction::triggered, this, &OVActionCanvasLabel::requestDeleteAction);
     }
@@ -450,8 +447,10 @@ void OVActionCanvasLabel::myPaste()
 bool OVActionCanvasLabel::showQueryDeleteActionDialog()
 {
     OVActionQuestionDialog dialog(
-        translated(QStringLiteral("SureDeleteOperation"), QStringLiteral("确定要删除此操作吗？")),
-        translated(QStringLiteral("Delete"), QStringLiteral("删除")), QStringLiteral("Delete"));
+        LanguageUtilities::translated(QStringLiteral("SureDeleteOperation"),
+                                      QStringLiteral("确定要删除此操作吗？")),
+        LanguageUtilities::translated(QStringLiteral("Delete"), QStringLiteral("删除")),
+        QStringLiteral("Delete"));
     const bool confirmed = dialog.ask();
     if (confirmed && dialog.askNoMoreTicked())
         Utilities::setShowQueryDeleteActionDialogFlag(false);

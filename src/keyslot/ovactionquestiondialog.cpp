@@ -19,11 +19,6 @@ OVActionQuestionDialog::Responder &responder()
     return current;
 }
 
-QString translated(const QString &key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(key, defaultText, QString());
-}
-
 } // namespace
 
 OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QString &confirmText,
@@ -35,14 +30,13 @@ OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QStrin
 
     auto *label = new QLabel(text, this);
     label->setWordWrap(true);
-    m_askNoMore = new QCheckBox(translated(QStringLiteral("AskNoMore"),
-                                           QStringLiteral("不再询问")),
-                                this);
+    m_askNoMore = new QCheckBox(
+        LanguageUtilities::translated(QStringLiteral("AskNoMore"), QStringLiteral("不再询问")), this);
     m_askNoMore->setObjectName(QStringLiteral("AskNoMore"));
     m_askNoMore->setStyleSheet(QStringLiteral("QCheckBox:focus { outline: none; }"));
     auto *confirm = new QPushButton(confirmText, this);
-    auto *cancel = new QPushButton(translated(QStringLiteral("Cancel"), QStringLiteral("取消")),
-                                   this);
+    auto *cancel = new QPushButton(
+        LanguageUtilities::translated(QStringLiteral("Cancel"), QStringLiteral("取消")), this);
     confirm->setObjectName(confirmName);
     cancel->setObjectName(QStringLiteral("Cancel"));
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);

@@ -26,11 +26,6 @@ const QString kPlugins = QStringLiteral("plugins");
 const QString kIcons = QStringLiteral("icons");
 const QString kSounds = QStringLiteral("sounds");
 
-QString translated(const QString &key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(key, defaultText, QString());
-}
-
 // x.ovPlugin for x.ovPlugin.zip; empty when the name is no zip archive's.
 QString archiveFolderName(const QString &fileName)
 {
@@ -145,7 +140,7 @@ OVStore::Answer OVStore::ask(const QString &key, const QString &defaultText,
         qWarning() << "Store: a question is already open, request refused";
         return Answer::Refused;
     }
-    QString text = translated(key, defaultText).arg(request.title);
+    QString text = LanguageUtilities::translated(key, defaultText).arg(request.title);
     // A title from the catalogue is shown as it is written, never as markup.
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text);
@@ -153,7 +148,7 @@ OVStore::Answer OVStore::ask(const QString &key, const QString &defaultText,
     m_asking = true;
     const auto button = CustomMessageBox::showQuestion(
         LanguageUtilities::instance(nullptr), nullptr,
-        translated(QStringLiteral("Store"), QStringLiteral("商店")), text,
+        LanguageUtilities::translated(QStringLiteral("Store"), QStringLiteral("商店")), text,
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
     if (!self)
         return Answer::Gone;

@@ -88,20 +88,15 @@ QPushButton *makeButton(QWidget *parent, const QString &text, int width)
 
 } // namespace
 
-QString Updater::translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 Updater::Updater(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_ShowModal);
     setWindowFlags(Qt::WindowCloseButtonHint);
-    setWindowTitle(translated("AppUpdates", QStringLiteral("应用更新")));
+    setWindowTitle(LanguageUtilities::translated("AppUpdates", QStringLiteral("应用更新")));
     setMinimumSize(480, 320);
 
-    m_label = new QLabel(translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")), this);
+    m_label = new QLabel(LanguageUtilities::translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")),
+                         this);
     m_label->setObjectName(QStringLiteral("updateMessageLabel"));
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
@@ -133,10 +128,12 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
 
 void Updater::buildButtons()
 {
-    m_okButton = makeButton(this, translated("Ok", QStringLiteral("确定")), 40);
-    m_startButton = makeButton(this, translated("StartUpdate", QStringLiteral("开始更新")), 80);
-    m_notNowButton = makeButton(this, translated("NotUpdate", QStringLiteral("暂不更新")), 80);
-    m_cancelButton = makeButton(this, translated("Cancel", QStringLiteral("取消")), 40);
+    m_okButton = makeButton(this, LanguageUtilities::translated("Ok", QStringLiteral("确定")), 40);
+    m_startButton
+        = makeButton(this, LanguageUtilities::translated("StartUpdate", QStringLiteral("开始更新")), 80);
+    m_notNowButton
+        = makeButton(this, LanguageUtilities::translated("NotUpdate", QStringLiteral("暂不更新")), 80);
+    m_cancelButton = makeButton(this, LanguageUtilities::translated("Cancel", QStringLiteral("取消")), 40);
     m_okButton->setObjectName(QStringLiteral("updateOkButton"));
     m_startButton->setObjectName(QStringLiteral("updateStartButton"));
     m_notNowButton->setObjectName(QStringLiteral("updateNotNowButton"));
@@ -243,9 +240,9 @@ void Updater::checkForUpdates(bool silent)
         if (!silent)
             CustomMessageBox::showError(
                 LanguageUtilities::instance(nullptr), nullptr,
-                translated("Error", QStringLiteral("错误")),
-                translated("NoNetwork", QStringLiteral("无法连接到网络！")), QMessageBox::Ok,
-                QMessageBox::NoButton);
+                LanguageUtilities::translated("Error", QStringLiteral("错误")),
+                LanguageUtilities::translated("NoNetwork", QStringLiteral("无法连接到网络！")),
+                QMessageBox::Ok, QMessageBox::NoButton);
         return;
     }
     m_updateAddress = updateInformationUrl();
@@ -341,9 +338,9 @@ void Updater::showUpToDate()
         m_checking = false;
         return;
     }
-    m_label->setText(translated("AlreadyIsLastVersion", kUpToDateText)
-                         .arg(OVCoreConfiguration::getSoftwareName(),
-                              QStringLiteral(ORVANE_APPLICATION_VERSION)));
+    m_label->setText(
+        LanguageUtilities::translated("AlreadyIsLastVersion", kUpToDateText)
+            .arg(OVCoreConfiguration::getSoftwareName(), QStringLiteral(ORVANE_APPLICATION_VERSION)));
     isShowUpdateWidget(false, QString(), QString());
     finishCheck();
 }
@@ -364,11 +361,12 @@ void Updater::isShowUpdateWidget(bool show, const QString &version, const QStrin
         showButtons(true, false, false, false);
         return;
     }
-    m_label->setText(translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")) + version);
+    m_label->setText(LanguageUtilities::translated("HaveNewVersion_", QStringLiteral("检测到新版本：V"))
+                     + version);
     releaseNotesView()->setHtml(html, QUrl());
     m_releaseNotesView->show();
-    m_startButton->setText(translated("StartUpdate", QStringLiteral("开始更新")));
-    m_notNowButton->setText(translated("NotUpdate", QStringLiteral("暂不更新")));
+    m_startButton->setText(LanguageUtilities::translated("StartUpdate", QStringLiteral("开始更新")));
+    m_notNowButton->setText(LanguageUtilities::translated("NotUpdate", QStringLiteral("暂不更新")));
     showButtons(false, true, true, false);
 }
 

@@ -70,7 +70,6 @@ protected:
 private:
     enum class Stage { Manifest, ReleaseNotes };
 
-    static QString translated(const char *key, const QString &defaultText);
     void buildButtons();
     Downloader *downloader();
     WebEngineView *releaseNotesView();

@@ -53,7 +53,8 @@ QString Updater::getFileName(const QString &address)
 
 void Updater::startUpdate()
 {
-    m_label->setText(translated("TryToConnectToServer", QStringLiteral("尝试连接到服务器...")));
+    m_label->setText(
+        LanguageUtilities::translated("TryToConnectToServer", QStringLiteral("尝试连接到服务器...")));
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->show();
@@ -76,8 +77,8 @@ void Updater::cancelUpdate()
     m_confirmingCancel = true;
     const auto answer = CustomMessageBox::showCritical(
         LanguageUtilities::instance(nullptr), nullptr,
-        translated("CancelDownload", QStringLiteral("取消下载")),
-        translated("SureCancelDownload", QStringLiteral("确定要取消下载？")),
+        LanguageUtilities::translated("CancelDownload", QStringLiteral("取消下载")),
+        LanguageUtilities::translated("SureCancelDownload", QStringLiteral("确定要取消下载？")),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
     m_confirmingCancel = false;
     const bool handOver = std::exchange(m_handOverPending, false);
@@ -96,7 +97,7 @@ void Updater::cancelUpdate()
 void Updater::updateTotalLength(long long total)
 {
     m_label->setText(
-        translated("DwonloadingNewVersion", QStringLiteral("正在下载新版本，请稍候...")));
+        LanguageUtilities::translated("DwonloadingNewVersion", QStringLiteral("正在下载新版本，请稍候...")));
     // An unknown size shows a busy bar; a huge one is counted in larger units.
     m_progressBar->setRange(0, total < 0 ? 0 : Downloader::progressUnits(total, total));
     m_progressBar->setValue(0);
@@ -122,8 +123,8 @@ void Updater::downloadError(QNetworkReply::NetworkError code, const QString &mes
 // installer can replace it.
 void Updater::downloadCompleted(const QString &path)
 {
-    m_label->setText(translated("DownloadFinishedAndStartInstall",
-                                QStringLiteral("新版本下载完成，开始安装..."))
+    m_label->setText(LanguageUtilities::translated("DownloadFinishedAndStartInstall",
+                                                   QStringLiteral("新版本下载完成，开始安装..."))
                      + QLatin1Char('\n') + QDir::toNativeSeparators(path));
     showButtons(false, false, false, true);
     openInstallerFolder(path);

@@ -31,12 +31,6 @@ QLabel *hintLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-QString OVPropertyInspectorWidget::translated(const char *key, const char *defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(
-        QString::fromUtf8(key), QString::fromUtf8(defaultText), QString());
-}
-
 OVPropertyInspectorWidget::OVPropertyInspectorWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -84,10 +78,10 @@ void OVPropertyInspectorWidget::connectHook()
 
 void OVPropertyInspectorWidget::buildHints()
 {
-    m_selectActionTips = hintLabel(
-        translated("SelectActionTips", "选择要配置其操作的按键。"), this);
+    m_selectActionTips
+        = hintLabel(LanguageUtilities::translated("SelectActionTips", "选择要配置其操作的按键。"), this);
     m_addActionTips = hintLabel(
-        translated("AddActionTips", "从右侧拖一个操作，将其放入上方的空按键上。"), this);
+        LanguageUtilities::translated("AddActionTips", "从右侧拖一个操作，将其放入上方的空按键上。"), this);
 }
 
 void OVPropertyInspectorWidget::buildHeader()
@@ -103,7 +97,7 @@ void OVPropertyInspectorWidget::buildHeader()
     m_deleteButton = new QPushButton(m_columnWidget);
     m_deleteButton->setObjectName(QStringLiteral("deleteActionButton"));
     m_deleteButton->setFixedHeight(24);
-    m_deleteButton->setToolTip(translated("DeleteActionToolTips", "删除当前操作"));
+    m_deleteButton->setToolTip(LanguageUtilities::translated("DeleteActionToolTips", "删除当前操作"));
     m_deleteButton->setIcon(QIcon(QStringLiteral(":/images/delete.png")));
     connect(m_deleteButton, &QPushButton::clicked, this,
             &OVPropertyInspectorWidget::deleteCurrentAction);
@@ -118,7 +112,8 @@ void OVPropertyInspectorWidget::buildIconLabel()
     m_iconLabel = new OVActionPropertyInspectorLabel(m_columnWidget);
     m_iconLabel->setOrvaneWidget(parentWidget());
     m_iconLabel->setFixedSize(76, 76);
-    m_iconLabel->setToolTip(translated("ChangeActionIconToolTips", "鼠标右键点击可以更换图标"));
+    m_iconLabel->setToolTip(
+        LanguageUtilities::translated("ChangeActionIconToolTips", "鼠标右键点击可以更换图标"));
 }
 
 void OVPropertyInspectorWidget::buildSubInspectors()

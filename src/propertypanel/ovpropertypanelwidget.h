@@ -65,7 +65,6 @@ public:
     // Hides every panel and the hints, empties the header, shows the content area.
     void initAllActionsConfigWidgetDisplay();
     // The text of `key` in the chosen language, `defaultText` without one.
-    static QString translated(const char *key, const char *defaultText);
     // The plugin page shown for the key ("file:///..."); empty when none.
     QString currentPropertyInspectorUrl() const;
     // The script that joins a loaded page to the plugin server; every value

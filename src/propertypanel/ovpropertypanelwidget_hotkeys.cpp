@@ -54,12 +54,12 @@ const ModifierFlag *modifierOf(unsigned int code)
 
 QString watchingText()
 {
-    return OVPropertyInspectorWidget::translated("WatchingForKeyInput", "正在观察按键输入...");
+    return LanguageUtilities::translated("WatchingForKeyInput", "正在观察按键输入...");
 }
 
 QString assignText()
 {
-    return OVPropertyInspectorWidget::translated("GetHotkeyToolTips", "点击通过键盘输入进行分配");
+    return LanguageUtilities::translated("GetHotkeyToolTips", "点击通过键盘输入进行分配");
 }
 
 bool isKnob(OVActionCanvasLabel *key)
@@ -109,7 +109,7 @@ QJsonObject storedHotkeyEntry(OVActionCanvasLabel *key, int index)
 void OVPropertyInspectorWidget::buildHotkeyPanel()
 {
     m_hotkeyWidget = newPanel(QStringLiteral("hotkeyPanel"));
-    const QString rotate = translated("Rotate", "旋转");
+    const QString rotate = LanguageUtilities::translated("Rotate", "旋转");
     const QString colon = LanguageUtilities::instance(nullptr)->labelColon();
     addHotkeyRow(kCounterClockwiseRow, rotate + QStringLiteral(" CCW") + colon);
     addHotkeyRow(kClockwiseRow, rotate + QStringLiteral(" CW") + colon);
@@ -120,16 +120,16 @@ void OVPropertyInspectorWidget::buildHotkeyPanel()
 
 void OVPropertyInspectorWidget::addAccessibilityRows()
 {
-    auto *hint = new QLabel(OVCoreConfiguration::getSoftwareName()
-                                + translated("AccessibilityTips",
-                                             "需要访问辅助功能才能正常使用热键功能。"),
-                            m_hotkeyWidget);
+    auto *hint = new QLabel(
+        OVCoreConfiguration::getSoftwareName()
+            + LanguageUtilities::translated("AccessibilityTips", "需要访问辅助功能才能正常使用热键功能。"),
+        m_hotkeyWidget);
     hint->setWordWrap(true);
     hint->adjustSize();
     addFieldRow(m_hotkeyWidget, QString())->addWidget(hint, 1);
 
-    auto *accessibility = new QPushButton(translated("Accessibility", "打开系统偏好设置"),
-                                          m_hotkeyWidget);
+    auto *accessibility
+        = new QPushButton(LanguageUtilities::translated("Accessibility", "打开系统偏好设置"), m_hotkeyWidget);
     accessibility->setObjectName(QStringLiteral("accessibilityButtonHotkey"));
     accessibility->setFixedHeight(24);
     connect(accessibility, &QPushButton::clicked, this, [] { UtilitiesMac::openAccessibilityWidow(); });
@@ -169,17 +169,19 @@ void OVPropertyInspectorWidget::buildTouchBarPanel()
     m_touchBarShortcutLabel->setObjectName(QStringLiteral("touchBarShortcutLabel"));
     m_touchBarShortcutLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_touchBarShortcutLabel->setFixedHeight(24);
-    addFieldRow(m_touchBarWidget, translated("ShortcutKey_", "快捷键："))
+    addFieldRow(m_touchBarWidget, LanguageUtilities::translated("ShortcutKey_", "快捷键："))
         ->addWidget(m_touchBarShortcutLabel, 1);
 
-    auto *hint = new QLabel(OVCoreConfiguration::getSoftwareName()
-                                + translated("AppleScriptsPermissions",
-                                             "需要使用AppleScripts才能使用完整的Touch Bar功能。"),
-                            m_touchBarWidget);
+    auto *hint
+        = new QLabel(OVCoreConfiguration::getSoftwareName()
+                         + LanguageUtilities::translated("AppleScriptsPermissions",
+                                                         "需要使用AppleScripts才能使用完整的Touch Bar功能。"),
+                     m_touchBarWidget);
     hint->setWordWrap(true);
     addFieldRow(m_touchBarWidget, QString())->addWidget(hint, 1);
 
-    auto *keyboard = new QPushButton(translated("KeyboardSetting", "打开键盘设置"), m_touchBarWidget);
+    auto *keyboard
+        = new QPushButton(LanguageUtilities::translated("KeyboardSetting", "打开键盘设置"), m_touchBarWidget);
     keyboard->setObjectName(QStringLiteral("keyboardButton"));
     keyboard->setFixedHeight(24);
     connect(keyboard, &QPushButton::clicked, this,
@@ -206,8 +208,8 @@ void OVPropertyInspectorWidget::loadHotkeyPanel(OVActionCanvasLabel *key)
         m_hotkeyRows[row].record->setVisible(knob);
         m_hotkeyRows[row].choose->setVisible(knob);
     }
-    m_hotkeyRows[kMainRow].label->setText(knob ? translated("Press_", "按下：")
-                                                : translated("Hotkey_", "热键："));
+    m_hotkeyRows[kMainRow].label->setText(knob ? LanguageUtilities::translated("Press_", "按下：")
+                                               : LanguageUtilities::translated("Hotkey_", "热键："));
     for (int row = 0; row < kHotkeyRowCount; ++row) {
         if (!knob && row != kMainRow)
             continue;

@@ -13,12 +13,13 @@
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 
-#include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
-#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
-#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
+#include "actioneditors/ovmultiactiondelaysconfigwidget.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
 
 using namespace OVBuiltInActions;
 
@@ -54,7 +55,8 @@ int delayOfText(const QString &text)
 void OVPropertyInspectorWidget::buildMultiActionDelayPanel()
 {
     m_multiActionDelayWidget = newPanel(QStringLiteral("multiActionDelayPanel"));
-    QHBoxLayout *row = addFieldRow(m_multiActionDelayWidget, translated("Delay_", "延迟："));
+    QHBoxLayout *row
+        = addFieldRow(m_multiActionDelayWidget, LanguageUtilities::translated("Delay_", "延迟："));
     m_multiActionDelayEdit = new QLineEdit(m_multiActionDelayWidget);
     m_multiActionDelayEdit->setObjectName(QStringLiteral("multiActionDelayEdit"));
     m_multiActionDelayEdit->setFixedHeight(24);

@@ -12,11 +12,12 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
+#include "OVCommon/src/language/languageutilities.h"
+#include "actioneditors/ovtextedit.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovactionpropertypanellabel.h"
 #include "widgets/ovbaseselectbutton.h"
-#include "profiles/ovprofilemanager.h"
-#include "actioneditors/ovtextedit.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void OVPropertyInspectorWidget::buildSelectPanels()
     m_sceneWidget = newPanel(QStringLiteral("scenePanel"));
     m_sceneSelect = new OVBaseSelectButton(m_sceneWidget);
     m_sceneSelect->setObjectName(QStringLiteral("sceneSelect"));
-    addRow(m_sceneWidget, translated("Scene_", "场景："), m_sceneSelect);
+    addRow(m_sceneWidget, LanguageUtilities::translated("Scene_", "场景："), m_sceneSelect);
     connect(m_sceneSelect, &OVBaseSelectButton::sigIndexChanged, this,
             &OVPropertyInspectorWidget::onSwitchProfileItemChanged);
 
@@ -84,17 +85,17 @@ void OVPropertyInspectorWidget::buildSelectPanels()
     for (int page = 1; page <= 6; ++page)
         m_pageSelect->addItem(QString::number(page));
     m_pageSelect->setDefaultItem(0);
-    addRow(m_pageWidget, translated("Page_", "页码："), m_pageSelect);
+    addRow(m_pageWidget, LanguageUtilities::translated("Page_", "页码："), m_pageSelect);
     connect(m_pageSelect, &OVBaseSelectButton::sigIndexChanged, this,
             &OVPropertyInspectorWidget::onPageIndexChanged);
 
     m_brightnessWidget = newPanel(QStringLiteral("brightnessPanel"));
     m_brightnessSelect = new OVBaseSelectButton(m_brightnessWidget);
     m_brightnessSelect->setObjectName(QStringLiteral("brightnessSelect"));
-    m_brightnessSelect->addItem(translated("Brighten", "变亮"));
-    m_brightnessSelect->addItem(translated("Darken", "变暗"));
+    m_brightnessSelect->addItem(LanguageUtilities::translated("Brighten", "变亮"));
+    m_brightnessSelect->addItem(LanguageUtilities::translated("Darken", "变暗"));
     m_brightnessSelect->setDefaultItem(0);
-    addRow(m_brightnessWidget, translated("Operation_", "操作："), m_brightnessSelect);
+    addRow(m_brightnessWidget, LanguageUtilities::translated("Operation_", "操作："), m_brightnessSelect);
     connect(m_brightnessSelect, &OVBaseSelectButton::sigIndexChanged, this,
             &OVPropertyInspectorWidget::onDeviceBrightnessActionChanged);
 }
@@ -104,9 +105,9 @@ void OVPropertyInspectorWidget::buildTextPanel()
     m_textWidget = newPanel(QStringLiteral("textPanel"));
     m_textBox = new QTextEdit(m_textWidget);
     m_textBox->setObjectName(QStringLiteral("textBox"));
-    m_textBox->setPlaceholderText(translated("TextPlaceholderText", "在此处添加文本。"));
+    m_textBox->setPlaceholderText(LanguageUtilities::translated("TextPlaceholderText", "在此处添加文本。"));
     m_textBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    addRow(m_textWidget, translated("Text_", "文本："), m_textBox);
+    addRow(m_textWidget, LanguageUtilities::translated("Text_", "文本："), m_textBox);
     m_textCounter = addCounter(m_textWidget, m_textLengthLimit);
     connect(m_textBox, &QTextEdit::textChanged, this,
             &OVPropertyInspectorWidget::textEditContentChanged);
@@ -118,33 +119,34 @@ void OVPropertyInspectorWidget::buildNetworkPanel()
     m_networkWidget->layout()->setAlignment(Qt::AlignTop);
     m_ipEdit = new QLineEdit(m_networkWidget);
     m_ipEdit->setObjectName(QStringLiteral("ipEdit"));
-    m_ipEdit->setPlaceholderText(translated("IPPlaceholderText", "请输入IP"));
+    m_ipEdit->setPlaceholderText(LanguageUtilities::translated("IPPlaceholderText", "请输入IP"));
     m_ipEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_ipEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral(
             "\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}"
             "(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b")),
         m_ipEdit));
-    addRow(m_networkWidget, translated("IPAddress_", "IP地址："), m_ipEdit);
+    addRow(m_networkWidget, LanguageUtilities::translated("IPAddress_", "IP地址："), m_ipEdit);
 
     // A port is 1 to 65535; a partial number is refused as soon as it can
     // no longer become one.
     m_portEdit = new QLineEdit(m_networkWidget);
     m_portEdit->setObjectName(QStringLiteral("portEdit"));
-    m_portEdit->setPlaceholderText(translated("PortPlaceholderText", "请输入端口号"));
+    m_portEdit->setPlaceholderText(LanguageUtilities::translated("PortPlaceholderText", "请输入端口号"));
     m_portEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_portEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}"
                                           "|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]")),
         m_portEdit));
-    addRow(m_networkWidget, translated("Port_", "端口号："), m_portEdit);
+    addRow(m_networkWidget, LanguageUtilities::translated("Port_", "端口号："), m_portEdit);
 
     m_dataBox = new OVTextEdit(m_networkWidget);
     m_dataBox->setObjectName(QStringLiteral("dataBox"));
-    m_dataBox->setPlaceholderText(translated("DataPlaceholderText", "请输入需要发送的数据"));
+    m_dataBox->setPlaceholderText(
+        LanguageUtilities::translated("DataPlaceholderText", "请输入需要发送的数据"));
     m_dataBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_dataBox->setAttribute(Qt::WA_InputMethodEnabled, false);
-    addRow(m_networkWidget, translated("Data_", "数据："), m_dataBox);
+    addRow(m_networkWidget, LanguageUtilities::translated("Data_", "数据："), m_dataBox);
     m_dataCounter = addCounter(m_networkWidget, m_networkDataLengthLimit);
 
     connect(m_ipEdit, &QLineEdit::textEdited, this, &OVPropertyInspectorWidget::networkIPChanged);
@@ -159,8 +161,8 @@ void OVPropertyInspectorWidget::buildNetworkPanel()
 void OVPropertyInspectorWidget::loadScenePanel(OVActionCanvasLabel *key)
 {
     m_sceneSelect->clearItems();
-    m_sceneSelect->addItem(translated("PreviousScene", "上一个场景"));
-    m_sceneSelect->addItem(translated("NextScene", "下一个场景"));
+    m_sceneSelect->addItem(LanguageUtilities::translated("PreviousScene", "上一个场景"));
+    m_sceneSelect->addItem(LanguageUtilities::translated("NextScene", "下一个场景"));
     m_sceneSelect->addSeparatorItem();
     QHash<int, QString> map{{0, kPreviousScene + QStringLiteral(".ovProfile")}, {1, QString()}};
     const QString stored = key->getActionProfileUUID();

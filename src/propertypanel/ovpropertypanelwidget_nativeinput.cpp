@@ -18,13 +18,14 @@
 #include <QUrl>
 #include <QtDebug>
 
-#include "ovlibrary/system/hook.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "actioneditors/mouseeventpluginwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/system/hook.h"
+#include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovactionpropertypanellabel.h"
 #include "propertypanel/ovdroptextedit.h"
-#include "profiles/ovprofilemanager.h"
-#include "OVCommon/src/utilities.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ void OVPropertyInspectorWidget::buildWebSitePanel()
     m_webSiteWidget = newPanel(QStringLiteral("webSitePanel"));
     m_urlEdit = new QLineEdit(m_webSiteWidget);
     m_urlEdit->setObjectName(QStringLiteral("urlEdit"));
-    addFieldRow(m_webSiteWidget, translated("Url_", "URL："))->addWidget(m_urlEdit, 1);
+    addFieldRow(m_webSiteWidget, LanguageUtilities::translated("Url_", "URL："))->addWidget(m_urlEdit, 1);
     // Kept for the stored value; the option is never offered.
     m_getRequestBox = newCheckBox(QStringLiteral("ExecuteGETRequest"),
-                                  translated("ExecuteGETRequest", "在后台执行GET请求。"),
+                                  LanguageUtilities::translated("ExecuteGETRequest", "在后台执行GET请求。"),
                                   m_webSiteWidget);
     m_getRequestBox->hide();
     connect(m_urlEdit, &QLineEdit::textEdited, this, &OVPropertyInspectorWidget::webUrlChanged);
@@ -79,12 +80,12 @@ void OVPropertyInspectorWidget::buildOpenPanel()
     auto *folderButton = new QPushButton(m_openWidget);
     folderButton->setObjectName(QStringLiteral("openFolderSelectButton"));
     folderButton->setFixedSize(24, 24);
-    folderButton->setToolTip(translated("SelectDir", "选择文件夹"));
+    folderButton->setToolTip(LanguageUtilities::translated("SelectDir", "选择文件夹"));
     auto *fileButton = new QPushButton(m_openWidget);
     fileButton->setObjectName(QStringLiteral("openFileSelectButton"));
     fileButton->setFixedSize(24, 24);
-    fileButton->setToolTip(translated("SelectFile", "选择文件"));
-    QHBoxLayout *row = addFieldRow(m_openWidget, translated("AppOrFile_", "应用/文件："));
+    fileButton->setToolTip(LanguageUtilities::translated("SelectFile", "选择文件"));
+    QHBoxLayout *row = addFieldRow(m_openWidget, LanguageUtilities::translated("AppOrFile_", "应用/文件："));
     row->addWidget(m_pathBox, 1);
     row->addWidget(folderButton);
     row->addWidget(fileButton);
@@ -96,11 +97,11 @@ void OVPropertyInspectorWidget::buildOpenPanel()
 // The text panel's box is built by buildTextPanel; these are its options.
 void OVPropertyInspectorWidget::buildTextOptions()
 {
-    m_textEnterBox = newCheckBox(
-        QStringLiteral("TextEnter"),
-        translated("TextEnter", "在发出信息后按“回车”键"), m_textWidget);
+    m_textEnterBox
+        = newCheckBox(QStringLiteral("TextEnter"),
+                      LanguageUtilities::translated("TextEnter", "在发出信息后按“回车”键"), m_textWidget);
     m_textPasteBox = newCheckBox(QStringLiteral("UseCopyAndPaste"),
-                                 translated("UseCopyAndPaste", "使用复制粘贴的方式输入"),
+                                 LanguageUtilities::translated("UseCopyAndPaste", "使用复制粘贴的方式输入"),
                                  m_textWidget);
     m_textWidget->layout()->addWidget(m_textEnterBox);
     m_textWidget->layout()->addWidget(m_textPasteBox);
@@ -115,17 +116,17 @@ void OVPropertyInspectorWidget::buildPasswordOptions()
 {
     m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     m_passwordEdit->setPlaceholderText(
-        translated("PasswordPlaceholderText", "在此处输入密码。"));
+        LanguageUtilities::translated("PasswordPlaceholderText", "在此处输入密码。"));
     m_passwordEdit->setContextMenuPolicy(Qt::NoContextMenu);
     m_passwordEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_passwordEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[^\\x{4E00}-\\x{9FA5}]{32}")), m_passwordEdit));
-    m_passwordEnterBox = newCheckBox(
-        QStringLiteral("PasswordEnter"),
-        translated("PasswordEnter", "自动输入“回车”键"), m_passwordWidget);
-    m_passwordPasteBox = newCheckBox(QStringLiteral("UseCopyAndPaste"),
-                                     translated("UseCopyAndPaste", "使用复制粘贴的方式输入"),
-                                     m_passwordWidget);
+    m_passwordEnterBox
+        = newCheckBox(QStringLiteral("PasswordEnter"),
+                      LanguageUtilities::translated("PasswordEnter", "自动输入“回车”键"), m_passwordWidget);
+    m_passwordPasteBox = newCheckBox(
+        QStringLiteral("UseCopyAndPaste"),
+        LanguageUtilities::translated("UseCopyAndPaste", "使用复制粘贴的方式输入"), m_passwordWidget);
     m_passwordWidget->layout()->addWidget(m_passwordEnterBox);
     m_passwordWidget->layout()->addWidget(m_passwordPasteBox);
     connect(m_passwordEdit, &QLineEdit::textEdited, this,
@@ -273,9 +274,8 @@ void OVPropertyInspectorWidget::selectDir()
 {
     const QString folder = s_pathChooser
         ? s_pathChooser(true)
-        : QFileDialog::getExistingDirectory(nullptr, translated("SelectDir", "选择文件夹"),
-                                            Utilities::getOpenFilePath(),
-                                            QFileDialog::ShowDirsOnly);
+        : QFileDialog::getExistingDirectory(nullptr, LanguageUtilities::translated("SelectDir", "选择文件夹"),
+                                            Utilities::getOpenFilePath(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty() && shownKey())
         m_pathBox->setPlainText(folder);
 }
@@ -291,13 +291,14 @@ void OVPropertyInspectorWidget::selectFile()
     if (s_pathChooser) {
         file = s_pathChooser(false);
     } else {
-        QFileDialog dialog(nullptr, translated("SelectFile", "选择文件"),
+        QFileDialog dialog(nullptr, LanguageUtilities::translated("SelectFile", "选择文件"),
                            Utilities::getOpenFilePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setViewMode(QFileDialog::Detail);
-        dialog.setNameFilters({translated("AllFile", "所有文件") + QStringLiteral(" (*.*)"),
-                               translated("App", "应用程序") + QStringLiteral(" (*.exe)"),
-                               translated("Shortcut", "快捷方式") + QStringLiteral(" (*.lnk)")});
+        dialog.setNameFilters(
+            {LanguageUtilities::translated("AllFile", "所有文件") + QStringLiteral(" (*.*)"),
+             LanguageUtilities::translated("App", "应用程序") + QStringLiteral(" (*.exe)"),
+             LanguageUtilities::translated("Shortcut", "快捷方式") + QStringLiteral(" (*.lnk)")});
         if (dialog.exec() == QDialog::Accepted)
             file = dialog.selectedFiles().join(QString());
     }

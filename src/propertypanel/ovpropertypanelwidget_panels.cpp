@@ -55,7 +55,7 @@ void OVPropertyInspectorWidget::buildIncludePanel()
     m_dirButton->setFixedSize(16, 16);
     m_dirButton->setIcon(QIcon(QStringLiteral(":/images/arrow_right_icon.png")));
     m_dirButton->setIconSize(QSize(12, 12));
-    QHBoxLayout *row = addFieldRow(m_includeWidget, translated("Include_", "内含："));
+    QHBoxLayout *row = addFieldRow(m_includeWidget, LanguageUtilities::translated("Include_", "内含："));
     row->addWidget(m_includeCountLabel);
     row->addWidget(m_dirButton);
     row->addStretch();

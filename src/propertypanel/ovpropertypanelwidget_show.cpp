@@ -56,15 +56,15 @@ bool isOneOf(const QString &name, std::initializer_list<const char *> names)
 QString touchBarShortcut(const QString &name)
 {
     if (name == QLatin1String("touchbar.focusonsearch"))
-        return OVPropertyInspectorWidget::translated("CommandSpace", "⌘空格键");
+        return LanguageUtilities::translated("CommandSpace", "⌘空格键");
     if (name == QLatin1String("touchbar.notificationcenter"))
         return QStringLiteral("Ctrl+Alt+Super+T");
     if (name == QLatin1String("touchbar.dndmode"))
         return QStringLiteral("Ctrl+Alt+Super+W");
     if (name == QLatin1String("touchbar.dictation"))
-        return OVPropertyInspectorWidget::translated("ControlTwice", "连按两下Control键");
+        return LanguageUtilities::translated("ControlTwice", "连按两下Control键");
     if (name == QLatin1String("touchbar.inputmethod"))
-        return OVPropertyInspectorWidget::translated("ControlSpace", "⌃空格键");
+        return LanguageUtilities::translated("ControlSpace", "⌃空格键");
     if (name == QLatin1String("touchbar.showdesktop"))
         return QStringLiteral("F11");
     if (name == QLatin1String("touchbar.screenlock"))
@@ -145,7 +145,7 @@ bool OVPropertyInspectorWidget::fillHeader(OVActionCanvasLabel *key, const QStri
         QStringLiteral("Name"));
     m_nameLabel->setText(localName.isEmpty() ? name : localName);
     if (OVPluginManager::isPluginRemoved(key->getCurrentDeviceUUID(), uuid)) {
-        m_categoryLabel->setText(translated("Custom_", "自定义："));
+        m_categoryLabel->setText(LanguageUtilities::translated("Custom_", "自定义："));
         return false;
     }
     return true;
@@ -246,7 +246,7 @@ void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folde
 void OVPropertyInspectorWidget::fillTitleEditor(OVActionCanvasLabel *key)
 {
     if (!m_titleEdit->isEnabled()) {
-        m_titleEdit->setPlainText(translated("Disabled", "已禁用"));
+        m_titleEdit->setPlainText(LanguageUtilities::translated("Disabled", "已禁用"));
         return;
     }
     const QJsonArray states = key->getActionData().States;

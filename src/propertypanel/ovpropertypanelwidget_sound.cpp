@@ -13,11 +13,12 @@
 #include <QSlider>
 #include <QTextEdit>
 
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "actioneditors/audioplaytypeselectbutton.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "propertypanel/ovdroptextedit.h"
-#include "OVCommon/src/utilities.h"
 #include "widgets/ovactionlibrarystyle.h"
 
 namespace {
@@ -32,19 +33,19 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
 {
     m_soundboardWidget = newPanel(QStringLiteral("soundboardPanel"));
 
-    QHBoxLayout *fileRow = addFieldRow(m_soundboardWidget, translated("File_", "文件："));
+    QHBoxLayout *fileRow = addFieldRow(m_soundboardWidget, LanguageUtilities::translated("File_", "文件："));
     m_audioPathBox = new OVDropTextEdit(m_soundboardWidget);
     m_audioPathBox->setObjectName(QStringLiteral("audioPathBox"));
     m_audioPathBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_audioPathBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_audioPathBox->setFixedHeight(24);
     m_audioPathBox->setAcceptRichText(false);
-    m_audioPathBox->setToolTip(translated("SupportedFileFormats_", "支持的文件格式：")
+    m_audioPathBox->setToolTip(LanguageUtilities::translated("SupportedFileFormats_", "支持的文件格式：")
                                + QLatin1String(kAudioSuffixes));
     auto *fileButton = new QPushButton(m_soundboardWidget);
     fileButton->setObjectName(QStringLiteral("audioFileSelectButton"));
     fileButton->setFixedSize(24, 24);
-    fileButton->setToolTip(translated("SelectAudioFile", "选择音频文件"));
+    fileButton->setToolTip(LanguageUtilities::translated("SelectAudioFile", "选择音频文件"));
     fileRow->addWidget(m_audioPathBox, 1);
     fileRow->addWidget(fileButton);
     connect(m_audioPathBox, &QTextEdit::textChanged, this,
@@ -54,7 +55,7 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
     m_audioPlayTypeButton = new AudioPlayTypeSelectButton(m_soundboardWidget);
     m_audioPlayTypeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_audioPlayTypeButton->setFixedHeight(24);
-    addFieldRow(m_soundboardWidget, translated("Operation_", "操作："))
+    addFieldRow(m_soundboardWidget, LanguageUtilities::translated("Operation_", "操作："))
         ->addWidget(m_audioPlayTypeButton, 1);
     connect(m_audioPlayTypeButton, &AudioPlayTypeSelectButton::audioPlayTypeChanged, this,
             &OVPropertyInspectorWidget::audioPlayTypeChanged);
@@ -64,11 +65,12 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
     m_volumeSlider->setRange(0, 100);
     m_volumeSlider->setSingleStep(10);
     m_volumeSlider->setStyleSheet(readStyleSheet(QStringLiteral(":/qss/QSlider.qss")));
-    addFieldRow(m_soundboardWidget, translated("Volume_", "音量："))->addWidget(m_volumeSlider, 1);
+    addFieldRow(m_soundboardWidget, LanguageUtilities::translated("Volume_", "音量："))
+        ->addWidget(m_volumeSlider, 1);
     connect(m_volumeSlider, &QSlider::valueChanged, this, &OVPropertyInspectorWidget::volumeChanged);
 
     m_audioOutputButton = new AudioOutputDeviceSelectButton(m_soundboardWidget);
-    addFieldRow(m_soundboardWidget, translated("Output_", "输出："))
+    addFieldRow(m_soundboardWidget, LanguageUtilities::translated("Output_", "输出："))
         ->addWidget(m_audioOutputButton, 1);
     connect(m_audioOutputButton, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged, this,
             &OVPropertyInspectorWidget::audioOutputDeviceChanged);
@@ -100,9 +102,9 @@ void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
 void OVPropertyInspectorWidget::selectAudioFile()
 {
     const QString path = choosePath(false, [] {
-        QFileDialog dialog(nullptr, translated("SelectAudioFile", "选择音频文件"),
+        QFileDialog dialog(nullptr, LanguageUtilities::translated("SelectAudioFile", "选择音频文件"),
                            Utilities::getSelectAudioFilePath());
-        dialog.setNameFilter(translated("Audio", "音频") + QLatin1String(kAudioFilter));
+        dialog.setNameFilter(LanguageUtilities::translated("Audio", "音频") + QLatin1String(kAudioFilter));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setViewMode(QFileDialog::Detail);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

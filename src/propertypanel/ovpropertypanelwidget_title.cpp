@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "OVCommon/src/language/languageutilities.h"
 #include "actioneditors/fontstylewidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "propertypanel/ovactionpropertypanellabel.h"
@@ -27,7 +28,7 @@ int popupPosition(const QString &alignment)
 
 void OVPropertyInspectorWidget::buildTitleLine()
 {
-    m_titleLabel = new QLabel(translated("Title_", "标题："), m_columnWidget);
+    m_titleLabel = new QLabel(LanguageUtilities::translated("Title_", "标题："), m_columnWidget);
     m_titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_titleLabel->setFixedSize(80, 24);
     m_titleEdit = new QTextEdit(m_columnWidget);
@@ -38,7 +39,7 @@ void OVPropertyInspectorWidget::buildTitleLine()
     m_titleStyleButton = new QPushButton(m_columnWidget);
     m_titleStyleButton->setObjectName(QStringLiteral("titleStyleButton"));
     m_titleStyleButton->setIcon(QIcon(QStringLiteral(":/images/title_icon.png")));
-    m_titleStyleButton->setToolTip(translated("ChangeTitleStyle", "修改标题样式"));
+    m_titleStyleButton->setToolTip(LanguageUtilities::translated("ChangeTitleStyle", "修改标题样式"));
     m_fontStyleWidget = new FontStyleWidget(this);
     m_titleLayout = new QHBoxLayout;
     m_titleLayout->setContentsMargins(0, 0, 0, 0);

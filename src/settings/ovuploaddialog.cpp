@@ -15,29 +15,23 @@
 
 namespace {
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 } // namespace
 
 OVUploadDialog::OVUploadDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(translated("UploadProfile", QStringLiteral("上传配置")));
+    setWindowTitle(LanguageUtilities::translated("UploadProfile", QStringLiteral("上传配置")));
     setAttribute(Qt::WA_ShowModal);
     setWindowFlags(Qt::WindowCloseButtonHint);
     setFixedSize(400, 120);
 
-    m_label = new QLabel(translated("Uploading", QStringLiteral("正在上传")), this);
+    m_label = new QLabel(LanguageUtilities::translated("Uploading", QStringLiteral("正在上传")), this);
     m_label->setAlignment(Qt::AlignCenter);
     m_progress = new QProgressBar(this);
     m_progress->setFixedHeight(32);
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setMinimum(0);
     m_progress->setValue(0);
-    m_closeButton = new QPushButton(translated("Close", QStringLiteral("关闭")), this);
+    m_closeButton = new QPushButton(LanguageUtilities::translated("Close", QStringLiteral("关闭")), this);
     m_closeButton->setFixedSize(64, 32);
     m_closeButton->setEnabled(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
@@ -89,7 +83,7 @@ void OVUploadDialog::disconnectDevice()
 
 void OVUploadDialog::showStatus(const char *key, const QString &defaultText, bool closable)
 {
-    m_label->setText(translated(key, defaultText));
+    m_label->setText(LanguageUtilities::translated(key, defaultText));
     m_closeButton->setEnabled(closable);
 }
 

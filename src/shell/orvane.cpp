@@ -277,18 +277,13 @@ void Orvane::connectNetworkKeypads()
             &OVActionCanvasWidget::handleTcpClientKeyEvents);
 }
 
-QString Orvane::translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 // ---- Device title ----------------------------------------------------------
 
 void Orvane::setConnectionTitle(bool connected)
 {
-    const QString state = connected ? translated("DeviceConnected", QStringLiteral("设备已连接"))
-                                    : translated("DeviceNotDetected", QStringLiteral("未检测到设备！"));
+    const QString state = connected
+        ? LanguageUtilities::translated("DeviceConnected", QStringLiteral("设备已连接"))
+        : LanguageUtilities::translated("DeviceNotDetected", QStringLiteral("未检测到设备！"));
     setWindowTitle(OVCoreConfiguration::getSoftwareName() + QStringLiteral(" - ") + state);
 }
 

@@ -221,7 +221,6 @@ private:
     // The exit question; true when the user chose to exit.
     bool askExitQuestion();
     // The text of `key` in the chosen language, `defaultText` without one.
-    static QString translated(const char *key, const QString &defaultText);
     // ---- end of layout block ----
     void setConnectionTitle(bool connected);
     void startSuccessor();

@@ -14,20 +14,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "keyslot/ovactioncanvaslabel.h"
-#include "devicecanvas/ovactioncanvaswidget.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
+#include "actioneditors/ovmultiactionconfigwidget.h"
 #include "actionlibrary/ovactiontreewidget.h"
 #include "core/ovcoreconfiguration.h"
-#include "shell/ovdebugger.h"
+#include "devicecanvas/ovactioncanvaswidget.h"
+#include "keyslot/ovactioncanvaslabel.h"
 #include "orvanestore/oviconlibrary.h"
-#include "actioneditors/ovmultiactionconfigwidget.h"
-#include "propertypanel/ovpropertypanelwidget.h"
-#include "settings/ovsetting.h"
 #include "orvanestore/ovstore.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovpropertypanelwidget.h"
+#include "settings/ovsetting.h"
 #include "settings/ovuploaddialog.h"
-#include "OVCommon/src/utilities.h"
+#include "shell/ovdebugger.h"
 
 namespace {
 
@@ -127,11 +128,13 @@ bool Orvane::askExitQuestion()
 {
     const QString softwareName = OVCoreConfiguration::getSoftwareName();
     const bool nenora = OVCoreConfiguration::getSoftwareUUID() == QLatin1String("nenora");
-    const QString title = nenora ? translated("Warning", QStringLiteral("警告")) : softwareName;
-    const QString text =
-        nenora ? translated("ExitAppInfo_1", QStringLiteral("%1 将在退出软件后失去每个键的功能。"))
-               : translated("ExitAppInfo",
-                            QStringLiteral("确定要退出 %1？\r\n再次启动此应用之前，按下按键不会有任何反应。"));
+    const QString title
+        = nenora ? LanguageUtilities::translated("Warning", QStringLiteral("警告")) : softwareName;
+    const QString text = nenora
+        ? LanguageUtilities::translated("ExitAppInfo_1",
+                                        QStringLiteral("%1 将在退出软件后失去每个键的功能。"))
+        : LanguageUtilities::translated(
+            "ExitAppInfo", QStringLiteral("确定要退出 %1？\r\n再次启动此应用之前，按下按键不会有任何反应。"));
 
     QDialog dialog(nullptr);
     dialog.setObjectName(QStringLiteral("exitQuestionDialog"));
@@ -143,16 +146,19 @@ bool Orvane::askExitQuestion()
     auto *label = new QLabel(text.arg(softwareName), &dialog);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
-    auto *askNoMore = new QCheckBox(translated("AskNoMore", QStringLiteral("不再询问")), &dialog);
+    auto *askNoMore
+        = new QCheckBox(LanguageUtilities::translated("AskNoMore", QStringLiteral("不再询问")), &dialog);
     askNoMore->setObjectName(QStringLiteral("askNoMoreBox"));
     askNoMore->setStyleSheet(QStringLiteral("QCheckBox:focus { outline: none; }"));
     layout->addWidget(askNoMore);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();
-    auto *exitButton = new QPushButton(translated("Exit", QStringLiteral("退出")), &dialog);
+    auto *exitButton
+        = new QPushButton(LanguageUtilities::translated("Exit", QStringLiteral("退出")), &dialog);
     exitButton->setObjectName(QStringLiteral("exitButton"));
-    auto *cancelButton = new QPushButton(translated("Cancel", QStringLiteral("取消")), &dialog);
+    auto *cancelButton
+        = new QPushButton(LanguageUtilities::translated("Cancel", QStringLiteral("取消")), &dialog);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(exitButton);
     buttons->addWidget(cancelButton);

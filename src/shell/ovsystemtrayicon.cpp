@@ -11,12 +11,6 @@
 
 namespace {
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 } // namespace
 
 OVSystemTrayIcon::OVSystemTrayIcon(bool showStore, bool showSetting, QObject *parent)
@@ -25,21 +19,21 @@ OVSystemTrayIcon::OVSystemTrayIcon(bool showStore, bool showSetting, QObject *pa
     setIcon(QIcon(iconPath()));
     setToolTip(OVCoreConfiguration::getSoftwareName());
 
-    m_showAction = m_menu->addAction(translated("ShowApp", QStringLiteral("显示主界面")));
+    m_showAction = m_menu->addAction(LanguageUtilities::translated("ShowApp", QStringLiteral("显示主界面")));
     connect(m_showAction, &QAction::triggered, this, &OVSystemTrayIcon::sigShowOrvane);
     m_menu->addSeparator();
     if (showStore) {
-        m_storeAction = m_menu->addAction(translated("Store", QStringLiteral("商店")));
+        m_storeAction = m_menu->addAction(LanguageUtilities::translated("Store", QStringLiteral("商店")));
         connect(m_storeAction, &QAction::triggered, this,
                 [this] { emit sigShowStore(QStringLiteral("discover")); });
         m_menu->addSeparator();
     }
     if (showSetting) {
-        m_settingAction = m_menu->addAction(translated("Setting", QStringLiteral("设置")));
+        m_settingAction = m_menu->addAction(LanguageUtilities::translated("Setting", QStringLiteral("设置")));
         connect(m_settingAction, &QAction::triggered, this, &OVSystemTrayIcon::sigShowSetting);
         m_menu->addSeparator();
     }
-    m_exitAction = m_menu->addAction(translated("Exit", QStringLiteral("退出")));
+    m_exitAction = m_menu->addAction(LanguageUtilities::translated("Exit", QStringLiteral("退出")));
     connect(m_exitAction, &QAction::triggered, this, &OVSystemTrayIcon::sigExitOrvane);
 
     setContextMenu(m_menu);

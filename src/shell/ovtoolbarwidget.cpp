@@ -25,12 +25,6 @@ namespace {
 
 const QString kCompactModel = QStringLiteral("L6202L");
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 QString styleSheetResource(const QString &edition)
 {
     if (edition == QLatin1String("KRAVON_DECK") || edition == QLatin1String("Cadmira"))
@@ -87,7 +81,7 @@ QPushButton *OVToolbarWidget::makeButton(const char *tooltipKey, const QString &
                                          const QString &icon, int side)
 {
     auto *button = new QPushButton(this);
-    button->setToolTip(translated(tooltipKey, defaultText));
+    button->setToolTip(LanguageUtilities::translated(tooltipKey, defaultText));
     button->setIcon(QIcon(icon));
     button->setFixedSize(side, side);
     return button;

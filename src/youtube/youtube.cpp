@@ -36,12 +36,6 @@ QString setting(const QSettings &settings, const char *key, const char *fallback
     return settings.value(QLatin1String(key), QString::fromLatin1(fallback)).toString().trimmed();
 }
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QString::fromLatin1(key),
-                                                                defaultText, QString());
-}
-
 // The first broadcast of the list when it is live; an empty object otherwise.
 QJsonObject liveBroadcast(const QJsonObject &reply)
 {
@@ -203,7 +197,7 @@ void YouTube::onLinkingSucceeded()
 void YouTube::getGoogleUserInformation()
 {
     emit updateLoginStatus(
-        translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
+        LanguageUtilities::translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
     if (!ensureLinked(nullptr))
         return;
     userInformationRequestId = userInformationRequestor->get(
@@ -295,8 +289,8 @@ void YouTube::sendChatMessage(const QString &message)
     if (!ensureLinked(&YouTube::updateSendChatMessageRequestResult))
         return;
     if (message.isEmpty()) {
-        const QString text =
-            translated("ChatMessageCannotBeEmpty", QStringLiteral("聊天消息不能为空！"));
+        const QString text
+            = LanguageUtilities::translated("ChatMessageCannotBeEmpty", QStringLiteral("聊天消息不能为空！"));
         qWarning().noquote() << text;
         emit updateSendChatMessageRequestResult(text);
         return;

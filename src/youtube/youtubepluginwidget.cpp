@@ -43,12 +43,6 @@ const QStringList kStatusPrefixes{
     QStringLiteral("Logging in，Please Wait..."),
 };
 
-QString translated(const char *key, const QString &defaultText)
-{
-    return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), defaultText,
-                                                                 QString());
-}
-
 QHBoxLayout *rowLayout()
 {
     auto *row = new QHBoxLayout;
@@ -160,15 +154,15 @@ void YouTubePluginWidget::overrideOperationBoundForTesting(int ms)
 
 void YouTubePluginWidget::buildAccountRow()
 {
-    accountTitleLabel = titleLabel(translated("Account_", QStringLiteral("账号：")), this);
+    accountTitleLabel = titleLabel(LanguageUtilities::translated("Account_", QStringLiteral("账号：")), this);
     accountStatusLabel = namedLabel("accountStatusLabel", this);
-    accountStatusLabel->setText(translated("PleaseLogin", QStringLiteral("请登录")));
-    loginButton = accountButton("loginButton", translated("Login", QStringLiteral("登录")),
-                                translated("LoginYouTube", QStringLiteral("登录YouTube账号")),
-                                this);
+    accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
+    loginButton = accountButton(
+        "loginButton", LanguageUtilities::translated("Login", QStringLiteral("登录")),
+        LanguageUtilities::translated("LoginYouTube", QStringLiteral("登录YouTube账号")), this);
     logoutButton = accountButton(
-        "logoutButton", translated("Logout", QStringLiteral("注销")),
-        translated("LogoutYouTube", QStringLiteral("退出当前登录的YouTube账号")), this);
+        "logoutButton", LanguageUtilities::translated("Logout", QStringLiteral("注销")),
+        LanguageUtilities::translated("LogoutYouTube", QStringLiteral("退出当前登录的YouTube账号")), this);
     logoutButton->hide();
 
     accountRowLayout = rowLayout();
@@ -181,14 +175,15 @@ void YouTubePluginWidget::buildAccountRow()
 void YouTubePluginWidget::buildChatMessagePanel()
 {
     chatMessageWidget = namedWidget("chatMessageWidget", this);
-    chatTitleLabel = titleLabel(translated("Message_", QStringLiteral("消息：")), chatMessageWidget);
+    chatTitleLabel
+        = titleLabel(LanguageUtilities::translated("Message_", QStringLiteral("消息：")), chatMessageWidget);
     chatMessageEdit = new QTextEdit(chatMessageWidget);
     chatMessageEdit->setObjectName(QStringLiteral("chatMessageEdit"));
     // Only the plain text is posted; pasted formatting would only mislead.
     chatMessageEdit->setAcceptRichText(false);
     chatMessageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chatMessageEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    chatMessageEdit->setPlaceholderText(translated(
+    chatMessageEdit->setPlaceholderText(LanguageUtilities::translated(
         "YouTubeMessagePlaceholderText", QStringLiteral("在此输入 YouTube 聊天消息。")));
     chatMessageCounterLabel = namedLabel("chatMessageCounterLabel", chatMessageWidget);
     chatMessageCounterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -207,11 +202,11 @@ void YouTubePluginWidget::buildChatMessagePanel()
 void YouTubePluginWidget::buildViewersPanel()
 {
     viewersWidget = namedWidget("viewersWidget", this);
-    viewersTitleLabel =
-        titleLabel(translated("ViewersCounts_", QStringLiteral("观众人数：")), viewersWidget);
+    viewersTitleLabel = titleLabel(
+        LanguageUtilities::translated("ViewersCounts_", QStringLiteral("观众人数：")), viewersWidget);
     viewersCountLabel = namedLabel("viewersCountLabel", viewersWidget);
     viewersCountLabel->setToolTip(
-        translated("ViewersCountsTips", QStringLiteral("在此显示观众人数")));
+        LanguageUtilities::translated("ViewersCountsTips", QStringLiteral("在此显示观众人数")));
 
     viewersRowLayout = new QHBoxLayout(viewersWidget);
     viewersRowLayout->setContentsMargins(0, 0, 0, 0);
@@ -236,23 +231,22 @@ void YouTubePluginWidget::buildResultRow(ResultRow row, const char *rowName,
 
 void YouTubePluginWidget::buildResultRows()
 {
-    const QString title = translated("OperationResult_", QStringLiteral("操作结果："));
+    const QString title = LanguageUtilities::translated("OperationResult_", QStringLiteral("操作结果："));
 
     buildResultRow({chatResultWidget, chatResultTitleLabel, chatResultLabel, chatResultRowLayout},
                    "chatResultWidget", "chatResultLabel", title,
-                   translated("ChatMessageOperationResultToolTips",
-                              QStringLiteral("最后一次执行“聊天消息”操作返回的结果。")));
-    buildResultRow(
-        {viewersResultWidget, viewersResultTitleLabel, viewersResultLabel, viewersResultRowLayout},
-        "viewersResultWidget", "viewersResultLabel", title,
-        translated("ViewCountOperationResultToolTips",
-                   QStringLiteral("最后一次执行“观众”操作返回的结果。")));
+                   LanguageUtilities::translated("ChatMessageOperationResultToolTips",
+                                                 QStringLiteral("最后一次执行“聊天消息”操作返回的结果。")));
+    buildResultRow({viewersResultWidget, viewersResultTitleLabel, viewersResultLabel, viewersResultRowLayout},
+                   "viewersResultWidget", "viewersResultLabel", title,
+                   LanguageUtilities::translated("ViewCountOperationResultToolTips",
+                                                 QStringLiteral("最后一次执行“观众”操作返回的结果。")));
 
     // Through the result routines, so both operations start out idle.
-    updateChatMessageRequestResult(translated("NonExecutionChatMessageOperation",
-                                              QStringLiteral("未执行“聊天消息”操作。")));
-    updateViewersCountsRequestResult(
-        translated("NonExecutionViewCountOperation", QStringLiteral("未执行“观众”操作。")));
+    updateChatMessageRequestResult(LanguageUtilities::translated("NonExecutionChatMessageOperation",
+                                                                 QStringLiteral("未执行“聊天消息”操作。")));
+    updateViewersCountsRequestResult(LanguageUtilities::translated("NonExecutionViewCountOperation",
+                                                                   QStringLiteral("未执行“观众”操作。")));
 }
 
 void YouTubePluginWidget::buildLayout()
@@ -342,8 +336,8 @@ void YouTubePluginWidget::sendChatMessage(const QString &message)
     chatBusy = true;
     startOperation(chatBound);
     showElided(chatResultLabel,
-               translated("ExecutingChatMessageOperationToolTips",
-                          QStringLiteral("正在执行“聊天消息”操作，请稍候...")));
+               LanguageUtilities::translated("ExecutingChatMessageOperationToolTips",
+                                             QStringLiteral("正在执行“聊天消息”操作，请稍候...")));
     youtube.sendChatMessage(message.isEmpty() ? chatMessageEdit->toPlainText() : message);
 }
 
@@ -353,8 +347,8 @@ void YouTubePluginWidget::showViewersCounts()
         return;
     viewersBusy = true;
     startOperation(viewersBound);
-    viewersResultLabel->setText(translated("ExecutingViewCountOperationToolTips",
-                                           QStringLiteral("正在执行“观众”操作，请稍候...")));
+    viewersResultLabel->setText(LanguageUtilities::translated(
+        "ExecutingViewCountOperationToolTips", QStringLiteral("正在执行“观众”操作，请稍候...")));
     youtube.getViewersCounts();
 }
 
@@ -423,7 +417,8 @@ void YouTubePluginWidget::updateLoginStatus(const QString &text)
 
 bool YouTubePluginWidget::isStatusText(const QString &text) const
 {
-    const QString loggingIn = translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候..."));
+    const QString loggingIn
+        = LanguageUtilities::translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候..."));
     if (!loggingIn.isEmpty() && text.startsWith(loggingIn))
         return true;
     for (const QString &prefix : kStatusPrefixes) {
@@ -437,7 +432,7 @@ bool YouTubePluginWidget::isStatusText(const QString &text) const
 void YouTubePluginWidget::logout()
 {
     youtube.logoutCurrentAccount();
-    accountStatusLabel->setText(translated("PleaseLogin", QStringLiteral("请登录")));
+    accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
     accountStatusLabel->setToolTip(QString());
     logoutButton->hide();
     loginButton->show();

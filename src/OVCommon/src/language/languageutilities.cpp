@@ -123,6 +123,11 @@ QString LanguageUtilities::getLanguageString() const
     return m_currentLanguage;
 }
 
+QString LanguageUtilities::translated(const QString &key, const QString &defaultText)
+{
+    return instance(nullptr)->getTranslation(key, defaultText, QString());
+}
+
 QString LanguageUtilities::getTranslation(const QString &key, QString defaultText, const QString &lang)
 {
     const QString language = lang.isEmpty() ? m_currentLanguage : lang;

@@ -24,6 +24,8 @@ public:
     void setLanguageString(const QString &code);
     QString getLanguageString() const;
     QString getTranslation(const QString &key, QString defaultText, const QString &lang);
+    // The current language's text for `key`, or `defaultText`.
+    static QString translated(const QString &key, const QString &defaultText);
     bool isTranslationExist(const QString &key, const QString &text);
     // The colon that ends a label composed in code: full-width in Chinese,
     // ASCII in every other language.

@@ -6,6 +6,7 @@
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "widgets/ovfolderopener.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ void OVStore::openLibrary()
 {
     const QString audio = Utilities::getOrvaneAudioPath();
     QDir().mkpath(audio);
-    Utilities::openFileUrl(audio);
+    OVFolderOpener::open(audio, this);
 }
 
 void OVStore::handleRequest(const QString &event, const QString &module,

@@ -91,7 +91,7 @@ QPushButton *makeButton(QWidget *parent, const QString &text, int width)
 Updater::Updater(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_ShowModal);
-    setWindowFlags(Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(LanguageUtilities::translated("AppUpdates", QStringLiteral("应用更新")));
     setMinimumSize(480, 320);
 

@@ -58,7 +58,8 @@ LanguageUtilities *language()
 OVDeviceUploadWindow::OVDeviceUploadWindow(QWidget *) : QWidget(nullptr)
 {
     setAttribute(Qt::WA_ShowModal);
-    setWindowFlags(Qt::WindowCloseButtonHint);
+    // Fixed size: title and close button only, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(480, 160);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
 }

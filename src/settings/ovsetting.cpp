@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,7 +90,8 @@ OVSetting::OVSetting(QWidget *parent)
     showPage(GeneralPage);
 
     setParent(nullptr);
-    setWindowFlags(Qt::WindowCloseButtonHint);
+    // Without the customize hint Qt adds minimise and maximise buttons.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(translated("Setting", QStringLiteral("设置")));
     setFixedSize(700, 540);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
@@ -187,8 +189,12 @@ void OVSetting::buildPageButtons(QLayout *row)
 void OVSetting::onToolButtonClicked()
 {
     const int page = m_pageButtonGroup->id(qobject_cast<QAbstractButton *>(sender()));
-    if (page >= 0)
-        showPage(Page(page));
+    if (page < 0)
+        return;
+    showPage(Page(page));
+    // A key may have changed the brightness since the window was shown.
+    if (page == DevicePage && !m_brightnessSlider->isHidden())
+        showDeviceBrightness(Utilities::getCurrentDevice());
 }
 
 void OVSetting::showPage(Page shown)

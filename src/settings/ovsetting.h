@@ -21,6 +21,8 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 class Updater;
 
@@ -117,6 +119,7 @@ private slots:
     void onRotateAngleChanged(int angleIndex);
     void onScreenOffTimeChanged(qint64 time);
     void switchLanguage(int index);
+    void bootUpItemClicked(QTreeWidgetItem *item, int column);
     void clickLargeIconCheckBox(bool checked);
     void openCacheFolder();
     void resetApplicationData();
@@ -141,10 +144,12 @@ private:
     QWidget *buildPluginsPage();
     QWidget *buildDeviceAddressPage();
     void buildLanguageBox();
+    void buildBootUpList();
     void buildBrightnessSlider();
     void showPage(Page page);
     void hidePageButton(Page page);
     void onBrightnessSliderAction(int action);
+    void showDeviceBrightness(const QString &model);
     QString chooseBootLogo(bool animated);
     void uploadStillLogo(OVDevice *device, const QString &model, const QString &path,
                          const QPixmap &picture);
@@ -168,6 +173,7 @@ private:
     // General page.
     QLabel *m_versionLabel = nullptr;
     QComboBox *m_languageBox = nullptr;
+    QTreeWidget *m_bootUpList = nullptr;
 
     // Device page.
     QLabel *m_serialNumberLabel = nullptr;

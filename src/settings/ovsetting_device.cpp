@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "OVCommon/src/utilities.h"
@@ -174,7 +175,8 @@ void OVSetting::onBrightnessSliderAction(int action)
 
 void OVSetting::updateDisplay(QString model)
 {
-    for (QWidget *widget : {static_cast<QWidget *>(m_rotateLabel), static_cast<QWidget *>(m_rotateBox),
+    for (QWidget *widget : {static_cast<QWidget *>(m_bootUpList),
+                            static_cast<QWidget *>(m_rotateLabel), static_cast<QWidget *>(m_rotateBox),
                             static_cast<QWidget *>(m_largeIconBox),
                             static_cast<QWidget *>(m_bootLogoButton)})
         widget->hide();
@@ -185,7 +187,7 @@ void OVSetting::updateDisplay(QString model)
     const bool brightness = Utilities::getSupportAdjustBrightnessDevices().contains(model)
         && edition != QLatin1String("KRAVON_DECK");
     if (brightness)
-        m_brightnessSlider->setValue(Utilities::getDeviceBrightness(edition, model));
+        showDeviceBrightness(model);
     m_brightnessLabel->setVisible(brightness);
     m_brightnessSlider->setVisible(brightness);
 
@@ -222,6 +224,17 @@ void OVSetting::updateDisplay(QString model)
                                   : translated("DeviceNotDetected", QStringLiteral("未检测到设备")));
     for (QWidget *widget : m_firmwareRow)
         widget->hide();
+}
+
+// What the open keypad holds, so that the slider never shows one value while
+// the keys glow at another; the saved value only without a keypad.
+void OVSetting::showDeviceBrightness(const QString &model)
+{
+    OVDevice *device = currentDevice();
+    m_brightnessSlider->setValue(device && device->isHidDeviceOpen()
+                                     ? device->getCurrentBrightness()
+                                     : Utilities::getDeviceBrightness(
+                                           OVCoreConfiguration::getSoftwareUUID(), model));
 }
 
 void OVSetting::onRotateAngleChanged(int angleIndex)

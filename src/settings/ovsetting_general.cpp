@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "OVCommon/src/language/languageutilities.h"
@@ -17,6 +18,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "orvanebuildconfig.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "widgets/ovfolderopener.h"
 
 QWidget *OVSetting::buildGeneralPage()
 {
@@ -41,8 +43,11 @@ QWidget *OVSetting::buildGeneralPage()
         settingRow({rowLabel(translated("Language_", QStringLiteral("语言："))), m_languageBox});
     languageRow->setStretchFactor(m_languageBox, 1);
 
+    buildBootUpList();
+
     QPushButton *folder =
         rowButton(translated("OpenApplicationFolder", QStringLiteral("打开应用数据目录")));
+    folder->setObjectName(QStringLiteral("OpenApplicationFolderButton"));
     connect(folder, &QPushButton::clicked, this, &OVSetting::openCacheFolder);
     QPushButton *reset = rowButton(translated("ResetData", QStringLiteral("重置数据")));
     reset->setObjectName(QStringLiteral("ResetDataButton"));
@@ -51,10 +56,53 @@ QWidget *OVSetting::buildGeneralPage()
     auto *column = new QVBoxLayout;
     column->addLayout(versionRow);
     column->addLayout(languageRow);
+    column->addWidget(m_bootUpList);
     column->addWidget(folder);
     column->addWidget(reset);
     centreColumn(page, column);
     return page;
+}
+
+// Stores nothing, and updateDisplay hides it on every show.
+void OVSetting::buildBootUpList()
+{
+    m_bootUpList = new QTreeWidget;
+    m_bootUpList->setObjectName(QStringLiteral("BootUpList"));
+    m_bootUpList->setMinimumHeight(30);
+    m_bootUpList->setMaximumHeight(60);
+    m_bootUpList->setHeaderHidden(true);
+    m_bootUpList->setRootIsDecorated(false);
+    m_bootUpList->setExpandsOnDoubleClick(false);
+    m_bootUpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bootUpList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bootUpList->setAnimated(true);
+    m_bootUpList->setStyleSheet(QStringLiteral(
+        "QTreeWidget, QTreeWidget::item, QTreeWidget::item:hover, QTreeWidget::item:selected {"
+        " color: rgb(230, 230, 230); background-color: rgb(48, 48, 48); border: none; }"
+        "QTreeWidget::item { height: 30px; }"));
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    auto *powerOn = new QTreeWidgetItem(m_bootUpList, {translated("PowerOn", QStringLiteral("开机启动"))});
+    powerOn->setToolTip(0, translated("PowerOnToolTips", QStringLiteral("登录系统时自动启动应用程序")));
+    powerOn->setFlags(flags);
+    auto *minimize = new QTreeWidgetItem(powerOn, {translated("Minimize", QStringLiteral("最小化"))});
+    minimize->setToolTip(0, translated("MinimizeToolTips", QStringLiteral("启动时最小化到系统托盘")));
+    minimize->setFlags(flags);
+    minimize->setDisabled(true);
+    powerOn->setExpanded(true);
+    connect(m_bootUpList, &QTreeWidget::itemClicked, this, &OVSetting::bootUpItemClicked);
+}
+
+// Minimize only makes sense while PowerOn is ticked.
+void OVSetting::bootUpItemClicked(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    if (!item || item->parent() || item->childCount() == 0)
+        return;
+    QTreeWidgetItem *minimize = item->child(0);
+    const bool on = item->checkState(0) == Qt::Checked;
+    minimize->setDisabled(!on);
+    if (!on)
+        minimize->setCheckState(0, Qt::Unchecked);
 }
 
 QStringList OVSetting::languageNames(const QString &edition)
@@ -122,7 +170,7 @@ void OVSetting::switchLanguage(int index)
     Utilities::saveLanguage(index);
     const QString text =
         translated("SwitchLanguageToolTips",
-                   QStringLiteral("应用语言已经切换到%1，程序会在当前窗口关闭后自动重启！"))
+                   QStringLiteral("应用语言已经切换到%1，关闭此提示后程序将立即重启。"))
             .arg(m_languageBox->currentText());
     CustomMessageBox::showInformation(LanguageUtilities::instance(nullptr), nullptr,
                                       translated("Tips", QStringLiteral("提示")), text,
@@ -132,16 +180,18 @@ void OVSetting::switchLanguage(int index)
 
 void OVSetting::openCacheFolder()
 {
-    Utilities::openFileUrl(Utilities::getAppDataLocation());
+    OVFolderOpener::open(Utilities::getAppDataLocation(), this);
 }
 
-// The window deletes nothing: the next start clears the data.
+// The window deletes nothing: the next start clears the data. Cancel is
+// the default and the answer to Escape or the close button, so only a
+// deliberate OK wipes anything.
 void OVSetting::resetApplicationData()
 {
     const auto answer = CustomMessageBox::showWarning(
         LanguageUtilities::instance(nullptr), nullptr, translated("Warning", QStringLiteral("警告")),
         translated("ResetDataToolTips", QStringLiteral("此操作将清除所有数据并重启程序，是否继续？")),
-        QMessageBox::Ok, QMessageBox::NoButton);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     qInfo().noquote() << "resetApplicationData" << QStringLiteral("重置数据");

@@ -21,7 +21,8 @@ OVUploadDialog::OVUploadDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(LanguageUtilities::translated("UploadProfile", QStringLiteral("上传配置")));
     setAttribute(Qt::WA_ShowModal);
-    setWindowFlags(Qt::WindowCloseButtonHint);
+    // Fixed size: title and close button only, no maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(400, 120);
 
     m_label = new QLabel(LanguageUtilities::translated("Uploading", QStringLiteral("正在上传")), this);

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTextEdit>
+
+#include "shell/ovlogfeed.h"
 
 OVDebugger::OVDebugger(QWidget *parent)
     : QMainWindow(parent, Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
@@ -13,19 +16,36 @@ OVDebugger::OVDebugger(QWidget *parent)
     m_textView = new QTextEdit(this);
     m_textView->document()->setMaximumBlockCount(kMaximumLines);
     m_textView->setContextMenuPolicy(Qt::NoContextMenu);
+    m_textView->setReadOnly(true);
     setCentralWidget(m_textView);
     setWindowTitle(QStringLiteral("Debugger"));
     setMinimumSize(800, 400);
     setStyleSheet(QStringLiteral(
         "QMainWindow { background-color: rgb(255, 255, 255); }QTextEdit { color: rgb(0, 0, 0); }"));
+    // Queued: a message may be logged in the middle of any widget's work.
+    connect(OVLogFeed::instance(), &OVLogFeed::lineAdded, this, &OVDebugger::onLogLine,
+            Qt::QueuedConnection);
 }
 
 void OVDebugger::onPrintLog(const QString &text)
 {
     if (m_paused)
         return;
-    m_textView->append(QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"))
-                       + QLatin1Char(' ') + text);
+    m_textView->append(OVLogFeed::line(QDateTime::currentDateTime(), text));
+}
+
+void OVDebugger::onLogLine(quint64 number, const QString &line)
+{
+    if (m_paused || number <= m_logShown)
+        return;
+    m_logShown = number;
+    m_textView->append(line);
+}
+
+void OVDebugger::scrollToEnd()
+{
+    m_textView->moveCursor(QTextCursor::End);
+    m_textView->ensureCursorVisible();
 }
 
 void OVDebugger::closeEvent(QCloseEvent *event)
@@ -34,9 +54,13 @@ void OVDebugger::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+// Opens on the log so far, newest at the bottom.
 void OVDebugger::showEvent(QShowEvent *event)
 {
     m_paused = false;
+    for (const QString &line : OVLogFeed::instance()->linesAfter(m_logShown, &m_logShown))
+        m_textView->append(line);
+    scrollToEnd();
     QMainWindow::showEvent(event);
 }
 

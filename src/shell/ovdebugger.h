@@ -4,8 +4,9 @@
 
 class QTextEdit;
 
-// The user-visible log: lines arrive through onPrintLog and are kept, with
-// their time, only while the window is shown; the oldest go after 1000.
+// The user-visible log: the messages of the log file, caught up on every
+// show and followed while shown, and the lines that arrive through
+// onPrintLog while shown; each with its time, the oldest gone after 1000.
 class OVDebugger : public QMainWindow
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void onLogLine(quint64 number, const QString &line);
+    void scrollToEnd();
+
     QTextEdit *m_textView = nullptr;
     bool m_paused = true;
+    quint64 m_logShown = 0; // number of the last log-file message shown
 };

@@ -20,6 +20,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "shell/ovlogfeed.h"
 #include "shell/ovquitsignals.h"
 #include "ovlibrary/ui/singleapplication.h"
 #include "OVCommon/src/utilities.h"
@@ -137,7 +138,10 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (OVMain::isDroppedMessage(text))
         return;
     writing = true;
-    appendToLogFile(OVMain::logLine(type, QDateTime::currentDateTime(), text));
+    const QDateTime now = QDateTime::currentDateTime();
+    appendToLogFile(OVMain::logLine(type, now, text));
+    // The debug log window shows the same messages.
+    OVLogFeed::instance()->add(now, QLatin1String(levelWord(type)) + QLatin1Char(' ') + text);
     writing = false;
 }
 

@@ -256,6 +256,8 @@ private slots:
     void defaultFontFamilyIsApplicationFont();
     void tablesHoldEveryKey_data();
     void tablesHoldEveryKey();
+    void languageNoticeSaysTheRestartIsImmediate_data();
+    void languageNoticeSaysTheRestartIsImmediate();
     void onlyChineseTextsUseFullWidthPunctuation_data();
     void onlyChineseTextsUseFullWidthPunctuation();
 };
@@ -688,6 +690,29 @@ void TestLocalisation::tablesHoldEveryKey()
     }
     for (const QString &key : table.keys())
         QVERIFY2(kAllKeys.contains(key), qPrintable(key));
+}
+
+void TestLocalisation::languageNoticeSaysTheRestartIsImmediate_data()
+{
+    tablesHoldEveryKey_data();
+}
+
+// The program restarts the moment the notice is closed, not when some other
+// window is.
+void TestLocalisation::languageNoticeSaysTheRestartIsImmediate()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, code);
+    const QString text = readTable(set, code).value("SwitchLanguageToolTips").toString();
+    static const QStringList kAfterAWindow = {
+        "The program restarts automatically after this window is closed",
+        "Das Programm startet nach dem Schließen dieses Fensters",
+        "程序会在当前窗口关闭后自动重启"};
+    for (const QString &wrong : kAfterAWindow)
+        QVERIFY2(!text.contains(wrong), qPrintable(text));
+    if (code == "en")
+        QCOMPARE(text, "The language has been switched to %1. The program restarts as soon as this "
+                       "message is closed.");
 }
 
 void TestLocalisation::onlyChineseTextsUseFullWidthPunctuation_data()

@@ -295,7 +295,7 @@ void TestWebRequests::openFileUrl_data()
     QTest::addColumn<QUrl>("expected");
 
     QTest::newRow("absolute path") << "  /tmp/some file.txt \n"
-                                   << QUrl("file:////tmp/some file.txt");
+                                   << QUrl("file:///tmp/some file.txt");
     QTest::newRow("file address kept") << "file:///tmp/x" << QUrl("file:///tmp/x");
 }
 
@@ -319,7 +319,7 @@ void TestWebRequests::openFileNeedsExistingPath()
     Utilities::openFile(dir.path());
 
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->urls().size(), 1, 5000);
-    QCOMPARE(m_recorder->urls().first(), QUrl("file:///" + dir.path()));
+    QCOMPARE(m_recorder->urls().first(), QUrl::fromLocalFile(dir.path()));
 }
 
 void TestWebRequests::failedFileUrlIsLogged()
@@ -330,7 +330,7 @@ void TestWebRequests::failedFileUrlIsLogged()
     Utilities::openFileUrl("/nowhere/report.pdf");
 
     const QString expected =
-        QString::fromUtf8("operator() Cannot open the file address: file:////nowhere/report.pdf");
+        QString::fromUtf8("operator() Cannot open the file address: file:///nowhere/report.pdf");
     QTRY_COMPARE_WITH_TIMEOUT(criticalLinesContaining(expected).size(), 1, 5000);
 }
 

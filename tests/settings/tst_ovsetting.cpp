@@ -1,7 +1,15 @@
 // The settings window: its pages, the General page and the profile editor
 // page as the main window drives it.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QScopeGuard>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QListWidgetItem>
@@ -18,14 +26,22 @@
 #include "profilepanel/ovprofileeditor.h"
 #include "profilepanel/ovprofilelistwidget.h"
 #include "profiles/ovprofilemanager.h"
+#include "orvanestore/updater.h"
+#include "ovlibrary/device/ovdevice.h"
+#include "settings/ovgifdisplayupdatewindow.h"
+#include "settings/ovscreensaverupdatewindow.h"
 #include "settings/ovsetting.h"
+#include "settings/ovuploaddialog.h"
 #include "testsupport.h"
+#include "urlrecorder.h"
 #include "OVCommon/src/utilities.h"
 
 using namespace TestSupport;
 
 namespace {
 const QString kModel = QStringLiteral("ZenloProV2");
+
+enum class BoxAnswer { Escape, Enter, CloseButton, ClickOk };
 
 QStringList listedFolders(const OVSetting &settings)
 {
@@ -36,6 +52,8 @@ QStringList listedFolders(const OVSetting &settings)
     return folders;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(BoxAnswer)
 
 class TestOVSetting : public QObject
 {
@@ -54,7 +72,12 @@ private slots:
     void switchingLanguageSavesThenAsksThenRestarts();
     void resetNeedsOk_data();
     void resetNeedsOk();
+    void resetWarningDefaultsToCancel_data();
+    void resetWarningDefaultsToCancel();
     void onlyADoubleClickOnTheVersionOpensTheLog();
+    void powerOnListIsBuiltThenHidden();
+    void dataFolderOpensOrSaysWhyNot();
+    void fixedSizeWindowsOfferNoMaximise();
     void pluginsPageRefusesDrops();
 };
 
@@ -241,7 +264,12 @@ void TestOVSetting::switchingLanguageSavesThenAsksThenRestarts()
     settings.findChild<QComboBox *>("LanguageBox")->setCurrentIndex(4);
     QCOMPARE(seen.size(), 4);
     QCOMPARE(seen[0], Utilities::getCurrentLanguageSceneName("Tips", "提示"));
-    QVERIFY2(seen[1].contains("Français"), qPrintable(seen[1]));
+    // It says what happens: the restart comes as soon as the message goes.
+    QCOMPARE(seen[1], Utilities::getCurrentLanguageSceneName(
+                          "SwitchLanguageToolTips", "应用语言已经切换到%1，关闭此提示后程序将立即重启。")
+                          .arg("Français"));
+    QVERIFY2(!seen[1].contains("当前窗口关闭后") && !seen[1].contains("after this window"),
+             qPrintable(seen[1]));
     QCOMPARE(seen[2], "4"); // saved before the message
     QCOMPARE(seen[3], "0"); // restart only after it
     QCOMPARE(restart.size(), 1);
@@ -271,6 +299,72 @@ void TestOVSetting::resetNeedsOk()
     QCOMPARE(reset.size(), resets);
 }
 
+namespace {
+// Answers the next real message box from inside its modal loop and notes
+// which buttons it offered and which was the default.
+struct BoxAnswerer
+{
+    QStringList offered;
+    QString defaultButton;
+
+    void answerNext(BoxAnswer answer)
+    {
+        QTimer::singleShot(0, [this, answer] { answerOpenBox(answer); });
+    }
+
+    void answerOpenBox(BoxAnswer answer)
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, [this, answer] { answerOpenBox(answer); });
+            return;
+        }
+        for (QAbstractButton *button : box->buttons())
+            offered << button->text().remove('&');
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text().remove('&');
+        switch (answer) {
+        case BoxAnswer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case BoxAnswer::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+        case BoxAnswer::CloseButton: box->close(); break;
+        case BoxAnswer::ClickOk: box->button(QMessageBox::Ok)->click(); break;
+        }
+    }
+};
+} // namespace
+
+// Only a deliberate OK asks for the wipe; every other way out of the
+// warning leaves the data and the reset flag alone.
+void TestOVSetting::resetWarningDefaultsToCancel_data()
+{
+    QTest::addColumn<BoxAnswer>("answer");
+    QTest::addColumn<int>("resets");
+    QTest::newRow("Escape") << BoxAnswer::Escape << 0;
+    QTest::newRow("Enter on the default") << BoxAnswer::Enter << 0;
+    QTest::newRow("window's close button") << BoxAnswer::CloseButton << 0;
+    QTest::newRow("OK") << BoxAnswer::ClickOk << 1;
+}
+
+void TestOVSetting::resetWarningDefaultsToCancel()
+{
+    QFETCH(BoxAnswer, answer);
+    QFETCH(int, resets);
+    const QString kept = Utilities::getAppDataLocation() + "/config/kept.json";
+    QVERIFY(QDir().mkpath(QFileInfo(kept).path()));
+    QVERIFY(QFile(kept).open(QIODevice::WriteOnly));
+    OVSetting settings;
+    QSignalSpy reset(&settings, &OVSetting::sigResetApplicationData);
+    BoxAnswerer answerer;
+    answerer.answerNext(answer);
+    settings.findChild<QPushButton *>("ResetDataButton")->click();
+    QCOMPARE(answerer.offered.size(), 2);
+    QVERIFY(answerer.offered.contains("OK"));
+    QCOMPARE(answerer.defaultButton, "Cancel");
+    QCOMPARE(reset.size(), resets);
+    QCOMPARE(Utilities::isResetData(), false);
+    QVERIFY(QFile::exists(kept));
+}
+
 void TestOVSetting::onlyADoubleClickOnTheVersionOpensTheLog()
 {
     OVSetting settings;
@@ -283,6 +377,86 @@ void TestOVSetting::onlyADoubleClickOnTheVersionOpensTheLog()
     QCOMPARE(debugger.size(), 0);
     QTest::mouseDClick(version, Qt::LeftButton);
     QCOMPARE(debugger.size(), 1);
+}
+
+// The list gates Minimize on PowerOn, and every show hides it again.
+void TestOVSetting::powerOnListIsBuiltThenHidden()
+{
+    OVSetting settings;
+    auto *list = settings.findChild<QTreeWidget *>("BootUpList");
+    QVERIFY(list);
+    QVERIFY(!list->isHidden());
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *powerOn = list->topLevelItem(0);
+    QCOMPARE(powerOn->text(0), Utilities::getCurrentLanguageSceneName("PowerOn", "开机启动"));
+    QCOMPARE(powerOn->childCount(), 1);
+    QTreeWidgetItem *minimize = powerOn->child(0);
+    QCOMPARE(minimize->text(0), Utilities::getCurrentLanguageSceneName("Minimize", "最小化"));
+    QVERIFY(powerOn->isExpanded());
+    QVERIFY(!minimize->flags().testFlag(Qt::ItemIsEnabled));
+
+    powerOn->setCheckState(0, Qt::Checked);
+    emit list->itemClicked(powerOn, 0);
+    QVERIFY(minimize->flags().testFlag(Qt::ItemIsEnabled));
+    minimize->setCheckState(0, Qt::Checked);
+    emit list->itemClicked(minimize, 0); // only PowerOn decides
+    QVERIFY(minimize->flags().testFlag(Qt::ItemIsEnabled));
+    powerOn->setCheckState(0, Qt::Unchecked);
+    emit list->itemClicked(powerOn, 0);
+    QVERIFY(!minimize->flags().testFlag(Qt::ItemIsEnabled));
+    QCOMPARE(minimize->checkState(0), Qt::Unchecked);
+
+    settings.show();
+    QVERIFY(list->isHidden());
+}
+
+// The folder goes to the desktop as a proper file address; when nothing
+// takes it the user is told instead of left with a dead button.
+void TestOVSetting::dataFolderOpensOrSaysWhyNot()
+{
+    const QString folder = Utilities::getAppDataLocation();
+    OVSetting settings;
+    QStringList told;
+    CustomMessageBox::setResponder([&](QMessageBox::Icon, const QString &, const QString &text) {
+        told << text;
+        return QMessageBox::Ok;
+    });
+    auto *button = settings.findChild<QPushButton *>("OpenApplicationFolderButton");
+    QVERIFY(button);
+
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    button->click();
+    QTRY_COMPARE(desktop.urls().size(), 1);
+    QCOMPARE(desktop.urls().first().toString(), "file://" + folder); // three slashes
+    QCOMPARE(desktop.urls().first().toLocalFile(), folder);
+
+    QDesktopServices::unsetUrlHandler("file"); // offscreen: nothing opens files
+    button->click();
+    QTRY_COMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(folder), qPrintable(told.first()));
+    QCOMPARE(desktop.urls().size(), 1);
+}
+
+// Without the customize hint Qt asks the window manager for minimise and
+// maximise buttons, which a fixed-size window cannot honour.
+void TestOVSetting::fixedSizeWindowsOfferNoMaximise()
+{
+    OVSetting settings;
+    OVUploadDialog upload(nullptr);
+    OVScreensaverUpdateWindow screensaver;
+    OVGifDisplayUpdateWindow animation;
+    const QList<QWidget *> windows = {&settings, settings.updater(), &upload, &screensaver, &animation};
+    for (QWidget *window : windows) {
+        const Qt::WindowFlags flags = window->windowFlags();
+        const char *name = window->metaObject()->className();
+        QVERIFY2(window->isWindow(), name);
+        QVERIFY2(flags.testFlag(Qt::CustomizeWindowHint), name);
+        QVERIFY2(!flags.testFlag(Qt::WindowMaximizeButtonHint), name);
+        QVERIFY2(flags.testFlag(Qt::WindowCloseButtonHint), name);
+        QVERIFY2(flags.testFlag(Qt::WindowTitleHint), name);
+    }
 }
 
 void TestOVSetting::pluginsPageRefusesDrops()

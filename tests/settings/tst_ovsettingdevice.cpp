@@ -75,6 +75,7 @@ private slots:
     void rotationIsSavedAndAnnounced();
     void screenOffTimeIsSentNotSaved();
     void brightnessDragsAreSentKeySteps();
+    void sliderShowsWhatTheKeypadHolds();
     void largeIconsResendThePage();
     void withoutDeviceChoicesGoNowhere();
 
@@ -266,7 +267,7 @@ void TestOVSettingDevice::brightnessDragsAreSentKeySteps()
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     auto *slider = static_cast<QSlider *>(control(settings, "BrightnessSlider"));
     QVERIFY(slider->isVisible());
-    QCOMPARE(slider->value(), Utilities::getDeviceBrightness(OVCoreConfiguration::getSoftwareUUID(), model));
+    QCOMPARE(QString::number(slider->value()), m_keypad.command("brightness"));
     QSignalSpy redraw(&settings, &OVSetting::sigUpdateDeviceBrightnessDisplay);
 
     QTest::mousePress(slider, Qt::LeftButton, {}, handleCentre(slider, slider->value()));
@@ -287,6 +288,39 @@ void TestOVSettingDevice::brightnessDragsAreSentKeySteps()
     m_keypad.settle(device);
     QCOMPARE(m_keypad.command("brightness"), dragged); // and sent nothing
     QCOMPARE(redraw.size(), sent);
+}
+
+// A fresh start leaves the keypad at its own brightness, not the saved
+// default; a brightness key may change it while the window is open.
+void TestOVSettingDevice::sliderShowsWhatTheKeypadHolds()
+{
+    const QString model = "TamblinDidaVur";
+    auto view = stageView(model);
+    QVERIFY(view);
+    OVDevice *device = view->getCurrentDevice();
+    m_keypad.settle(device);
+    const QString held = m_keypad.command("brightness");
+    QVERIFY2(held != QString::number(Utilities::getDeviceBrightness(
+                         OVCoreConfiguration::getSoftwareUUID(), model)),
+             "the keypad must start away from the saved value");
+    OVSetting settings;
+    settings.setCurrentDevice(device);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    auto *slider = static_cast<QSlider *>(control(settings, "BrightnessSlider"));
+    settings.pageButton(OVSetting::DevicePage)->click();
+    QCOMPARE(QString::number(slider->value()), held);
+
+    settings.pageButton(OVSetting::GeneralPage)->click();
+    device->decreaseBrightness(30); // as a brightness key does
+    m_keypad.settle(device);
+    settings.pageButton(OVSetting::DevicePage)->click();
+    QCOMPARE(QString::number(slider->value()), m_keypad.command("brightness"));
+    QCOMPARE(slider->value(), held.toInt() - 30);
+
+    settings.setCurrentDevice(nullptr); // no keypad: the saved value
+    settings.updateDisplay(model);
+    QCOMPARE(slider->value(), Utilities::getDeviceBrightness(OVCoreConfiguration::getSoftwareUUID(), model));
 }
 
 void TestOVSettingDevice::largeIconsResendThePage()

@@ -1,5 +1,6 @@
 #include "OVCommon/src/utilities.h"
 
+#include "OVCommon/src/fileopener.h"
 #include "OVCommon/src/utilities_internal.h"
 
 #include <QCoreApplication>
@@ -16,8 +17,6 @@
 #include <QUrl>
 
 namespace {
-
-const QString kFileScheme = QStringLiteral("file:///");
 
 bool openAddress(const QString &address)
 {
@@ -42,14 +41,6 @@ void openWebAddress(QString address)
                           << UtilitiesInternal::addressForLog(QUrl(address));
 }
 
-void openFileAddress(const QString &address, const QString &path)
-{
-    if (openAddress(address) || QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return;
-    qCritical().noquote() << "operator()" << QStringLiteral("Cannot open the file address:")
-                          << UtilitiesInternal::addressForLog(QUrl(address));
-}
-
 } // namespace
 
 void Utilities::openWebUrl(const QString &url)
@@ -65,10 +56,7 @@ void Utilities::openFile(const QString &path)
 
 void Utilities::openFileUrl(const QString &path)
 {
-    QString address = QDir::toNativeSeparators(path.trimmed());
-    if (!address.startsWith(kFileScheme))
-        address.prepend(kFileScheme);
-    UtilitiesInternal::startTask([address, path] { openFileAddress(address, path); });
+    FileOpener::open(path);
 }
 
 bool Utilities::checkApplicationLaunchState(const QString &path)

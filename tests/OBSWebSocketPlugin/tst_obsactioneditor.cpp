@@ -101,6 +101,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void connectionWindowOffersNoMaximise();
     void rowsPerAction_data();
     void rowsPerAction();
     void startUpFillsTheOptions();
@@ -190,6 +191,15 @@ bool TestOBSActionEditor::sync()
     m_server->sendEvent("CurrentSceneCollectionChanged", {{"sceneCollectionName", name}});
     auto *label = m_panel->findChild<QLabel *>("sceneCollectionNameLabel");
     return QTest::qWaitFor([&] { return label->text() == name; }, kWait);
+}
+
+// Its size hardly changes: title and close button only.
+void TestOBSActionEditor::connectionWindowOffersNoMaximise()
+{
+    const Qt::WindowFlags flags = m_panel->getConnectionWindow()->windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
 void TestOBSActionEditor::rowsPerAction_data()

@@ -306,17 +306,18 @@ struct BoxAnswerer
 {
     QStringList offered;
     QString defaultButton;
+    QObject alive; // stops the polling once the answerer is gone
 
     void answerNext(BoxAnswer answer)
     {
-        QTimer::singleShot(0, [this, answer] { answerOpenBox(answer); });
+        QTimer::singleShot(0, &alive, [this, answer] { answerOpenBox(answer); });
     }
 
     void answerOpenBox(BoxAnswer answer)
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
-            QTimer::singleShot(10, [this, answer] { answerOpenBox(answer); });
+            QTimer::singleShot(10, &alive, [this, answer] { answerOpenBox(answer); });
             return;
         }
         for (QAbstractButton *button : box->buttons())

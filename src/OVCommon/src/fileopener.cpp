@@ -18,10 +18,9 @@ namespace {
 constexpr int kOpenerStartWait = 5000;
 constexpr int kOpenerExitWait = 10000;
 
-// Qt starts xdg-open detached and calls that success before xdg-open has
-// looked for a program; its exit status tells whether anything took the
-// address.
-bool runDesktopOpener(const QString &opener, const QUrl &address)
+} // namespace
+
+bool FileOpener::runOpener(const QString &opener, const QUrl &address)
 {
     auto *process = new QProcess;
     process->setStandardInputFile(QProcess::nullDevice());
@@ -44,6 +43,8 @@ bool runDesktopOpener(const QString &opener, const QUrl &address)
     return true;
 }
 
+namespace {
+
 bool openLocalAddress(const QUrl &address)
 {
     const QString platform = QGuiApplication::platformName();
@@ -51,7 +52,7 @@ bool openLocalAddress(const QUrl &address)
     const QString opener = desktop ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : QString();
     if (opener.isEmpty())
         return QDesktopServices::openUrl(address);
-    return runDesktopOpener(opener, address);
+    return FileOpener::runOpener(opener, address);
 }
 
 } // namespace

@@ -20,6 +20,12 @@ public:
     // file or folder; not once `context` is gone.
     static void open(const QString &path, QObject *context, std::function<void(bool opened)> done);
 
+    // Qt starts xdg-open detached and calls that success before xdg-open has
+    // looked for a program; run here, its exit status tells whether anything
+    // took the address. One still running after a while has opened it and
+    // is left to run.
+    static bool runOpener(const QString &opener, const QUrl &address);
+
 private:
     static bool openNow(const QUrl &address);
 };

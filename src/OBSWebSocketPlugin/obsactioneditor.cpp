@@ -203,7 +203,8 @@ void OBSPropertyInspector::loadServerSettings()
 void OBSPropertyInspector::buildConnectionWindow()
 {
     // Nearly fixed in size: title and close button only, no maximise.
-    connectionWindow = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    connectionWindow = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                | Qt::WindowCloseButtonHint);
     connectionWindow->setObjectName(QStringLiteral("obsConnectionWindow"));
     connectionWindow->setMinimumSize(400, 160);
     connectionWindow->setMaximumSize(400, 240);

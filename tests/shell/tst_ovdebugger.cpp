@@ -69,7 +69,8 @@ void TestOVDebugger::opensOnTheLogAndFollowsIt()
     QVERIFY(debugger.textView()->isReadOnly());
     QStringList shown = lines(debugger);
     QCOMPARE(shown.size(), 60);
-    const QRegularExpression format("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Warning: earlier 59$");
+    const QRegularExpression format(
+        "^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Warning: earlier 59$");
     QVERIFY2(format.match(shown.last()).hasMatch(), qPrintable(shown.last()));
     QScrollBar *bar = debugger.textView()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);

@@ -83,6 +83,7 @@ private:
     void showUpToDate();
     void finishCheck();
     void showButtons(bool ok, bool start, bool notNow, bool cancel);
+    void showDownloadFailure(const QString &text);
     void openInstallerFolder(const QString &path);
     void onInstallerFolderOpened(bool opened, const QString &folder);
 
@@ -94,6 +95,9 @@ private:
     QPushButton *m_notNowButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_okButton = nullptr;
+    // Offered after a failed download.
+    QPushButton *m_retryButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
     Downloader *m_downloader = nullptr;
     QString m_updateAddress;
     // The manifest of the last check; the installer's address comes from it.

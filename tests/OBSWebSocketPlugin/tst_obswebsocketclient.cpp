@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "OBSWebSocketPlugin/obsmessage.h"
@@ -43,6 +45,7 @@ private slots:
     void reconnectsOnlyWhenSwitchedOn_data();
     void reconnectsOnlyWhenSwitchedOn();
     void lossesWithinTheDelayDoNotStackAttempts();
+    void oneAttemptPerRetry();
     void silentHostTimesOut();
     void refusesWhatCannotConnect();
     void framesRequests();
@@ -179,6 +182,35 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     // One timed attempt follows, not one per loss.
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 3, OBSWebSocketClient::kReconnectDelayMs + 2000);
     QVERIFY(!lost.wait(1500));
+}
+
+// OBS Studio saved but not running (a port that takes connections and
+// closes them at once): every retry is one connection, each reported as one
+// loss, and the user is told the same each time.
+void TestOBSWebSocketClient::oneAttemptPerRetry()
+{
+    QTcpServer closing;
+    QVERIFY(closing.listen(QHostAddress::LocalHost));
+    int accepted = 0;
+    connect(&closing, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *peer = closing.nextPendingConnection()) {
+            ++accepted;
+            peer->abort();
+            peer->deleteLater();
+        }
+    });
+    m_client->setWebSocketServerPort(closing.serverPort());
+    m_client->enableReconnect(true);
+    QSignalSpy lost(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, OBSWebSocketClient::kReconnectDelayMs + kWait);
+
+    QCOMPARE(accepted, 2);
+    QCOMPARE(error.size(), 2);
+    for (const QList<QVariant> &change : lost)
+        QCOMPARE(change.first().toBool(), false);
 }
 
 // A host that takes the connection but never answers the handshake is

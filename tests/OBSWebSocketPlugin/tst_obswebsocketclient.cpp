@@ -129,15 +129,21 @@ void TestOBSWebSocketClient::failedHandshakeReportsTheError()
     QCOMPARE(events, (QStringList{"connected", "disconnected", kNoConnection}));
 }
 
+// The loss of a session is no error; a later connection that fails is,
+// however good the earlier session was.
 void TestOBSWebSocketClient::lossAfterASessionIsNoError()
 {
     QVERIFY(identify(kPassword));
     QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
     QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
-    m_server->dropConnection();
+    m_server->stop();
     QVERIFY(state.wait(kWait));
     QCOMPARE(state.first().first().toBool(), false);
     QCOMPARE(error.size(), 0);
+
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(error.wait(kWait));
+    QCOMPARE(TestSupport::firstArguments(error), QStringList{kNoConnection});
 }
 
 void TestOBSWebSocketClient::reconnectsOnlyWhenSwitchedOn_data()
@@ -175,6 +181,12 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     m_client->setWebSocketServerPort(closedPort);
     m_client->enableReconnect(true);
     QSignalSpy lost(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    // One line for the attempts that fail alike, naming what was tried.
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Cannot connect to OBS Studio at ws://127.0.0.1:%1"
+                                                   " - Connection refused")
+                                        .arg(closedPort)));
+    QTest::failOnWarning(QRegularExpression("OBS Studio"));
     m_client->connectToOBSStudioWebSocketServer();
     QVERIFY(lost.wait(kWait));
     m_client->connectToOBSStudioWebSocketServer();

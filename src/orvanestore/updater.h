@@ -31,8 +31,10 @@ public:
     ~Updater() override;
 
     // Fetches the manifest, then the release notes, without blocking.
-    // `silent`: only a newer version is shown; failures, "up to date" and
-    // "offline" stay quiet. Ignored while a check or a download runs.
+    // `silent`: only a newer version is shown; "up to date" stays quiet
+    // and a failure is one log line. The request is always tried, whatever
+    // the system says of the network. Ignored while a check or a download
+    // runs.
     void checkForUpdates(bool silent);
     bool isChecking() const { return m_checking; }
 

@@ -196,9 +196,8 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     QVERIFY(!lost.wait(1500));
 }
 
-// OBS Studio saved but not running (a port that takes connections and
-// closes them at once): every retry is one connection, each reported as one
-// loss, and the user is told the same each time.
+// A port that takes connections and closes them at once: every retry is
+// one connection, each reported as one loss, and the user is told each time.
 void TestOBSWebSocketClient::oneAttemptPerRetry()
 {
     QTcpServer closing;

@@ -463,6 +463,7 @@ void TestUpdater::badDownloadsLeaveNoFile()
     if (how == "unwritable") // the part file's place is taken by a folder
         QVERIFY(QDir().mkpath(updateFolder() + "/" + kInstallerName + ".part"));
     auto *bar = updater.findChild<QProgressBar *>();
+    QVERIFY(button(updater, "updateRetryButton") && button(updater, "updateCloseButton"));
 
     button(updater, "updateStartButton")->click();
 

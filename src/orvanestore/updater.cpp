@@ -320,7 +320,9 @@ QString Updater::releaseNotesAddress() const
 // learns that the check failed, and why.
 void Updater::showCheckFailure(const QString &reason)
 {
-    qWarning().noquote() << "Update check of" << m_updateAddress << "failed:" << reason;
+    const QString what = m_updateAddress.isEmpty() ? QStringLiteral("Update check")
+                                                   : QStringLiteral("Update check of ") + m_updateAddress;
+    qWarning().noquote() << what << "failed:" << reason;
     if (m_silent) {
         m_checking = false;
         return;

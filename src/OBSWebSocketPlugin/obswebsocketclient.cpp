@@ -1,6 +1,7 @@
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -48,8 +49,10 @@ OBSWebSocketClient::OBSWebSocketClient(QObject *parent) : QObject(parent)
     connectTimeout->setSingleShot(true);
     connectTimeout->setInterval(kConnectTimeoutMs);
     connect(connectTimeout, &QTimer::timeout, this, [this] {
-        if (webSocket->state() != QAbstractSocket::ConnectedState)
+        if (webSocket->state() != QAbstractSocket::ConnectedState) {
+            attemptTimedOut = true;
             webSocket->abort();
+        }
     });
 }
 
@@ -77,6 +80,14 @@ void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
         return;
     }
     const QUrl url(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode);
+    // Every connection is a session of its own: until it is identified, its
+    // failure is reported as one that could not connect.
+    negotiatedRpcVersion = -1;
+    if (url.toString() != attemptAddress)
+        failureLogged = false;
+    attemptAddress = url.toString();
+    attemptConnected = false;
+    attemptTimedOut = false;
     connectTimeout->start();
     webSocket->open(url);
 }
@@ -165,6 +176,8 @@ void OBSWebSocketClient::onConnectStateChanged(QAbstractSocket::SocketState) {}
 void OBSWebSocketClient::onConnected()
 {
     connectTimeout->stop();
+    attemptConnected = true;
+    failureLogged = false;
     emit sigConnectStateChanged(true);
 }
 
@@ -173,6 +186,7 @@ void OBSWebSocketClient::onConnected()
 void OBSWebSocketClient::onDisconnected()
 {
     connectTimeout->stop();
+    logFailedAttempt();
     emit sigConnectStateChanged(false);
     if (negotiatedRpcVersion == -1) {
         emit sigError(Utilities::getCurrentLanguageSceneName(
@@ -180,6 +194,19 @@ void OBSWebSocketClient::onDisconnected()
             QStringLiteral("无法连接到 OBS Studio，请输入正确的服务器信息")));
     }
     reconnectTimer->start();
+}
+
+// Retries of an OBS Studio that is not running fail alike: the first one
+// says so, the rest would only fill the log.
+void OBSWebSocketClient::logFailedAttempt()
+{
+    if (attemptConnected || attemptAddress.isEmpty() || failureLogged)
+        return;
+    failureLogged = true;
+    const QString reason = attemptTimedOut
+                               ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs)
+                               : webSocket->errorString();
+    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << reason;
 }
 
 void OBSWebSocketClient::reconnectIfWanted()

@@ -370,6 +370,7 @@ private:
     void handleEvents(const QJsonObject &messageData);
     void handleRequestResponse(const QString &messageText);
     void reconnectIfWanted();
+    void logFailedAttempt();
 
     // One Item per element of the array under key in an answer's response
     // data; empty for a text that is no answer.
@@ -386,6 +387,12 @@ private:
     qint32 negotiatedRpcVersion = -1;
     bool reconnectEnabled = false;
     bool destroying = false;
+    // The address of the running attempt, and whether it got through: a
+    // failed one is logged once until a connection succeeds again.
+    QString attemptAddress;
+    bool attemptConnected = false;
+    bool attemptTimedOut = false;
+    bool failureLogged = false;
     // One of each per client: restarting them never stacks attempts.
     QTimer *reconnectTimer = nullptr;
     QTimer *connectTimeout = nullptr;

@@ -6,7 +6,6 @@
 #include "orvanebuildconfig.h"
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/storage/downloader.h"
-#include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/webengineview.h"
 
 #include <QCloseEvent>
@@ -114,7 +113,8 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    for (QPushButton *button : {m_okButton, m_startButton, m_notNowButton, m_cancelButton})
+    for (QPushButton *button : {m_okButton, m_startButton, m_notNowButton, m_cancelButton,
+                                m_retryButton, m_closeButton})
         buttonRow->addWidget(button);
     buttonRow->addStretch();
     auto *layout = new QVBoxLayout(this);
@@ -134,7 +134,11 @@ void Updater::buildButtons()
     m_notNowButton
         = makeButton(this, LanguageUtilities::translated("NotUpdate", QStringLiteral("暂不更新")), 80);
     m_cancelButton = makeButton(this, LanguageUtilities::translated("Cancel", QStringLiteral("取消")), 40);
+    m_retryButton = makeButton(this, LanguageUtilities::translated("Retry", QStringLiteral("重试")), 80);
+    m_closeButton = makeButton(this, LanguageUtilities::translated("Close", QStringLiteral("关闭")), 80);
     m_okButton->setObjectName(QStringLiteral("updateOkButton"));
+    m_retryButton->setObjectName(QStringLiteral("updateRetryButton"));
+    m_closeButton->setObjectName(QStringLiteral("updateCloseButton"));
     m_startButton->setObjectName(QStringLiteral("updateStartButton"));
     m_notNowButton->setObjectName(QStringLiteral("updateNotNowButton"));
     m_cancelButton->setObjectName(QStringLiteral("updateCancelButton"));
@@ -142,6 +146,8 @@ void Updater::buildButtons()
     connect(m_startButton, &QPushButton::clicked, this, &Updater::startUpdate);
     connect(m_notNowButton, &QPushButton::clicked, this, &Updater::doNotUpdate);
     connect(m_cancelButton, &QPushButton::clicked, this, &Updater::cancelUpdate);
+    connect(m_retryButton, &QPushButton::clicked, this, &Updater::startUpdate);
+    connect(m_closeButton, &QPushButton::clicked, this, &Updater::doNotUpdate);
 }
 
 Updater::~Updater()
@@ -235,16 +241,8 @@ void Updater::checkForUpdates(bool silent)
         return;
     m_checking = true;
     m_silent = silent;
-    if (!checkIsNetworkOnline()) {
-        m_checking = false;
-        if (!silent)
-            CustomMessageBox::showError(
-                LanguageUtilities::instance(nullptr), nullptr,
-                LanguageUtilities::translated("Error", QStringLiteral("错误")),
-                LanguageUtilities::translated("NoNetwork", QStringLiteral("无法连接到网络！")),
-                QMessageBox::Ok, QMessageBox::NoButton);
-        return;
-    }
+    // The request itself tells whether the server answers: the system's
+    // idea of "online" says nothing of a server on this machine or network.
     m_updateAddress = updateInformationUrl();
     if (m_updateAddress.isEmpty()) {
         showCheckFailure(QStringLiteral("no update address is set"));
@@ -322,7 +320,9 @@ QString Updater::releaseNotesAddress() const
 // learns that the check failed, and why.
 void Updater::showCheckFailure(const QString &reason)
 {
-    qWarning() << "Update check failed:" << reason;
+    const QString what = m_updateAddress.isEmpty() ? QStringLiteral("Update check")
+                                                   : QStringLiteral("Update check of ") + m_updateAddress;
+    qWarning().noquote() << what << "failed:" << reason;
     if (m_silent) {
         m_checking = false;
         return;
@@ -376,6 +376,8 @@ void Updater::showButtons(bool ok, bool start, bool notNow, bool cancel)
     m_startButton->setVisible(start);
     m_notNowButton->setVisible(notNow);
     m_cancelButton->setVisible(cancel);
+    m_retryButton->hide();
+    m_closeButton->hide();
 }
 
 void Updater::doNotUpdate()

@@ -31,8 +31,10 @@ public:
     ~Updater() override;
 
     // Fetches the manifest, then the release notes, without blocking.
-    // `silent`: only a newer version is shown; failures, "up to date" and
-    // "offline" stay quiet. Ignored while a check or a download runs.
+    // `silent`: only a newer version is shown; "up to date" stays quiet
+    // and a failure is one log line. The request is always tried, whatever
+    // the system says of the network. Ignored while a check or a download
+    // runs.
     void checkForUpdates(bool silent);
     bool isChecking() const { return m_checking; }
 
@@ -83,6 +85,7 @@ private:
     void showUpToDate();
     void finishCheck();
     void showButtons(bool ok, bool start, bool notNow, bool cancel);
+    void showDownloadFailure(const QString &text);
     void openInstallerFolder(const QString &path);
     void onInstallerFolderOpened(bool opened, const QString &folder);
 
@@ -94,6 +97,9 @@ private:
     QPushButton *m_notNowButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_okButton = nullptr;
+    // Offered after a failed download.
+    QPushButton *m_retryButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
     Downloader *m_downloader = nullptr;
     QString m_updateAddress;
     // The manifest of the last check; the installer's address comes from it.

@@ -33,6 +33,48 @@ QString manifestText(const QJsonObject &manifest, const char *key)
         .toString();
 }
 
+struct Text
+{
+    const char *key;
+    const char *defaultText;
+};
+
+// What the user is told of a failed download; the technical message goes to
+// the log. The downloader words its own file problems "cannot ...".
+Text downloadFailure(QNetworkReply::NetworkError code, const QString &message)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return {"DownloadServerUnreachable", "无法连接到下载服务器。"};
+    case QNetworkReply::ProtocolUnknownError:
+        return {"InvalidDownloadAddress", "无效的下载地址"};
+    case QNetworkReply::UnknownContentError:
+        return {"DownloadDamaged", "下载的文件已损坏，已被删除。"};
+    case QNetworkReply::ContentAccessDenied:
+        if (message.startsWith(QLatin1String("cannot ")))
+            return {"DownloadNotSaved", "无法保存新版本。请检查磁盘空间。"};
+        [[fallthrough]];
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return {"DownloadNotOffered", "服务器没有提供新版本。"};
+    default:
+        return {"DownloadInterrupted", "下载被中断。请检查网络连接后重试。"};
+    }
+}
+
 } // namespace
 
 QString Updater::getFileName(const QString &address)
@@ -114,8 +156,20 @@ void Updater::downloadError(QNetworkReply::NetworkError code, const QString &mes
     qCritical().noquote() << "downloadError"
                           << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
                           << message;
-    m_label->setText(message.isEmpty() ? QStringLiteral("Download error: %1").arg(int(code))
-                                       : QStringLiteral("Download error: ") + message);
+    const Text text = downloadFailure(code, message);
+    showDownloadFailure(LanguageUtilities::translated(QLatin1String(text.key),
+                                                      QString::fromUtf8(text.defaultText)));
+}
+
+// Nothing runs any more: the bar starts over and the user may try again.
+void Updater::showDownloadFailure(const QString &text)
+{
+    m_label->setText(text);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    showButtons(false, false, false, false);
+    m_retryButton->show();
+    m_closeButton->show();
 }
 
 // The installer is handed to the user, never started by us: its folder is

@@ -372,8 +372,13 @@ void YouTube::findBroadcast(int &pending, GoogleRequestor *requestor)
 QNetworkRequest YouTube::apiRequest(const QUrl &base, const QString &path,
                                     const QString &query) const
 {
-    QUrl url = base; // scheme, host and port; the path is ours
-    url.setPath(path);
+    // A configured address may carry a path of its own (a proxy, a
+    // gateway): the API's path goes below it.
+    QUrl url = base;
+    QString prefix = base.path();
+    while (prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    url.setPath(prefix + path);
     url.setQuery(query);
     return QNetworkRequest(url);
 }

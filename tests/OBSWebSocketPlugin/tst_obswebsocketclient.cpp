@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "OBSWebSocketPlugin/obsmessage.h"
@@ -43,6 +45,7 @@ private slots:
     void reconnectsOnlyWhenSwitchedOn_data();
     void reconnectsOnlyWhenSwitchedOn();
     void lossesWithinTheDelayDoNotStackAttempts();
+    void oneAttemptPerRetry();
     void silentHostTimesOut();
     void refusesWhatCannotConnect();
     void framesRequests();
@@ -126,15 +129,21 @@ void TestOBSWebSocketClient::failedHandshakeReportsTheError()
     QCOMPARE(events, (QStringList{"connected", "disconnected", kNoConnection}));
 }
 
+// The loss of a session is no error; a later connection that fails is,
+// however good the earlier session was.
 void TestOBSWebSocketClient::lossAfterASessionIsNoError()
 {
     QVERIFY(identify(kPassword));
     QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
     QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
-    m_server->dropConnection();
+    m_server->stop();
     QVERIFY(state.wait(kWait));
     QCOMPARE(state.first().first().toBool(), false);
     QCOMPARE(error.size(), 0);
+
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(error.wait(kWait));
+    QCOMPARE(TestSupport::firstArguments(error), QStringList{kNoConnection});
 }
 
 void TestOBSWebSocketClient::reconnectsOnlyWhenSwitchedOn_data()
@@ -172,6 +181,12 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     m_client->setWebSocketServerPort(closedPort);
     m_client->enableReconnect(true);
     QSignalSpy lost(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    // One line for the attempts that fail alike, naming what was tried.
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Cannot connect to OBS Studio at ws://127.0.0.1:%1"
+                                                   " - Connection refused")
+                                        .arg(closedPort)));
+    QTest::failOnWarning(QRegularExpression("OBS Studio"));
     m_client->connectToOBSStudioWebSocketServer();
     QVERIFY(lost.wait(kWait));
     m_client->connectToOBSStudioWebSocketServer();
@@ -179,6 +194,34 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     // One timed attempt follows, not one per loss.
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 3, OBSWebSocketClient::kReconnectDelayMs + 2000);
     QVERIFY(!lost.wait(1500));
+}
+
+// A port that takes connections and closes them at once: every retry is
+// one connection, each reported as one loss, and the user is told each time.
+void TestOBSWebSocketClient::oneAttemptPerRetry()
+{
+    QTcpServer closing;
+    QVERIFY(closing.listen(QHostAddress::LocalHost));
+    int accepted = 0;
+    connect(&closing, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *peer = closing.nextPendingConnection()) {
+            ++accepted;
+            peer->abort();
+            peer->deleteLater();
+        }
+    });
+    m_client->setWebSocketServerPort(closing.serverPort());
+    m_client->enableReconnect(true);
+    QSignalSpy lost(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+
+    m_client->connectToOBSStudioWebSocketServer();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, OBSWebSocketClient::kReconnectDelayMs + kWait);
+
+    QCOMPARE(accepted, 2);
+    QCOMPARE(error.size(), 2);
+    for (const QList<QVariant> &change : lost)
+        QCOMPARE(change.first().toBool(), false);
 }
 
 // A host that takes the connection but never answers the handshake is

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,8 +86,8 @@ private slots:
     void getFileName_data();
     void getFileName();
     void startsHiddenWithoutNotes();
-    void offlineCheck_data();
-    void offlineCheck();
+    void checkIgnoresTheNetworkState_data();
+    void checkIgnoresTheNetworkState();
     void checkShows_data();
     void checkShows();
     void releaseNotesFallBackToEnglishAndRunNoScript();
@@ -94,6 +95,7 @@ private slots:
     void downloadHandsOverTheFolder();
     void badDownloadsLeaveNoFile_data();
     void badDownloadsLeaveNoFile();
+    void failedDownloadOffersRetryAndClose();
     void closingStopsCancelAsksFirst();
     void secondCheckJoinsTheRunningOne();
     void cancelQuestionHoldsTheHandOver_data();
@@ -253,30 +255,44 @@ void TestUpdater::startsHiddenWithoutNotes()
         QVERIFY2(!button(updater, name)->isVisibleTo(&updater), name);
 }
 
-void TestUpdater::offlineCheck_data()
+void TestUpdater::checkIgnoresTheNetworkState_data()
 {
+    QTest::addColumn<bool>("served");
     QTest::addColumn<bool>("silent");
-    QTest::newRow("interactive") << false;
-    QTest::newRow("silent") << true;
+    QTest::newRow("update, interactive") << true << false;
+    QTest::newRow("update, silent") << true << true;
+    QTest::newRow("no answer, interactive") << false << false;
+    QTest::newRow("no answer, silent") << false << true;
 }
 
-void TestUpdater::offlineCheck()
+// A machine without a default route still reaches an update server on
+// itself: the request is tried, and a quiet check that fails says why in
+// one log line.
+void TestUpdater::checkIgnoresTheNetworkState()
 {
+    QFETCH(bool, served);
     QFETCH(bool, silent);
     Downloader::overrideNetworkOnlineForTesting(Downloader::OnlineOverride::Offline);
+    if (served)
+        serveUpdate(manifest("2.10.180.12"));
+    const QString address = m_server->baseUrl() + kManifestPath;
+    if (!served)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Update check of " + QRegularExpression::escape(address)
+                                                + " failed: .*Not Found$"));
+    QTest::failOnWarning(QRegularExpression("Update check")); // one line, not more
     Updater updater;
 
     updater.checkForUpdates(silent);
+    QTRY_VERIFY_WITH_TIMEOUT(!updater.isChecking(), kWait);
 
-    QVERIFY(!updater.isChecking());
-    QVERIFY(!updater.isVisible());
-    QVERIFY(m_server->requests().isEmpty());
-    QCOMPARE(m_boxes.size(), silent ? 0 : 1);
-    if (!silent) {
-        QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes.first().title, QStringLiteral("Error"));
-        QCOMPARE(m_boxes.first().text, QStringLiteral("Unable to connect to the network!"));
-    }
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(m_server->requests().count(kManifestPath), 1);
+    QCOMPARE(updater.isVisible(), served || !silent);
+    if (updater.isVisible())
+        QVERIFY2(label(updater)->text().startsWith(served ? "New Version Detected: V2.10.180.12"
+                                                          : "Unable to check for updates: "),
+                 qPrintable(label(updater)->text()));
 }
 
 void TestUpdater::checkShows_data()
@@ -407,18 +423,25 @@ void TestUpdater::downloadHandsOverTheFolder()
 void TestUpdater::badDownloadsLeaveNoFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("digest differs") << "wrong digest" << "SHA-256";
+    QTest::addColumn<QString>("text");
+    const QString damaged = QStringLiteral("The downloaded file is damaged and was removed.");
+    QTest::newRow("digest differs") << "wrong digest" << damaged;
     // Qt reads no further than the announced length: the digest notices.
-    QTest::newRow("far more than announced") << "oversized" << "SHA-256";
-    QTest::newRow("server fails") << "missing" << "Not Found";
-    QTest::newRow("no installer name") << "no name" << "names no installer file";
+    QTest::newRow("far more than announced") << "oversized" << damaged;
+    QTest::newRow("server fails") << "missing" << "The server did not send the new version.";
+    QTest::newRow("connection ends early")
+        << "cut" << "The download was interrupted. Check the network connection and try again.";
+    QTest::newRow("cannot save")
+        << "unwritable" << "The new version could not be saved. Check the free disk space.";
+    QTest::newRow("no installer name") << "no name" << "Invalid download address";
 }
 
+// The user reads what went wrong in plain words; the bar starts over and
+// Retry and Close replace Cancel.
 void TestUpdater::badDownloadsLeaveNoFile()
 {
     QFETCH(QString, how);
-    QFETCH(QString, error);
+    QFETCH(QString, text);
     const QByteArray installer = installerBytes();
     const QString sha = how == "wrong digest" ? sha256Of("other")
                         : how == "oversized"  ? sha256Of(installer)
@@ -428,22 +451,66 @@ void TestUpdater::badDownloadsLeaveNoFile()
         m_server->serveRaw("/dl/installer", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n"
                                             "Connection: close\r\n\r\n"
                                                 + installer);
+    else if (how == "cut")
+        m_server->serveRaw("/dl/installer", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n"
+                                            "Connection: close\r\n\r\n"
+                                                + installer);
     else if (how != "missing")
         m_server->serve("/dl/installer", installer, "application/gzip");
     Updater updater;
     QSignalSpy install(&updater, &Updater::sigStartInstallNewVersion);
     QVERIFY(findUpdate(updater));
+    if (how == "unwritable") // the part file's place is taken by a folder
+        QVERIFY(QDir().mkpath(updateFolder() + "/" + kInstallerName + ".part"));
+    auto *bar = updater.findChild<QProgressBar *>();
+    QVERIFY(button(updater, "updateRetryButton") && button(updater, "updateCloseButton"));
 
     button(updater, "updateStartButton")->click();
 
-    QTRY_VERIFY_WITH_TIMEOUT(label(updater)->text().startsWith("Download error: "), kWait);
-    QVERIFY2(label(updater)->text().contains(error), qPrintable(label(updater)->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(button(updater, "updateRetryButton")->isVisible(), kWait);
+    QCOMPARE(label(updater)->text(), text);
     QVERIFY(!updater.isDownloading());
     QCOMPARE(updateFolderEntries(), QStringList());
     QVERIFY(updater.isVisible());
-    QVERIFY(button(updater, "updateCancelButton")->isVisible());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QVERIFY(button(updater, "updateCloseButton")->isVisible());
+    for (const char *name : {"updateCancelButton", "updateOkButton", "updateStartButton"})
+        QVERIFY2(!button(updater, name)->isVisible(), name);
     QCOMPARE(install.size(), 0);
     QCOMPARE(m_opened.urls().size(), m_openedBefore);
+}
+
+// Retry starts the same download again; Close closes the window.
+void TestUpdater::failedDownloadOffersRetryAndClose()
+{
+    const QByteArray installer = installerBytes();
+    serveUpdate(manifest("2.10.180.12", sha256Of(installer)));
+    m_server->serve("/dl/installer", "not the installer", "application/gzip");
+    Updater updater;
+    QSignalSpy install(&updater, &Updater::sigStartInstallNewVersion);
+    QVERIFY(findUpdate(updater));
+    button(updater, "updateStartButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(updater, "updateRetryButton")->isVisible(), kWait);
+
+    m_server->serve("/dl/installer", installer, "application/gzip");
+    button(updater, "updateRetryButton")->click();
+
+    QVERIFY(!button(updater, "updateRetryButton")->isVisible());
+    QVERIFY(button(updater, "updateCancelButton")->isVisible());
+    QVERIFY(install.wait(kWait));
+    QCOMPARE(m_server->requests().count("/dl/installer"), 2);
+    QCOMPARE(updateFolderEntries(), QStringList{kInstallerName});
+
+    // A failure again, and Close this time.
+    QVERIFY(QDir(updateFolder()).removeRecursively());
+    m_server->serve("/dl/installer", "not the installer", "application/gzip");
+    updater.startUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(button(updater, "updateCloseButton")->isVisible(), kWait);
+    button(updater, "updateCloseButton")->click();
+    QVERIFY(!updater.isVisible());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestUpdater::closingStopsCancelAsksFirst()

@@ -79,6 +79,11 @@ void FakeGoogleServer::setBehaviour(Endpoint endpoint, Behaviour behaviour)
     m_behaviours.insert(int(endpoint), behaviour);
 }
 
+void FakeGoogleServer::setPathPrefix(Endpoint endpoint, const QByteArray &prefix)
+{
+    m_pathPrefixes.insert(int(endpoint), prefix);
+}
+
 void FakeGoogleServer::setAnswer(Endpoint endpoint, const QByteArray &body,
                                  const QByteArray &status)
 {
@@ -260,7 +265,7 @@ QString FakeGoogleServer::mint(const char *kind)
     return secret;
 }
 
-bool FakeGoogleServer::endpointOf(const QByteArray &path, Endpoint *endpoint)
+bool FakeGoogleServer::endpointOf(const QByteArray &path, Endpoint *endpoint) const
 {
     static const QHash<QByteArray, Endpoint> paths{
         {"/token", Endpoint::Token},
@@ -268,9 +273,11 @@ bool FakeGoogleServer::endpointOf(const QByteArray &path, Endpoint *endpoint)
         {"/youtube/v3/liveBroadcasts", Endpoint::Broadcasts},
         {"/youtube/v3/videos", Endpoint::Videos},
         {"/youtube/v3/liveChat/messages", Endpoint::ChatMessages}};
-    const auto found = paths.constFind(path);
-    if (found == paths.constEnd())
-        return false;
-    *endpoint = *found;
-    return true;
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        if (path == m_pathPrefixes.value(int(it.value())) + it.key()) {
+            *endpoint = it.value();
+            return true;
+        }
+    }
+    return false;
 }

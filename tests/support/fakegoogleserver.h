@@ -56,6 +56,9 @@ public:
     // Replaces what the endpoint answers (API endpoints still check the
     // bearer token first).
     void setAnswer(Endpoint endpoint, const QByteArray &body, const QByteArray &status = "200 OK");
+    // The endpoint is served below this path only ("/gateway" serves
+    // "/gateway/oauth2/v1/userinfo"); elsewhere it answers 404.
+    void setPathPrefix(Endpoint endpoint, const QByteArray &prefix);
     // Refresh answers leave out "refresh_token", as Google's mostly do;
     // otherwise they hand out a new one and the old one stops working.
     void setRefreshOmitsRefreshToken(bool omits) { m_refreshOmitsRefreshToken = omits; }
@@ -95,11 +98,12 @@ private:
     Answer refreshGrant(const Request &request);
     Answer tokens(bool withRefreshToken);
     QString mint(const char *kind);
-    static bool endpointOf(const QByteArray &path, Endpoint *endpoint);
+    bool endpointOf(const QByteArray &path, Endpoint *endpoint) const;
 
     QTcpServer m_server;
     QHash<int, Behaviour> m_behaviours;
     QHash<int, Answer> m_answers;
+    QHash<int, QByteArray> m_pathPrefixes;
     QHash<QString, Grant> m_codes;
     QSet<QString> m_accessTokens;
     QSet<QString> m_refreshTokens;

@@ -163,6 +163,8 @@ private slots:
     void viewerCount();
     void chatMessage_data();
     void chatMessage();
+    void configuredAddressesKeepTheirPath_data();
+    void configuredAddressesKeepTheirPath();
     void stepFailures_data();
     void stepFailures();
     void silentStepTimesOut();
@@ -703,6 +705,45 @@ void TestYouTube::chatMessage()
                                 {"type", "textMessageEvent"},
                                 {"textMessageDetails", QJsonObject{{"messageText", message}}}}}};
     QCOMPARE(object(post.body), expected);
+}
+
+void TestYouTube::configuredAddressesKeepTheirPath_data()
+{
+    QTest::addColumn<QString>("googlePath");
+    QTest::addColumn<QString>("youTubePath");
+    QTest::newRow("plain paths") << "/gateway/google" << "/yt";
+    QTest::newRow("trailing slashes") << "/gateway/google/" << "/yt//";
+}
+
+// Addresses behind a gateway: every API request goes below the configured
+// path, the Google one and the YouTube one each below its own.
+void TestYouTube::configuredAddressesKeepTheirPath()
+{
+    QFETCH(QString, googlePath);
+    QFETCH(QString, youTubePath);
+    for (Endpoint endpoint : {Endpoint::UserInfo, Endpoint::Broadcasts, Endpoint::Videos})
+        m_google->setPathPrefix(endpoint, "/gateway/google");
+    m_google->setPathPrefix(Endpoint::ChatMessages, "/yt");
+    QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    settings.setValue("YouTube/GoogleApiUrl", m_google->baseUrl() + googlePath);
+    settings.setValue("YouTube/YouTubeApiUrl", m_google->baseUrl() + youTubePath);
+    settings.sync();
+    Client client = makeClient();
+    QVERIFY(signIn(*client));
+    QSignalSpy viewers(client.get(), &YouTube::updateGetViewersCountsRequestResult);
+    QSignalSpy chat(client.get(), &YouTube::updateSendChatMessageRequestResult);
+
+    client->getViewersCounts();
+    QVERIFY(viewers.wait(kWait));
+    client->sendChatMessage("hello");
+    QVERIFY(chat.wait(kWait));
+
+    QCOMPARE(TestSupport::firstArguments(viewers), QStringList{kViewersSucceeded});
+    QCOMPARE(TestSupport::firstArguments(chat), QStringList{kChatSent});
+    QCOMPARE(m_google->requestLines().filter("/oauth2/"),
+             QStringList{"GET /gateway/google/oauth2/v1/userinfo?"});
+    QCOMPARE(m_google->requestsTo(Endpoint::ChatMessages).first().target,
+             QByteArray("/yt/youtube/v3/liveChat/messages?part=snippet"));
 }
 
 void TestYouTube::stepFailures_data()

@@ -50,9 +50,14 @@ RegularFile::Status openDescriptor(QFile &file, const QString &path)
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a pipe without a writer returns at once.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? RegularFile::Status::Missing
-                                                   : RegularFile::Status::Unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return RegularFile::Status::Missing;
+        // A socket cannot be opened at all; it is still no file of ours.
+        struct stat info;
+        const bool special = ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode);
+        return special ? RegularFile::Status::NotRegular : RegularFile::Status::Unreadable;
+    }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

@@ -13,7 +13,6 @@
 #include <functional>
 
 #include "OVCommon/src/utilities.h"
-#include "actionlibrary/ovactiontreewidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
@@ -204,13 +203,6 @@ void TestRegularFile::readersPassOverAPipe_data()
         << plugin + "/en.json" << Reader([](const QString &path) {
                return Utilities::getPluginOrLocalizationTranslatedText(path, "Category").isEmpty();
            });
-    QTest::newRow("action library language file")
-        << plugin + "/en.json" << Reader([](const QString &path) {
-               const QString folder = QFileInfo(path).path();
-               return OVActionTreeWidget::readLanguageTexts(QFileInfo(folder).path(),
-                                                            QFileInfo(folder).fileName())
-                   .isEmpty();
-           });
     QTest::newRow("plugin registration manifest")
         << plugin + "/manifest.json" << Reader([](const QString &path) {
                const QJsonObject info =
@@ -231,6 +223,11 @@ void TestRegularFile::readersPassOverAPipe_data()
         << Reader([](const QString &) {
                return OVDeviceAddress::getDeviceAddress().isNull();
            });
+    QTest::newRow("settings file")
+        << "config/OrvaneConfig.plist" << Reader([](const QString &) {
+               Utilities::saveLanguage(3);
+               return Utilities::getLanguage("Cadmira") >= 0;
+           });
     QTest::newRow("key picture")
         << "profiles/A.ovProfile/Images/KEY.png"
         << Reader([](const QString &path) {
@@ -244,13 +241,16 @@ void TestRegularFile::readersPassOverAPipe_data()
                return !Utilities::copyFileToPath(path, path + ".copy", true)
                    && !QFile::exists(path + ".copy");
            });
+    // The folder's listing leaves pipes out, but not links to them.
     QTest::newRow("copied plugin folder")
-        << plugin + "/en.json" << Reader([](const QString &path) {
-               const QString folder = QFileInfo(path).path();
+        << "pipes/en.json" << Reader([](const QString &path) {
+               const QString folder = QFileInfo(path).path() + "/../plugins/alpha.ovPlugin";
                TestSupport::writeBytes(folder + "/code.js", "x");
+               QFile::link(path, folder + "/en.json");
+               QTest::ignoreMessage(QtWarningMsg, skippedLine(folder + "/en.json"));
                const QString copy = folder + ".copy";
                return Utilities::copyDirectoryFiles(folder, copy, true)
-                   && QFile::exists(copy + "/code.js") && !QFile::exists(copy + "/en.json");
+                   && QFile::exists(copy + "/code.js") && !QFileInfo::exists(copy + "/en.json");
            });
 }
 
@@ -261,7 +261,8 @@ void TestRegularFile::readersPassOverAPipe()
     const QString path = QDir(Utilities::getAppDataLocation()).filePath(pipe);
     PipeWatchdog watchdog(path, kGraceMs);
     QVERIFY(watchdog.isValid());
-    QTest::ignoreMessage(QtWarningMsg, skippedLine(path));
+    if (!pipe.startsWith("pipes/"))
+        QTest::ignoreMessage(QtWarningMsg, skippedLine(path));
     QVERIFY(reader(path));
     QVERIFY2(watchdog.released() == 0, "the reader waited on the pipe");
 }

@@ -39,9 +39,10 @@ QString translation(const char *key, const QString &defaultText)
 QJsonDocument readPackFile(const QString &path, qint64 maxBytes)
 {
     RegularFile::Status status;
-    const QByteArray bytes = RegularFile::read(path, maxBytes, &status);
-    // Other refusals are logged by the reader.
-    if (status == RegularFile::Status::Missing || status == RegularFile::Status::Unreadable)
+    const QByteArray bytes = RegularFile::read(path, maxBytes, status);
+    if (status == RegularFile::Status::TooLarge)
+        qCritical().noquote() << "initIconListWidget" << "File too large!" << path;
+    else if (status != RegularFile::Status::Ok)
         qCritical().noquote() << "initIconListWidget" << "Can't open file!" << path;
     if (status != RegularFile::Status::Ok)
         return {};

@@ -171,11 +171,13 @@ QJsonDocument OVProfileManager::readProfile(const QString &manifestPath)
     }
     // Read-only: a plain read must never be able to damage the manifest.
     RegularFile::Status status;
-    const QByteArray content = RegularFile::read(manifestPath, kMaxManifestBytes, &status);
-    if (status == RegularFile::Status::Unreadable)
+    const QByteArray content = RegularFile::read(manifestPath, kMaxManifestBytes, status);
+    if (status == RegularFile::Status::TooLarge)
+        qCritical().noquote() << QStringLiteral("The file is too large: ") + manifestPath;
+    else if (status != RegularFile::Status::Ok)
         qCritical().noquote() << QStringLiteral("Cannot open the file: ") + manifestPath;
     if (status != RegularFile::Status::Ok)
-        return QJsonDocument(); // other refusals are logged by the reader
+        return QJsonDocument();
 
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(content, &error);

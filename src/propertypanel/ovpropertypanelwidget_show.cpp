@@ -231,8 +231,10 @@ void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folde
 {
     const QString manifestPath = QDir::toNativeSeparators(folder + "/manifest.json");
     RegularFile::Status status;
-    const QByteArray bytes = RegularFile::read(manifestPath, RegularFile::kMaxJsonBytes, &status);
-    if (status == RegularFile::Status::Missing || status == RegularFile::Status::Unreadable)
+    const QByteArray bytes = RegularFile::read(manifestPath, RegularFile::kMaxJsonBytes, status);
+    if (status == RegularFile::Status::NotRegular || status == RegularFile::Status::TooLarge)
+        qCritical().noquote() << Q_FUNC_INFO << "The plugin manifest is not a regular file or too large: " + manifestPath;
+    else if (status != RegularFile::Status::Ok)
         qCritical().noquote() << Q_FUNC_INFO << "The plugin does not exist: " + manifestPath;
     if (status != RegularFile::Status::Ok)
         return;

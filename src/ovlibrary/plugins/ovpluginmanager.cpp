@@ -299,9 +299,12 @@ void OVPluginManager::readPluginFolder(const QString &root, bool builtIn,
 OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool builtIn)
 {
     RegularFile::Status status;
-    const QByteArray bytes = RegularFile::read(folder + "/manifest.json", kMaxManifestBytes, &status);
-    // A manifest that is no regular file or too large is logged by the reader.
-    if (status == RegularFile::Status::Missing || status == RegularFile::Status::Unreadable)
+    const QByteArray bytes = RegularFile::read(folder + "/manifest.json", kMaxManifestBytes, status);
+    if (status == RegularFile::Status::NotRegular)
+        qWarning().noquote() << "Plugin manifest is not a regular file, skipped:" << folder;
+    else if (status == RegularFile::Status::TooLarge)
+        qWarning().noquote() << "Plugin manifest is too large, skipped:" << folder;
+    else if (status != RegularFile::Status::Ok)
         qWarning().noquote() << "Plugin without readable manifest skipped:" << folder;
     if (status != RegularFile::Status::Ok)
         return nullptr;

@@ -84,33 +84,43 @@ RegularFile::Status openByName(QFile &file, const QString &path)
                                           : RegularFile::Status::Unreadable;
 }
 
+RegularFile::Status openQuietly(QFile &file, const QString &path)
+{
+    if (path.isEmpty())
+        return RegularFile::Status::Missing;
+#ifdef Q_OS_UNIX
+    return isResource(path) ? openByName(file, path) : openDescriptor(file, path);
+#else
+    return openByName(file, path);
+#endif
+}
+
 } // namespace
 
 RegularFile::Status RegularFile::open(QFile &file, const QString &path)
 {
-    if (path.isEmpty())
-        return Status::Missing;
-    Status status;
-#ifdef Q_OS_UNIX
-    status = isResource(path) ? openByName(file, path) : openDescriptor(file, path);
-#else
-    status = openByName(file, path);
-#endif
+    const Status status = openQuietly(file, path);
     logRefused(path, status, 0);
     return status;
 }
 
-QByteArray RegularFile::read(const QString &path, qint64 maxBytes, Status *status)
+QByteArray RegularFile::read(const QString &path, qint64 maxBytes)
+{
+    Status status;
+    const QByteArray bytes = read(path, maxBytes, status);
+    logRefused(path, status, maxBytes);
+    return bytes;
+}
+
+QByteArray RegularFile::read(const QString &path, qint64 maxBytes, Status &status)
 {
     Status result = Status::Unreadable;
     QByteArray bytes;
     QFile file;
-    // open() logs its own refusals.
-    if (const Status opened = open(file, path); opened != Status::Ok) {
+    if (const Status opened = openQuietly(file, path); opened != Status::Ok) {
         result = opened;
     } else if (file.size() > maxBytes) {
         result = Status::TooLarge;
-        logRefused(path, result, maxBytes);
     } else {
         bytes = file.read(file.size());
         while (bytes.size() <= maxBytes) {
@@ -122,12 +132,10 @@ QByteArray RegularFile::read(const QString &path, qint64 maxBytes, Status *statu
         result = bytes.size() > maxBytes ? Status::TooLarge : Status::Ok;
         if (file.error() != QFileDevice::NoError)
             result = Status::Unreadable;
-        logRefused(path, result, maxBytes);
     }
     if (result != Status::Ok)
         bytes.clear();
-    if (status)
-        *status = result;
+    status = result;
     return bytes;
 }
 

@@ -7,7 +7,7 @@
 // Reading files that other programs or archives may have put in our folders.
 // Only a regular file (or a link to one) is opened: a pipe, socket or device
 // is refused without waiting, as opening a pipe would block until a writer
-// comes. A refused or oversized file is logged once, naming the path.
+// comes.
 class RegularFile
 {
 public:
@@ -20,13 +20,17 @@ public:
     // Opens `path` read-only into `file` when it is a regular file. The open
     // never blocks, and the type is checked on the opened file itself, so a
     // file swapped for a pipe in between is refused too. `file` then has no
-    // file name; pass `path` along where one is needed.
+    // file name; pass `path` along where one is needed. A file that is not
+    // regular is logged, naming the path.
     static Status open(QFile &file, const QString &path);
 
     // The whole content of `path`, at most `maxBytes`; empty unless the status
     // is Ok. The size is checked before anything is read, and a file that
-    // grows while it is read is refused once it passes the bound.
-    static QByteArray read(const QString &path, qint64 maxBytes, Status *status = nullptr);
+    // grows while it is read is refused once it passes the bound. A file
+    // that is not regular or too large is logged, naming the path.
+    static QByteArray read(const QString &path, qint64 maxBytes);
+    // The same, logging nothing: the caller tells what went wrong.
+    static QByteArray read(const QString &path, qint64 maxBytes, Status &status);
 
     // True when `path` names a regular file or a link to one.
     static bool isRegular(const QString &path);

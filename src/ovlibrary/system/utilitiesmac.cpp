@@ -93,7 +93,7 @@ DesktopEntry readDesktopEntry(const QString &path)
 {
     DesktopEntry entry;
     RegularFile::Status status;
-    const QByteArray bytes = RegularFile::read(path, UtilitiesMac::kMaxDesktopEntryBytes, &status);
+    const QByteArray bytes = RegularFile::read(path, UtilitiesMac::kMaxDesktopEntryBytes, status);
     if (status != RegularFile::Status::Ok)
         return entry;
     const QList<QByteArray> lines = bytes.split('\n');

@@ -129,8 +129,10 @@ void TestRegularFile::opensOnlyRegularFiles()
                                                       : m_dir->filePath("gone.json");
         QVERIFY(QFile::link(target, path));
     }
-    if (expected == Status::NotRegular)
-        QTest::ignoreMessage(QtWarningMsg, skippedLine(path));
+    if (expected == Status::NotRegular) {
+        QTest::ignoreMessage(QtWarningMsg, skippedLine(path)); // open
+        QTest::ignoreMessage(QtWarningMsg, skippedLine(path)); // read
+    }
 
     QFile opened;
     QCOMPARE(RegularFile::open(opened, path), expected);
@@ -157,15 +159,16 @@ void TestRegularFile::readsWithinItsBound()
     const QByteArray content(size, 'x');
     const QString path = m_dir->filePath("data.json");
     QVERIFY(TestSupport::writeBytes(path, content));
-    if (expected == Status::TooLarge)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("larger than 1000 bytes.*data\\.json"));
     Status status;
-    const QByteArray read = RegularFile::read(path, 1000, &status);
+    const QByteArray read = RegularFile::read(path, 1000, status);
     QCOMPARE(status, expected);
     QCOMPARE(read, expected == Status::Ok ? content : QByteArray());
+    if (expected == Status::TooLarge)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("larger than 1000 bytes.*data\\.json"));
+    QCOMPARE(RegularFile::read(path, 1000), read);
 
     // The buffer follows the file, not the bound.
-    const QByteArray small = RegularFile::read(path, qint64(1) << 40, &status);
+    const QByteArray small = RegularFile::read(path, qint64(1) << 40, status);
     QCOMPARE(status, Status::Ok);
     QVERIFY2(small.capacity() < 64 * 1024, qPrintable(QString::number(small.capacity())));
 }
@@ -212,6 +215,7 @@ void TestRegularFile::readersPassOverAPipe_data()
     QTest::newRow("profile manifest")
         << "profiles/A.ovProfile/manifest.json"
         << Reader([](const QString &path) {
+               QTest::ignoreMessage(QtCriticalMsg, qPrintable("Cannot open the file: " + path));
                return OVProfileManager::instance()->readProfile(path).isNull();
            });
     QTest::newRow("store cache")
@@ -261,7 +265,8 @@ void TestRegularFile::readersPassOverAPipe()
     const QString path = QDir(Utilities::getAppDataLocation()).filePath(pipe);
     PipeWatchdog watchdog(path, kGraceMs);
     QVERIFY(watchdog.isValid());
-    if (!pipe.startsWith("pipes/"))
+    // Readers with a message of their own expect it themselves.
+    if (!pipe.startsWith("pipes/") && !pipe.startsWith("profiles/A.ovProfile/manifest"))
         QTest::ignoreMessage(QtWarningMsg, skippedLine(path));
     QVERIFY(reader(path));
     QVERIFY2(watchdog.released() == 0, "the reader waited on the pipe");
@@ -276,7 +281,7 @@ void TestRegularFile::pluginBesideAPipeManifestLoads()
                                     QJsonDocument(pluginManifest("good")).toJson()));
     PipeWatchdog watchdog(installed + "/piped.ovPlugin/manifest.json", kGraceMs);
     QVERIFY(watchdog.isValid());
-    QTest::ignoreMessage(QtWarningMsg, skippedLine(watchdog.path()));
+    QTest::ignoreMessage(QtWarningMsg, skippedLine(installed + "/piped.ovPlugin"));
     OVPluginServer::instance();
     OVPluginManager *manager = OVPluginManager::instance();
     manager->setPluginFolders(m_dir->filePath("builtin"), installed);

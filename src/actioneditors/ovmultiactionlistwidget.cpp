@@ -12,6 +12,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "profiles/ovprofilemanager.h"
 
 namespace {
@@ -277,13 +278,13 @@ void OVMultiActionListWidgetItemDelegate::paint(QPainter *painter,
     painter->save();
     OVRowDragListWidget::paintRowBackground(painter, option);
     painter->drawPixmap(QRect(r.left() + 11, middle - 9, 20, 20),
-                        QPixmap(index.data(List::IconPathRole).toString()));
+                        QPixmap(RegularFile::imageFile(index.data(List::IconPathRole).toString())));
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     painter->drawText(QRect(QPoint(r.left() + 40, r.top()), QPoint(r.right(), r.top() + 20)),
                       flags, index.data(List::TextRole).toString());
     painter->drawText(QRect(QPoint(r.left() + 40, r.top() + 20), QPoint(r.right(), r.bottom())),
                       flags, index.data(List::TitleRole).toString());
     painter->drawPixmap(QRect(r.right() - 31, middle - 11, 24, 24),
-                        QPixmap(index.data(List::MenuIconRole).toString()));
+                        QPixmap(RegularFile::imageFile(index.data(List::MenuIconRole).toString())));
     painter->restore();
 }

@@ -8,6 +8,7 @@
 #include "OVCommon/src/ovdatatypes.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "OVCommon/src/utilities.h"
 
 #include <QCoreApplication>
@@ -182,11 +183,9 @@ QString OVActionTreeWidget::customTitle()
 QJsonObject OVActionTreeWidget::readLanguageTexts(const QString &pluginsFolder,
                                                   const QString &pluginName)
 {
-    QFile file(Utilities::getTranslatedFilePath(OVCoreConfiguration::getSoftwareUUID(),
-                                                pluginsFolder, pluginName));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLanguageFileBytes)
-        return {};
-    return QJsonDocument::fromJson(file.read(kMaxLanguageFileBytes)).object();
+    const QString path = Utilities::getTranslatedFilePath(OVCoreConfiguration::getSoftwareUUID(),
+                                                          pluginsFolder, pluginName);
+    return QJsonDocument::fromJson(RegularFile::read(path, kMaxLanguageFileBytes)).object();
 }
 
 QTreeWidgetItem *OVActionTreeWidget::newCategory(const QString &iconPath, const QString &name,

@@ -2,6 +2,7 @@
 
 #include "actionlibrary/ovactiontreewidget.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 
 #include <QFont>
 #include <QPainter>
@@ -91,7 +92,8 @@ void OVActionTreeWidgetItemDelegate::paintGeneral(QPainter *painter,
         painter->fillRect(rect, m_categoryBorder);
     }
 
-    QPixmap icon(index.data(OVActionTreeWidget::IconPathRole).toString());
+    // Plugin icons: a pipe in a plugin folder must not hold up painting.
+    QPixmap icon(RegularFile::imageFile(index.data(OVActionTreeWidget::IconPathRole).toString()));
     if (icon.isNull() && !category)
         icon.load(kCustomPluginIcon);
     if (!icon.isNull())

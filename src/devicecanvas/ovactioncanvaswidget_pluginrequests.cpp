@@ -22,6 +22,7 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/system/utilitiesmac.h"
@@ -112,11 +113,12 @@ QStringList manifestActionUuids(const QString &pluginFolder)
     QStringList uuids;
     if (pluginFolder.isEmpty() || !QFileInfo::exists(pluginFolder))
         return uuids;
-    QFile file(QDir::toNativeSeparators(pluginFolder + QStringLiteral("/manifest.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return uuids;
+    const QString path = QDir::toNativeSeparators(pluginFolder + QStringLiteral("/manifest.json"));
     const QJsonArray actions =
-        QJsonDocument::fromJson(file.readAll()).object().value("Actions").toArray();
+        QJsonDocument::fromJson(RegularFile::read(path, RegularFile::kMaxJsonBytes))
+            .object()
+            .value("Actions")
+            .toArray();
     for (const QJsonValue &action : actions)
         uuids.append(action.toObject().value("UUID").toString());
     return uuids;

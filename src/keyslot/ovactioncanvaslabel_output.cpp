@@ -1,4 +1,5 @@
 // Preview, animation and sending of the slot image.
+#include <QFile>
 #include <QMovie>
 #include <QMutex>
 #include <QMutexLocker>
@@ -6,6 +7,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "keyslot/ovstateimagepath.h"
 
 namespace {
@@ -132,7 +134,13 @@ void OVActionCanvasLabel::tryToStartMotionGraphMovie()
     const QString file = getCustomImagesAbsolutePath(path);
     if (file.isEmpty())
         return;
-    m_movie = new QMovie(file, QByteArray(), this);
+    auto *source = new QFile;
+    if (RegularFile::open(*source, file) != RegularFile::Status::Ok) {
+        delete source;
+        return;
+    }
+    m_movie = new QMovie(source, QByteArray(), this);
+    source->setParent(m_movie);
     connect(m_movie, &QMovie::frameChanged, this, &OVActionCanvasLabel::onMotionGraphFrame);
     m_movie->start();
 }

@@ -25,6 +25,7 @@
 #include "keyslot/ovstateimagepath.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
@@ -143,8 +144,13 @@ public:
             if (entry && entry->stamp == stamp)
                 return entry->image;
         }
-        QImageReader reader(file);
-        const QImage image = readBounded(reader);
+        QFile source;
+        QImage image;
+        // The format comes from the content: the opened file carries no name.
+        if (RegularFile::open(source, file) == RegularFile::Status::Ok) {
+            QImageReader reader(&source);
+            image = readBounded(reader);
+        }
         QMutexLocker locker(&m_mutex);
         m_entries.insert(file, new Entry{image, stamp},
                          qMax<qsizetype>(1, image.sizeInBytes() / 1024));

@@ -2,6 +2,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "widgets/ovrowdraglistwidget.h"
 
@@ -34,20 +35,17 @@ QString translation(const char *key, const QString &defaultText)
 }
 
 // The JSON document of a pack file, or an empty one when the file cannot be
-// read whole within `maxBytes`. Only regular files are opened: a pipe would
-// block the reader.
+// read whole within `maxBytes`.
 QJsonDocument readPackFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << "initIconListWidget" << "Can't open file!" << path;
-        return {};
-    }
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes) {
+    RegularFile::Status status;
+    const QByteArray bytes = RegularFile::read(path, maxBytes, status);
+    if (status == RegularFile::Status::TooLarge)
         qCritical().noquote() << "initIconListWidget" << "File too large!" << path;
+    else if (status != RegularFile::Status::Ok)
+        qCritical().noquote() << "initIconListWidget" << "Can't open file!" << path;
+    if (status != RegularFile::Status::Ok)
         return {};
-    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -137,7 +135,7 @@ bool OVIconListWidget::addIcon(const QJsonValue &entry)
     item->setData(Qt::UserRole, fullPath);
     item->setData(Qt::UserRole + 1, usable ? icon.value(QStringLiteral("name")).toString() : QString());
     item->setData(Qt::UserRole + 2, usable ? icon.value(QStringLiteral("tags")).toArray() : QJsonArray());
-    item->setData(Qt::DecorationRole, usable ? QIcon(fullPath) : QIcon());
+    item->setData(Qt::DecorationRole, usable ? QIcon(RegularFile::imageFile(fullPath)) : QIcon());
     addItem(item);
     m_items.append(item);
     return usable || path.isEmpty();

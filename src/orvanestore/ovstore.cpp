@@ -5,6 +5,7 @@
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "ovlibrary/storage/zipmanager.h"
 #include "ovlibrary/ui/webengineview.h"
 
@@ -74,10 +75,8 @@ bool sameToken(const QString &shown, const QString &token)
 
 QString storeCacheText()
 {
-    QFile file(OVStoreCacheHandler::cacheFilePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return QString();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(
+        RegularFile::read(OVStoreCacheHandler::cacheFilePath(), kMaxCacheBytes));
     if (document.isNull())
         return QString();
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));

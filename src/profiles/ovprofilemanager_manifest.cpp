@@ -1,5 +1,7 @@
 #include "profiles/ovprofilemanager.h"
 
+#include "ovlibrary/storage/regularfile.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
@@ -11,6 +13,9 @@
 #include <QStringList>
 
 namespace {
+
+// Far above any real profile; an imported archive may hold anything.
+constexpr qint64 kMaxManifestBytes = 64 * 1024 * 1024;
 
 // Written to a temporary file and renamed over the manifest, so a failed
 // write leaves the old manifest whole.
@@ -165,13 +170,14 @@ QJsonDocument OVProfileManager::readProfile(const QString &manifestPath)
         return QJsonDocument();
     }
     // Read-only: a plain read must never be able to damage the manifest.
-    QFile file(manifestPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFile::Status status;
+    const QByteArray content = RegularFile::read(manifestPath, kMaxManifestBytes, status);
+    if (status == RegularFile::Status::TooLarge)
+        qCritical().noquote() << QStringLiteral("The file is too large: ") + manifestPath;
+    else if (status != RegularFile::Status::Ok)
         qCritical().noquote() << QStringLiteral("Cannot open the file: ") + manifestPath;
+    if (status != RegularFile::Status::Ok)
         return QJsonDocument();
-    }
-    const QByteArray content = file.readAll();
-    file.close();
 
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(content, &error);

@@ -27,6 +27,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 
 namespace {
 
@@ -174,6 +175,9 @@ void OVActionPropertyInspectorLabel::selectIconFromFile()
 
 void OVActionPropertyInspectorLabel::loadCustomImage(const QString &path)
 {
+    // An icon pack's picture: a pipe or device there is refused (and logged).
+    if (QFileInfo::exists(path) && RegularFile::imageFile(path).isEmpty())
+        return;
     if (isAnimatedFile(path) && hasAnimatedKeyImages())
         loadMotionGraph(path);
     else

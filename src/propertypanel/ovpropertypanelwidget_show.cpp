@@ -21,6 +21,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 
 namespace {
 
@@ -229,12 +230,15 @@ void OVPropertyInspectorWidget::showPluginPropertyInspector(const QString &folde
                                                             const QString &uuid)
 {
     const QString manifestPath = QDir::toNativeSeparators(folder + "/manifest.json");
-    QFile file(manifestPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFile::Status status;
+    const QByteArray bytes = RegularFile::read(manifestPath, RegularFile::kMaxJsonBytes, status);
+    if (status == RegularFile::Status::NotRegular || status == RegularFile::Status::TooLarge)
+        qCritical().noquote() << Q_FUNC_INFO << "The plugin manifest is not a regular file or too large: " + manifestPath;
+    else if (status != RegularFile::Status::Ok)
         qCritical().noquote() << Q_FUNC_INFO << "The plugin does not exist: " + manifestPath;
+    if (status != RegularFile::Status::Ok)
         return;
-    }
-    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject manifest = QJsonDocument::fromJson(bytes).object();
     if (manifest.isEmpty())
         return;
     const QString page = QDir::toNativeSeparators(

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "OVCommon/src/utilities.h"
+#include "ovlibrary/storage/regularfile.h"
 
 namespace {
 // The file holds four short strings; anything far larger is not ours.
@@ -241,10 +242,7 @@ QString OVDeviceAddress::filePath()
 
 QJsonDocument OVDeviceAddress::getDeviceAddress()
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
-        return QJsonDocument();
-    return QJsonDocument::fromJson(file.readAll());
+    return QJsonDocument::fromJson(RegularFile::read(filePath(), kMaxFileSize));
 }
 
 bool OVDeviceAddress::saveDeviceAddress(QJsonObject &object)

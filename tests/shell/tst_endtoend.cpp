@@ -10,11 +10,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
 
 #include "orvanesession.h"
+#include "pipewatchdog.h"
 #include "xscreen.h"
 #include "xtestpointer.h"
 
@@ -23,6 +25,7 @@ namespace {
 constexpr int kWait = OrvaneSession::kWait;
 const QString kPluginFolder = QStringLiteral("com.example.endtoend.ovPlugin");
 const QString kPluginAction = QStringLiteral("com.example.endtoend.echo");
+const QString kPipedPluginFolder = QStringLiteral("com.example.piped.ovPlugin");
 // The plugin's pictures are plain colours that nothing else on the screen shows.
 const QColor kCategoryColour(0, 255, 0);
 const QColor kActionColour(0, 255, 255);
@@ -87,6 +90,7 @@ private slots:
     void pluginActionDraggedOntoAKeyAnswersItsPress();
     void pageActionDraggedOntoAKeyTurnsThePage();
     void windowManagerMinimisesMaximisesAndCloses();
+    void pipeInPlaceOfAManifestIsPassedOver();
 
 private:
     QRect window() { return m_session.screen().geometry(m_session.window()); }
@@ -107,6 +111,7 @@ private:
 
     OrvaneSession m_session;
     std::unique_ptr<XTestPointer> m_pointer;
+    std::unique_ptr<PipeWatchdog> m_pipe;
 };
 
 void TestEndToEnd::initTestCase()
@@ -115,6 +120,10 @@ void TestEndToEnd::initTestCase()
                                     {"action.png", plain(kActionColour, 40)},
                                     {"key.png", plain(kKeyColour, 144)}};
     QVERIFY(m_session.installPlugin(kPluginFolder, QStringLiteral(OV_TEST_PLUGIN), pluginManifest(), pictures));
+    // Beside it, a plugin folder whose manifest is a named pipe.
+    m_pipe = std::make_unique<PipeWatchdog>(m_session.dataFolder() + "/plugins/" + kPipedPluginFolder
+                                            + "/manifest.json");
+    QVERIFY(m_pipe->isValid());
     OV_START_ORVANE_OR_SKIP(m_session);
     m_pointer = std::make_unique<XTestPointer>(m_session.display());
     QVERIFY(m_pointer->isOpen());
@@ -286,6 +295,17 @@ void TestEndToEnd::windowManagerMinimisesMaximisesAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT(!screen.isMinimised(window), kWait);
     QVERIFY(screen.isMaximised(window));
     QCOMPARE(screen.geometry(window).width(), OrvaneSession::kScreenWidth);
+}
+
+// The start read the installed plugins without waiting on the pipe, said
+// which one it passed over, and loaded the other (whose action the tests
+// above drag and press).
+void TestEndToEnd::pipeInPlaceOfAManifestIsPassedOver()
+{
+    QVERIFY2(m_pipe->released() == 0, "the start waited on the pipe");
+    const QString log = m_session.log();
+    QVERIFY2(log.contains(QRegularExpression("not a regular file.*" + QRegularExpression::escape(kPipedPluginFolder))),
+             qPrintable(log));
 }
 
 void TestEndToEnd::startAgain()

@@ -63,11 +63,16 @@ QString OrvaneSession::program() const
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Orvane");
 }
 
+QString OrvaneSession::dataFolder() const
+{
+    return m_home.path() + "/.local/share/Nevric/Orvane";
+}
+
 bool OrvaneSession::installPlugin(const QString &folderName, const QString &program,
                                   const QJsonObject &manifest,
                                   const QHash<QString, QImage> &pictures)
 {
-    const QString folder = m_home.path() + "/.local/share/Nevric/Orvane/plugins/" + folderName;
+    const QString folder = dataFolder() + "/plugins/" + folderName;
     QJsonObject withCode = manifest;
     withCode.insert("CodePath", "testplugin");
     if (!QDir().mkpath(folder) || !QFile::copy(program, folder + "/testplugin")

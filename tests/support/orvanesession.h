@@ -48,6 +48,8 @@ public:
     // Ends Orvane (SIGTERM, as the desktop does) and then everything else.
     void stop();
 
+    // The application-data folder of Orvane's home.
+    QString dataFolder() const;
     // The environment Orvane runs with, for another start of it.
     QProcessEnvironment environment() const;
     QString program() const;

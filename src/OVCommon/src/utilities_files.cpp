@@ -1,6 +1,7 @@
 #include "OVCommon/src/utilities.h"
 
 #include "OVCommon/src/utilities_internal.h"
+#include "ovlibrary/storage/regularfile.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -105,8 +106,9 @@ bool removePath(const QFileInfo &info)
 // size limit) leaves the old target whole.
 bool copyReplacing(const QString &source, const QString &target)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
+    // Only a regular file is copied: reading a pipe would wait for a writer.
+    QFile input;
+    if (RegularFile::open(input, source) != RegularFile::Status::Ok)
         return false;
     // A link is replaced itself, never written through to where it points.
     if (QFileInfo(target).isSymLink() && !QFile::remove(target))
@@ -125,7 +127,7 @@ bool copyReplacing(const QString &source, const QString &target)
     }
     if (!output.commit())
         return false;
-    QFile::setPermissions(target, input.permissions());
+    QFile::setPermissions(target, QFile::permissions(source));
     return true;
 }
 
@@ -167,6 +169,11 @@ bool Utilities::copyDirectoryFiles(const QString &fromDir, const QString &toDir,
             }
             if (!copyDirectoryFiles(entry.filePath(), targetDir.filePath(name), overwrite))
                 return false;
+            continue;
+        }
+        // A pipe, socket or device is not copied: reading it could wait for ever.
+        if (entry.exists() && !entry.isFile()) {
+            qWarning().noquote() << "copyDirectoryFiles: skipped, not a regular file" << entry.filePath();
             continue;
         }
         // Without overwrite an existing file is kept on purpose.

@@ -1,6 +1,7 @@
 #include "OVCommon/src/utilities.h"
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "ovlibrary/storage/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,14 +133,8 @@ LanguageFile languageFile(const QString &edition)
 
 QJsonObject readJsonObject(const QString &filePath)
 {
-    if (!QFile::exists(filePath))
-        return {};
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    return object;
+    return QJsonDocument::fromJson(RegularFile::read(filePath, RegularFile::kMaxJsonBytes))
+        .object();
 }
 
 } // namespace

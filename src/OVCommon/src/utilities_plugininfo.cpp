@@ -1,6 +1,7 @@
 #include "OVCommon/src/utilities.h"
 
 #include "orvanebuildconfig.h"
+#include "ovlibrary/storage/regularfile.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -19,10 +20,8 @@ constexpr int kPluginSuffixLength = 9;
 
 QJsonObject readManifest(const QString &pluginFolder)
 {
-    QFile file(QDir::toNativeSeparators(pluginFolder + "/" + "manifest.json"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    const QString path = QDir::toNativeSeparators(pluginFolder + "/" + "manifest.json");
+    return QJsonDocument::fromJson(RegularFile::read(path, RegularFile::kMaxJsonBytes)).object();
 }
 
 QJsonObject applicationInfo(const QString &edition, const QJsonObject &manifest)

@@ -1,6 +1,9 @@
 #include "OVCommon/src/utilities.h"
 
+#include <QAtomicInt>
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -86,7 +89,16 @@ QHash<QString, QString> deviceUuids;
 
 QString Utilities::getOrvaneConfigFilePath()
 {
-    return getOrvaneConfigPath() + QStringLiteral("/OrvaneConfig.plist");
+    const QString path = getOrvaneConfigPath() + QStringLiteral("/OrvaneConfig.plist");
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return path;
+    // Reading a pipe there would stop the program for good. Without a file
+    // name the settings live in memory only: defaults, nothing kept.
+    static QAtomicInt logged;
+    if (logged.testAndSetRelaxed(0, 1))
+        qWarning().noquote() << "Settings not kept, not a regular file:" << path;
+    return {};
 }
 
 bool Utilities::isResetData()

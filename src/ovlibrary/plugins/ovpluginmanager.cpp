@@ -2,6 +2,7 @@
 
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/storage/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,7 +44,7 @@ OVPluginManager *s_instance = nullptr;
 
 const QString kPluginSuffix = QStringLiteral(".ovPlugin");
 // Manifests and language files are small; anything far larger is not a plugin's.
-constexpr qint64 kMaxManifestBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxManifestBytes = RegularFile::kMaxJsonBytes;
 // The function a plugin's web page defines to receive its registration values.
 const QString kPageEntryPoint = QStringLiteral("connectOrvaneSocket");
 
@@ -68,13 +69,11 @@ QString samePath(const QString &path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(path));
 }
 
-// The JSON object of a small file; empty when it is missing, too large or no object.
+// The JSON object of a small file; empty when it is missing, too large,
+// not a regular file or no object.
 QJsonObject readSmallJsonObject(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes)
-        return {};
-    return QJsonDocument::fromJson(file.read(kMaxManifestBytes)).object();
+    return QJsonDocument::fromJson(RegularFile::read(path, kMaxManifestBytes)).object();
 }
 
 // Signals the process group a plugin was started in, so that helpers it
@@ -299,16 +298,17 @@ void OVPluginManager::readPluginFolder(const QString &root, bool builtIn,
 
 OVPluginManager::Plugin *OVPluginManager::readPlugin(const QString &folder, bool builtIn)
 {
-    QFile file(folder + "/manifest.json");
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Plugin without readable manifest skipped:" << folder;
-        return nullptr;
-    }
-    if (file.size() > kMaxManifestBytes) {
+    RegularFile::Status status;
+    const QByteArray bytes = RegularFile::read(folder + "/manifest.json", kMaxManifestBytes, status);
+    if (status == RegularFile::Status::NotRegular)
+        qWarning().noquote() << "Plugin manifest is not a regular file, skipped:" << folder;
+    else if (status == RegularFile::Status::TooLarge)
         qWarning().noquote() << "Plugin manifest is too large, skipped:" << folder;
+    else if (status != RegularFile::Status::Ok)
+        qWarning().noquote() << "Plugin without readable manifest skipped:" << folder;
+    if (status != RegularFile::Status::Ok)
         return nullptr;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxManifestBytes));
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject()) {
         qWarning().noquote() << "Plugin manifest is not a JSON object, skipped:" << folder;
         return nullptr;

@@ -1,6 +1,7 @@
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 
 #include "ovlibrary/plugins/ovpluginmanager.h"
+#include "ovlibrary/storage/regularfile.h"
 #include "OVCommon/src/utilities.h"
 
 #include <QDebug>
@@ -18,13 +19,11 @@ namespace {
 // The store's list is small; anything far larger is not ours.
 constexpr qint64 kMaxCacheBytes = 4 * 1024 * 1024;
 
-// False when the file is missing, too large or not a JSON object.
+// False when the file is missing, too large, not a regular file or not a
+// JSON object.
 bool readObject(const QString &path, QJsonObject &object)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxCacheBytes));
+    const QJsonDocument document = QJsonDocument::fromJson(RegularFile::read(path, kMaxCacheBytes));
     object = document.object();
     return document.isObject();
 }

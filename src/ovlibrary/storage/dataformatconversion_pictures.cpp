@@ -1,7 +1,9 @@
 // Pictures for a keypad's own screen: the picture-data format of
 // docs/device-protocol.md.
 #include "ovlibrary/storage/dataformatconversion.h"
+#include "ovlibrary/storage/regularfile.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
@@ -79,7 +81,10 @@ QByteArray DataFormatConversion::imageToBin(const QString &path, QImage::Format 
 {
     if (!pixelFormatCode(format))
         return {};
-    QImageReader reader(path);
+    QFile source;
+    if (RegularFile::open(source, path) != RegularFile::Status::Ok)
+        return {};
+    QImageReader reader(&source);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull())

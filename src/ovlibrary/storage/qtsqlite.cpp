@@ -1,6 +1,8 @@
 #include "ovlibrary/storage/qtsqlite.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonValue>
 
 #include <sqlite3.h>
@@ -14,6 +16,12 @@ public:
     explicit Connection(const char *databasePath)
     {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+        // SQLite would wait on a pipe for ever; only a regular file is a database.
+        const QFileInfo file(QFile::decodeName(databasePath));
+        if (file.exists() && !file.isFile()) {
+            qWarning().noquote() << "SQLite open refused, not a regular file:" << file.filePath();
+            return;
+        }
         if (sqlite3_open_v2(databasePath, &m_db, flags, nullptr) != SQLITE_OK) {
             qWarning().noquote() << "SQLite open failed:"
                                  << (m_db ? sqlite3_errmsg(m_db) : "no connection");

@@ -1,5 +1,7 @@
 #include "ovlibrary/storage/zipmanager.h"
 
+#include "ovlibrary/storage/regularfile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -347,8 +349,9 @@ bool writeEntry(QuaZip &zip, const PackEntry &entry, int level, const std::atomi
 {
     QuaZipNewInfo info(entry.name, entry.path);
     const bool folder = entry.name.endsWith(QLatin1Char('/'));
-    QFile source(entry.path);
-    if (!folder && !source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    // Checked again on the opened file: one swapped for a pipe would block the job.
+    if (!folder && RegularFile::open(source, entry.path) != RegularFile::Status::Ok) {
         error = QStringLiteral("Cannot read file: ") + entry.path;
         return false;
     }

@@ -1,5 +1,8 @@
 #include "ovlibrary/system/ovgiftool.h"
 
+#include "ovlibrary/storage/regularfile.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QThread>
@@ -65,7 +68,12 @@ GifInfo OVGIFTool::decodeGif(const QString &path, const std::atomic_bool *cancel
     maxFrames = qBound(0, maxFrames, int(kMaxFrames));
     GifInfo info;
     info.path = path;
-    QImageReader reader(path);
+    QFile source;
+    if (RegularFile::open(source, path) != RegularFile::Status::Ok) {
+        info.error = QStringLiteral("not a readable file");
+        return info;
+    }
+    QImageReader reader(&source);
     reader.setDecideFormatFromContent(true);
     info.size = reader.size();
     if (info.size.width() > kMaxSide || info.size.height() > kMaxSide) {

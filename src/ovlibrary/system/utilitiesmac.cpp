@@ -1,5 +1,7 @@
 #include "ovlibrary/system/utilitiesmac.h"
 
+#include "ovlibrary/storage/regularfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -90,10 +92,11 @@ QStringList execArguments(const QString &exec)
 DesktopEntry readDesktopEntry(const QString &path)
 {
     DesktopEntry entry;
-    QFile file(path);
-    if (file.size() > UtilitiesMac::kMaxDesktopEntryBytes || !file.open(QIODevice::ReadOnly))
+    RegularFile::Status status;
+    const QByteArray bytes = RegularFile::read(path, UtilitiesMac::kMaxDesktopEntryBytes, status);
+    if (status != RegularFile::Status::Ok)
         return entry;
-    const QList<QByteArray> lines = file.read(UtilitiesMac::kMaxDesktopEntryBytes).split('\n');
+    const QList<QByteArray> lines = bytes.split('\n');
     bool inMainGroup = false;
     QString type;
     for (const QByteArray &raw : lines) {

@@ -29,7 +29,10 @@
 #include <QWebEngineSettings>
 #include <QWebEngineProfile>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+
+#include <chrono>
 
 namespace {
 
@@ -72,17 +75,6 @@ bool sameToken(const QString &shown, const QString &token)
     return difference == 0;
 }
 
-QString storeCacheText()
-{
-    QFile file(OVStoreCacheHandler::cacheFilePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
-        return QString();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (document.isNull())
-        return QString();
-    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 OVStore::OVStore(QWidget *parent, quint16 port)
@@ -104,6 +96,18 @@ OVStore::OVStore(QWidget *parent, quint16 port)
 
     m_server = new QWebSocketServer(QStringLiteral("OrvaneStoreWebSocketServer"),
                                     QWebSocketServer::NonSecureMode);
+    // A connection that never finishes its upgrade is held to the same
+    // limit as one that never registers.
+    m_server->setHandshakeTimeout(std::chrono::milliseconds(kTokenDeadlineMs));
+    // A refused origin is answered "403" before any upgrade.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            [](QWebSocketCorsAuthenticator *authenticator) {
+                const bool allowed = isStorePageOrigin(authenticator->origin());
+                if (!allowed)
+                    qWarning().noquote() << "Store bridge refused a connection from origin"
+                                         << authenticator->origin();
+                authenticator->setAllowed(allowed);
+            });
     connect(m_server, &QWebSocketServer::newConnection, this, &OVStore::handleNewConnection);
     startListen(m_serverPort);
 }
@@ -157,16 +161,8 @@ bool OVStore::startListen(quint16 port)
 
 void OVStore::handleNewConnection()
 {
-    while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        if (!isStorePageOrigin(socket->origin())) {
-            qWarning().noquote() << "Store bridge refused a connection from origin"
-                                 << socket->origin();
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+    while (QWebSocket *socket = m_server->nextPendingConnection())
         admitStranger(socket);
-    }
 }
 
 // Served only once it shows the token, and closed when it has not in time.
@@ -174,7 +170,7 @@ void OVStore::admitStranger(QWebSocket *socket)
 {
     if (m_strangers.size() >= kMaxStrangers) {
         qWarning() << "Store bridge: too many connections without the token, closing the oldest";
-        dropSocket(m_strangers.first());
+        dropSocket(m_strangers.first(), QStringLiteral("too many connections waiting to register"));
     }
     socket->setParent(this);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
@@ -185,7 +181,7 @@ void OVStore::admitStranger(QWebSocket *socket)
         if (!m_strangers.contains(socket))
             return;
         qWarning() << "Store bridge: a connection did not register in time";
-        dropSocket(socket);
+        dropSocket(socket, QStringLiteral("not registered in time"));
     });
 }
 
@@ -197,26 +193,27 @@ bool OVStore::registerPage(QWebSocket *socket, const QJsonObject &payload)
     if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
         qWarning() << "Store bridge: a connection registered without the right token";
         if (m_strangers.contains(socket))
-            dropSocket(socket);
+            dropSocket(socket, QStringLiteral("wrong token"));
         return false;
     }
     if (m_strangers.removeOne(socket) && m_pages.size() >= kMaxPageConnections)
-        dropSocket(m_pages.first()); // an earlier load's, left open
+        // an earlier load's, left open
+        dropSocket(m_pages.first(), QStringLiteral("replaced by a newer connection"));
     m_pages.removeOne(socket);
     m_pages.append(socket);
     m_client = socket;
     return true;
 }
 
-// Closes a connection without waiting for it to say goodbye.
-void OVStore::dropSocket(QWebSocket *socket)
+// Sends the close frame and goes without waiting for the answer.
+void OVStore::dropSocket(QWebSocket *socket, const QString &reason)
 {
     m_strangers.removeOne(socket);
     m_pages.removeOne(socket);
     if (socket == m_client)
         m_client = nullptr;
     socket->disconnect(this);
-    socket->abort();
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
     socket->deleteLater();
 }
 
@@ -237,6 +234,17 @@ void OVStore::sendMessage(const QJsonObject &message)
     if (m_client)
         m_client->sendTextMessage(
             QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+QString OVStore::storeCacheText()
+{
+    QFile file(OVStoreCacheHandler::cacheFilePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
+        return QString();
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (document.isNull())
+        return QString();
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
 QJsonObject OVStore::helloPayload() const

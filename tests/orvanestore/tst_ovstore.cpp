@@ -190,11 +190,11 @@ QByteArray upgradeStatus(quint16 port, const QString &origin)
         request += "Origin: " + origin.toUtf8() + "\r\n";
     socket.write(request + "\r\n");
     QByteArray answer;
-    QTest::qWaitFor([&] {
+    const bool answered = QTest::qWaitFor([&] {
         answer += socket.readAll();
         return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
     }, kWait);
-    return answer.left(answer.indexOf("\r\n"));
+    return answered ? answer.left(answer.indexOf("\r\n")) : QByteArray();
 }
 
 } // namespace
@@ -928,8 +928,11 @@ void TestOVStore::downloadFinished()
     QCOMPARE(page.last().value("orvaneStoreModule").toString(), kind);
     const QJsonObject outcome = page.last().value("payload").toObject();
     QCOMPARE(outcome.value("title").toString(), QString("Title"));
-    QVERIFY2(outcome.value("reason").toString().startsWith(failure),
-             qPrintable(outcome.value("reason").toString()));
+    if (installed)
+        QVERIFY(!outcome.contains("reason"));
+    else
+        QVERIFY2(outcome.value("reason").toString().startsWith(failure),
+                 qPrintable(outcome.value("reason").toString()));
 
     QVERIFY(!QFileInfo::exists(outside.filePath("evil")));
     QVERIFY(!QFileInfo::exists(Utilities::getAppDataLocation() + "/evil"));

@@ -136,7 +136,8 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     const auto outcome = [&outcomes](const QString &event, const QString &title, const QString &reason) {
         return outcomes.size() > 0 && outcomes.last().value("event").toString() == event
             && outcomes.last().value("title").toString() == title
-            && outcomes.last().value("reason").toString().startsWith(reason);
+            && (reason.isEmpty() ? !outcomes.last().contains("reason")
+                                 : outcomes.last().value("reason").toString().startsWith(reason));
     };
 
     const QString plugins = Utilities::getOrvanePluginsPath();
@@ -144,7 +145,7 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     QVERIFY(loaded.wait(kWait));
     QCOMPARE(loaded.first(), (QVariantList{"x.ovPlugin", plugins}));
     QVERIFY(QFileInfo::exists(plugins + "/x.ovPlugin/manifest.json"));
-    QTRY_VERIFY_WITH_TIMEOUT(outcome("installed", "x.ovPlugin.zip", ""), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome("installed", "x.ovPlugin.zip", QString()), kWait);
 
     // Cancelled: its record goes with it and nothing stays behind; the
     // same archive downloaded again is no install.

@@ -205,6 +205,7 @@ void TestStorePage::installDownloadsUnpacksAndLoadsThePlugin()
     QVERIFY(m_http.requests().contains("/files/x.ovPlugin.zip"));
     // The page learns the end, and its installed list follows.
     QTRY_COMPARE_WITH_TIMEOUT(status("plugins", "Example Tool"), QString("Installed"), kWait);
+    QVERIFY(!text("#log").contains("instead")); // the download's frame never loaded
     QCOMPARE(installedList(), QString("plugins:Present Tool,plugins:Example Tool"));
     QCOMPARE(installedItems(), QString("Example Tool,Present Tool"));
 

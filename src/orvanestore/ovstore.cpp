@@ -196,8 +196,8 @@ bool OVStore::registerPage(QWebSocket *socket, const QJsonObject &payload)
             dropSocket(socket, QStringLiteral("wrong token"));
         return false;
     }
+    // The oldest page connection, an earlier load's left open, makes room.
     if (m_strangers.removeOne(socket) && m_pages.size() >= kMaxPageConnections)
-        // an earlier load's, left open
         dropSocket(m_pages.first(), QStringLiteral("replaced by a newer connection"));
     m_pages.removeOne(socket);
     m_pages.append(socket);

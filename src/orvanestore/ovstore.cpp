@@ -30,7 +30,10 @@
 #include <QWebEngineSettings>
 #include <QWebEngineProfile>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+
+#include <chrono>
 
 namespace {
 
@@ -73,15 +76,6 @@ bool sameToken(const QString &shown, const QString &token)
     return difference == 0;
 }
 
-QString storeCacheText()
-{
-    const QJsonDocument document = QJsonDocument::fromJson(
-        RegularFile::read(OVStoreCacheHandler::cacheFilePath(), kMaxCacheBytes));
-    if (document.isNull())
-        return QString();
-    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 OVStore::OVStore(QWidget *parent, quint16 port)
@@ -103,6 +97,18 @@ OVStore::OVStore(QWidget *parent, quint16 port)
 
     m_server = new QWebSocketServer(QStringLiteral("OrvaneStoreWebSocketServer"),
                                     QWebSocketServer::NonSecureMode);
+    // A connection that never finishes its upgrade is held to the same
+    // limit as one that never registers.
+    m_server->setHandshakeTimeout(std::chrono::milliseconds(kTokenDeadlineMs));
+    // A refused origin is answered "403" before any upgrade.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            [](QWebSocketCorsAuthenticator *authenticator) {
+                const bool allowed = isStorePageOrigin(authenticator->origin());
+                if (!allowed)
+                    qWarning().noquote() << "Store bridge refused a connection from origin"
+                                         << authenticator->origin();
+                authenticator->setAllowed(allowed);
+            });
     connect(m_server, &QWebSocketServer::newConnection, this, &OVStore::handleNewConnection);
     startListen(m_serverPort);
 }
@@ -156,16 +162,8 @@ bool OVStore::startListen(quint16 port)
 
 void OVStore::handleNewConnection()
 {
-    while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        if (!isStorePageOrigin(socket->origin())) {
-            qWarning().noquote() << "Store bridge refused a connection from origin"
-                                 << socket->origin();
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+    while (QWebSocket *socket = m_server->nextPendingConnection())
         admitStranger(socket);
-    }
 }
 
 // Served only once it shows the token, and closed when it has not in time.
@@ -173,7 +171,7 @@ void OVStore::admitStranger(QWebSocket *socket)
 {
     if (m_strangers.size() >= kMaxStrangers) {
         qWarning() << "Store bridge: too many connections without the token, closing the oldest";
-        dropSocket(m_strangers.first());
+        dropSocket(m_strangers.first(), QStringLiteral("too many connections waiting to register"));
     }
     socket->setParent(this);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
@@ -184,7 +182,7 @@ void OVStore::admitStranger(QWebSocket *socket)
         if (!m_strangers.contains(socket))
             return;
         qWarning() << "Store bridge: a connection did not register in time";
-        dropSocket(socket);
+        dropSocket(socket, QStringLiteral("not registered in time"));
     });
 }
 
@@ -196,26 +194,27 @@ bool OVStore::registerPage(QWebSocket *socket, const QJsonObject &payload)
     if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
         qWarning() << "Store bridge: a connection registered without the right token";
         if (m_strangers.contains(socket))
-            dropSocket(socket);
+            dropSocket(socket, QStringLiteral("wrong token"));
         return false;
     }
+    // The oldest page connection, an earlier load's left open, makes room.
     if (m_strangers.removeOne(socket) && m_pages.size() >= kMaxPageConnections)
-        dropSocket(m_pages.first()); // an earlier load's, left open
+        dropSocket(m_pages.first(), QStringLiteral("replaced by a newer connection"));
     m_pages.removeOne(socket);
     m_pages.append(socket);
     m_client = socket;
     return true;
 }
 
-// Closes a connection without waiting for it to say goodbye.
-void OVStore::dropSocket(QWebSocket *socket)
+// Sends the close frame and goes without waiting for the answer.
+void OVStore::dropSocket(QWebSocket *socket, const QString &reason)
 {
     m_strangers.removeOne(socket);
     m_pages.removeOne(socket);
     if (socket == m_client)
         m_client = nullptr;
     socket->disconnect(this);
-    socket->abort();
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
     socket->deleteLater();
 }
 
@@ -236,6 +235,15 @@ void OVStore::sendMessage(const QJsonObject &message)
     if (m_client)
         m_client->sendTextMessage(
             QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+QString OVStore::storeCacheText()
+{
+    const QJsonDocument document = QJsonDocument::fromJson(
+        RegularFile::read(OVStoreCacheHandler::cacheFilePath(), kMaxCacheBytes));
+    if (document.isNull())
+        return QString();
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
 QJsonObject OVStore::helloPayload() const

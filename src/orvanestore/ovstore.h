@@ -35,7 +35,8 @@ struct StoreDownloadData
 //
 // Only our page knows the per-run token handed to it after each load: a
 // connection is served once its "registerIndex" carries the token, and is
-// closed when it has not shown it within two seconds.
+// closed when it has not finished its upgrade, or not shown the token,
+// within two seconds. The page hears how each confirmed install ended.
 class OVStore : public QWidget
 {
     Q_OBJECT
@@ -122,8 +123,11 @@ private:
     void onLoadFinished();
     void admitStranger(QWebSocket *socket);
     bool registerPage(QWebSocket *socket, const QJsonObject &payload);
-    void dropSocket(QWebSocket *socket);
+    // Closes with a policy violation and `reason`, so that the page can tell why.
+    void dropSocket(QWebSocket *socket, const QString &reason);
     void dispatch(const QString &module, const QString &event, const QJsonObject &payload);
+    // The store cache as compact JSON text; empty when it cannot be read.
+    static QString storeCacheText();
 
     // ovstore_requests.cpp: the page's requests and their questions.
     void openUrl(const QJsonObject &payload);
@@ -147,12 +151,20 @@ private:
 
     // ovstore_downloads.cpp: downloads of the web view and their unpacking.
     void onDownloadRequested(QWebEngineDownloadRequest *request);
+    // Cancels a download; one that a confirmed install waited for fails it.
+    void refuseDownload(QWebEngineDownloadRequest *request, qsizetype pending,
+                        const QString &reason);
     void onDownloadStateChanged(QWebEngineDownloadRequest *request);
     // The first pending record of that file name; -1 for none.
     qsizetype pendingDownloadIndex(const QString &fileName) const;
     void onUnPackageError(const QString &error);
     void startNextUnpack();
-    bool moveIntoPlace(const Unpack &unpack, const QString &dirName);
+    // Empty when the unpacked folder took its place, else why not.
+    QString moveIntoPlace(const Unpack &unpack, const QString &dirName);
+    // The page hears how a confirmed install ended: "installed" with the
+    // store cache, or "installFailed" with a reason it shows the user.
+    void tellInstalled(const StoreDownloadData &record);
+    void tellInstallFailed(const StoreDownloadData &record, const QString &reason);
 
     bool m_destroying = false;
     WebEngineView *m_webView = nullptr;

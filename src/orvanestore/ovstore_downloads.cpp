@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,6 +22,33 @@ namespace {
 constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
 constexpr int kDownloadTimeoutMs = 30 * 60 * 1000;
 constexpr int kMaxActiveDownloads = 16;
+
+// Why a download into the data folder was cancelled, as the page shows it.
+const char *const kFailureProperty = "orvaneFailure";
+const QString kTooLarge =
+    QStringLiteral("the file is larger than %1 MiB").arg(kMaxDownloadBytes >> 20);
+const QString kTooSlow =
+    QStringLiteral("the download took longer than %1 minutes").arg(kDownloadTimeoutMs / 60000);
+const QString kTooManyDownloads =
+    QStringLiteral("too many downloads at once, try again shortly");
+const QString kRefusedSource =
+    QStringLiteral("the archive came from an address plugins and icon packs may not come from");
+
+void cancelWithReason(QWebEngineDownloadRequest *request, const QString &reason)
+{
+    request->setProperty(kFailureProperty, reason);
+    request->cancel();
+}
+
+QString downloadFailure(const QWebEngineDownloadRequest *request)
+{
+    const QString reason = request->property(kFailureProperty).toString();
+    if (!reason.isEmpty())
+        return reason;
+    if (request->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+        return QStringLiteral("the download failed: ") + request->interruptReasonString();
+    return QStringLiteral("the download was cancelled");
+}
 
 bool isFinal(QWebEngineDownloadRequest::DownloadState state)
 {
@@ -63,23 +91,18 @@ void OVStore::onDownloadRequested(QWebEngineDownloadRequest *request)
     const quint32 id = request->id();
     const QString name = request->downloadFileName();
     const bool restart = m_activeDownloads.contains(id);
-    if ((!restart && m_activeDownloads.size() >= kMaxActiveDownloads)
-        || !OVStoreCacheHandler::isStoreItemName(QStringLiteral("sounds"), name)) {
-        qWarning().noquote() << "Store: download refused:" << name;
-        return request->cancel();
-    }
     // The engine hands a download it starts over again as a new request.
+    const qsizetype pending = restart ? -1 : pendingDownloadIndex(name);
+    if (!OVStoreCacheHandler::isStoreItemName(QStringLiteral("sounds"), name))
+        return refuseDownload(request, pending, QStringLiteral("the file's name is refused"));
+    if (!restart && m_activeDownloads.size() >= kMaxActiveDownloads)
+        return refuseDownload(request, pending, kTooManyDownloads);
+    // Into the plugins or icons folder only from where archives may come.
+    if (pending >= 0 && !isArchiveSource(request->url().toString()))
+        return refuseDownload(request, pending, kRefusedSource);
     StoreDownloadData record = m_downloads.value(id);
-    if (!restart) {
-        const qsizetype pending = pendingDownloadIndex(name);
-        // Into the plugins or icons folder only from where archives may come.
-        if (pending >= 0 && !isArchiveSource(request->url().toString())) {
-            qWarning().noquote() << "Store: archive download from elsewhere refused:" << name;
-            return request->cancel();
-        }
-        if (pending >= 0)
-            record = m_pendingDownloads.takeAt(pending);
-    }
+    if (pending >= 0)
+        record = m_pendingDownloads.takeAt(pending);
     const QString folder = record.fileName.isEmpty() ? Utilities::getOrvaneAudioPath()
                                                      : record.savePath;
     QDir().mkpath(folder);
@@ -89,16 +112,25 @@ void OVStore::onDownloadRequested(QWebEngineDownloadRequest *request)
             [this, request] { onDownloadStateChanged(request); });
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, [request] {
         if (request->receivedBytes() > kMaxDownloadBytes || request->totalBytes() > kMaxDownloadBytes)
-            request->cancel();
+            cancelWithReason(request, kTooLarge);
     });
     QTimer::singleShot(kDownloadTimeoutMs, request, [request] {
         if (!request->isFinished())
-            request->cancel();
+            cancelWithReason(request, kTooSlow);
     });
     m_activeDownloads.insert(id);
     if (!record.fileName.isEmpty())
         m_downloads.insert(id, record);
     request->accept();
+}
+
+void OVStore::refuseDownload(QWebEngineDownloadRequest *request, qsizetype pending,
+                             const QString &reason)
+{
+    qWarning().noquote() << "Store: download refused:" << request->downloadFileName() << reason;
+    request->cancel();
+    if (pending >= 0)
+        tellInstallFailed(m_pendingDownloads.takeAt(pending), reason);
 }
 
 qsizetype OVStore::pendingDownloadIndex(const QString &fileName) const
@@ -124,7 +156,7 @@ void OVStore::onDownloadStateChanged(QWebEngineDownloadRequest *request)
     if (state != QWebEngineDownloadRequest::DownloadCompleted) {
         qWarning().noquote() << "Store: download did not complete:" << record.fileName;
         QFile::remove(QDir(record.savePath).filePath(record.fileName));
-        return;
+        return tellInstallFailed(record, downloadFailure(request));
     }
     const QString path = QDir::toNativeSeparators(record.savePath + "/" + record.fileName);
     QTimer::singleShot(0, this, [this, record, path] {
@@ -147,7 +179,8 @@ void OVStore::downloadFinished(const QString &module, const QString &title,
     const QString folderName = name.chopped(4);
     if (kind.isEmpty() || !OVStoreCacheHandler::isStoreItemName(kind, folderName)) {
         qWarning().noquote() << "Store: not unpacking" << filePath;
-        return;
+        return tellInstallFailed({module, serverFile, name, file.absolutePath(), title},
+                                 QStringLiteral("the file is no plugin or icon pack archive"));
     }
     const QString folder = kind == QLatin1String("plugins") ? Utilities::getOrvanePluginsPath()
                                                             : Utilities::getOrvaneIconsPath();
@@ -174,7 +207,8 @@ void OVStore::startNextUnpack()
         }
         qWarning().noquote() << "Store: cannot unpack into" << next.record.savePath;
         QFile::remove(next.archivePath);
-        m_unpacks.removeFirst();
+        tellInstallFailed(m_unpacks.takeFirst().record,
+                          QStringLiteral("no folder to unpack it in could be made"));
     }
 }
 
@@ -185,8 +219,9 @@ void OVStore::unPackageFinished(const QString &filePath, const QString &dirName)
     if (m_unpacks.isEmpty())
         return;
     const Unpack unpack = m_unpacks.takeFirst();
-    if (moveIntoPlace(unpack, dirName)) {
-        const StoreDownloadData &record = unpack.record;
+    const StoreDownloadData &record = unpack.record;
+    const QString failure = moveIntoPlace(unpack, dirName);
+    if (failure.isEmpty()) {
         const QString target = QDir::toNativeSeparators(record.savePath + "/" + dirName);
         // Recorded only now that the folder is really there.
         OVStoreCacheHandler::updateStoreCacheData(record.module, record.title, dirName, target,
@@ -195,26 +230,29 @@ void OVStore::unPackageFinished(const QString &filePath, const QString &dirName)
             emit sigLoadIconPack(dirName, record.savePath);
         else if (dirName.endsWith(QLatin1String(".ovPlugin")))
             emit sigLoadPlugin(dirName, record.savePath);
+        tellInstalled(record);
+    } else {
+        tellInstallFailed(record, failure);
     }
     startNextUnpack();
 }
 
 // The archive must hold the folder it is named after; that folder then
 // takes the place of an earlier one.
-bool OVStore::moveIntoPlace(const Unpack &unpack, const QString &dirName)
+QString OVStore::moveIntoPlace(const Unpack &unpack, const QString &dirName)
 {
     if (dirName != unpack.folderName) {
         qWarning().noquote() << "Store: archive" << unpack.record.fileName << "holds" << dirName
                              << "instead of" << unpack.folderName;
-        return false;
+        return QStringLiteral("the archive holds %1 instead of %2").arg(dirName, unpack.folderName);
     }
     const QString target = unpack.record.savePath + QLatin1Char('/') + dirName;
     clearPath(target);
     if (!QDir().rename(unpack.staging->path() + QLatin1Char('/') + dirName, target)) {
         qWarning().noquote() << "Store: cannot put" << dirName << "in place";
-        return false;
+        return QStringLiteral("%1 could not be put in place").arg(dirName);
     }
-    return true;
+    return QString();
 }
 
 void OVStore::onUnPackageError(const QString &error)
@@ -225,6 +263,22 @@ void OVStore::onUnPackageError(const QString &error)
     // The unpacker has taken back what it wrote and removed the archive.
     qWarning().noquote() << "Store: archive" << m_unpacks.first().record.fileName
                          << "not installed:" << error;
-    m_unpacks.removeFirst();
+    tellInstallFailed(m_unpacks.takeFirst().record,
+                      QStringLiteral("the archive could not be unpacked: ") + error);
     startNextUnpack();
+}
+
+void OVStore::tellInstalled(const StoreDownloadData &record)
+{
+    sendMessage({{"orvaneStoreModule", record.module},
+                 {"orvaneStoreEvent", QStringLiteral("installed")},
+                 {"payload", QJsonObject{{"title", record.title},
+                                         {"orvaneStoreCacheData", storeCacheText()}}}});
+}
+
+void OVStore::tellInstallFailed(const StoreDownloadData &record, const QString &reason)
+{
+    sendMessage({{"orvaneStoreModule", record.module},
+                 {"orvaneStoreEvent", QStringLiteral("installFailed")},
+                 {"payload", QJsonObject{{"title", record.title}, {"reason", reason}}}});
 }

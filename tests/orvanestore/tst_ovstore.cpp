@@ -2,7 +2,9 @@
 // is served, it is greeted, its requests are asked about and answered over
 // the newest page connection, and confirmed installs, removals and
 // deletions change the plugins, icons and audio folders and the store
-// cache. A taken port moves the bridge to another one.
+// cache; the page hears how each install ended. Refused connections are
+// told why, and a connection that never upgrades does not linger. A taken
+// port moves the bridge to another one.
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -174,6 +177,26 @@ QStringList entriesOf(const QString &folder)
 
 const QString kServer = "https://store.example/files/";
 
+// The status line the bridge answers an upgrade request with; empty when
+// it answers nothing.
+QByteArray upgradeStatus(quint16 port, const QString &origin)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    if (!origin.isEmpty())
+        request += "Origin: " + origin.toUtf8() + "\r\n";
+    socket.write(request + "\r\n");
+    QByteArray answer;
+    const bool answered = QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    }, kWait);
+    return answered ? answer.left(answer.indexOf("\r\n")) : QByteArray();
+}
+
 } // namespace
 
 class TestOVStore : public QObject
@@ -190,6 +213,8 @@ private slots:
     void nothingIsHeardBeforeTheToken_data();
     void nothingIsHeardBeforeTheToken();
     void strangersAreClosedAfterTwoSeconds();
+    void unfinishedUpgradesAreClosed_data();
+    void unfinishedUpgradesAreClosed();
     void strangersNeverTakeThePagesPlace();
     void pageAsksToShowTheMainWindow();
     void messagesGoToTheNewestPage();
@@ -308,6 +333,8 @@ void TestOVStore::nothingIsHeardBeforeTheToken()
     if (closes) {
         QVERIFY(closed.wait(kWait));
         QVERIFY(page.received.isEmpty());
+        QCOMPARE(page.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        QCOMPARE(page.socket.closeReason(), QString("wrong token"));
     } else {
         // The token still works on that connection; the greeting is the
         // first it hears.
@@ -330,12 +357,41 @@ void TestOVStore::strangersAreClosedAfterTwoSeconds()
     QVERIFY(strangerClosed.wait(kWait));
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(stranger.received.isEmpty());
+    QCOMPARE(stranger.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(stranger.socket.closeReason(), QString("not registered in time"));
 
     // The page, past its own two seconds, is still served.
     QCOMPARE(page.socket.state(), QAbstractSocket::ConnectedState);
     QSignalSpy show(&store, &OVStore::sigShowOrvane);
     page.send("plugins", "showOrvane");
     QVERIFY(show.wait(kWait));
+}
+
+// A connection that never finishes its upgrade is held to the two seconds
+// of one that never registers.
+void TestOVStore::unfinishedUpgradesAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("silent") << QByteArray();
+    QTest::newRow("half an upgrade") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                   "Upgrade: websocket\r\n");
+}
+
+void TestOVStore::unfinishedUpgradesAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    OVStore store(nullptr, 0);
+    QTcpSocket socket;
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHost(QHostAddress::LocalHost, store.getServerPort());
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::ConnectedState, kWait);
+    socket.write(sent);
+    // Well before Qt's own ten seconds.
+    QVERIFY(closed.wait(6000));
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(socket.readAll().isEmpty());
 }
 
 // Connections without the token have places of their own; the page's
@@ -355,6 +411,10 @@ void TestOVStore::strangersNeverTakeThePagesPlace()
     }
     QTRY_COMPARE_WITH_TIMEOUT(pages.front()->socket.state(), QAbstractSocket::UnconnectedState,
                               kWait);
+    QCOMPARE(pages.front()->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(pages.front()->socket.closeReason(), QString("replaced by a newer connection"));
+    QCOMPARE(strangers.front()->socket.closeReason(),
+             QString("too many connections waiting to register"));
     for (size_t i = 1; i < pages.size(); ++i)
         QCOMPARE(pages.at(i)->socket.state(), QAbstractSocket::ConnectedState);
     store.sendMessage({{"n", 1}});
@@ -418,11 +478,14 @@ void TestOVStore::onlyTheStorePageMayConnect_data()
     QTest::newRow("a local web server") << "http://127.0.0.1:8080" << false;
 }
 
+// A web site is refused before the upgrade, with "403".
 void TestOVStore::onlyTheStorePageMayConnect()
 {
     QFETCH(QString, origin);
     QFETCH(bool, greeted);
     OVStore store(nullptr, 0);
+    QCOMPARE(upgradeStatus(store.getServerPort(), origin).left(12),
+             QByteArray(greeted ? "HTTP/1.1 101" : "HTTP/1.1 403"));
     QSignalSpy show(&store, &OVStore::sigShowOrvane);
     Page page(origin);
     QSignalSpy closed(&page.socket, &QWebSocket::disconnected);
@@ -805,29 +868,34 @@ void TestOVStore::soundDeletion()
 }
 
 // An archive is unpacked beside its target and takes its place only whole
-// and of the right shape; then it is recorded and loaded. Anything else
-// leaves the installed folder as it was, records nothing and loads nothing.
+// and of the right shape; then it is recorded and loaded, and the page gets
+// the new store cache. Anything else leaves the installed folder as it was,
+// records nothing, loads nothing and tells the page why.
 void TestOVStore::downloadFinished_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<Entry>>("entries"); // none: not an archive at all
-    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("failure");      // the start of the reason; empty: installed
 
     const QList<Entry> plugin{{"x.ovPlugin/", ""}, {"x.ovPlugin/manifest.json", "{\"new\":1}"}};
-    QTest::newRow("plugin") << "plugins" << "x.ovPlugin" << plugin << true;
+    const QString unpacking = "the archive could not be unpacked: ";
+    QTest::newRow("plugin") << "plugins" << "x.ovPlugin" << plugin << QString();
     QTest::newRow("icon pack") << "icons" << "p.ovIconPack"
-                               << QList<Entry>{{"p.ovIconPack/icons.json", "[]"}} << true;
+                               << QList<Entry>{{"p.ovIconPack/icons.json", "[]"}} << QString();
     QTest::newRow("entry up a folder")
         << "plugins" << "x.ovPlugin" << (plugin + QList<Entry>{{"x.ovPlugin/../../evil", "x"}})
-        << false;
+        << unpacking + "Refused entry name: x.ovPlugin/../../evil";
     QTest::newRow("absolute entry") << "plugins" << "x.ovPlugin"
-                                    << (plugin + QList<Entry>{{"@ABS@/evil", "x"}}) << false;
+                                    << (plugin + QList<Entry>{{"@ABS@/evil", "x"}})
+                                    << unpacking + "Refused entry name: ";
     QTest::newRow("another plugin inside")
-        << "plugins" << "x.ovPlugin" << QList<Entry>{{"y.ovPlugin/manifest.json", "{}"}} << false;
+        << "plugins" << "x.ovPlugin" << QList<Entry>{{"y.ovPlugin/manifest.json", "{}"}}
+        << "the archive holds y.ovPlugin instead of x.ovPlugin";
     QTest::newRow("files at the top")
-        << "plugins" << "x.ovPlugin" << QList<Entry>{{"manifest.json", "{}"}} << false;
-    QTest::newRow("not an archive") << "plugins" << "x.ovPlugin" << QList<Entry>{} << false;
+        << "plugins" << "x.ovPlugin" << QList<Entry>{{"manifest.json", "{}"}}
+        << unpacking + "Entry outside the archive's one top folder: manifest.json";
+    QTest::newRow("not an archive") << "plugins" << "x.ovPlugin" << QList<Entry>{} << unpacking;
 }
 
 void TestOVStore::downloadFinished()
@@ -835,7 +903,8 @@ void TestOVStore::downloadFinished()
     QFETCH(QString, kind);
     QFETCH(QString, name);
     QFETCH(QList<Entry>, entries);
-    QFETCH(bool, installed);
+    QFETCH(QString, failure);
+    const bool installed = failure.isEmpty();
     QTemporaryDir outside;
     for (Entry &entry : entries)
         entry.name.replace("@ABS@", outside.path());
@@ -846,12 +915,24 @@ void TestOVStore::downloadFinished()
     QVERIFY(writeBytes(folder + "/" + name + "/old.json", "{}"));
 
     OVStore store(nullptr, 0);
+    Page page;
+    QVERIFY(page.open(store));
     QSignalSpy plugins(&store, &OVStore::sigLoadPlugin);
     QSignalSpy packs(&store, &OVStore::sigLoadIconPack);
     store.downloadFinished(kind, "Title", kServer + name + ".zip", archive);
     QVERIFY(!QFileInfo::exists(OVStoreCacheHandler::cacheFilePath())); // not before the unpack
     // Done once the archive and the unpacking folder are gone.
     QTRY_COMPARE_WITH_TIMEOUT(entriesOf(folder), QStringList{name}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(page.events(),
+                              (QStringList{"hello", installed ? "installed" : "installFailed"}), kWait);
+    QCOMPARE(page.last().value("orvaneStoreModule").toString(), kind);
+    const QJsonObject outcome = page.last().value("payload").toObject();
+    QCOMPARE(outcome.value("title").toString(), QString("Title"));
+    if (installed)
+        QVERIFY(!outcome.contains("reason"));
+    else
+        QVERIFY2(outcome.value("reason").toString().startsWith(failure),
+                 qPrintable(outcome.value("reason").toString()));
 
     QVERIFY(!QFileInfo::exists(outside.filePath("evil")));
     QVERIFY(!QFileInfo::exists(Utilities::getAppDataLocation() + "/evil"));
@@ -867,6 +948,8 @@ void TestOVStore::downloadFinished()
     QCOMPARE(record.value("localFile").toString(), QDir::toNativeSeparators(folder + "/" + name));
     QCOMPARE(record.value("serverFile").toString(), kServer + name + ".zip");
     QCOMPARE(record.value("title").toString(), QString("Title"));
+    QCOMPARE(parse(outcome.value("orvaneStoreCacheData").toString()),
+             readObject(OVStoreCacheHandler::cacheFilePath()));
     QSignalSpy &loaded = kind == "plugins" ? plugins : packs;
     QCOMPARE(plugins.size() + packs.size(), 1);
     QCOMPARE(loaded.first(), (QVariantList{name, folder}));

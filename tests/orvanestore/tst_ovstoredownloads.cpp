@@ -1,8 +1,9 @@
 // Downloads in the store's real web view, from a web server on 127.0.0.1
 // that stands in for the catalogue's: a confirmed plugin archive lands in
 // the plugins folder and is unpacked and loaded, a sound lands in the audio
-// folder, a cancelled download loses its record. A process of its own: the
-// web engine needs shared OpenGL contexts from the start.
+// folder, a cancelled, broken or oversized download loses its record; the
+// page hears how each install ended. A process of its own: the web engine
+// needs shared OpenGL contexts from the start.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -43,6 +44,11 @@ void serveFile(TestHttpServer &server, const QString &path, const QByteArray &bo
     server.serve(path, body, "application/octet-stream", attachment(path));
 }
 
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 QJsonObject envelope(const QString &module, const QString &event, const QJsonObject &payload)
 {
     return {{"orvaneStoreModule", module}, {"orvaneStoreEvent", event}, {"payload", payload}};
@@ -78,6 +84,13 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     QFile::remove(archive);
     server.serveHeld("/files/held.ovPlugin.zip", QByteArray(1000, 'z'), "application/octet-stream",
                      attachment("held.ovPlugin.zip"));
+    // Announces more than 256 MiB.
+    server.serveHeld("/files/big.ovPlugin.zip", QByteArray(3 << 20, 'z'), "application/octet-stream",
+                     attachment("big.ovPlugin.zip"));
+    server.serveRaw("/files/cut.ovPlugin.zip",
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: 100000\r\n" + attachment("cut.ovPlugin.zip")
+                        + "Connection: close\r\n\r\nonly the start");
     serveFile(server, "/files/beep.mp3", "a sound");
     CustomMessageBox::setResponder(
         [](QMessageBox::Icon, const QString &, const QString &) { return QMessageBox::Ok; });
@@ -99,8 +112,15 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
 
     QWebSocket page;
     QStringList replies;
+    QList<QJsonObject> outcomes; // payloads of "installed" and "installFailed"
     connect(&page, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
-        replies << QJsonDocument::fromJson(text.toUtf8()).object().value("orvaneStoreEvent").toString();
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        replies << message.value("orvaneStoreEvent").toString();
+        if (replies.last().startsWith("install")) {
+            QJsonObject payload = message.value("payload").toObject();
+            payload.insert("event", replies.last());
+            outcomes << payload;
+        }
     });
     page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
     QVERIFY(QSignalSpy(&page, &QWebSocket::connected).wait(kWait));
@@ -108,17 +128,24 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
         page.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     };
     send(envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}));
-    for (const QString name : {"x.ovPlugin.zip", "held.ovPlugin.zip"})
+    for (const QString name : {"x.ovPlugin.zip", "held.ovPlugin.zip", "big.ovPlugin.zip", "cut.ovPlugin.zip"})
         send(envelope("plugins", "requestInstallPlugin",
                       {{"url", server.baseUrl() + "/files/" + name}, {"title", name}}));
-    QTRY_COMPARE_WITH_TIMEOUT(replies.count("confirmInstallPlugin"), 2, kWait);
-    QCOMPARE(store.pendingDownloads().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count("confirmInstallPlugin"), 4, kWait);
+    QCOMPARE(store.pendingDownloads().size(), 4);
+    const auto outcome = [&outcomes](const QString &event, const QString &title, const QString &reason) {
+        return outcomes.size() > 0 && outcomes.last().value("event").toString() == event
+            && outcomes.last().value("title").toString() == title
+            && (reason.isEmpty() ? !outcomes.last().contains("reason")
+                                 : outcomes.last().value("reason").toString().startsWith(reason));
+    };
 
     const QString plugins = Utilities::getOrvanePluginsPath();
     view->load(QUrl(server.baseUrl() + "/files/x.ovPlugin.zip"));
     QVERIFY(loaded.wait(kWait));
     QCOMPARE(loaded.first(), (QVariantList{"x.ovPlugin", plugins}));
     QVERIFY(QFileInfo::exists(plugins + "/x.ovPlugin/manifest.json"));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome("installed", "x.ovPlugin.zip", QString()), kWait);
 
     // Cancelled: its record goes with it and nothing stays behind; the
     // same archive downloaded again is no install.
@@ -127,10 +154,10 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     QCOMPARE(downloads.last()->downloadDirectory(), plugins);
     downloads.last()->cancel();
     QTRY_VERIFY_WITH_TIMEOUT(finished(2), kWait);
-    QVERIFY(store.pendingDownloads().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden
-                                                      | QDir::NoDotAndDotDot),
-                              QStringList{"x.ovPlugin"}, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome("installFailed", "held.ovPlugin.zip", "the download was cancelled"),
+                             kWait);
+    QCOMPARE(store.pendingDownloads().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(plugins), QStringList{"x.ovPlugin"}, kWait);
     serveFile(server, "/files/held.ovPlugin.zip", "again");
     view->load(QUrl(server.baseUrl() + "/files/held.ovPlugin.zip"));
     QTRY_VERIFY_WITH_TIMEOUT(finished(3), kWait);
@@ -140,6 +167,17 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     view->load(QUrl(server.baseUrl() + "/files/beep.mp3"));
     QTRY_VERIFY_WITH_TIMEOUT(finished(4), kWait);
     QCOMPARE(readBytes(Utilities::getOrvaneAudioPath() + "/beep.mp3"), QByteArray("a sound"));
+
+    // Too large, and cut off halfway: the page is told why.
+    view->load(QUrl(server.baseUrl() + "/files/big.ovPlugin.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome("installFailed", "big.ovPlugin.zip",
+                                     "the file is larger than 256 MiB"), kWait);
+    view->load(QUrl(server.baseUrl() + "/files/cut.ovPlugin.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome("installFailed", "cut.ovPlugin.zip", "the download failed: "),
+                             kWait);
+    QVERIFY(store.pendingDownloads().isEmpty());
+    QCOMPARE(entriesOf(plugins), QStringList{"x.ovPlugin"});
+    QCOMPARE(outcomes.size(), 4);
     QCOMPARE(loaded.size(), 1);
     CustomMessageBox::setResponder({});
 }

@@ -2,8 +2,9 @@
 // bridge with this run's token, loads its catalogue from a loopback HTTP
 // server, and its buttons drive real requests. A confirmed plugin install
 // is downloaded by the page, unpacked into the plugins folder, recorded in
-// the store cache and loaded; the user's questions are answered through the
-// message box seam, and what the page shows is read back from it.
+// the store cache and loaded, and the page says so; an install that fails
+// says why. The user's questions are answered through the message box
+// seam, and what the page shows is read back from it.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,9 @@ private slots:
     void installDownloadsUnpacksAndLoadsThePlugin();
     void installOfAPresentPluginNeedsNoDownload();
     void declinedInstallOnlyAnswers();
+    void failedInstallSaysWhy_data();
+    void failedInstallSaysWhy();
+    void refusedConnectionSaysWhy();
     void confirmedSoundLandsInTheAudioFolder();
     void pageButtonsAndLinksReachTheProgram_data();
     void pageButtonsAndLinksReachTheProgram();
@@ -95,6 +99,10 @@ private:
     // False when the page lists no such item.
     bool click(const QString &module, const QString &title, const QString &button);
     QStringList received();
+    // The page's installed list as module:title, and the catalogue items
+    // marked installed.
+    QString installedList();
+    QString installedItems();
     void serveCatalogue(const QString &path, const QJsonObject &catalogue);
 
     QTemporaryDir m_files;
@@ -126,12 +134,17 @@ void TestStorePage::initTestCase()
     QVERIFY(writeArchive(archive, {{"x.ovPlugin/manifest.json", R"({"Name": "Example Tool", "Actions": []})"},
                                    {"x.ovPlugin/code/tool.js", "// the tool"}}));
     m_http.serve("/files/x.ovPlugin.zip", readBytes(archive), "application/zip", kAnyPage);
+    const QString broken = m_files.filePath("b.ovPlugin.zip");
+    QVERIFY(writeArchive(broken, {{"b.ovPlugin/manifest.json", "{}"}, {"b.ovPlugin/../../evil", "x"}}));
+    m_http.serve("/files/b.ovPlugin.zip", readBytes(broken), "application/zip", kAnyPage);
     m_http.serve("/files/beep.mp3", kSound, "audio/mpeg", kAnyPage);
     serveCatalogue("/catalogue.json",
                    {{"plugins", QJsonArray{item("Example Tool", base + "/files/x.ovPlugin.zip",
                                                 "https://example.invalid/tool"),
                                            item("Present Tool", base + "/files/y.ovPlugin.zip"),
                                            item("Declined Tool", base + "/files/z.ovPlugin.zip"),
+                                           item("Broken Tool", base + "/files/b.ovPlugin.zip"),
+                                           item("Missing Tool", base + "/files/m.ovPlugin.zip"),
                                            item("Not a web file", "file:///etc/passwd")}},
                     {"sounds", QJsonArray{item("Beep", base + "/files/beep.mp3")}},
                     {"links", QJsonArray{QJsonObject{{"title", "Help"}, {"url", "https://example.invalid/help"}}}}});
@@ -150,7 +163,7 @@ void TestStorePage::initTestCase()
     QVERIFY(m_view);
     QTRY_COMPARE_WITH_TIMEOUT(text("#greeting dd[data-field=defaultDisplay]"), QString("discover"), kStartWait);
     QTRY_COMPARE_WITH_TIMEOUT(text("#catalogueStatus"),
-                              QString("Catalogue loaded: 4 items (1 unusable entry left out)"), kWait);
+                              QString("Catalogue loaded: 6 items (1 unusable entry left out)"), kWait);
 }
 
 void TestStorePage::cleanupTestCase()
@@ -167,16 +180,10 @@ void TestStorePage::pageShowsGreetingCacheAndCatalogue()
     QCOMPARE(text("#greeting dd[data-field=device]"), Utilities::getCurrentDevice());
     QCOMPARE(text("#greeting dd[data-field=version]"), QString("2.10.179.426"));
     // The store cache's install record, and the item it marks.
-    QCOMPARE(js("Array.from(document.querySelectorAll('#installed li'))"
-                ".map(e => e.dataset.module + ':' + e.firstChild.textContent).join()")
-                 .toString(),
-             QString("plugins:Present Tool"));
-    QCOMPARE(js("Array.from(document.querySelectorAll('#plugins .item.installed .title'))"
-                ".map(e => e.textContent).join()")
-                 .toString(),
-             QString("Present Tool"));
+    QCOMPARE(installedList(), QString("plugins:Present Tool"));
+    QCOMPARE(installedItems(), QString("Present Tool"));
     QCOMPARE(js("Array.from(document.querySelectorAll('.item .title')).map(e => e.textContent).join()").toString(),
-             QString("Example Tool,Present Tool,Declined Tool,Beep"));
+             QString("Example Tool,Present Tool,Declined Tool,Broken Tool,Missing Tool,Beep"));
     QCOMPARE(received(), QStringList{"Received hello"});
 }
 
@@ -195,8 +202,12 @@ void TestStorePage::installDownloadsUnpacksAndLoadsThePlugin()
     QCOMPARE(m_questions.size(), 1);
     QVERIFY(m_questions.first().contains("Example Tool"));
     QVERIFY(received().contains("Received confirmInstallPlugin \"Example Tool\""));
-    QCOMPARE(status("plugins", "Example Tool"), QString("Install confirmed: downloading x.ovPlugin.zip"));
     QVERIFY(m_http.requests().contains("/files/x.ovPlugin.zip"));
+    // The page learns the end, and its installed list follows.
+    QTRY_COMPARE_WITH_TIMEOUT(status("plugins", "Example Tool"), QString("Installed"), kWait);
+    QVERIFY(!text("#log").contains("instead")); // the download's frame never loaded
+    QCOMPARE(installedList(), QString("plugins:Present Tool,plugins:Example Tool"));
+    QCOMPARE(installedItems(), QString("Example Tool,Present Tool"));
 
     const QString folder = Utilities::getOrvanePluginsPath() + "/x.ovPlugin";
     QCOMPARE(readBytes(folder + "/code/tool.js"), QByteArray("// the tool"));
@@ -242,6 +253,50 @@ void TestStorePage::declinedInstallOnlyAnswers()
     QVERIFY(cacheRecord("plugins", "z.ovPlugin").isEmpty());
     QVERIFY(loaded.isEmpty());
     QVERIFY(shown.isEmpty());
+}
+
+// The item says why; nothing is installed and the installed list stays.
+void TestStorePage::failedInstallSaysWhy_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("entry up a folder")
+        << "Broken Tool"
+        << "Not installed: the archive could not be unpacked: Refused entry name: b.ovPlugin/../../evil";
+    QTest::newRow("no archive sent") << "Missing Tool"
+                                     << "Not installed: the server sent a page instead of the archive";
+}
+
+void TestStorePage::failedInstallSaysWhy()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    QSignalSpy loaded(m_store.get(), &OVStore::sigLoadPlugin);
+    m_answer = QMessageBox::Ok;
+    const QString list = installedList();
+    const QStringList plugins = QDir(Utilities::getOrvanePluginsPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    QVERIFY(click("plugins", title, "add"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(status("plugins", title), shown, kWait);
+    QCOMPARE(installedList(), list);
+    QCOMPARE(QDir(Utilities::getOrvanePluginsPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), plugins);
+    QVERIFY(loaded.isEmpty());
+}
+
+// The bridge closes a connection with a wrong token and says why; the page
+// shows it, and connects again when it is given the right one.
+void TestStorePage::refusedConnectionSaysWhy()
+{
+    js(QStringLiteral("connectSocket(%1, %2, %3)")
+           .arg(jsString(QString::number(m_store->getServerPort())), jsString(QString(32, 'a')),
+                jsString(OVStore::catalogueUrl())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(text("#connection"),
+                              QString("Not connected: Orvane closed the connection (wrong token)"), kWait);
+    js(m_store->connectScript());
+    QTRY_COMPARE_WITH_TIMEOUT(text("#connection"), QString("Connected"), kWait);
 }
 
 // A sound is a file the web view could show itself: the page still hands it
@@ -371,6 +426,20 @@ QStringList TestStorePage::received()
     return js("Array.from(document.querySelectorAll('#log li')).map(e => e.textContent)"
               ".filter(t => t.startsWith('Received'))")
         .toStringList();
+}
+
+QString TestStorePage::installedList()
+{
+    return js("Array.from(document.querySelectorAll('#installed li'))"
+              ".map(e => e.dataset.module + ':' + e.firstChild.textContent).join()")
+        .toString();
+}
+
+QString TestStorePage::installedItems()
+{
+    return js("Array.from(document.querySelectorAll('.item.installed .title'))"
+              ".map(e => e.textContent).join()")
+        .toString();
 }
 
 void TestStorePage::serveCatalogue(const QString &path, const QJsonObject &catalogue)

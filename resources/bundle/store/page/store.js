@@ -39,7 +39,8 @@ const StoreSections = Object.freeze([
 
 // What each answer of the program means for the item it names.
 // `downloadWhen`: whether the page now downloads the item's file itself;
-// `installed`: what the item is marked as (a download marks it once done).
+// `installed`: what the item is marked as (a download marks it once done);
+// `outcome`: how a confirmed install ended, with the reason of a failure.
 const StoreReplies = Object.freeze({
     confirmInstallPlugin: { text: 'Install confirmed: downloading', downloadWhen: p => p.needToDownload === true,
                             otherwise: 'Installed: it was already on this computer', installed: true },
@@ -55,6 +56,8 @@ const StoreReplies = Object.freeze({
     cancelDownloadAudio: { text: 'Download cancelled' },
     confirmDeleteAudio: { text: 'Delete confirmed', installed: false },
     cancelDeleteAudio: { text: 'Delete cancelled' },
+    installed: { text: 'Installed', installed: true, outcome: true },
+    installFailed: { text: 'Not installed', outcome: true },
 });
 
 const store = {
@@ -162,12 +165,13 @@ function openBridge(port, token) {
         if (socket === store.socket)
             receive(event.data);
     });
-    socket.addEventListener('close', () => {
+    socket.addEventListener('close', event => {
         if (socket !== store.socket)
             return;
         store.socket = null;
-        setConnected(false, 'Not connected: Orvane closed the connection');
-        log('Connection closed');
+        const why = event.reason ? ' (' + event.reason + ')' : '';
+        setConnected(false, 'Not connected: Orvane closed the connection' + why);
+        log('Connection closed' + why);
     });
 }
 
@@ -459,8 +463,10 @@ function itemNode(section, item, index) {
 
 // ---- requests and answers ---------------------------------------------------
 
-function itemStatus(item, text) {
-    item.node.querySelector('.status').textContent = text;
+function itemStatus(item, text, failed) {
+    const status = item.node.querySelector('.status');
+    status.textContent = text;
+    status.classList.toggle('failed', failed === true);
 }
 
 function request(item, kind) {
@@ -470,9 +476,20 @@ function request(item, kind) {
     }
 }
 
+// The first item of that title in the module's list (or in any list, for
+// the notices Orvane sends on its own).
+function listedItem(module, title) {
+    const lists = store.items.has(module) ? [store.items.get(module)] : Array.from(store.items.values());
+    for (const items of lists) {
+        const item = items.find(candidate => candidate.title === title);
+        if (item)
+            return item;
+    }
+    return null;
+}
+
 // The item an answer is about: the one this page asked about, else the
-// first of that title in the module's list (or in any list, for the notices
-// Orvane sends on its own).
+// listed one.
 function answeredItem(module, title) {
     const key = module + '\n' + title;
     const asked = store.pending.get(key);
@@ -480,19 +497,34 @@ function answeredItem(module, title) {
         store.pending.delete(key);
         return { item: asked, asked: true };
     }
-    const lists = store.items.has(module) ? [store.items.get(module)] : Array.from(store.items.values());
-    for (const items of lists) {
-        const item = items.find(candidate => candidate.title === title);
-        if (item)
-            return { item: item, asked: false };
-    }
-    return { item: null, asked: false };
+    return { item: listedItem(module, title), asked: false };
+}
+
+// The end of a confirmed install. It answers no question of the page, so a
+// question asked meanwhile about the same item stays open.
+function showOutcome(module, title, reply, payload) {
+    // The installed list follows the store cache sent along.
+    const cache = payload.orvaneStoreCacheData;
+    if (typeof cache === 'string' && cache !== '')
+        readStoreCache(cache);
+    const item = listedItem(module, title);
+    if (!item)
+        return;
+    const reason = typeof payload.reason === 'string' ? payload.reason : '';
+    itemStatus(item, reason ? reply.text + ': ' + reason : reply.text, !reply.installed);
+    if (reply.installed !== undefined)
+        markInstalled(item, reply.installed);
 }
 
 function answer(module, event, payload) {
     const reply = StoreReplies[event];
     const title = typeof payload.title === 'string' ? payload.title : '';
-    log('Received ' + event + ' "' + title + '"');
+    const reason = typeof payload.reason === 'string' && payload.reason !== '' ? ': ' + payload.reason : '';
+    log('Received ' + event + ' "' + title + '"' + reason);
+    if (reply.outcome) {
+        showOutcome(module, title, reply, payload);
+        return;
+    }
     const { item, asked } = answeredItem(module, title);
     if (!item)
         return;
@@ -532,6 +564,13 @@ function openInFrame(item) {
     const frame = element('iframe');
     frame.title = item.fileName;
     frame.src = item.url;
+    // A download leaves the frame empty: whatever loads in it came instead
+    // of the archive, an error page most likely.
+    frame.addEventListener('load', () => {
+        itemStatus(item, 'Not installed: the server sent a page instead of the archive', true);
+        log('Download of ' + item.fileName + ' failed: the server sent a page instead');
+        frame.remove();
+    });
     frames.append(frame);
     // By then the download has long begun, or the server has not answered.
     setTimeout(() => frame.remove(), StoreLimits.downloadFrameMs);

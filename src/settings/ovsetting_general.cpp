@@ -144,7 +144,7 @@ void OVSetting::resetApplicationData()
         QMessageBox::Ok, QMessageBox::NoButton);
     if (answer != QMessageBox::Ok)
         return;
-    qInfo().noquote() << "resetApplicationData" << QStringLiteral("重置数据");
+    qInfo().noquote() << "resetApplicationData" << "resetting the data";
     emit sigResetApplicationData();
 }
 

@@ -1,5 +1,5 @@
 // The title style popup: the families it offers, the colour it takes from
-// the dialog, and what its controls show.
+// the dialog, what its controls show and what filling them reports.
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>

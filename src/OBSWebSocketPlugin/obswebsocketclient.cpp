@@ -65,7 +65,8 @@ void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
 {
     const QAbstractSocket::SocketState state = webSocket->state();
     if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState) {
-        qCritical().noquote() << Q_FUNC_INFO << "already connected or connecting to the OBS Studio WebSocket server";
+        qCritical().noquote() << Q_FUNC_INFO
+                              << "already connected or connecting to the OBS Studio WebSocket server";
         return;
     }
     if (serverHost.isEmpty()) {

@@ -410,8 +410,9 @@ void OVDeviceProfileManageWidget::onClickRemoveProfile()
     // The checked profile, also after a declined question: the current
     // button stays as it is, since nothing was removed.
     const QList<OVRadioButton *> buttons = profileButtons();
-    const auto checked = std::find_if(buttons.begin(), buttons.end(),
-                                      [](const OVRadioButton *button) { return button->isChecked(); });
+    const auto checked = std::find_if(buttons.begin(), buttons.end(), [](const OVRadioButton *b) {
+        return b->isChecked();
+    });
     if (checked != buttons.end())
         emit sigRemoveProfile(profileButtonInformation.value(*checked));
 }

@@ -524,7 +524,8 @@ void TestOVPropertyInspector::styleChangesOnAKeyWithDisabledTitle()
 // state, drawn and sent to the keypad.
 void TestOVPropertyInspector::stylePopupClampsAStoredSize()
 {
-    OVActionCanvasLabel *key = showKey(actionOf(kTitled, statesTitled("Big", 3, {{"FontSize", 50}})));
+    OVActionCanvasLabel *key =
+        showKey(actionOf(kTitled, statesTitled("Big", 3, {{"FontSize", 50}})));
     QVERIFY(key);
 
     m_inspector->showTitleStyleDialog();

@@ -1,4 +1,5 @@
-# Draws the toolbar, profile panel and multi-action delay icons (resources/images):
+# Draws the toolbar, profile panel, multi-action delay and password reveal icons
+# (resources/images):
 #   python3 scripts/draw-icons.py resources/images
 import zlib, struct, math, sys
 N=64
@@ -68,3 +69,9 @@ def keykey(x,y):
     right=min(seg(x,y,40,24,60,24),seg(x,y,60,24,53,18),seg(x,y,60,24,53,30))
     return max(key(x,y,6),key(x,y,66),cov(right-1.8))
 png(base+'/keydownup.png',keydownup,100,48); png(base+'/keykey.png',keykey,100,48)
+# password reveal (24 x 24): an eye, the outline of a lens and its pupil
+def eye(x,y):
+    k=16/3; r=k+6
+    lens=max(math.hypot(x-12,y-12-k)-r,math.hypot(x-12,y-12+k)-r)
+    return max(cov(abs(lens)-0.8),cov(math.hypot(x-12,y-12)-3.4))
+png(base+'/password_show.png',eye,24,24)

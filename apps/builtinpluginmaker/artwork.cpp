@@ -88,6 +88,42 @@ void outlined(QPainter &p, const std::function<void()> &draw, qreal width = 7)
     p.restore();
 }
 
+// One key of a keyboard seen from above: its base, the top face set back
+// from the lower edge, and the slopes joining their corners.
+void keycap(QPainter &p)
+{
+    outlined(p, [&p] {
+        p.drawRoundedRect(QRectF(28, 32, 88, 82), 12, 12);
+        p.drawRoundedRect(QRectF(40, 40, 64, 56), 8, 8);
+        p.drawLine(QPointF(42, 94), QPointF(33, 108));
+        p.drawLine(QPointF(102, 94), QPointF(111, 108));
+    }, 6);
+}
+
+// The key with an arrow on its top face.
+void keycapArrow(QPainter &p, bool up)
+{
+    keycap(p);
+    const qreal tip = up ? 52 : 84;
+    const qreal back = up ? 66 : 70;
+    p.drawPolygon(QPolygonF{{72, tip}, {86, back}, {58, back}});
+    bar(p, 68, up ? 64 : 54, 8, 18);
+}
+
+// A whole keyboard: three rows of keys and the space bar.
+void fullKeyboard(QPainter &p)
+{
+    outlined(p, [&p] { p.drawRoundedRect(QRectF(20, 40, 104, 64), 10, 10); }, 6);
+    for (int row = 0; row < 3; ++row) {
+        const int keys = row == 2 ? 2 : 6;
+        for (int i = 0; i < keys; ++i) {
+            const qreal x = row == 2 ? 32 + 68 * i : 32 + 14 * i + (row == 1 ? 4 : 0);
+            bar(p, x, 50 + 14 * row, 9, 9);
+        }
+    }
+    bar(p, 48, 78, 48, 9);
+}
+
 // A video camera: the body and the lens hood on its right.
 void camera(QPainter &p)
 {
@@ -241,6 +277,10 @@ const QHash<QString, Shape> &shapes()
         {"cup", cup},
         {"bubble", bubble},
         {"tiles", tiles},
+        {"keycap", keycap},
+        {"keycap-up", [](QPainter &p) { keycapArrow(p, true); }},
+        {"keycap-down", [](QPainter &p) { keycapArrow(p, false); }},
+        {"keyboard", fullKeyboard},
     };
     return table;
 }

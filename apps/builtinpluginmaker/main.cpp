@@ -217,7 +217,7 @@ Plugin hotkeyPlugin()
              .notInMultiActions()
              .hidden();
 
-    plugin.artwork << Artwork{image("btn_hotkey"), kHotkey, QString::fromUtf8("⌘")}
+    plugin.artwork << Artwork{image("btn_hotkey"), kHotkey, "@keycap"}
                    << Artwork{image("btn_super_hotkey"), kHotkey, "@kbdlight"}
                    << Artwork{image("btn_knob_hotkey"), kHotkey, QString::fromUtf8("⟳")}
                    << Artwork{image("btn_microphone"), kControl, "@mic"}
@@ -347,8 +347,8 @@ Plugin obsPlugin()
                    << Artwork{image("btn_obs_mixeraudio"), kObs, "@speaker"}
                    << Artwork{image("btn_obs_screenshot"), kObs, "@frame"}
                    << Artwork{image("btn_obs_transition"), kObs, QString::fromUtf8("⇄")}
-                   << Artwork{image("btn_obs_shortcut_up"), kObs, QString::fromUtf8("⌘↑")}
-                   << Artwork{image("btn_obs_shortcut_down"), kObs, QString::fromUtf8("⌘↓")};
+                   << Artwork{image("btn_obs_shortcut_up"), kObs, "@keycap-up"}
+                   << Artwork{image("btn_obs_shortcut_down"), kObs, "@keycap-down"};
     return plugin;
 }
 
@@ -692,7 +692,7 @@ bool writeCategoryIcons(const QString &folder)
 {
     const QList<QPair<QString, Artwork>> icons{
         {"orvane", {QString(), kNavigation, "@folder"}},
-        {"system", {QString(), kSystem, QString::fromUtf8("⌘")}},
+        {"system", {QString(), kSystem, "@keyboard"}},
         {"soundboard", {QString(), kSound, QString::fromUtf8("♪")}},
         {"touchbar", {QString(), kControl, "@playpause"}},
         {"multiAction", {QString(), kMulti, "@stack"}},

@@ -161,6 +161,7 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Construction
@@ -190,6 +191,8 @@ private:
     void updateConnectionTexts();
 
     // Password in the keychain
+    // Puts the eye at the end of the password row.
+    void addPasswordEye(QHBoxLayout *row);
     void readStoredPassword();
     void storePassword(const QString &password);
     void movePasswordToKeychain(const QString &password);
@@ -233,6 +236,7 @@ private:
     QLineEdit *serverPortEdit = nullptr;
     QLabel *serverPasswordLabel = nullptr;
     QLineEdit *serverPasswordEdit = nullptr;
+    QLabel *serverPasswordEye = nullptr;
     QLabel *connectionHintLabel = nullptr;
     QPushButton *connectButton = nullptr;
     QPushButton *resetButton = nullptr;

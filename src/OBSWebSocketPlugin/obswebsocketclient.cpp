@@ -68,15 +68,16 @@ void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
 {
     const QAbstractSocket::SocketState state = webSocket->state();
     if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState) {
-        qCritical().noquote() << Q_FUNC_INFO << "已连接到 OBS Studio WebSocket 服务器，请勿重复连接！";
+        qCritical().noquote() << Q_FUNC_INFO
+                              << "already connected or connecting to the OBS Studio WebSocket server";
         return;
     }
     if (serverHost.isEmpty()) {
-        qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器地址不能为空！";
+        qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server address";
         return;
     }
     if (serverPort == 0) {
-        qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器端口不能小于零！";
+        qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server port";
         return;
     }
     const QUrl url(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode);
@@ -129,7 +130,7 @@ QString OBSWebSocketClient::sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode o
                                         const QString &requestId)
 {
     if (!isConnected()) {
-        qCritical().noquote() << Q_FUNC_INFO << "Websocket 没有连接到服务器！";
+        qCritical().noquote() << Q_FUNC_INFO << "the WebSocket is not connected to the server";
         return QString();
     }
     QJsonObject data;
@@ -158,7 +159,7 @@ QString OBSWebSocketClient::sendRequest(QString requestType, QJsonObject request
 void OBSWebSocketClient::handleHello(const QJsonObject &helloData)
 {
     if (!isConnected()) {
-        qCritical().noquote() << Q_FUNC_INFO << "Websocket 没有连接到服务器！";
+        qCritical().noquote() << Q_FUNC_INFO << "the WebSocket is not connected to the server";
         return;
     }
     const QJsonObject authentication = helloData.value(QStringLiteral("authentication")).toObject();

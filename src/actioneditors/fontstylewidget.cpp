@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include "OVCommon/src/utilities.h"
 #include "actioneditors/fontfamilyselectbutton.h"
@@ -64,7 +63,7 @@ void FontStyleWidget::buildHideTitleBox()
     m_hideTitle->setStyleSheet(QStringLiteral(
         "QCheckBox { color: rgb(255, 255, 255); background: transparent; outline: none; }"
         "QCheckBox::indicator { width: 18px; height: 18px; }"));
-    connect(m_hideTitle, &QCheckBox::clicked, this,
+    connect(m_hideTitle, &QCheckBox::stateChanged, this,
             [this] { emit sendIsShowTitle(m_hideTitle->checkState()); });
 }
 
@@ -159,17 +158,26 @@ void FontStyleWidget::initControlState(Qt::CheckState hideTitle, int position,
                                        const QString &family, int size, bool bold, bool italic,
                                        bool underline, const QColor &colour)
 {
-    const QSignalBlocker sizeBlocker(m_size);
     m_hideTitle->setCheckState(hideTitle);
     if (QAbstractButton *button = m_positions->button(position))
         button->setChecked(true);
     m_family->setText(family);
-    m_size->setValue(size);
+    showSize(size);
     m_bold->setChecked(bold);
     m_italic->setChecked(italic);
     m_underline->setChecked(underline);
     if (colour.isValid())
         setColour(colour);
+}
+
+// A change of the shown size is reported like the user's; so is a size the
+// box had to clamp, so that the key takes the size the popup shows.
+void FontStyleWidget::showSize(int size)
+{
+    const int shown = m_size->value();
+    m_size->setValue(size);
+    if (m_size->value() == shown && m_size->value() != size)
+        emit sendFontSize(m_size->value());
 }
 
 void FontStyleWidget::setColour(const QColor &colour)

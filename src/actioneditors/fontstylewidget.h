@@ -13,7 +13,8 @@ class QPushButton;
 
 // The title style popup: hide the title, its position, font family, size,
 // bold, italic, underline and colour. Each user change raises one signal;
-// initControlState shows values without raising any.
+// initControlState raises those of the hide-title box and the size box when
+// what they show changes.
 class FontStyleWidget : public QWidget
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ private:
     QPushButton *toggle(const QString &objectName, const QString &icon, const QString &toolTip,
                         QWidget *group);
     void chooseColour();
+    void showSize(int size);
     // The title colour and the colour button painted with it.
     void setColour(const QColor &colour);
 

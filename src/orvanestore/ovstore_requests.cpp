@@ -186,7 +186,7 @@ void OVStore::addPendingDownload(const StoreDownloadData &record)
 
 void OVStore::requestInstallPlugin(const Request &request)
 {
-    qInfo().noquote() << "请求安装插件" << request.title;
+    qInfo().noquote() << "Request to install the plugin" << request.title;
     const QString cancel = QStringLiteral("cancelInstallPlugin");
     const QString fileName = urlFileName(request.url);
     const QString folder = archiveFolderName(fileName);
@@ -219,7 +219,7 @@ void OVStore::requestInstallPlugin(const Request &request)
 
 void OVStore::requestUninstallPlugin(const Request &request)
 {
-    qInfo().noquote() << "请求卸载插件" << request.title;
+    qInfo().noquote() << "Request to uninstall the plugin" << request.title;
     const QString cancel = QStringLiteral("cancelUninstallPlugin");
     const QString folder = folderNameOf(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kPlugins, folder)) {
@@ -242,7 +242,7 @@ void OVStore::requestUninstallPlugin(const Request &request)
 
 void OVStore::requestInstallIconPack(const Request &request)
 {
-    qInfo().noquote() << "请求安装图标库" << request.title;
+    qInfo().noquote() << "Request to install the icon pack" << request.title;
     const QString cancel = QStringLiteral("cancelInstallIconPack");
     const QString fileName = urlFileName(request.url);
     const QString folder = archiveFolderName(fileName);
@@ -262,7 +262,7 @@ void OVStore::requestInstallIconPack(const Request &request)
 
 void OVStore::requestUninstallIconPack(const Request &request)
 {
-    qInfo().noquote() << "请求卸载图标库" << request.title;
+    qInfo().noquote() << "Request to uninstall the icon pack" << request.title;
     const QString cancel = QStringLiteral("cancelUninstallIconPack");
     const QString folder = folderNameOf(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kIcons, folder)) {
@@ -285,7 +285,7 @@ void OVStore::requestUninstallIconPack(const Request &request)
 
 void OVStore::requestDownloadAudio(const Request &request)
 {
-    qInfo().noquote() << "请求下载音频文件" << request.title;
+    qInfo().noquote() << "Request to download the sound file" << request.title;
     if (consented(ask(QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？"),
                       request),
                   request, QStringLiteral("cancelDownloadAudio")))
@@ -294,7 +294,7 @@ void OVStore::requestDownloadAudio(const Request &request)
 
 void OVStore::requestDeleteAudio(const Request &request)
 {
-    qInfo().noquote() << "请求删除音频文件" << request.title;
+    qInfo().noquote() << "Request to delete the sound file" << request.title;
     const QString cancel = QStringLiteral("cancelDeleteAudio");
     const QString fileName = urlFileName(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kSounds, fileName)) {

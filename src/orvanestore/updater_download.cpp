@@ -192,7 +192,7 @@ void Updater::openInstallerFolder(const QString &path)
     QThread *thread = QThread::create([folder, opened] {
         *opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         if (!*opened)
-            qCritical().noquote() << "operator()" << QStringLiteral("无法打开文件Url：") << folder;
+            qCritical().noquote() << "operator()" << "cannot open the folder" << folder;
     });
     m_folderOpener = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

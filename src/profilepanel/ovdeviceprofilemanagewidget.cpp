@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "OVCommon/src/language/languageutilities.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "widgets/ovbaseselectbutton.h"
@@ -405,11 +407,14 @@ void OVDeviceProfileManageWidget::onClickRemoveProfile()
         emit sigRemoveProfile(ProfileInformation());
         return;
     }
-    if (!currentClickedButton)
-        return;
-    const ProfileInformation information = profileButtonInformation.value(currentClickedButton);
-    currentClickedButton = nullptr;
-    emit sigRemoveProfile(information);
+    // The checked profile, also after a declined question: the current
+    // button stays as it is, since nothing was removed.
+    const QList<OVRadioButton *> buttons = profileButtons();
+    const auto checked = std::find_if(buttons.begin(), buttons.end(), [](const OVRadioButton *b) {
+        return b->isChecked();
+    });
+    if (checked != buttons.end())
+        emit sigRemoveProfile(profileButtonInformation.value(*checked));
 }
 
 void OVDeviceProfileManageWidget::clickUnlessChecked(OVRadioButton *button)

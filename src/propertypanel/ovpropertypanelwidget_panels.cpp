@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,8 @@ void OVPropertyInspectorWidget::buildPasswordPanel()
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_passwordEye = new QLabel(m_passwordFrame);
     m_passwordEye->setObjectName(QStringLiteral("passwordEye"));
+    m_passwordEye->setFixedSize(24, 24);
+    m_passwordEye->setPixmap(QPixmap(QStringLiteral(":/images/password_show.png")));
     m_passwordEye->installEventFilter(this);
     auto *row = new QHBoxLayout(m_passwordFrame);
     row->setContentsMargins(0, 0, 0, 0);

@@ -261,7 +261,7 @@ void OVSetting::clickLargeIconCheckBox(bool checked)
 
 void OVSetting::updateFirmware()
 {
-    qInfo().noquote() << "updateFirmware" << QStringLiteral("点击更新固件按键");
+    qInfo().noquote() << "updateFirmware" << "the firmware update button was clicked";
 }
 
 void OVSetting::updateSerialNumberDisplay(const QString &serialNumber)

@@ -194,7 +194,7 @@ void OVSetting::resetApplicationData()
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    qInfo().noquote() << "resetApplicationData" << QStringLiteral("重置数据");
+    qInfo().noquote() << "resetApplicationData" << "resetting the data";
     emit sigResetApplicationData();
 }
 

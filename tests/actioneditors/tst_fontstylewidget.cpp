@@ -1,5 +1,5 @@
 // The title style popup: the families it offers, the colour it takes from
-// the dialog, and what its controls show.
+// the dialog, what its controls show and what filling them reports.
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +24,8 @@ private slots:
     void colourFromTheDialog_data();
     void colourFromTheDialog();
     void controlsShowWhatTheyAreGiven();
+    void fillingReportsTheShownChanges_data();
+    void fillingReportsTheShownChanges();
 };
 
 void TestFontStyleWidget::initTestCase()
@@ -111,6 +113,61 @@ void TestFontStyleWidget::controlsShowWhatTheyAreGiven()
         QVERIFY2(!button->icon().isNull() && !button->toolTip().isEmpty(), name);
     }
     QCOMPARE(popup.findChild<QPushButton *>("middlePositionButton")->toolTip(), QString("Center"));
+}
+
+// A fill after an earlier one: the hide-title box and the size box report
+// what changes in them, and a size outside 6..42 is reported clamped even
+// when the box already showed the clamped value.
+void TestFontStyleWidget::fillingReportsTheShownChanges_data()
+{
+    QTest::addColumn<bool>("hiddenBefore");
+    QTest::addColumn<int>("sizeBefore");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("hideReports"); // Qt::CheckState values
+    QTest::addColumn<QList<int>>("sizeReports");
+    QTest::newRow("title now hidden") << false << 16 << true << 16 << QList<int>{Qt::Checked}
+                                      << QList<int>{};
+    QTest::newRow("title now shown") << true << 16 << false << 16 << QList<int>{Qt::Unchecked}
+                                     << QList<int>{};
+    QTest::newRow("nothing changes") << true << 20 << true << 20 << QList<int>{} << QList<int>{};
+    QTest::newRow("new size") << false << 16 << false << 30 << QList<int>{} << QList<int>{30};
+    QTest::newRow("50 clamped") << false << 16 << false << 50 << QList<int>{} << QList<int>{42};
+    QTest::newRow("50 with 42 shown") << false << 42 << false << 50 << QList<int>{}
+                                      << QList<int>{42};
+    QTest::newRow("3 clamped") << false << 16 << false << 3 << QList<int>{} << QList<int>{6};
+    QTest::newRow("42 with 42 shown") << false << 42 << false << 42 << QList<int>{}
+                                      << QList<int>{};
+}
+
+void TestFontStyleWidget::fillingReportsTheShownChanges()
+{
+    QFETCH(bool, hiddenBefore);
+    QFETCH(int, sizeBefore);
+    QFETCH(bool, hidden);
+    QFETCH(int, size);
+    QFETCH(QList<int>, hideReports);
+    QFETCH(QList<int>, sizeReports);
+    const auto state = [](bool hide) { return hide ? Qt::Checked : Qt::Unchecked; };
+    FontStyleWidget popup(nullptr);
+    popup.initControlState(state(hiddenBefore), FontStyleWidget::kBottom, "DejaVu Sans",
+                           sizeBefore, false, false, false, Qt::white);
+    QSignalSpy hideSpy(&popup, &FontStyleWidget::sendIsShowTitle);
+    QSignalSpy sizeSpy(&popup, &FontStyleWidget::sendFontSize);
+    QSignalSpy others(&popup, &FontStyleWidget::sendFontPosition);
+
+    popup.initControlState(state(hidden), FontStyleWidget::kTop, "DejaVu Serif", size, true,
+                           true, true, Qt::red);
+    QList<int> hideSent;
+    for (const QList<QVariant> &call : std::as_const(hideSpy))
+        hideSent << int(call.first().value<Qt::CheckState>());
+    QList<int> sizeSent;
+    for (const QList<QVariant> &call : std::as_const(sizeSpy))
+        sizeSent << call.first().toInt();
+    QCOMPARE(hideSent, hideReports);
+    QCOMPARE(sizeSent, sizeReports);
+    QCOMPARE(others.size(), 0);
+    QCOMPARE(popup.findChild<OVSpinBox *>()->value(), qBound(6, size, 42));
 }
 
 QTEST_MAIN(TestFontStyleWidget)

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -114,6 +117,7 @@ private slots:
     void stylePopupShowsStateZero_data();
     void stylePopupShowsStateZero();
     void styleChangesOnAKeyWithDisabledTitle();
+    void stylePopupClampsAStoredSize();
     void dispatchShowsOnePanel_data();
     void dispatchShowsOnePanel();
     void mouseKeyGetsEventAndButtonSaved();
@@ -368,7 +372,13 @@ void TestOVPropertyInspector::keySlotDestroyedWhileShown()
 void TestOVPropertyInspector::passwordEyeRevealsWhileHovered()
 {
     QLineEdit *password = child("passwordframe")->findChild<QLineEdit *>();
-    QWidget *eye = child("passwordEye");
+    auto *eye = qobject_cast<QLabel *>(child("passwordEye"));
+    QVERIFY(eye);
+    QCOMPARE(eye->size(), QSize(24, 24));
+    QCOMPARE(eye->pixmap().size(), QSize(24, 24));
+    const QImage shown = eye->pixmap().toImage();
+    QCOMPARE(shown, QPixmap(":/images/password_show.png").toImage());
+    QVERIFY(shown.pixelColor(12, 12).alpha() > 200); // the pupil
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(eye, &enter);
@@ -508,6 +518,27 @@ void TestOVPropertyInspector::styleChangesOnAKeyWithDisabledTitle()
     QCOMPARE(savedStates(), statesTitled("A", 3, expected));
     QCOMPARE(eventsOf(received()), QStringList(3, "titleParametersDidChange"));
     QCOMPARE(keyImages(key), 3);
+}
+
+// A size the popup cannot show becomes the key's size: stored in every
+// state, drawn and sent to the keypad.
+void TestOVPropertyInspector::stylePopupClampsAStoredSize()
+{
+    OVActionCanvasLabel *key =
+        showKey(actionOf(kTitled, statesTitled("Big", 3, {{"FontSize", 50}})));
+    QVERIFY(key);
+
+    m_inspector->showTitleStyleDialog();
+
+    auto *popup = m_inspector->findChild<FontStyleWidget *>();
+    QCOMPARE(popup->findChild<QSpinBox *>()->value(), 42);
+    QCOMPARE(key->getTitleFontSize(0), 42);
+    QCOMPARE(savedStates(), statesTitled("Big", 3, {{"FontSize", 42}}));
+    QCOMPARE(keyImages(key), 1);
+    const QImage drawn = key->pixmap().toImage();
+    key->setActionData(actionOf(kTitled, statesTitled("Big", 3, {{"FontSize", 42}})));
+    key->updateThisPixmap();
+    QCOMPARE(drawn, key->pixmap().toImage());
 }
 
 void TestOVPropertyInspector::dispatchShowsOnePanel_data()

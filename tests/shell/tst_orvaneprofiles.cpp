@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "shell/orvane.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/ui/custommessagebox.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "profiles/ovprofilemanager.h"
@@ -79,6 +81,7 @@ private slots:
     void switchDropsTheQueueExceptForThreeModels();
     void profileOfAModelNotShownLeavesTheShownOneAlone();
     void createRenameRemove();
+    void removeButtonAsksEveryTimeAndTheRemovalLasts();
     void frontApplicationSwitches_data();
     void frontApplicationSwitches();
     void closingSwitchesToTheDefaultProfiles_data();
@@ -187,6 +190,50 @@ void TestOrvaneProfiles::createRenameRemove()
     QCOMPARE(panel->getProfileInformationList().size(), before);
     QVERIFY(!store()->getProfileInformationList(kModel).contains(created));
     QVERIFY(!QFileInfo::exists(created.profilePath));
+}
+
+// The panel's remove button right after start, after a declined question,
+// and once more: each press asks about the checked profile; a removal
+// outlives a restart.
+void TestOrvaneProfiles::removeButtonAsksEveryTimeAndTheRemovalLasts()
+{
+    OVDeviceProfileManageWidget *panel = m_window->profilePanel();
+    m_window->onCreateProfile();
+    m_window->onCreateProfile();
+    m_window.reset();
+    m_window = std::make_unique<Orvane>(nullptr);
+    panel = m_window->profilePanel();
+    const QList<ProfileInformation> before = panel->getProfileInformationList();
+    QVERIFY(before.size() >= 2);
+    const ProfileInformation checked = before.last();
+    QVERIFY(panel->profileButtons().last()->isChecked());
+
+    QStringList asked;
+    QList<QMessageBox::StandardButton> answers{QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
+    CustomMessageBox::setResponder([&](QMessageBox::Icon, const QString &, const QString &text) {
+        asked << text;
+        return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+    });
+    auto *remove = panel->findChild<QPushButton *>(QStringLiteral("removeProfileButton"));
+    QVERIFY(remove);
+    remove->click();
+    remove->click();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.at(1).contains(checked.name));
+    QCOMPARE(panel->getProfileInformationList(), before);
+
+    remove->click();
+    CustomMessageBox::setResponder({});
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(!panel->getProfileInformationList().contains(checked));
+    QVERIFY(!QFileInfo::exists(checked.profilePath));
+
+    m_window.reset();
+    m_window = std::make_unique<Orvane>(nullptr);
+    const QList<ProfileInformation> after = m_window->profilePanel()->getProfileInformationList();
+    QCOMPARE(after.size(), before.size() - 1);
+    QVERIFY(!after.contains(checked));
+    QVERIFY(!store()->getProfileInformationList(kModel).contains(checked));
 }
 
 void TestOrvaneProfiles::frontApplicationSwitches_data()

@@ -216,11 +216,9 @@ void OBSPropertyInspector::buildConnectionWindow()
                                QString::fromLatin1(kIpPattern)));
     layout->addLayout(fieldRow(serverPortLabel, serverPortEdit, QStringLiteral("serverPortEdit"),
                                QString::fromLatin1(kPortPattern)));
-    QHBoxLayout *passwordRow = fieldRow(serverPasswordLabel, serverPasswordEdit,
-                                        QStringLiteral("serverPasswordEdit"),
-                                        QString::fromLatin1(kPasswordPattern));
-    addPasswordEye(passwordRow);
-    layout->addLayout(passwordRow);
+    layout->addLayout(fieldRow(serverPasswordLabel, serverPasswordEdit,
+                               QStringLiteral("serverPasswordEdit"),
+                               QString::fromLatin1(kPasswordPattern)));
     serverIPLabel->setText(translated("ServerIP", "服务器IP"));
     serverPortLabel->setText(translated("ServerPort", "服务器端口"));
     serverPasswordLabel->setText(translated("ServerPassword", "服务器密码"));

@@ -161,7 +161,6 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Construction
@@ -191,8 +190,6 @@ private:
     void updateConnectionTexts();
 
     // Password in the keychain
-    // Puts the eye at the end of the password row.
-    void addPasswordEye(QHBoxLayout *row);
     void readStoredPassword();
     void storePassword(const QString &password);
     void movePasswordToKeychain(const QString &password);
@@ -236,7 +233,6 @@ private:
     QLineEdit *serverPortEdit = nullptr;
     QLabel *serverPasswordLabel = nullptr;
     QLineEdit *serverPasswordEdit = nullptr;
-    QLabel *serverPasswordEye = nullptr;
     QLabel *connectionHintLabel = nullptr;
     QPushButton *connectButton = nullptr;
     QPushButton *resetButton = nullptr;

@@ -1,16 +1,10 @@
 // The OBS server password lives in the system keychain, one entry. The
 // OBSServerInfo rows keep their password column, empty; a password an
 // older row still holds moves to the keychain and is blanked there once the
-// keychain has it. Without a keychain the password lasts for the run. The
-// field shows dots; the eye beside it shows the password while the pointer
-// is over it.
+// keychain has it. Without a keychain the password lasts for the run.
 #include "OBSWebSocketPlugin/obsactioneditor.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QtDebug>
 
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
@@ -41,25 +35,6 @@ OVKeychain *OBSPropertyInspector::keychain() const
 QString OBSPropertyInspector::passwordKeychainKey()
 {
     return QString::fromLatin1(kPasswordKeychainKey);
-}
-
-void OBSPropertyInspector::addPasswordEye(QHBoxLayout *row)
-{
-    serverPasswordEye = new QLabel(connectionWindow);
-    serverPasswordEye->setObjectName(QStringLiteral("serverPasswordEye"));
-    serverPasswordEye->setFixedSize(24, 24);
-    serverPasswordEye->setPixmap(QPixmap(QStringLiteral(":/images/password_show.png")));
-    serverPasswordEye->installEventFilter(this);
-    row->addWidget(serverPasswordEye, 0);
-}
-
-bool OBSPropertyInspector::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == serverPasswordEye && event->type() == QEvent::Enter)
-        serverPasswordEdit->setEchoMode(QLineEdit::Normal);
-    else if (watched == serverPasswordEye && event->type() == QEvent::Leave)
-        serverPasswordEdit->setEchoMode(QLineEdit::Password);
-    return QWidget::eventFilter(watched, event);
 }
 
 // Asynchronous: the start-up connection waits for the answer, nothing else.

@@ -5,8 +5,6 @@
 // that is down or never answers.
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPixmap>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +132,6 @@ private slots:
     void badRowsGiveTheDefaults();
     void connectionLossShowsNotConnected();
     void unreachableObsNeverBlocks();
-    void passwordEyeShowsThePasswordWhileHovered();
 
 private:
     Panel makePanel();
@@ -458,32 +455,6 @@ void TestOBSServerSettings::unreachableObsNeverBlocks()
     QVERIFY(identified.wait(3 * kWait));
     QTRY_COMPARE_WITH_TIMEOUT(requests(*m_server), startRequestsSent(), kWait);
     QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
-}
-
-// The eye beside the password field is our 24 x 24 picture, and the
-// password shows only while the pointer is over it.
-void TestOBSServerSettings::passwordEyeShowsThePasswordWhileHovered()
-{
-    Panel panel = makePanel();
-    panel->showConnectInformation();
-    auto *eye = panel->getConnectionWindow()->findChild<QLabel *>("serverPasswordEye");
-    QVERIFY(eye);
-    QVERIFY(eye->isVisible());
-    QCOMPARE(eye->size(), QSize(24, 24));
-    const QImage picture = eye->pixmap().toImage();
-    QCOMPARE(picture, QPixmap(":/images/password_show.png").toImage());
-    QCOMPARE(picture.size(), QSize(24, 24));
-    QVERIFY(picture.pixelColor(12, 12).alpha() > 200); // the pupil
-    QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
-
-    QLineEdit *password = field(*panel, "serverPasswordEdit");
-    QCOMPARE(password->echoMode(), QLineEdit::Password);
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(eye, &enter);
-    QCOMPARE(password->echoMode(), QLineEdit::Normal);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(eye, &leave);
-    QCOMPARE(password->echoMode(), QLineEdit::Password);
 }
 
 QTEST_MAIN(TestOBSServerSettings)

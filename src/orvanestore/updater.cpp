@@ -8,6 +8,7 @@
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/webengineview.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -94,6 +95,7 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::WindowCloseButtonHint);
     setWindowTitle(LanguageUtilities::translated("AppUpdates", QStringLiteral("应用更新")));
     setMinimumSize(480, 320);
+    WindowPlacement::placeWhenShown(this);
 
     m_label = new QLabel(LanguageUtilities::translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")),
                          this);

@@ -17,6 +17,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/ovfiledialog.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ OVDeviceUploadWindow::OVDeviceUploadWindow(QWidget *) : QWidget(nullptr)
     setAttribute(Qt::WA_ShowModal);
     setWindowFlags(Qt::WindowCloseButtonHint);
     setFixedSize(480, 160);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
 }
 

@@ -21,6 +21,7 @@
 #include "settings/customstyleitemdelegate.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "settings/ovdeviceaddress.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ OVSetting::OVSetting(QWidget *parent)
     setWindowFlags(Qt::WindowCloseButtonHint);
     setWindowTitle(translated("Setting", QStringLiteral("设置")));
     setFixedSize(700, 540);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
 }
 

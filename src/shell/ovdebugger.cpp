@@ -1,4 +1,5 @@
 #include "shell/ovdebugger.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -16,6 +17,7 @@ OVDebugger::OVDebugger(QWidget *parent)
     setCentralWidget(m_textView);
     setWindowTitle(QStringLiteral("Debugger"));
     setMinimumSize(800, 400);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QStringLiteral(
         "QMainWindow { background-color: rgb(255, 255, 255); }QTextEdit { color: rgb(0, 0, 0); }"));
 }

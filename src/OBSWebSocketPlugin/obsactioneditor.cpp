@@ -16,6 +16,7 @@
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/storage/qtsqlite.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ void OBSPropertyInspector::buildConnectionWindow()
     connectionWindow->setObjectName(QStringLiteral("obsConnectionWindow"));
     connectionWindow->setMinimumSize(400, 160);
     connectionWindow->setMaximumSize(400, 240);
+    WindowPlacement::placeWhenShown(connectionWindow);
     connectionWindow->setWindowTitle(QStringLiteral("OBS Studio Plugin"));
     connectionWindow->setStyleSheet(QString::fromLatin1(kWindowStyle));
 

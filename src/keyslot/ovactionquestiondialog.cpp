@@ -10,6 +10,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ OVActionQuestionDialog::OVActionQuestionDialog(const QString &text, const QStrin
 {
     setWindowTitle(OVCoreConfiguration::getSoftwareName());
     setMinimumSize(200, 120);
+    WindowPlacement::placeWhenShown(this);
 
     auto *label = new QLabel(text, this);
     label->setWordWrap(true);

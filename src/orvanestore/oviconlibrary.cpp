@@ -8,6 +8,7 @@
 #include "orvanestore/oviconlistwidget.h"
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -74,6 +75,7 @@ OVIconLibrary::OVIconLibrary(QWidget *parent) : QWidget(parent)
                    | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_ShowModal);
     setMinimumSize(480, 500);
+    WindowPlacement::placeWhenShown(this);
     setWindowTitle(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("IconLibrary"), QString::fromUtf8("图标库"), QString()));
 

@@ -8,6 +8,7 @@
 #include "ovlibrary/storage/regularfile.h"
 #include "ovlibrary/storage/zipmanager.h"
 #include "ovlibrary/ui/webengineview.h"
+#include "widgets/windowplacement.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -89,6 +90,7 @@ OVStore::OVStore(QWidget *parent, quint16 port)
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(1080, 720);
+    WindowPlacement::placeWhenShown(this);
     setWindowTitle(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("Store"), QStringLiteral("商店"), QString()));
     auto *layout = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/webengineview.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -93,6 +94,7 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(LanguageUtilities::translated("AppUpdates", QStringLiteral("应用更新")));
     setMinimumSize(480, 320);
+    WindowPlacement::placeWhenShown(this);
 
     m_label = new QLabel(LanguageUtilities::translated("HaveNewVersion_", QStringLiteral("检测到新版本：V")),
                          this);

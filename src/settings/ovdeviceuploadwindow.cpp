@@ -17,6 +17,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/ovfiledialog.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ OVDeviceUploadWindow::OVDeviceUploadWindow(QWidget *) : QWidget(nullptr)
     // Fixed size: title and close button only, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(480, 160);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
 }
 

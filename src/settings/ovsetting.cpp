@@ -22,6 +22,7 @@
 #include "settings/customstyleitemdelegate.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "settings/ovdeviceaddress.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ OVSetting::OVSetting(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(translated("Setting", QStringLiteral("设置")));
     setFixedSize(700, 540);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QLatin1String(kWindowStyleSheet));
 }
 

@@ -3,6 +3,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/utilities.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ OVUploadDialog::OVUploadDialog(QWidget *parent) : QDialog(parent)
     // Fixed size: title and close button only, no maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(400, 120);
+    WindowPlacement::placeWhenShown(this);
 
     m_label = new QLabel(LanguageUtilities::translated("Uploading", QStringLiteral("正在上传")), this);
     m_label->setAlignment(Qt::AlignCenter);

@@ -38,6 +38,7 @@
 #include "ovlibrary/plugins/ovwebsocketserver.h"
 #include "ovlibrary/storage/qtsqlite.h"
 #include "OVCommon/src/utilities.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ Orvane::Orvane(QWidget *parent)
                    | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setMinimumSize(minimumSizeOf(edition));
     setWindowTitle(OVCoreConfiguration::getSoftwareName());
+    WindowPlacement::setMainWindow(this);
     checkRuntimeEnvironment();
     giveDeviceModelsRunIdentifiers();
     repairCurrentDevice();

@@ -29,6 +29,7 @@
 #include "settings/ovsetting.h"
 #include "settings/ovuploaddialog.h"
 #include "shell/ovdebugger.h"
+#include "widgets/windowplacement.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ bool Orvane::askExitQuestion()
     dialog.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(title);
     dialog.setMinimumSize(200, 120);
+    WindowPlacement::placeWhenShown(&dialog);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(10, 5, 10, 5);
     auto *label = new QLabel(text.arg(softwareName), &dialog);

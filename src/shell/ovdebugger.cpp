@@ -1,4 +1,5 @@
 #include "shell/ovdebugger.h"
+#include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -20,6 +21,7 @@ OVDebugger::OVDebugger(QWidget *parent)
     setCentralWidget(m_textView);
     setWindowTitle(QStringLiteral("Debugger"));
     setMinimumSize(800, 400);
+    WindowPlacement::placeWhenShown(this);
     setStyleSheet(QStringLiteral(
         "QMainWindow { background-color: rgb(255, 255, 255); }QTextEdit { color: rgb(0, 0, 0); }"));
     // Queued: a message may be logged in the middle of any widget's work.

@@ -289,9 +289,11 @@ void TestOVIconLibrary::gridsFollowTheWindowWidth()
 {
     QVERIFY(makePack("A.ovIconPack", IconPackFixture::numberedIcons(10)));
     OVIconLibrary library(nullptr);
-    library.resize(1100, 600);
     library.show();
     QVERIFY(QTest::qWaitForWindowExposed(&library));
+    // Wider than the test screen: it opens fitted to the screen and is
+    // widened afterwards, as a user could.
+    library.resize(1100, 600);
     const Section a = sectionOf(library, "A.ovIconPack");
     QTRY_COMPARE_WITH_TIMEOUT(a.header->width(), 1100, kWait);
     QTest::mouseClick(a.header, Qt::LeftButton);

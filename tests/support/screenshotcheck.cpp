@@ -27,6 +27,22 @@ int differingPixels(const QImage &a, const QImage &b)
     return count;
 }
 
+double blackShare(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return 0;
+    qint64 black = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qMax(qMax(qRed(line[x]), qGreen(line[x])), qBlue(line[x])) <= kBlackLevel)
+                ++black;
+        }
+    }
+    return double(black) / (qint64(image.width()) * image.height());
+}
+
 QString compareWithReference(const QImage &shown, const QString &referencePath,
                              const QString &seenName)
 {

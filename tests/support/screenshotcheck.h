@@ -14,6 +14,12 @@ constexpr double kDifferingShare = 0.005;
 
 int differingPixels(const QImage &a, const QImage &b);
 
+// The share (0 to 1) of the pixels of `picture` whose every channel is at
+// most kBlackLevel: a window the X server shows without its content reads
+// all black.
+constexpr int kBlackLevel = 16;
+double blackShare(const QImage &picture);
+
 // Empty when `shown` passes against `referencePath` (or renewed it), else
 // why not. What was seen stays in the test's home as `seenName`.
 QString compareWithReference(const QImage &shown, const QString &referencePath,

@@ -134,6 +134,17 @@ unsigned long XScreen::windowOf(qint64 pid) const
     return 0;
 }
 
+unsigned long XScreen::windowOf(qint64 pid, const QString &title) const
+{
+    const Window root = DefaultRootWindow(display(m_display));
+    for (unsigned long window : longs(root, "_NET_CLIENT_LIST", "WINDOW")) {
+        const QList<unsigned long> owner = longs(window, "_NET_WM_PID", "CARDINAL");
+        if (!owner.isEmpty() && qint64(owner.first()) == pid && this->title(window) == title)
+            return window;
+    }
+    return 0;
+}
+
 QString XScreen::title(unsigned long window) const
 {
     Atom actualType = None;
@@ -163,6 +174,25 @@ QRect XScreen::geometry(unsigned long window) const
     Window child = None;
     XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
     return QRect(left, top, attributes.width, attributes.height);
+}
+
+QRect XScreen::frameGeometry(unsigned long window) const
+{
+    const QList<unsigned long> extents = longs(window, "_NET_FRAME_EXTENTS", "CARDINAL");
+    const QRect inside = geometry(window);
+    if (extents.size() != 4 || inside.isNull())
+        return QRect();
+    return inside.adjusted(-int(extents.at(0)), -int(extents.at(2)), int(extents.at(1)),
+                           int(extents.at(3)));
+}
+
+QRect XScreen::workArea() const
+{
+    Display *x = display(m_display);
+    const QList<unsigned long> area = longs(DefaultRootWindow(x), "_NET_WORKAREA", "CARDINAL");
+    if (area.size() >= 4)
+        return QRect(int(area.at(0)), int(area.at(1)), int(area.at(2)), int(area.at(3)));
+    return QRect(0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x)));
 }
 
 bool XScreen::isMinimised(unsigned long window) const

@@ -31,9 +31,15 @@ public:
 
     // The managed top-level window of process `pid`, or 0.
     unsigned long windowOf(qint64 pid) const;
+    // The managed top-level window of process `pid` titled `title`, or 0.
+    unsigned long windowOf(qint64 pid, const QString &title) const;
     QString title(unsigned long window) const;
     // Its inside (without the window manager's frame), in screen coordinates.
     QRect geometry(unsigned long window) const;
+    // With the window manager's frame; null until the frame is known.
+    QRect frameGeometry(unsigned long window) const;
+    // The part of the screen windows may take (without panels).
+    QRect workArea() const;
     bool isMinimised(unsigned long window) const;
     bool isMaximised(unsigned long window) const;
     // Whether keys typed now reach `window`.

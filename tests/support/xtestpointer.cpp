@@ -48,6 +48,15 @@ void XTestPointer::releaseLeft()
     XFlush(display(m_display));
 }
 
+void XTestPointer::clickRight()
+{
+    if (!m_display)
+        return;
+    XTestFakeButtonEvent(display(m_display), 3, True, CurrentTime);
+    XTestFakeButtonEvent(display(m_display), 3, False, CurrentTime);
+    XFlush(display(m_display));
+}
+
 void XTestPointer::typeText(const QString &text)
 {
     if (!m_display)

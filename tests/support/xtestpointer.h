@@ -20,6 +20,7 @@ public:
     void moveTo(const QPoint &global);
     void pressLeft();
     void releaseLeft();
+    void clickRight();
     // Types `text` (ASCII letters, digits and blanks) on the keyboard into
     // whatever has the focus.
     void typeText(const QString &text);

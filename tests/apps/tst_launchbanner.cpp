@@ -91,7 +91,7 @@ bool TestLaunchBanner::waitForWindowInfo(const QByteArray &text, bool present) c
     // takes, and a failed one waits three times as long before it says so.
     const QDeadlineTimer deadline(kWait);
     for (;;) {
-        const int queryMs = int(qBound<qint64>(1, deadline.remainingTime(), kQueryWait));
+        const int queryMs = int(qBound(qint64(1), deadline.remainingTime(), qint64(kQueryWait)));
         if (windowInfo(queryMs).contains(text) == present)
             return true;
         if (deadline.hasExpired())

@@ -6,6 +6,9 @@
 set -euo pipefail
 
 export QT_QPA_PLATFORM=offscreen
+# No outside display: the web engine would open it while a test's
+# application object is built, and hang there when it does not answer.
+unset DISPLAY WAYLAND_DISPLAY
 export QTWEBENGINE_DISABLE_SANDBOX=1
 XDG_RUNTIME_DIR=$(mktemp -d); export XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -1,6 +1,7 @@
 // The splash program under a real X server: its window appears and stays
 // until the program is ended or its starter is gone; the shipped picture is a
 // whole animation.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,9 +19,12 @@
 
 namespace {
 
-// Generous: a busy machine can take long to start an X client.
-constexpr int kWait = 30000;
+// Generous: a busy machine can take long to start an X client. Every wait
+// below keeps to its bound in real time, so that all of them together stay
+// within the program's time limit and a failure is told, not cut off.
+constexpr int kWait = 20000;
 constexpr int kQueryWait = 5000;
+constexpr int kQueryPauseMs = 100;
 
 QString shippedSplash()
 {
@@ -41,7 +45,10 @@ private slots:
     void endsWithItsStarter();
 
 private:
-    QByteArray windowInfo() const;
+    QByteArray windowInfo(int waitMs = kQueryWait) const;
+    // Whether the banner's window info comes to contain `text` (or, with
+    // `present` false, no longer does) within kWait.
+    bool waitForWindowInfo(const QByteArray &text, bool present = true) const;
     QProcessEnvironment onXvfb() const;
 
     XvfbServer m_xvfb;
@@ -65,17 +72,32 @@ void TestLaunchBanner::shippedPictureIsAnAnimation()
     }
 }
 
-QByteArray TestLaunchBanner::windowInfo() const
+QByteArray TestLaunchBanner::windowInfo(int waitMs) const
 {
     QProcess info;
     info.start("xwininfo", {"-display", m_xvfb.display(), "-name", "LaunchBanner"});
     // Bounded on its own, so that the waits around it keep their bounds.
-    if (!info.waitForFinished(kQueryWait)) {
+    if (!info.waitForFinished(waitMs)) {
         info.kill();
         info.waitForFinished();
         return {};
     }
     return info.readAllStandardOutput();
+}
+
+bool TestLaunchBanner::waitForWindowInfo(const QByteArray &text, bool present) const
+{
+    // Not QTRY_*: its bound counts only its pauses, not the time each query
+    // takes, and a failed one waits three times as long before it says so.
+    const QDeadlineTimer deadline(kWait);
+    for (;;) {
+        const int queryMs = int(qBound(qint64(1), deadline.remainingTime(), qint64(kQueryWait)));
+        if (windowInfo(queryMs).contains(text) == present)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(kQueryPauseMs);
+    }
 }
 
 QProcessEnvironment TestLaunchBanner::onXvfb() const
@@ -107,13 +129,14 @@ void TestLaunchBanner::showsUntilEnded()
     banner.setStandardErrorFile(QProcess::nullDevice());
     banner.start(QStringLiteral(OV_LAUNCH_BANNER), {image, drawText, "Orvane", "Version: 2.10.179.426", "Loading", ""});
     QVERIFY(banner.waitForStarted(kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(windowInfo().contains("Map State: IsViewable"), kWait);
+    QVERIFY(waitForWindowInfo("Map State: IsViewable"));
     QVERIFY(windowInfo().contains(size.toLatin1()));
     QCOMPARE(banner.state(), QProcess::Running);
 
-    banner.kill(); // how the program ends it
+    // The program closes it, which kills it; bounded here.
+    banner.kill();
     QVERIFY(banner.waitForFinished(kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(!windowInfo().contains("IsViewable"), kWait);
+    QVERIFY(waitForWindowInfo("IsViewable", false));
 }
 
 void TestLaunchBanner::endsWithItsStarter()
@@ -125,18 +148,18 @@ void TestLaunchBanner::endsWithItsStarter()
     starter.start("sh", {"-c", "\"$0\" \"$@\" >/dev/null 2>&1 & echo $!; wait", QStringLiteral(OV_LAUNCH_BANNER),
                          shippedSplash(), "1", "Orvane", "Version: 2.10.179.426", "Loading", ""});
     QVERIFY(starter.waitForStarted(kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(starter.canReadLine(), kWait);
+    QVERIFY(QTest::qWaitFor([&starter] { return starter.canReadLine(); }, kWait));
     const qint64 banner = starter.readLine().trimmed().toLongLong();
     QVERIFY(banner > 0);
     const auto endBanner = qScopeGuard([banner] {
         if (TestSupport::isAlive(banner))
             ::kill(pid_t(banner), SIGKILL);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(windowInfo().contains("Map State: IsViewable"), kWait);
+    QVERIFY(waitForWindowInfo("Map State: IsViewable"));
 
     ::kill(pid_t(starter.processId()), SIGKILL);
     QVERIFY(starter.waitForFinished(kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::isAlive(banner), kWait);
+    QVERIFY(QTest::qWaitFor([banner] { return !TestSupport::isAlive(banner); }, kWait));
 }
 
 QTEST_MAIN(TestLaunchBanner)

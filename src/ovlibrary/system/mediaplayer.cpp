@@ -9,6 +9,8 @@
 
 namespace {
 constexpr int kProbeTimeoutMs = 3000;
+// How often one start is loaded again after an end that played nothing.
+constexpr int kMaxSilentEnds = 3;
 }
 
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
@@ -111,6 +113,7 @@ void MediaPlayer::replay()
 {
     // A playing one restarts as the same playback: no reports.
     m_roundsPlayed = 0;
+    m_silentEnds = 0;
     startFromFreshLoad();
 }
 
@@ -151,11 +154,24 @@ void MediaPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status != QMediaPlayer::EndOfMedia || !m_playing)
         return;
+    // On a busy machine the backend now and then reports the end of a fresh
+    // load before it has played any of it: that round is loaded again.
+    if (m_player->position() == 0 && m_silentEnds < kMaxSilentEnds) {
+        ++m_silentEnds;
+        startAgainLater();
+        return;
+    }
+    m_silentEnds = 0;
     ++m_roundsPlayed;
     if (m_loops != QMediaPlayer::Infinite && m_roundsPlayed >= m_loops) {
         reportStop();
         return;
     }
+    startAgainLater();
+}
+
+void MediaPlayer::startAgainLater()
+{
     // Not from inside the backend's own report; stop() or a new source in
     // between ends the playback instead.
     QMetaObject::invokeMethod(

@@ -62,6 +62,7 @@ private:
     // of the same output settings.
     void createPlayer();
     void startFromFreshLoad();
+    void startAgainLater();
     void reportStop();
     void onPlaybackStateChanged(QMediaPlayer::PlaybackState state);
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
@@ -73,6 +74,7 @@ private:
     QString m_sourcePath;
     int m_loops = QMediaPlayer::Once;
     int m_roundsPlayed = 0;
+    int m_silentEnds = 0;
     // Whether sigStartPlaying was reported last, so that every start gets
     // exactly one stop.
     bool m_playing = false;

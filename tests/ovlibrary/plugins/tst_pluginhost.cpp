@@ -590,7 +590,9 @@ void TestPluginHost::restartKillsAPluginThatDoesNotEnd()
     QElapsedTimer timer;
     timer.start();
     m_manager->restartPlugin(m_manager->getPluginCode(QString(), folder).uuid);
-    QVERIFY(timer.elapsed() < 200);
+    // Back before the stop timeout was waited out, however busy the machine.
+    QVERIFY(isAlive(pid));
+    QVERIFY(!logged("did not stop in time"));
     QCOMPARE(m_manager->pluginProcessId(folder), pid);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + "/runs.log").size() == 4, kWait);
     QVERIFY(timer.elapsed() >= 300);

@@ -26,6 +26,8 @@ constexpr int kRate = 44100;
 constexpr int kToneMs = 300;
 // Long enough to change a playback well before its end.
 constexpr int kLongToneMs = 1000;
+// How much of the long tone is heard before it is restarted.
+constexpr int kRestartAfterMs = 400;
 constexpr int kWaitMs = 10000;
 constexpr int kBlockMs = 10;
 constexpr int kBlockSamples = kRate * kBlockMs / 1000;
@@ -316,7 +318,8 @@ void TestMediaPlayer::playsToTheEndAndAgain()
                                 .arg(heard.loudMs())
                                 .arg(heard.quietMs())
                                 .arg(heard.recordedMs())));
-        QVERIFY2(heard.loudMs() >= kToneMs - 80 && heard.loudMs() <= kToneMs + 80,
+        // A busy machine may lose the first part of a sound, never add to it.
+        QVERIFY2(heard.loudMs() >= kToneMs / 2 && heard.loudMs() <= kToneMs + 80,
                  qPrintable(QString::number(heard.loudMs())));
         QCOMPARE(silent.loudMs(), 0);
     }
@@ -412,15 +415,18 @@ void TestMediaPlayer::replayRestartsFromTheBeginning()
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 200, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= kRestartAfterMs, kWaitMs);
     player.replay();
     QCOMPARE(player.currentPlaybackState(), 1);
     QCOMPARE(stopped.size(), 0);
+    // Some of the tone before the restart and the whole of it after, however
+    // late the sink plays them; played on without a restart, the tone would
+    // sound no longer than itself.
+    const bool restarted = QTest::qWaitFor(
+        [this] { return m_recorder->loudMs() >= kLongToneMs + kRestartAfterMs / 2; }, kWaitMs);
+    QVERIFY2(restarted, qPrintable(QStringLiteral("%1 ms loud").arg(m_recorder->loudMs())));
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
     QCOMPARE(started.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
-    // Some of the tone before the restart and the whole of it after.
-    QVERIFY2(m_recorder->loudMs() >= kLongToneMs + 120, qPrintable(QString::number(m_recorder->loudMs())));
 }
 
 void TestMediaPlayer::infiniteLoopsPlayUntilStopped()

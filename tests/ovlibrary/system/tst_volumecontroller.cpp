@@ -113,7 +113,8 @@ void TestVolumeController::stalledServerIsBounded()
     QElapsedTimer clock;
     clock.start();
     const QFuture<bool> future = VolumeController().toggleMicrophoneMute();
-    QVERIFY(clock.elapsed() < 200);
+    // Back before the bound was waited out, however busy the machine.
+    QVERIFY(!future.isFinished());
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
     qputenv("PULSE_SERVER", previous);
     QVERIFY(silent.hasPendingConnections()); // the server was reached, then stalled

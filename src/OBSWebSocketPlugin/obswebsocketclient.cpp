@@ -54,11 +54,15 @@ OBSWebSocketClient::OBSWebSocketClient(QObject *parent) : QObject(parent)
             webSocket->abort();
         }
     });
+
+    probe = new OBSConnectProbe(kConnectTimeoutMs, this);
+    connect(probe, &OBSConnectProbe::finished, this, &OBSWebSocketClient::onProbeFinished);
 }
 
 OBSWebSocketClient::~OBSWebSocketClient()
 {
     destroying = true;
+    probe->cancel();
     webSocket->disconnect(this);
     webSocket->abort();
     delete webSocket;
@@ -66,34 +70,80 @@ OBSWebSocketClient::~OBSWebSocketClient()
 
 void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
 {
+    if (beginAttempt())
+        openSocket();
+}
+
+// Checks the settings and records the attempt about to be made; false when
+// none may be made now.
+bool OBSWebSocketClient::beginAttempt()
+{
     const QAbstractSocket::SocketState state = webSocket->state();
-    if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState) {
+    if (probe->isRunning() || state == QAbstractSocket::ConnectingState
+        || state == QAbstractSocket::ConnectedState) {
         qCritical().noquote() << Q_FUNC_INFO << "已连接到 OBS Studio WebSocket 服务器，请勿重复连接！";
-        return;
+        return false;
     }
     if (serverHost.isEmpty()) {
         qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器地址不能为空！";
-        return;
+        return false;
     }
     if (serverPort == 0) {
         qCritical().noquote() << Q_FUNC_INFO << "OBS Studio WebSocket 服务器端口不能小于零！";
-        return;
+        return false;
     }
-    const QUrl url(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode);
+    const QString address =
+        QUrl(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode).toString();
     // Every connection is a session of its own: until it is identified, its
     // failure is reported as one that could not connect.
     negotiatedRpcVersion = -1;
-    if (url.toString() != attemptAddress)
+    if (address != attemptAddress)
         failureLogged = false;
-    attemptAddress = url.toString();
+    attemptAddress = address;
     attemptConnected = false;
     attemptTimedOut = false;
-    connectTimeout->start();
-    webSocket->open(url);
+    return true;
 }
 
+QUrl OBSWebSocketClient::attemptUrl() const
+{
+    return QUrl(attemptAddress, QUrl::TolerantMode);
+}
+
+void OBSWebSocketClient::openSocket()
+{
+    connectTimeout->start();
+    webSocket->open(attemptUrl());
+}
+
+// An undecided probe leaves the judgement to the WebSocket, which reports
+// its own failure.
+void OBSWebSocketClient::onProbeFinished(OBSConnectProbe::Result result, const QString &reason)
+{
+    switch (result) {
+    case OBSConnectProbe::Result::Open:
+    case OBSConnectProbe::Result::Unknown:
+        openSocket();
+        break;
+    case OBSConnectProbe::Result::TimedOut:
+        attemptTimedOut = true;
+        attemptLost(QString());
+        break;
+    case OBSConnectProbe::Result::Closed:
+        attemptLost(reason);
+        break;
+    }
+}
+
+// A retry still being checked ends like a connecting socket that is
+// aborted.
 void OBSWebSocketClient::disconnectFromOBSStudioWebSocketServer()
 {
+    if (probe->isRunning()) {
+        probe->cancel();
+        attemptLost(QStringLiteral("Stopped before it connected"));
+        return;
+    }
     webSocket->abort();
 }
 
@@ -181,12 +231,17 @@ void OBSWebSocketClient::onConnected()
     emit sigConnectStateChanged(true);
 }
 
-// Every loss restarts the one reconnection timer, so attempts never pile
-// up however often the connection drops within the delay.
 void OBSWebSocketClient::onDisconnected()
 {
     connectTimeout->stop();
-    logFailedAttempt();
+    attemptLost(webSocket->errorString());
+}
+
+// Every loss restarts the one reconnection timer, so attempts never pile
+// up however often the connection drops within the delay.
+void OBSWebSocketClient::attemptLost(const QString &reason)
+{
+    logFailedAttempt(reason);
     emit sigConnectStateChanged(false);
     if (negotiatedRpcVersion == -1) {
         emit sigError(Utilities::getCurrentLanguageSceneName(
@@ -198,21 +253,32 @@ void OBSWebSocketClient::onDisconnected()
 
 // Retries of an OBS Studio that is not running fail alike: the first one
 // says so, the rest would only fill the log.
-void OBSWebSocketClient::logFailedAttempt()
+void OBSWebSocketClient::logFailedAttempt(const QString &reason)
 {
     if (attemptConnected || attemptAddress.isEmpty() || failureLogged)
         return;
     failureLogged = true;
-    const QString reason = attemptTimedOut
-                               ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs)
-                               : webSocket->errorString();
-    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << reason;
+    const QString why =
+        attemptTimedOut ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs) : reason;
+    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << why;
 }
 
+// A retry after a failed attempt is likely to fail too. The WebSocket would
+// make two TCP attempts of it (Qt tries every address twice when refused),
+// so one TCP attempt of the probe's decides first whether it is worth
+// making.
 void OBSWebSocketClient::reconnectIfWanted()
 {
-    if (!destroying && reconnectEnabled && !isConnected())
+    if (destroying || !reconnectEnabled || isConnected())
+        return;
+    if (attemptConnected) {
         connectToOBSStudioWebSocketServer();
+        return;
+    }
+    if (!beginAttempt())
+        return;
+    const QUrl url = attemptUrl();
+    probe->start(url.host(), quint16(url.port(80)));
 }
 
 void OBSWebSocketClient::onError(QAbstractSocket::SocketError) {}

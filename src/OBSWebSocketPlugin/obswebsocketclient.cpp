@@ -102,6 +102,7 @@ bool OBSWebSocketClient::beginAttempt()
     attemptAddress = address;
     attemptConnected = false;
     attemptTimedOut = false;
+    attemptReachedHost = false;
     return true;
 }
 
@@ -122,6 +123,9 @@ void OBSWebSocketClient::onProbeFinished(OBSConnectProbe::Result result, const Q
 {
     switch (result) {
     case OBSConnectProbe::Result::Open:
+        attemptReachedHost = true;
+        openSocket();
+        break;
     case OBSConnectProbe::Result::Unknown:
         openSocket();
         break;
@@ -231,9 +235,16 @@ void OBSWebSocketClient::onConnected()
     emit sigConnectStateChanged(true);
 }
 
+// A host that took the connection is not probed again: that would only add
+// a connection to each attempt.
 void OBSWebSocketClient::onDisconnected()
 {
     connectTimeout->stop();
+    const QAbstractSocket::SocketError error = webSocket->error();
+    const bool refused = error == QAbstractSocket::ConnectionRefusedError
+                         || error == QAbstractSocket::NetworkError;
+    probeBeforeRetry = negotiatedRpcVersion != -1
+                       || (refused && !attemptConnected && !attemptReachedHost && !attemptTimedOut);
     attemptLost(webSocket->errorString());
 }
 
@@ -263,15 +274,14 @@ void OBSWebSocketClient::logFailedAttempt(const QString &reason)
     qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << why;
 }
 
-// A retry after a failed attempt is likely to fail too. The WebSocket would
-// make two TCP attempts of it (Qt tries every address twice when refused),
-// so one TCP attempt of the probe's decides first whether it is worth
-// making.
+// Where the port is likely to refuse, the WebSocket would make two TCP
+// attempts of each retry (Qt tries every address twice when refused): one
+// of the probe's decides first whether it is worth making.
 void OBSWebSocketClient::reconnectIfWanted()
 {
     if (destroying || !reconnectEnabled || isConnected())
         return;
-    if (attemptConnected) {
+    if (!probeBeforeRetry) {
         connectToOBSStudioWebSocketServer();
         return;
     }

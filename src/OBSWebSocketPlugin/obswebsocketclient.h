@@ -27,8 +27,8 @@ class QWebSocket;
 // The client of one OBS Studio instance over obs-websocket 5: it opens the
 // connection from the stored host, port and password, identifies itself,
 // frames the requests and turns events and responses into signals. A lost
-// connection can be opened again every 5000 ms; after a failed attempt the
-// retry first makes sure, with one TCP attempt, that OBS Studio listens.
+// connection can be opened again every 5000 ms; where OBS Studio is likely
+// not to listen, the retry first finds out with one TCP attempt.
 //
 // Requests never wait: a request returns once its message is handed to the
 // socket, and the answer arrives as a signal carrying the request id.
@@ -400,7 +400,12 @@ private:
     QString attemptAddress;
     bool attemptConnected = false;
     bool attemptTimedOut = false;
+    bool attemptReachedHost = false; // the probe got through
     bool failureLogged = false;
+    // Whether the next retry first makes one TCP attempt of its own: after
+    // a refusal, which Qt's socket makes two attempts of, and after a session
+    // that ended, since OBS Studio quitting leaves a port that refuses.
+    bool probeBeforeRetry = false;
     // One of each per client: restarting them never stacks attempts.
     QTimer *reconnectTimer = nullptr;
     QTimer *connectTimeout = nullptr;

@@ -266,13 +266,16 @@ void TestOBSWebSocketClient::oneAttemptPerRetryChild()
 }
 
 // A port that takes connections and closes them at once: every retry is
-// reported as one loss, and the user is told each time.
+// one connection, without a check of the port before it, each reported as
+// one loss, and the user is told each time.
 void TestOBSWebSocketClient::eachRetryIsReported()
 {
     QTcpServer closing;
     QVERIFY(closing.listen(QHostAddress::LocalHost));
+    int accepted = 0;
     connect(&closing, &QTcpServer::newConnection, this, [&] {
         while (QTcpSocket *peer = closing.nextPendingConnection()) {
+            ++accepted;
             peer->abort();
             peer->deleteLater();
         }
@@ -286,6 +289,7 @@ void TestOBSWebSocketClient::eachRetryIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, OBSWebSocketClient::kReconnectDelayMs + kWait);
     QVERIFY(!lost.wait(OBSWebSocketClient::kReconnectDelayMs / 2));
 
+    QCOMPARE(accepted, 2);
     QCOMPARE(error.size(), 2);
     for (const QList<QVariant> &change : lost)
         QCOMPARE(change.first().toBool(), false);

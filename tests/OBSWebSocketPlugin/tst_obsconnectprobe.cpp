@@ -65,7 +65,9 @@ void TestOBSConnectProbe::results()
     }
     QVERIFY(port != 0);
 
-    OBSConnectProbe probe(kProbeTimeoutMs);
+    // Short only where the time-out is the outcome: a busy machine must not
+    // turn a refusal into one.
+    OBSConnectProbe probe(target == "queue full" ? kProbeTimeoutMs : kWait);
     QSignalSpy finished(&probe, &OBSConnectProbe::finished);
     probe.start(target == "no host" ? QString() : QStringLiteral("127.0.0.1"), port);
     QVERIFY(probe.isRunning());

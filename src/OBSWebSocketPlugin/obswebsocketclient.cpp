@@ -54,11 +54,15 @@ OBSWebSocketClient::OBSWebSocketClient(QObject *parent) : QObject(parent)
             webSocket->abort();
         }
     });
+
+    probe = new OBSConnectProbe(kConnectTimeoutMs, this);
+    connect(probe, &OBSConnectProbe::finished, this, &OBSWebSocketClient::onProbeFinished);
 }
 
 OBSWebSocketClient::~OBSWebSocketClient()
 {
     destroying = true;
+    probe->cancel();
     webSocket->disconnect(this);
     webSocket->abort();
     delete webSocket;
@@ -66,35 +70,85 @@ OBSWebSocketClient::~OBSWebSocketClient()
 
 void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
 {
+    if (beginAttempt())
+        openSocket();
+}
+
+// Checks the settings and records the attempt about to be made; false when
+// none may be made now.
+bool OBSWebSocketClient::beginAttempt()
+{
     const QAbstractSocket::SocketState state = webSocket->state();
-    if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::ConnectedState) {
+    if (probe->isRunning() || state == QAbstractSocket::ConnectingState
+        || state == QAbstractSocket::ConnectedState) {
         qCritical().noquote() << Q_FUNC_INFO
                               << "already connected or connecting to the OBS Studio WebSocket server";
-        return;
+        return false;
     }
     if (serverHost.isEmpty()) {
         qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server address";
-        return;
+        return false;
     }
     if (serverPort == 0) {
         qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server port";
-        return;
+        return false;
     }
-    const QUrl url(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode);
+    const QString address =
+        QUrl(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode).toString();
     // Every connection is a session of its own: until it is identified, its
     // failure is reported as one that could not connect.
     negotiatedRpcVersion = -1;
-    if (url.toString() != attemptAddress)
+    if (address != attemptAddress)
         failureLogged = false;
-    attemptAddress = url.toString();
+    attemptAddress = address;
     attemptConnected = false;
     attemptTimedOut = false;
-    connectTimeout->start();
-    webSocket->open(url);
+    attemptReachedHost = false;
+    return true;
 }
 
+QUrl OBSWebSocketClient::attemptUrl() const
+{
+    return QUrl(attemptAddress, QUrl::TolerantMode);
+}
+
+void OBSWebSocketClient::openSocket()
+{
+    connectTimeout->start();
+    webSocket->open(attemptUrl());
+}
+
+// An undecided probe leaves the judgement to the WebSocket, which reports
+// its own failure.
+void OBSWebSocketClient::onProbeFinished(OBSConnectProbe::Result result, const QString &reason)
+{
+    switch (result) {
+    case OBSConnectProbe::Result::Open:
+        attemptReachedHost = true;
+        openSocket();
+        break;
+    case OBSConnectProbe::Result::Unknown:
+        openSocket();
+        break;
+    case OBSConnectProbe::Result::TimedOut:
+        attemptTimedOut = true;
+        attemptLost(QString());
+        break;
+    case OBSConnectProbe::Result::Closed:
+        attemptLost(reason);
+        break;
+    }
+}
+
+// A retry still being checked ends like a connecting socket that is
+// aborted.
 void OBSWebSocketClient::disconnectFromOBSStudioWebSocketServer()
 {
+    if (probe->isRunning()) {
+        probe->cancel();
+        attemptLost(QStringLiteral("Stopped before it connected"));
+        return;
+    }
     webSocket->abort();
 }
 
@@ -182,12 +236,24 @@ void OBSWebSocketClient::onConnected()
     emit sigConnectStateChanged(true);
 }
 
-// Every loss restarts the one reconnection timer, so attempts never pile
-// up however often the connection drops within the delay.
+// A host that took the connection is not probed again: that would only add
+// a connection to each attempt.
 void OBSWebSocketClient::onDisconnected()
 {
     connectTimeout->stop();
-    logFailedAttempt();
+    const QAbstractSocket::SocketError error = webSocket->error();
+    const bool refused = error == QAbstractSocket::ConnectionRefusedError
+                         || error == QAbstractSocket::NetworkError;
+    probeBeforeRetry = negotiatedRpcVersion != -1
+                       || (refused && !attemptConnected && !attemptReachedHost && !attemptTimedOut);
+    attemptLost(webSocket->errorString());
+}
+
+// Every loss restarts the one reconnection timer, so attempts never pile
+// up however often the connection drops within the delay.
+void OBSWebSocketClient::attemptLost(const QString &reason)
+{
+    logFailedAttempt(reason);
     emit sigConnectStateChanged(false);
     if (negotiatedRpcVersion == -1) {
         emit sigError(Utilities::getCurrentLanguageSceneName(
@@ -199,21 +265,31 @@ void OBSWebSocketClient::onDisconnected()
 
 // Retries of an OBS Studio that is not running fail alike: the first one
 // says so, the rest would only fill the log.
-void OBSWebSocketClient::logFailedAttempt()
+void OBSWebSocketClient::logFailedAttempt(const QString &reason)
 {
     if (attemptConnected || attemptAddress.isEmpty() || failureLogged)
         return;
     failureLogged = true;
-    const QString reason = attemptTimedOut
-                               ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs)
-                               : webSocket->errorString();
-    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << reason;
+    const QString why =
+        attemptTimedOut ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs) : reason;
+    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << why;
 }
 
+// Where the port is likely to refuse, the WebSocket would make two TCP
+// attempts of each retry (Qt tries every address twice when refused): one
+// of the probe's decides first whether it is worth making.
 void OBSWebSocketClient::reconnectIfWanted()
 {
-    if (!destroying && reconnectEnabled && !isConnected())
+    if (destroying || !reconnectEnabled || isConnected())
+        return;
+    if (!probeBeforeRetry) {
         connectToOBSStudioWebSocketServer();
+        return;
+    }
+    if (!beginAttempt())
+        return;
+    const QUrl url = attemptUrl();
+    probe->start(url.host(), quint16(url.port(80)));
 }
 
 void OBSWebSocketClient::onError(QAbstractSocket::SocketError) {}

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "OBSWebSocketPlugin/obsconnectprobe.h"
 #include "OBSWebSocketPlugin/obsinput.h"
 #include "OBSWebSocketPlugin/obsjsonvalue.h"
 #include "OBSWebSocketPlugin/obsmessage.h"
@@ -20,12 +21,14 @@
 #include "OBSWebSocketPlugin/obswebsocketopcode.h"
 
 class QTimer;
+class QUrl;
 class QWebSocket;
 
 // The client of one OBS Studio instance over obs-websocket 5: it opens the
 // connection from the stored host, port and password, identifies itself,
 // frames the requests and turns events and responses into signals. A lost
-// connection can be opened again every 5000 ms.
+// connection can be opened again every 5000 ms; where OBS Studio is likely
+// not to listen, the retry first finds out with one TCP attempt.
 //
 // Requests never wait: a request returns once its message is handed to the
 // socket, and the answer arrives as a signal carrying the request id.
@@ -369,8 +372,13 @@ private:
     void handleHello(const QJsonObject &helloData);
     void handleEvents(const QJsonObject &messageData);
     void handleRequestResponse(const QString &messageText);
+    bool beginAttempt();
+    QUrl attemptUrl() const;
+    void openSocket();
+    void onProbeFinished(OBSConnectProbe::Result result, const QString &reason);
+    void attemptLost(const QString &reason);
     void reconnectIfWanted();
-    void logFailedAttempt();
+    void logFailedAttempt(const QString &reason);
 
     // One Item per element of the array under key in an answer's response
     // data; empty for a text that is no answer.
@@ -392,8 +400,14 @@ private:
     QString attemptAddress;
     bool attemptConnected = false;
     bool attemptTimedOut = false;
+    bool attemptReachedHost = false; // the probe got through
     bool failureLogged = false;
+    // Whether the next retry first makes one TCP attempt of its own: after
+    // a refusal, which Qt's socket makes two attempts of, and after a session
+    // that ended, since OBS Studio quitting leaves a port that refuses.
+    bool probeBeforeRetry = false;
     // One of each per client: restarting them never stacks attempts.
     QTimer *reconnectTimer = nullptr;
     QTimer *connectTimeout = nullptr;
+    OBSConnectProbe *probe = nullptr;
 };

@@ -127,7 +127,6 @@ void connectWindow(SingleApplication &app, Orvane &window)
 
 void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    Q_UNUSED(context)
     // A message raised while a line is being written (by Qt's file code, for
     // instance) would wait for the lock this thread holds: drop it instead.
     static thread_local bool writing = false;
@@ -139,9 +138,10 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     writing = true;
     const QDateTime now = QDateTime::currentDateTime();
-    appendToLogFile(OVMain::logLine(type, now, text));
+    const QString message = OVMain::messageText(type, context.category, text);
+    appendToLogFile(OVMain::logLine(type, now, message));
     // The debug log window shows the same messages.
-    OVLogFeed::instance()->add(now, QLatin1String(levelWord(type)) + QLatin1Char(' ') + text);
+    OVLogFeed::instance()->add(now, QLatin1String(levelWord(type)) + QLatin1Char(' ') + message);
     writing = false;
 }
 
@@ -162,6 +162,17 @@ QString logLine(QtMsgType type, const QDateTime &time, const QString &text)
 {
     const QString timeText = QStringLiteral("[%1]").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     return QStringLiteral("%1 %2 %3\r\n").arg(timeText, QLatin1String(levelWord(type)), text);
+}
+
+// Qt's modules say little of what a message is about ("Failed to connect"),
+// but their category does.
+QString messageText(QtMsgType type, const char *category, const QString &text)
+{
+    const QString repeatedLevel = QLatin1String(levelWord(type)) + QLatin1Char(' ');
+    const QString body = text.startsWith(repeatedLevel) ? text.mid(repeatedLevel.size()) : text;
+    if (!category || qstrcmp(category, "default") == 0)
+        return body;
+    return QLatin1String(category) + QStringLiteral(": ") + body;
 }
 
 bool isDroppedMessage(const QString &text)

@@ -23,6 +23,10 @@ void setLogFileName(const QString &name);
 QString logFilePath();
 // "[yyyy-MM-dd hh:mm:ss] Level: text\r\n"
 QString logLine(QtMsgType type, const QDateTime &time, const QString &text);
+// The text a message is logged with: a category other than Qt's default
+// comes first and names the source ("qt.multimedia.player: ..."), and a
+// level word the text repeats after the line's own is left out.
+QString messageText(QtMsgType type, const char *category, const QString &text);
 // Messages of the image library that say nothing useful and come by the
 // hundred.
 bool isDroppedMessage(const QString &text);

@@ -438,12 +438,14 @@ void TestOBSServerSettings::unreachableObsNeverBlocks()
 
     auto silent = std::make_unique<FakeObsServer>();
     QVERIFY(silent->startSilent(port));
-    QTRY_COMPARE_WITH_TIMEOUT(silent->connectionCount(), 1, kWait);
+    // After refusals a retry checks the port first: that connection, closed
+    // at once, then the WebSocket's.
+    QTRY_COMPARE_WITH_TIMEOUT(silent->connectionCount(), 2, kWait);
     for (int press = 0; press < 5; ++press)
         QTest::mouseClick(button(*panel, "connectButton"), Qt::LeftButton);
     QElapsedTimer sinceAttempt;
     sinceAttempt.start();
-    QTRY_COMPARE_WITH_TIMEOUT(silent->connectionCount(), 2, 3 * kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(silent->connectionCount(), 3, 3 * kWait);
     QVERIFY2(sinceAttempt.elapsed() >= OBSWebSocketClient::kConnectTimeoutMs
                                            + OBSWebSocketClient::kReconnectDelayMs - 1500,
              qPrintable(QString::number(sinceAttempt.elapsed())));

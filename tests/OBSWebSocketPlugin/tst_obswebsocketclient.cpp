@@ -1,6 +1,7 @@
 // The obs-websocket 5 client against a loopback stand-in for OBS Studio:
 // the handshake, the message framing, lost connections and bad frames.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include "OBSWebSocketPlugin/obsversion.h"
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
 #include "OVCommon/src/language/languageutilities.h"
+#include "childtestrun.h"
 #include "core/ovcoreconfiguration.h"
 #include "fakeobsserver.h"
 #include "testsupport.h"
@@ -26,6 +28,26 @@ const QString kNoConnection =
 QJsonObject parsed(const QString &frame)
 {
     return QJsonDocument::fromJson(frame.toUtf8()).object();
+}
+
+// The TCP connection attempts the kernel counted in this process's network:
+// "ActiveOpens" of the two "Tcp:" lines of /proc/net/snmp; -1 when unread.
+qint64 tcpActiveOpens()
+{
+    QFile snmp("/proc/net/snmp");
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> tcp;
+    for (const QByteArray &line : snmp.readAll().split('\n')) {
+        if (line.startsWith("Tcp:"))
+            tcp.append(line);
+    }
+    if (tcp.size() != 2)
+        return -1;
+    const QList<QByteArray> names = tcp[0].simplified().split(' ');
+    const QList<QByteArray> values = tcp[1].simplified().split(' ');
+    const qsizetype column = names.indexOf("ActiveOpens");
+    return column > 0 && column < values.size() ? values[column].toLongLong() : -1;
 }
 
 } // namespace
@@ -46,6 +68,8 @@ private slots:
     void reconnectsOnlyWhenSwitchedOn();
     void lossesWithinTheDelayDoNotStackAttempts();
     void oneAttemptPerRetry();
+    void oneAttemptPerRetryChild();
+    void eachRetryIsReported();
     void silentHostTimesOut();
     void refusesWhatCannotConnect();
     void framesRequests();
@@ -196,9 +220,55 @@ void TestOBSWebSocketClient::lossesWithinTheDelayDoNotStackAttempts()
     QVERIFY(!lost.wait(1500));
 }
 
-// A port that takes connections and closes them at once: every retry is
-// one connection, each reported as one loss, and the user is told each time.
+// OBS Studio saved but not running: each retry is one TCP attempt, where
+// Qt's socket alone makes two of a refusal. The kernel counts them in a
+// network of the child's own, which nothing else on the machine uses.
 void TestOBSWebSocketClient::oneAttemptPerRetry()
+{
+    QString output;
+    const int code = ChildTestRun::runInOwnNetwork("oneAttemptPerRetryChild", &output);
+    if (code == -2)
+        QSKIP(qPrintable("no network namespace here: " + output));
+    QVERIFY2(code == 0 && ChildTestRun::passed(output, "oneAttemptPerRetryChild"), qPrintable(output));
+}
+
+void TestOBSWebSocketClient::oneAttemptPerRetryChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs only in the child process of oneAttemptPerRetry");
+    QVERIFY(ChildTestRun::bringUpLoopback());
+    QVERIFY(m_server->startSilent());
+    const quint16 port = m_server->port();
+    m_server->stop();
+    m_client->setWebSocketServerPort(port);
+    m_client->enableReconnect(true);
+    QSignalSpy state(m_client.get(), &OBSWebSocketClient::sigConnectStateChanged);
+    QSignalSpy error(m_client.get(), &OBSWebSocketClient::sigError);
+    m_client->connectToOBSStudioWebSocketServer();
+    QVERIFY(state.wait(kWait));
+
+    for (int retry = 2; retry <= 3; ++retry) {
+        const qint64 before = tcpActiveOpens();
+        QVERIFY(before >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(state.size(), retry, OBSWebSocketClient::kReconnectDelayMs + kWait);
+        QCOMPARE(tcpActiveOpens() - before, 1);
+        QCOMPARE(error.size(), retry);
+    }
+
+    // OBS Studio starts: the next retry opens a whole session.
+    QVERIFY(m_server->start(QString(), port));
+    QSignalSpy hello(m_client.get(), &OBSWebSocketClient::sigHelloFinished);
+    QVERIFY(hello.wait(OBSWebSocketClient::kReconnectDelayMs + kWait));
+    QCOMPARE(state.size(), 4); // connected at the first retry
+    QCOMPARE(state.last().first().toBool(), true);
+    QCOMPARE(m_client->sendRequest(OBSWebSocketOpCode::Request, "GetVersion", {}, "v"), QString("v"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->frames().last().contains("\"GetVersion\""), kWait);
+}
+
+// A port that takes connections and closes them at once: every retry is
+// one connection, without a check of the port before it, each reported as
+// one loss, and the user is told each time.
+void TestOBSWebSocketClient::eachRetryIsReported()
 {
     QTcpServer closing;
     QVERIFY(closing.listen(QHostAddress::LocalHost));
@@ -217,6 +287,7 @@ void TestOBSWebSocketClient::oneAttemptPerRetry()
 
     m_client->connectToOBSStudioWebSocketServer();
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 2, OBSWebSocketClient::kReconnectDelayMs + kWait);
+    QVERIFY(!lost.wait(OBSWebSocketClient::kReconnectDelayMs / 2));
 
     QCOMPARE(accepted, 2);
     QCOMPARE(error.size(), 2);

@@ -5,15 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
+#include "shell/ovlogfeed.h"
 #include "shell/ovmain.h"
 #include "testsupport.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPlayer, "qt.multimedia.player")
 
 // Installs the entry's handler for one test and gives it a file of its own.
 class HandlerScope
@@ -51,6 +55,9 @@ private slots:
     void initTestCase();
     void logLine_data();
     void logLine();
+    void messageText_data();
+    void messageText();
+    void categorisedMessageNamesItsSource();
     void imageLibraryWarnings_data();
     void imageLibraryWarnings();
     void linesFromManyThreadsStayWhole();
@@ -84,6 +91,51 @@ void TestOVMain::logLine()
     QFETCH(QString, line);
     const QDateTime time(QDate(2026, 12, 13), QTime(9, 5, 7, 42));
     QCOMPARE(OVMain::logLine(QtMsgType(type), time, "abc"), line);
+}
+
+void TestOVMain::messageText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const int warning = QtWarningMsg;
+    QTest::newRow("default") << warning << "default" << "abc" << "abc";
+    QTest::newRow("no category") << warning << QString() << "abc" << "abc";
+    QTest::newRow("categorised") << warning << "qt.qpa.xcb" << "abc" << "qt.qpa.xcb: abc";
+    QTest::newRow("level repeated") << warning << "qt.multimedia.player"
+                                    << "Warning: \"Failed to connect: Connection refused\""
+                                    << "qt.multimedia.player: \"Failed to connect: Connection refused\"";
+    QTest::newRow("level repeated, default") << int(QtCriticalMsg) << "default" << "Critical: abc" << "abc";
+    QTest::newRow("another level") << int(QtInfoMsg) << "default" << "Warning: abc" << "Warning: abc";
+    QTest::newRow("level only") << warning << "default" << "Warning:" << "Warning:";
+}
+
+void TestOVMain::messageText()
+{
+    QFETCH(int, type);
+    QFETCH(QString, category);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const QByteArray name = category.toUtf8();
+    QCOMPARE(OVMain::messageText(QtMsgType(type), category.isNull() ? nullptr : name.constData(), text),
+             message);
+}
+
+// The sound backend's complaint without a sound server: one line that says
+// where it comes from, in the file and in the debug log window alike.
+void TestOVMain::categorisedMessageNamesItsSource()
+{
+    HandlerScope scope("category");
+    quint64 shown = 0;
+    OVLogFeed::instance()->linesAfter(0, &shown);
+    qCWarning(lcPlayer) << "Warning:" << QString("Failed to connect: Connection refused");
+    const QString line = "Warning: qt.multimedia.player: \"Failed to connect: Connection refused\"";
+    QVERIFY2(logText().endsWith("] " + line + "\r\n"), qPrintable(logText()));
+    QCOMPARE(logText().count("\r\n"), 1);
+    const QStringList feed = OVLogFeed::instance()->linesAfter(shown, &shown);
+    QCOMPARE(feed.size(), 1);
+    QVERIFY2(feed.first().endsWith(" " + line), qPrintable(feed.first()));
 }
 
 void TestOVMain::imageLibraryWarnings_data()

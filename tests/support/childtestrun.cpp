@@ -3,25 +3,73 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
 constexpr auto kMarker = "OV_CHILD_TEST_RUN";
-}
+// unshare(1) of util-linux: a user namespace mapped to root and a network.
+const QStringList kOwnNetwork{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                              QStringLiteral("--net"), QStringLiteral("--")};
 
-namespace ChildTestRun {
-
-int run(const QString &testFunction, QProcessEnvironment environment, QString *output)
+int runProgram(const QString &program, const QStringList &arguments,
+               QProcessEnvironment environment, QString *output)
 {
     environment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    child.start(program, arguments);
     const bool finished = child.waitForFinished(60000);
     if (!finished)
         child.kill();
     *output = QString::fromLocal8Bit(child.readAll());
     return finished && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+} // namespace
+
+namespace ChildTestRun {
+
+int run(const QString &testFunction, QProcessEnvironment environment, QString *output)
+{
+    return runProgram(QCoreApplication::applicationFilePath(), {testFunction}, environment, output);
+}
+
+int runInOwnNetwork(const char *testFunction, QString *output)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (unshare.isEmpty()) {
+        *output = QStringLiteral("no unshare program");
+        return -2;
+    }
+    if (runProgram(unshare, kOwnNetwork + QStringList{QStringLiteral("true")}, environment, output) != 0)
+        return -2;
+    return runProgram(unshare,
+                      kOwnNetwork + QStringList{QCoreApplication::applicationFilePath(),
+                                                QLatin1String(testFunction)},
+                      environment, output);
+}
+
+bool bringUpLoopback()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = short(request.ifr_flags | IFF_UP);
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    ::close(fd);
+    return up;
 }
 
 bool isChild()

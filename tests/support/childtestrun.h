@@ -13,6 +13,13 @@ int run(const QString &testFunction, QProcessEnvironment environment, QString *o
 // Runs `testFunction` without services (below); true when it passed.
 bool passesWithoutServices(const char *testFunction, QString *output);
 bool isChild();
+// Runs `testFunction` as run() does, in a network of its own: a new network
+// namespace, inside a new user namespace so that no privilege is needed,
+// whose counters (/proc/net/snmp) nothing else on the machine moves. -2 when
+// this machine makes no such namespace; `output` then says why.
+int runInOwnNetwork(const char *testFunction, QString *output);
+// In that child: brings up the loopback interface, down in a new network.
+bool bringUpLoopback();
 // Whether the child's output reports `testFunction` as passed (not skipped).
 bool passed(const QString &output, const char *testFunction);
 // The environment without a session bus, an X display or a sound server.

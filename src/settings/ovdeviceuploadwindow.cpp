@@ -217,10 +217,12 @@ void OVDeviceUploadWindow::setMaxProgressSize(int size)
 }
 
 // The full bar is left to uploadFinished: the last step only says that
-// everything was written.
+// everything was written. Reports come from the write thread and the answer
+// from the read thread, so a last report can arrive after the answer: a
+// report only ever moves the bar forward.
 void OVDeviceUploadWindow::updateUploadProgress(int value)
 {
-    if (value != m_progressBar->maximum())
+    if (value != m_progressBar->maximum() && value > m_progressBar->value())
         m_progressBar->setValue(value);
 }
 

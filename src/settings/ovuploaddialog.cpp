@@ -97,9 +97,11 @@ void OVUploadDialog::setMaxProgressSize(int size)
     showStatus("Uploading", QStringLiteral("正在上传"), false);
 }
 
+// A report that arrives after the keypad's answer must not move the full
+// bar back.
 void OVUploadDialog::updateUploadProgress(int value)
 {
-    if (value < m_progress->maximum())
+    if (value < m_progress->maximum() && value > m_progress->value())
         m_progress->setValue(value);
 }
 

@@ -125,11 +125,14 @@ void TestLaunchBanner::showsUntilEnded()
     QFETCH(QString, size);
     QProcess banner;
     banner.setProcessEnvironment(onXvfb());
-    banner.setStandardOutputFile(QProcess::nullDevice());
-    banner.setStandardErrorFile(QProcess::nullDevice());
+    banner.setProcessChannelMode(QProcess::MergedChannels);
     banner.start(QStringLiteral(OV_LAUNCH_BANNER), {image, drawText, "Orvane", "Version: 2.10.179.426", "Loading", ""});
     QVERIFY(banner.waitForStarted(kWait));
-    QVERIFY(waitForWindowInfo("Map State: IsViewable"));
+    // What the banner said tells why a window never came.
+    QVERIFY2(waitForWindowInfo("Map State: IsViewable"),
+             qPrintable(QStringLiteral("running: %1, output: %2")
+                            .arg(banner.state() == QProcess::Running)
+                            .arg(QString::fromLocal8Bit(banner.readAll()))));
     QVERIFY(windowInfo().contains(size.toLatin1()));
     QCOMPARE(banner.state(), QProcess::Running);
 

@@ -427,6 +427,11 @@ void TestDeviceUploadWindows::deviceSignalsDriveTheWindow()
         emit m_device->sigExceededLogoSizeLimit();
 
     QCOMPARE(window->progressBar()->value(), value);
+    if (end == "finished") {
+        // The write thread's last report may come after the keypad's answer.
+        emit m_device->sigUpdateLogoUploadProgress(9);
+        QCOMPARE(window->progressBar()->value(), value);
+    }
     QCOMPARE(window->progressBar()->isVisible(), status.isEmpty());
     QCOMPARE(window->statusLabel()->isVisible(), !status.isEmpty());
     if (!status.isEmpty())

@@ -43,6 +43,7 @@ void TestOVUploadDialog::progressBelowTheMaximumOnly_data()
     QTest::newRow("below") << QList<int>{3} << 3;
     QTest::newRow("equal to the maximum ignored") << QList<int>{3, 8} << 3;
     QTest::newRow("above ignored") << QList<int>{5, 9} << 5;
+    QTest::newRow("never backwards") << QList<int>{5, 3} << 5;
 }
 
 void TestOVUploadDialog::progressBelowTheMaximumOnly()

@@ -30,7 +30,9 @@ bool XvfbServer::start(QString *error, bool *missing, const QSize &size)
     // A test killed on a timeout takes its server along.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // -displayfd picks a free display and writes its number once it accepts clients.
-    m_process.start(program, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+    // -noreset: by default the server resets when its last client leaves, and a
+    // client that connects during the reset is turned away.
+    m_process.start(program, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
                                 QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
     if (!m_process.waitForStarted(5000)) {
         *error = m_process.errorString();

@@ -22,7 +22,7 @@
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "actionlibrary/ovsearchwidget.h"
 #include "settings/ovsetting.h"
 #include "orvanestore/ovstore.h"

@@ -15,7 +15,7 @@
 
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "widgets/ovactionlibrarystyle.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "actionlibrary/ovactiontreewidget.h"
 #include "ovlibrary/plugins/ovcontroller.h"
 #include "core/ovcoreconfiguration.h"
@@ -25,7 +25,7 @@
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "actionlibrary/ovsearchwidget.h"
 #include "settings/ovsetting.h"
 #include "orvanestore/ovstore.h"

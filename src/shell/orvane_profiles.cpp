@@ -12,7 +12,7 @@
 #include "devicecanvas/ovpages.h"
 #include "core/ovcoreconfiguration.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "settings/ovsetting.h"
 #include "OVCommon/src/utilities.h"
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"

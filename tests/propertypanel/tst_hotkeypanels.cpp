@@ -25,7 +25,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "ovlibrary/system/ovxtestconnection.h"
 #include "testsupport.h"
 #include "viewkeypad.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "xtestpointer.h"
 #include "testmain.h"
 #include "xvfbserver.h"

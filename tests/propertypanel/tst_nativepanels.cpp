@@ -33,7 +33,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "actioneditors/customselectbutton.h"
 #include "menuanswer.h"
 #include "testsupport.h"

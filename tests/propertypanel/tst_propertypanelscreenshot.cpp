@@ -24,7 +24,7 @@
 #include "actioneditors/fontstylewidget.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslotfixture.h"
 #include "profiles/ovprofilemanager.h"

@@ -19,11 +19,11 @@
 
 #include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "actioneditors/audioplaytypeselectbutton.h"
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "pagewrites.h"
 #include "soundrecorder.h"
 #include "soundserver.h"

@@ -39,7 +39,7 @@
 #include "shell/ovsystemtrayicon.h"
 #include "profiles/ovprofilemanager.h"
 #include "settings/ovuploaddialog.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "actionlibrary/ovsearchwidget.h"
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "settings/ovsetting.h"

@@ -1,6 +1,6 @@
 // The scene, page, brightness, text and network panels: their widgets,
 // the loading of a shown key and the slots that write a user's change.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -16,7 +16,7 @@
 #include "actioneditors/ovtextedit.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "widgets/ovbaseselectbutton.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "OBSWebSocketPlugin/obsdropdownselectbutton.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
@@ -93,7 +93,7 @@ QJsonObject announced(const QSignalSpy &spy)
 
 } // namespace
 
-class TestOBSActionEditor : public QObject
+class TestOBSPropertyInspector : public QObject
 {
     Q_OBJECT
 
@@ -135,7 +135,7 @@ private:
     int m_syncs = 0;
 };
 
-void TestOBSActionEditor::initTestCase()
+void TestOBSPropertyInspector::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
@@ -145,7 +145,7 @@ void TestOBSActionEditor::initTestCase()
 }
 
 // No stored connection: a panel connects only when a test tells it to.
-void TestOBSActionEditor::init()
+void TestOBSPropertyInspector::init()
 {
     QFile::remove(Utilities::getOrvaneConfigPath() + "/DataCache.db");
     m_server = std::make_unique<FakeObsServer>();
@@ -153,20 +153,20 @@ void TestOBSActionEditor::init()
     m_panel->show();
 }
 
-void TestOBSActionEditor::cleanup()
+void TestOBSPropertyInspector::cleanup()
 {
     m_panel.reset();
     m_server.reset();
 }
 
-OBSDropDownSelectButton *TestOBSActionEditor::button(const char *name) const
+OBSDropDownSelectButton *TestOBSPropertyInspector::button(const char *name) const
 {
     return m_panel->findChild<OBSDropDownSelectButton *>(name);
 }
 
 // Through the connection window, as the user does; returns once the lists
 // of the handshake are in, the group requests included.
-bool TestOBSActionEditor::connectPanel(bool answerGroups)
+bool TestOBSPropertyInspector::connectPanel(bool answerGroups)
 {
     scriptObs(*m_server, answerGroups);
     if (!m_server->start())
@@ -185,7 +185,7 @@ bool TestOBSActionEditor::connectPanel(bool answerGroups)
            && sync();
 }
 
-bool TestOBSActionEditor::sync()
+bool TestOBSPropertyInspector::sync()
 {
     const QString name = QStringLiteral("Sync %1").arg(++m_syncs);
     m_server->sendEvent("CurrentSceneCollectionChanged", {{"sceneCollectionName", name}});
@@ -194,7 +194,7 @@ bool TestOBSActionEditor::sync()
 }
 
 // Its size hardly changes: title and close button only.
-void TestOBSActionEditor::connectionWindowOffersNoMaximise()
+void TestOBSPropertyInspector::connectionWindowOffersNoMaximise()
 {
     const Qt::WindowFlags flags = m_panel->getConnectionWindow()->windowFlags();
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -202,7 +202,7 @@ void TestOBSActionEditor::connectionWindowOffersNoMaximise()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
-void TestOBSActionEditor::rowsPerAction_data()
+void TestOBSPropertyInspector::rowsPerAction_data()
 {
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<QJsonObject>("settings");
@@ -230,7 +230,7 @@ void TestOBSActionEditor::rowsPerAction_data()
 }
 
 // A mixer key is shown first: its rows must go when the next key has none.
-void TestOBSActionEditor::rowsPerAction()
+void TestOBSPropertyInspector::rowsPerAction()
 {
     QFETCH(QString, uuid);
     QFETCH(QJsonObject, settings);
@@ -255,7 +255,7 @@ void TestOBSActionEditor::rowsPerAction()
         QCOMPARE(text("mixerSourceButton"), texts.at(2));
 }
 
-void TestOBSActionEditor::startUpFillsTheOptions()
+void TestOBSPropertyInspector::startUpFillsTheOptions()
 {
     QVERIFY(connectPanel());
     m_panel->updatePropertyInspectorDisplay(kObsSource, "key", {{"scene", "A"}, {"sourceId", "S"}});
@@ -270,7 +270,7 @@ void TestOBSActionEditor::startUpFillsTheOptions()
 
 // Mic is an audio option but its kind gets no mute request; Logo neither;
 // the Linux desktop capture gets one.
-void TestOBSActionEditor::listRequestsCarryIdsOfTheirOwn()
+void TestOBSPropertyInspector::listRequestsCarryIdsOfTheirOwn()
 {
     QVERIFY(connectPanel());
     QSet<QString> ids;
@@ -291,7 +291,7 @@ void TestOBSActionEditor::listRequestsCarryIdsOfTheirOwn()
 }
 
 // The group answers are held back here, so a group request is still pending.
-void TestOBSActionEditor::itemListAnswerWithAnotherIdChangesNothing_data()
+void TestOBSPropertyInspector::itemListAnswerWithAnotherIdChangesNothing_data()
 {
     QTest::addColumn<QString>("whose");
     QTest::newRow("never issued") << "none";
@@ -299,7 +299,7 @@ void TestOBSActionEditor::itemListAnswerWithAnotherIdChangesNothing_data()
     QTest::newRow("pending for a group") << "GetGroupSceneItemList";
 }
 
-void TestOBSActionEditor::itemListAnswerWithAnotherIdChangesNothing()
+void TestOBSPropertyInspector::itemListAnswerWithAnotherIdChangesNothing()
 {
     QFETCH(QString, whose);
     QVERIFY(connectPanel(false));
@@ -314,7 +314,7 @@ void TestOBSActionEditor::itemListAnswerWithAnotherIdChangesNothing()
     QCOMPARE(options("sceneButton"), (QStringList{"A", "B"}));
 }
 
-void TestOBSActionEditor::choicesWriteTheKeysSettings_data()
+void TestOBSPropertyInspector::choicesWriteTheKeysSettings_data()
 {
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<QJsonObject>("settings");
@@ -340,7 +340,7 @@ void TestOBSActionEditor::choicesWriteTheKeysSettings_data()
 }
 
 // The key is on no page: the choice is announced all the same.
-void TestOBSActionEditor::choicesWriteTheKeysSettings()
+void TestOBSPropertyInspector::choicesWriteTheKeysSettings()
 {
     QFETCH(QString, uuid);
     QFETCH(QJsonObject, settings);
@@ -368,7 +368,7 @@ void TestOBSActionEditor::choicesWriteTheKeysSettings()
 }
 
 // A later rename finds the key by its new choice.
-void TestOBSActionEditor::aChoiceReachesTheKeysPageEntry()
+void TestOBSPropertyInspector::aChoiceReachesTheKeysPageEntry()
 {
     QVERIFY(connectPanel());
     m_panel->willAppear(kObsScene, "key", {{"scene", "A"}});
@@ -382,7 +382,7 @@ void TestOBSActionEditor::aChoiceReachesTheKeysPageEntry()
 
 // Dropping the shown option shows the first left; an input removed in OBS
 // Studio takes its option but leaves the shown text.
-void TestOBSActionEditor::removingTheShownOption()
+void TestOBSPropertyInspector::removingTheShownOption()
 {
     QVERIFY(connectPanel());
     m_panel->updatePropertyInspectorDisplay(kObsMixerAudio, "key", {{"mixerSourceId", "Mic"}});
@@ -403,7 +403,7 @@ void TestOBSActionEditor::removingTheShownOption()
 }
 
 // Keys on the pages (k1..k8) and the edited key, a source key on no page.
-void TestOBSActionEditor::renamesReachTheKeysOnThePages_data()
+void TestOBSPropertyInspector::renamesReachTheKeysOnThePages_data()
 {
     QTest::addColumn<QString>("eventType");
     QTest::addColumn<QJsonObject>("eventData");
@@ -447,7 +447,7 @@ void TestOBSActionEditor::renamesReachTheKeysOnThePages_data()
         << QStringList{"A", "Mic", "Mic"} << scenes << sources << mixers;
 }
 
-void TestOBSActionEditor::renamesReachTheKeysOnThePages()
+void TestOBSPropertyInspector::renamesReachTheKeysOnThePages()
 {
     QFETCH(QString, eventType);
     QFETCH(QJsonObject, eventData);
@@ -493,7 +493,7 @@ void TestOBSActionEditor::renamesReachTheKeysOnThePages()
 
 // `sourceOptions` right after the event, `storedSources` once the key is
 // selected again and the options are rebuilt from the item table.
-void TestOBSActionEditor::sceneEventsUpdateTheOptions_data()
+void TestOBSPropertyInspector::sceneEventsUpdateTheOptions_data()
 {
     QTest::addColumn<QString>("eventType");
     QTest::addColumn<QJsonObject>("eventData");
@@ -525,7 +525,7 @@ void TestOBSActionEditor::sceneEventsUpdateTheOptions_data()
         << "SceneRemoved" << O{{"isGroup", true}} << scenes << sources << sources;
 }
 
-void TestOBSActionEditor::sceneEventsUpdateTheOptions()
+void TestOBSPropertyInspector::sceneEventsUpdateTheOptions()
 {
     QFETCH(QString, eventType);
     QFETCH(QJsonObject, eventData);
@@ -547,7 +547,7 @@ void TestOBSActionEditor::sceneEventsUpdateTheOptions()
 
 // A source key press shows a hidden item or hides a shown one; inside a
 // group the request names the group.
-void TestOBSActionEditor::enableStateFollowsTheItem_data()
+void TestOBSPropertyInspector::enableStateFollowsTheItem_data()
 {
     QTest::addColumn<QJsonObject>("eventData"); // empty: no event
     QTest::addColumn<QString>("source");
@@ -567,7 +567,7 @@ void TestOBSActionEditor::enableStateFollowsTheItem_data()
         << O{{"sceneName", "A"}, {"sceneItemId", 2}, {"sceneItemEnabled", false}};
 }
 
-void TestOBSActionEditor::enableStateFollowsTheItem()
+void TestOBSPropertyInspector::enableStateFollowsTheItem()
 {
     QFETCH(QJsonObject, eventData);
     QFETCH(QString, source);
@@ -582,7 +582,7 @@ void TestOBSActionEditor::enableStateFollowsTheItem()
 }
 
 // Connected, the options follow the key's scene; disconnected they stay.
-void TestOBSActionEditor::selectionWhileDisconnectedKeepsTheOptions_data()
+void TestOBSPropertyInspector::selectionWhileDisconnectedKeepsTheOptions_data()
 {
     QTest::addColumn<bool>("disconnect");
     QTest::addColumn<QStringList>("sourceOptions");
@@ -590,7 +590,7 @@ void TestOBSActionEditor::selectionWhileDisconnectedKeepsTheOptions_data()
     QTest::newRow("disconnected") << true << QStringList{"G", "M1", "M2", "S"};
 }
 
-void TestOBSActionEditor::selectionWhileDisconnectedKeepsTheOptions()
+void TestOBSPropertyInspector::selectionWhileDisconnectedKeepsTheOptions()
 {
     QFETCH(bool, disconnect);
     QFETCH(QStringList, sourceOptions);
@@ -608,5 +608,5 @@ void TestOBSActionEditor::selectionWhileDisconnectedKeepsTheOptions()
     QCOMPARE(options("sourceButton"), sourceOptions);
 }
 
-QTEST_MAIN(TestOBSActionEditor)
-#include "tst_obsactioneditor.moc"
+QTEST_MAIN(TestOBSPropertyInspector)
+#include "tst_obspropertyinspector.moc"

@@ -1,6 +1,6 @@
 // The native panels as containers in the panel column, and the loaders
 // that showing a key calls. The panels' own editors fill the containers.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 
 #include "ovlibrary/system/hook.h"
 #include "OVCommon/src/language/languageutilities.h"
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "youtube/youtubepluginwidget.h"
 

@@ -1,4 +1,4 @@
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,10 +12,10 @@
 #include "actioneditors/fontstylewidget.h"
 #include "ovlibrary/system/hook.h"
 #include "OVCommon/src/language/languageutilities.h"
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "core/ovcoreconfiguration.h"
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 #include "youtube/youtubepluginwidget.h"

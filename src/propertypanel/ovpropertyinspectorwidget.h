@@ -41,7 +41,7 @@ class YouTubePluginWidget;
 // canvas: the select-a-key hint, the add-an-action hint, or the editing
 // area (header, key icon, title line and one panel below it).
 //
-// Split by concern: ovpropertypanelwidget.cpp (frame), _show.cpp (which
+// Split by concern: ovpropertyinspectorwidget.cpp (frame), _show.cpp (which
 // panel a key gets), _title.cpp (title line), _panels.cpp (panel containers
 // and their loaders), _web.cpp (a plugin's own page).
 class OVPropertyInspectorWidget : public QWidget
@@ -107,7 +107,7 @@ public slots:
 
     void youtubeChatMessageChanged(const QString &text);
 
-    // Native panels (ovpropertypanelwidget_native*.cpp).
+    // Native panels (ovpropertyinspectorwidget_native*.cpp).
     void onSwitchProfileItemChanged(int index);
     void onPageIndexChanged(int index);
     void onDeviceBrightnessActionChanged(int index);
@@ -146,7 +146,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    // Frame (ovpropertypanelwidget.cpp).
+    // Frame (ovpropertyinspectorwidget.cpp).
     void applyEditionStyleSheet();
     void connectHook();
     void buildHints();
@@ -158,7 +158,7 @@ private:
     void showHint(QLabel *hint, bool clearContextAlways);
     OVActionCanvasLabel *shownKey() const;
 
-    // Web page (ovpropertypanelwidget_web.cpp).
+    // Web page (ovpropertyinspectorwidget_web.cpp).
     void loadPropertyInspectorHtml(const QString &url);
     void releasePropertyInspectorWebView();
     void onPropertyInspectorLoadFinished();
@@ -169,14 +169,14 @@ private:
     void fillTitleEditor(OVActionCanvasLabel *key);
     int folderItemCount(OVActionCanvasLabel *key) const;
 
-    // Title line (ovpropertypanelwidget_title.cpp).
+    // Title line (ovpropertyinspectorwidget_title.cpp).
     void buildTitleLine();
     // Redraws the key, queues its image and copies it into the icon label.
     void refreshKey(OVActionCanvasLabel *key);
     // Runs `write` on the shown key, then refreshes it; nothing without a key.
     void applyTitleStyle(const std::function<void(OVActionCanvasLabel *)> &write);
 
-    // Panels (ovpropertypanelwidget_panels.cpp).
+    // Panels (ovpropertyinspectorwidget_panels.cpp).
     QWidget *newPanel(const QString &objectName);
     void buildPanels();
     void buildPasswordPanel();
@@ -185,7 +185,7 @@ private:
     void loadMouseEventPanel(OVActionCanvasLabel *key);
     QList<QWidget *> allPanels() const;
 
-    // Native panels (ovpropertypanelwidget_native.cpp).
+    // Native panels (ovpropertyinspectorwidget_native.cpp).
     void buildSelectPanels();
     void buildTextPanel();
     void buildNetworkPanel();
@@ -200,7 +200,7 @@ private:
     static void writeSetting(OVActionCanvasLabel *key, const QString &name,
                              const QJsonValue &value);
 
-    // Native panels (ovpropertypanelwidget_nativeinput.cpp).
+    // Native panels (ovpropertyinspectorwidget_nativeinput.cpp).
     void buildWebSitePanel();
     void buildOpenPanel();
     void buildTextOptions();
@@ -327,7 +327,7 @@ private:
     bool m_loadingDelays = false;
 
     // Hotkey panel, hotkey recording, touch-bar shortcut panel and the
-    // include panel's arrow (ovpropertypanelwidget_hotkeys.cpp).
+    // include panel's arrow (ovpropertyinspectorwidget_hotkeys.cpp).
 public slots:
     void listenForKeyInput();
     void listenForHotKeyFocusOut();

@@ -2,7 +2,7 @@
 // the site's "/favicon.ico". Only http and https are requested, each
 // request bounded in size and time; a lookup that finds no image leaves the
 // key's image as it is.
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 #include <QBuffer>
 #include <QDebug>

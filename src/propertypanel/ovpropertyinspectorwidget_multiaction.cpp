@@ -1,7 +1,7 @@
 // Multi-action editing: while the editor is open, the inspector shows the
 // multi-action's summary or the item selected in the editor. The key slot's
 // item index makes every accessor the panels use address that item.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -19,7 +19,7 @@
 #include "actioneditors/ovmultiactiondelaysconfigwidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 using namespace OVBuiltInActions;
 

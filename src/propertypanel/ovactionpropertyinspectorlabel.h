@@ -73,7 +73,7 @@ private:
     bool hasAnimatedKeyImages() const;
     void runScreenCapture();
     void onScreenCaptureFinished();
-    // Web icon lookups (ovactionpropertypanellabel_webicon.cpp).
+    // Web icon lookups (ovactionpropertyinspectorlabel_webicon.cpp).
     void startWebRequest(Lookup lookup, const QString &address, const QString &previousScheme);
     void onWebReply(QNetworkReply *reply, Lookup lookup, const QString &previousScheme);
     void onPageBody(const QString &url, const QByteArray &body, const QString &previousScheme);

@@ -1,6 +1,6 @@
 // The icon sources of the key icon label: a file, the icon library, a
 // screen capture, and putting the default image back.
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 #include <QAction>
 #include <QClipboard>

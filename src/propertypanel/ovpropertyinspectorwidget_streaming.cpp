@@ -1,11 +1,11 @@
 // The YouTube and OBS panels: loading them for a key or item, the chat
 // message, and the key presses that post it or ask for the viewer count.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QJsonObject>
 #include <QtDebug>
 
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "youtube/youtubepluginwidget.h"
 

@@ -1,6 +1,6 @@
 // The action editor: which rows an OBS key shows and what a choice writes
 // into its settings.
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -25,7 +25,7 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
 #include "testmain.h"
 #include "testsupport.h"
@@ -311,4 +311,4 @@ void TestOVPropertyInspectorWeb::iconFallsBackToResources()
 // The web engine needs a GUI application with shared OpenGL contexts.
 OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestOVPropertyInspectorWeb)
 
-#include "tst_ovpropertypanelwidgetweb.moc"
+#include "tst_ovpropertyinspectorwidgetweb.moc"

@@ -1,6 +1,6 @@
 // The hotkey panel and its recording from the keyboard or a key name, the
 // touch-bar shortcut panel, and the include panel's arrow.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // OBS key presses and key states: a press becomes one request; the record,
 // stream, virtual camera and studio mode keys show 0 while the function is
 // active in OBS Studio and 1 while it is not.
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The OBS panel as a whole: construction and wiring, the stored server
 // settings, the connection window and what happens when the connection
 // opens, fails, finishes its handshake or is lost.
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>

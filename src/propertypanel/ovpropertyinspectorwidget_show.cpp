@@ -1,6 +1,6 @@
 // Showing a key: header, the native panel its action gets or the plugin's
 // own page, then the title.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <QtDebug>
 
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"

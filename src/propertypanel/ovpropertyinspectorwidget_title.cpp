@@ -1,6 +1,6 @@
 // The title line: the typed title and the style popup, applied to the
 // shown key through its own setters, which save and tell the plugin.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -11,7 +11,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "actioneditors/fontstylewidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 
 namespace {
 

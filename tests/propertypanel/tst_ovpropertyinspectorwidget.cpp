@@ -31,14 +31,14 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 #include "testpluginrun.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
@@ -671,4 +671,4 @@ void TestOVPropertyInspector::missingManifestIsLogged()
 }
 
 QTEST_MAIN(TestOVPropertyInspector)
-#include "tst_ovpropertypanelwidget.moc"
+#include "tst_ovpropertyinspectorwidget.moc"

@@ -1,6 +1,6 @@
 // The soundboard panel: audio file, play type, volume and output of a
 // play-audio key. Each change first lets the key's playback follow it.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QAudioDevice>
 #include <QFile>

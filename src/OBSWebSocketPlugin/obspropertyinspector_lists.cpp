@@ -1,6 +1,6 @@
 // The OBS lists: scene collections, scenes with their items, inputs; filled
 // from the answers after each handshake and kept current by the events.
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 // The web site, app or file, password and mouse-event panels, and the
 // check boxes the text and password panels share.
-#include "propertypanel/ovpropertypanelwidget.h"
+#include "propertypanel/ovpropertyinspectorwidget.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -24,7 +24,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/system/hook.h"
 #include "profiles/ovprofilemanager.h"
-#include "propertypanel/ovactionpropertypanellabel.h"
+#include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "propertypanel/ovdroptextedit.h"
 
 namespace {

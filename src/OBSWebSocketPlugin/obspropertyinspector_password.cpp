@@ -2,7 +2,7 @@
 // OBSServerInfo rows keep their password column, empty; a password an
 // older row still holds moves to the keychain and is blanked there once the
 // keychain has it. Without a keychain the password lasts for the run.
-#include "OBSWebSocketPlugin/obsactioneditor.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 #include <QLineEdit>
 #include <QtDebug>

@@ -1,13 +1,13 @@
 // The installer's download and the hand-over to the user.
 #include "orvanestore/updater.h"
 
+#include "OVCommon/src/fileopener.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -189,11 +189,10 @@ void Updater::openInstallerFolder(const QString &path)
     const QString folder = QFileInfo(path.trimmed()).absolutePath();
     auto opened = std::make_shared<std::atomic_bool>(false);
     // Opening may start a program of the desktop: kept off the GUI thread.
-    QThread *thread = QThread::create([folder, opened] {
-        *opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        if (!*opened)
-            qCritical().noquote() << "operator()" << "cannot open the folder" << folder;
-    });
+    // The desktop's opener decides, not its start: without a file browser the
+    // user would be left with no installer in sight.
+    QThread *thread = QThread::create(
+        [folder, opened] { *opened = FileOpener::openNow(FileOpener::localAddress(folder)); });
     m_folderOpener = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this,

@@ -26,6 +26,7 @@ public:
     // is left to run.
     static bool runOpener(const QString &opener, const QUrl &address);
 
-private:
+    // Opens on the calling thread, which it blocks: for callers that are a
+    // short-lived thread already. A failure is logged.
     static bool openNow(const QUrl &address);
 };

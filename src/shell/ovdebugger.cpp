@@ -24,9 +24,6 @@ OVDebugger::OVDebugger(QWidget *parent)
     WindowPlacement::placeWhenShown(this);
     setStyleSheet(QStringLiteral(
         "QMainWindow { background-color: rgb(255, 255, 255); }QTextEdit { color: rgb(0, 0, 0); }"));
-    // Queued: a message may be logged in the middle of any widget's work.
-    connect(OVLogFeed::instance(), &OVLogFeed::lineAdded, this, &OVDebugger::onLogLine,
-            Qt::QueuedConnection);
 }
 
 void OVDebugger::onPrintLog(const QString &text)
@@ -60,6 +57,12 @@ void OVDebugger::closeEvent(QCloseEvent *event)
 void OVDebugger::showEvent(QShowEvent *event)
 {
     m_paused = false;
+    // Followed only while shown, so that a hidden window costs the log
+    // nothing. Queued: a message may be logged in the middle of any widget's
+    // work. Connected before the catch-up, which the numbers keep from
+    // showing a line twice.
+    connect(OVLogFeed::instance(), &OVLogFeed::lineAdded, this, &OVDebugger::onLogLine,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     for (const QString &line : OVLogFeed::instance()->linesAfter(m_logShown, &m_logShown))
         m_textView->append(line);
     scrollToEnd();
@@ -69,5 +72,6 @@ void OVDebugger::showEvent(QShowEvent *event)
 void OVDebugger::hideEvent(QHideEvent *event)
 {
     m_paused = true;
+    disconnect(OVLogFeed::instance(), &OVLogFeed::lineAdded, this, &OVDebugger::onLogLine);
     QMainWindow::hideEvent(event);
 }

@@ -152,7 +152,8 @@ QString RegularFile::imageFile(const QString &path)
     if (QFileInfo::exists(path)) {
         found = path;
     } else {
-        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+        // Asked at every paint: the list of formats is built once.
+        static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
         for (const QByteArray &format : formats) {
             const QString candidate = path + QLatin1Char('.') + QString::fromLatin1(format);
             if (QFileInfo::exists(candidate)) {

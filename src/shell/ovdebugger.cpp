@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHideEvent>
+#include <QMetaObject>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -66,6 +67,9 @@ void OVDebugger::showEvent(QShowEvent *event)
     for (const QString &line : OVLogFeed::instance()->linesAfter(m_logShown, &m_logShown))
         m_textView->append(line);
     scrollToEnd();
+    // Again once the window has its size: on a real screen it gets it only
+    // after this event, and the first scroll leaves the newest lines below.
+    QMetaObject::invokeMethod(this, &OVDebugger::scrollToEnd, Qt::QueuedConnection);
     QMainWindow::showEvent(event);
 }
 

@@ -10,14 +10,20 @@ endfunction()
 
 # One Qt Test executable, run headless by CTest.
 #   orvane_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>]
-#                   [RESOURCE_LOCK <locks...>] [LABELS <labels...>] [PRIVATE_BUS])
+#                   [RESOURCE_LOCK <locks...>] [LABELS <labels...>] [PRIVATE_BUS] [FOUNDATION])
 # Locks and labels are given here because CTest finds a test's properties
 # only in the folder that adds it. PRIVATE_BUS runs the test on a D-Bus of
-# its own, for tests that own a system service's name.
+# its own, for tests that own a system service's name. FOUNDATION links the
+# foundation and the fixtures without widgets only, so a test of widget-free
+# code cannot build a widget.
 function(orvane_add_test)
-  cmake_parse_arguments(T "PRIVATE_BUS" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PRIVATE_BUS;FOUNDATION" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE orvanecore orvanetestsupport Qt6::Test ${T_LIBS})
+  if(T_FOUNDATION)
+    target_link_libraries(${T_NAME} PRIVATE orvanefoundationtestsupport Qt6::Test ${T_LIBS})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE orvanecore orvanetestsupport Qt6::Test ${T_LIBS})
+  endif()
   orvane_runtime_output(${T_NAME})
   orvane_warnings(${T_NAME})
   # Every test gets a home of its own, emptied before each run, so tests

@@ -16,7 +16,7 @@
 
 #include <utility>
 
-#include "ovlibrary/plugins/ovkeychain.h"
+#include "ovlibrary/system/ovkeychain.h"
 #include "youtube/googlerequestor.h"
 
 namespace {

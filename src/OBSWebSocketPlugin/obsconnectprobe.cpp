@@ -59,10 +59,10 @@ QString unreachableReason(int error)
 
 OBSConnectProbe::OBSConnectProbe(int timeoutMs, QObject *parent) : QObject(parent)
 {
-    timeout = new QTimer(this);
-    timeout->setSingleShot(true);
-    timeout->setInterval(timeoutMs);
-    connect(timeout, &QTimer::timeout, this, [this] { finish(Result::TimedOut, QString()); });
+    m_timeout = new QTimer(this);
+    m_timeout->setSingleShot(true);
+    m_timeout->setInterval(timeoutMs);
+    connect(m_timeout, &QTimer::timeout, this, [this] { finish(Result::TimedOut, QString()); });
 }
 
 OBSConnectProbe::~OBSConnectProbe()
@@ -73,65 +73,65 @@ OBSConnectProbe::~OBSConnectProbe()
 void OBSConnectProbe::start(const QString &host, quint16 port)
 {
     cancel();
-    ++run;
-    running = true;
-    this->port = port;
-    addresses.clear();
-    lastReason.clear();
-    timeout->start();
+    ++m_run;
+    m_running = true;
+    this->m_port = port;
+    m_addresses.clear();
+    m_lastReason.clear();
+    m_timeout->start();
     // Through the look-up even for an address, so the result always comes
     // from the event loop.
-    const quint64 thisRun = run;
+    const quint64 thisRun = m_run;
     QHostInfo::lookupHost(host, this,
                           [this, thisRun](const QHostInfo &info) { onLookedUp(info, thisRun); });
 }
 
 void OBSConnectProbe::cancel()
 {
-    if (!running)
+    if (!m_running)
         return;
-    ++run;
-    running = false;
-    timeout->stop();
+    ++m_run;
+    m_running = false;
+    m_timeout->stop();
     closeSocket();
 }
 
 void OBSConnectProbe::onLookedUp(const QHostInfo &info, quint64 forRun)
 {
-    if (!running || forRun != run)
+    if (!m_running || forRun != m_run)
         return;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
         finish(Result::Unknown, info.errorString());
         return;
     }
-    addresses = info.addresses();
+    m_addresses = info.addresses();
     tryNextAddress();
 }
 
 void OBSConnectProbe::tryNextAddress()
 {
     closeSocket();
-    if (addresses.isEmpty()) {
-        finish(Result::Closed, lastReason);
+    if (m_addresses.isEmpty()) {
+        finish(Result::Closed, m_lastReason);
         return;
     }
     sockaddr_storage target;
     socklen_t length = 0;
-    if (!toSocketAddress(addresses.takeFirst(), port, &target, &length)) {
+    if (!toSocketAddress(m_addresses.takeFirst(), m_port, &target, &length)) {
         finish(Result::Unknown, QStringLiteral("Unsupported address"));
         return;
     }
-    socketFd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socketFd < 0) {
+    m_socketFd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_socketFd < 0) {
         finish(Result::Unknown, qt_error_string(errno));
         return;
     }
-    const int result = ::connect(socketFd, reinterpret_cast<sockaddr *>(&target), length);
+    const int result = ::connect(m_socketFd, reinterpret_cast<sockaddr *>(&target), length);
     const int error = result == 0 ? 0 : errno;
     // An interrupted connect goes on by itself: wait for it like one in progress.
     if (error == EINPROGRESS || error == EINTR) {
-        notifier = new QSocketNotifier(socketFd, QSocketNotifier::Write, this);
-        connect(notifier, &QSocketNotifier::activated, this, &OBSConnectProbe::onWritable);
+        m_notifier = new QSocketNotifier(m_socketFd, QSocketNotifier::Write, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &OBSConnectProbe::onWritable);
         return;
     }
     addressAnswered(error);
@@ -141,7 +141,7 @@ void OBSConnectProbe::onWritable()
 {
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(socketFd, SOL_SOCKET, SO_ERROR, &error, &length) < 0)
+    if (::getsockopt(m_socketFd, SOL_SOCKET, SO_ERROR, &error, &length) < 0)
         error = errno;
     addressAnswered(error);
 }
@@ -159,29 +159,29 @@ void OBSConnectProbe::addressAnswered(int error)
         finish(Result::Unknown, qt_error_string(error));
         return;
     }
-    lastReason = reason;
+    m_lastReason = reason;
     tryNextAddress();
 }
 
 void OBSConnectProbe::finish(Result result, const QString &reason)
 {
     closeSocket();
-    timeout->stop();
-    addresses.clear();
-    running = false;
+    m_timeout->stop();
+    m_addresses.clear();
+    m_running = false;
     emit finished(result, reason);
 }
 
 void OBSConnectProbe::closeSocket()
 {
-    if (notifier) {
+    if (m_notifier) {
         // Off before the descriptor goes: it may be reused at once.
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-        notifier = nullptr;
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
     }
-    if (socketFd >= 0) {
-        ::close(socketFd);
-        socketFd = -1;
+    if (m_socketFd >= 0) {
+        ::close(m_socketFd);
+        m_socketFd = -1;
     }
 }

@@ -34,7 +34,7 @@ public:
     void start(const QString &host, quint16 port);
     // Ends the running probe without a result.
     void cancel();
-    bool isRunning() const { return running; }
+    bool isRunning() const { return m_running; }
 
 signals:
     // `reason` says why the host could not be reached, for Closed and Unknown.
@@ -48,13 +48,13 @@ private:
     void finish(Result result, const QString &reason);
     void closeSocket();
 
-    QTimer *timeout = nullptr;
-    QSocketNotifier *notifier = nullptr;
-    int socketFd = -1;
-    QList<QHostAddress> addresses;
-    quint16 port = 0;
-    QString lastReason;
-    bool running = false;
+    QTimer *m_timeout = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    int m_socketFd = -1;
+    QList<QHostAddress> m_addresses;
+    quint16 m_port = 0;
+    QString m_lastReason;
+    bool m_running = false;
     // Counts the runs: a look-up answer of an ended run is dropped.
-    quint64 run = 0;
+    quint64 m_run = 0;
 };

@@ -25,96 +25,96 @@ const char kButtonStyle[] = "QPushButton {    background-color: rgb(61, 61, 61);
 } // namespace
 
 OBSDropDownSelectButton::OBSDropDownSelectButton(QWidget *parent)
-    : QPushButton(parent), selectedIcon(QStringLiteral(":/images/selected.png"))
+    : QPushButton(parent), m_selectedIcon(QStringLiteral(":/images/selected.png"))
 {
-    menu = new QMenu(nullptr);
-    menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
+    m_menu = new QMenu(nullptr);
+    m_menu->setStyleSheet(QString::fromLatin1(kMenuStyle));
     setStyleSheet(QString::fromLatin1(kButtonStyle));
 }
 
 OBSDropDownSelectButton::~OBSDropDownSelectButton()
 {
-    menu->clear();
-    delete menu;
+    m_menu->clear();
+    delete m_menu;
 }
 
 void OBSDropDownSelectButton::insertOBSOperation(const QString &option)
 {
-    operations.append(option);
+    m_operations.append(option);
 }
 
 void OBSDropDownSelectButton::insertOBSOperation(const QList<QString> &options)
 {
-    operations.append(options);
+    m_operations.append(options);
 }
 
 void OBSDropDownSelectButton::removeOBSOperation(const QString &option)
 {
     if (option.isEmpty())
         return;
-    operations.removeOne(option);
+    m_operations.removeOne(option);
     if (text() == option)
-        setText(operations.isEmpty() ? QString() : operations.first());
+        setText(m_operations.isEmpty() ? QString() : m_operations.first());
 }
 
 void OBSDropDownSelectButton::clearOBSOperation()
 {
-    operations.clear();
+    m_operations.clear();
 }
 
 // The option itself travels in the entry's data: the entry's text doubles
 // every '&' so that a name holding one is shown as it is.
 void OBSDropDownSelectButton::refreshMenuBar()
 {
-    menu->clear();
+    m_menu->clear();
     QAction *marked = nullptr;
-    for (const QString &option : qAsConst(operations)) {
-        QAction *entry = menu->addAction(QString(option).replace(QLatin1Char('&'),
+    for (const QString &option : qAsConst(m_operations)) {
+        QAction *entry = m_menu->addAction(QString(option).replace(QLatin1Char('&'),
                                                                  QLatin1String("&&")));
         entry->setData(option);
-        if (!marked && !currentOperation.isEmpty() && option == currentOperation) {
-            entry->setIcon(selectedIcon);
+        if (!marked && !m_currentOperation.isEmpty() && option == m_currentOperation) {
+            entry->setIcon(m_selectedIcon);
             marked = entry;
         }
     }
-    if (currentOperation.isEmpty() && !menu->actions().isEmpty())
-        marked = menu->actions().first();
-    menu->setDefaultAction(marked);
-    menu->adjustSize();
+    if (m_currentOperation.isEmpty() && !m_menu->actions().isEmpty())
+        marked = m_menu->actions().first();
+    m_menu->setDefaultAction(marked);
+    m_menu->adjustSize();
 
     // The menu runs its own event loop: the button may be gone when it ends.
     QPointer<OBSDropDownSelectButton> self(this);
-    QAction *chosen = menu->exec(mapToGlobal(QPoint(0, height())));
+    QAction *chosen = m_menu->exec(mapToGlobal(QPoint(0, height())));
     if (!self)
         return;
     if (chosen) {
         const QString option = chosen->data().toString();
-        if (option != currentOperation) {
-            currentOperation = option;
+        if (option != m_currentOperation) {
+            m_currentOperation = option;
             emit selectChange(option);
             if (!self)
                 return;
         }
     }
-    setText(currentOperation);
+    setText(m_currentOperation);
 }
 
 // No press reaches QPushButton: the button never looks pressed and never
 // clicks from the mouse; the menu opens on release.
 void OBSDropDownSelectButton::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && menu->width() != width())
-        menu->setMinimumWidth(width());
+    if (event->button() == Qt::LeftButton && m_menu->width() != width())
+        m_menu->setMinimumWidth(width());
 }
 
 void OBSDropDownSelectButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (operations.isEmpty()) {
+    if (m_operations.isEmpty()) {
         QPushButton::mouseReleaseEvent(event);
         return;
     }
-    currentOperation = text();
+    m_currentOperation = text();
     refreshMenuBar();
 }

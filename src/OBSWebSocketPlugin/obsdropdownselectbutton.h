@@ -30,7 +30,7 @@ public:
     // the choice.
     void refreshMenuBar();
 
-    QList<QString> getOperations() const { return operations; }
+    QList<QString> getOperations() const { return m_operations; }
 
 signals:
     void selectChange(const QString &option);
@@ -40,8 +40,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QMenu *menu = nullptr;
-    QIcon selectedIcon;
-    QString currentOperation;
-    QList<QString> operations;
+    QMenu *m_menu = nullptr;
+    QIcon m_selectedIcon;
+    QString m_currentOperation;
+    QList<QString> m_operations;
 };

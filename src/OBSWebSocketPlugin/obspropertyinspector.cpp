@@ -97,9 +97,9 @@ QLabel *OBSPropertyInspector::rowTitleLabel(QWidget *parent, const QString &text
 
 OBSPropertyInspector::OBSPropertyInspector(QWidget *parent) : QWidget(parent)
 {
-    obsClient = new OBSWebSocketClient(nullptr);
+    m_obsClient = new OBSWebSocketClient(nullptr);
     connectClient();
-    passwordKeychain = keychain();
+    m_passwordKeychain = keychain();
     loadServerSettings();
     buildConnectionWindow();
     buildPanel();
@@ -108,95 +108,95 @@ OBSPropertyInspector::OBSPropertyInspector(QWidget *parent) : QWidget(parent)
 
 OBSPropertyInspector::~OBSPropertyInspector()
 {
-    connectionWindow->close();
-    connectionWindow->deleteLater();
-    obsClient->disconnect(this);
-    obsClient->deleteLater();
+    m_connectionWindow->close();
+    m_connectionWindow->deleteLater();
+    m_obsClient->disconnect(this);
+    m_obsClient->deleteLater();
 }
 
 void OBSPropertyInspector::connectClient()
 {
     using C = OBSWebSocketClient;
     using P = OBSPropertyInspector;
-    connect(obsClient, &C::sigConnectStateChanged, this, &P::onConnectStateChanged);
-    connect(obsClient, &C::sigError, this, &P::onError);
-    connect(obsClient, &C::sigHelloFinished, this, &P::onHelloFinished);
-    connect(obsClient, &C::sigGetVersion, this, &P::onGetVersion);
-    connect(obsClient, &C::sigGetRecordDirectory, this, &P::onGetRecordDirectory);
-    connect(obsClient, &C::sigGetStreamStatus, this, &P::onGetStreamStatus);
-    connect(obsClient, &C::sigGetRecordStatus, this, &P::onGetRecordStatus);
-    connect(obsClient, &C::sigGetReplayBufferStatus, this, &P::onGetReplayBufferStatus);
-    connect(obsClient, &C::sigGetVirtualCamStatus, this, &P::onGetVirtualCamStatus);
-    connect(obsClient, &C::sigGetStudioModeEnabled, this, &P::onGetStudioModeEnabled);
-    connect(obsClient, &C::sigGetSceneCollectionList, this, &P::onGetSceneCollectionList);
-    connect(obsClient, &C::sigGetSceneList, this, &P::onGetSceneList);
-    connect(obsClient, &C::sigGetSceneItemList, this, &P::onGetSceneItemList);
-    connect(obsClient, &C::sigGetGroupSceneItemList, this, &P::onGetGroupSceneItemList);
-    connect(obsClient, &C::sigGetInputList, this, &P::onGetInputList);
-    connect(obsClient, &C::sigGetInputMute, this, &P::onGetInputMute);
-    connect(obsClient, &C::sigGetGroupList, this, &P::onGetGroupList);
-    connect(obsClient, &C::sigGetInputKindList, this, &P::onGetInputKindList);
-    connect(obsClient, &C::sigGetTransitionKindList, this, &P::onGetTransitionKindList);
-    connect(obsClient, &C::sigGetSceneTransitionList, this, &P::onGetSceneTransitionList);
-    connect(obsClient, &C::sigGetCurrentSceneTransition, this, &P::onGetCurrentSceneTransition);
-    connect(obsClient, &C::sigExitStarted, this, &P::onExitStarted);
-    connect(obsClient, &C::sigCurrentSceneCollectionChanging, this, &P::onCurrentSceneCollectionChanging);
-    connect(obsClient, &C::sigCurrentSceneCollectionChanged, this, &P::onCurrentSceneCollectionChanged);
-    connect(obsClient, &C::sigSceneCollectionListChanged, this, &P::onSceneCollectionListChanged);
-    connect(obsClient, &C::sigSceneCreated, this, &P::onSceneCreated);
-    connect(obsClient, &C::sigSceneRemoved, this, &P::onSceneRemoved);
-    connect(obsClient, &C::sigSceneNameChanged, this, &P::onSceneNameChanged);
-    connect(obsClient, &C::sigSceneListChanged, this, &P::onSceneListChanged);
-    connect(obsClient, &C::sigCurrentProgramSceneChanged, this, &P::onCurrentProgramSceneChanged);
-    connect(obsClient, &C::sigCurrenePreviewSceneChanged, this, &P::onCurrenePreviewSceneChanged);
-    connect(obsClient, &C::sigInputCreated, this, &P::onInputCreated);
-    connect(obsClient, &C::sigInputRemoved, this, &P::onInputRemoved);
-    connect(obsClient, &C::sigInputNameChanged, this, &P::onInputNameChanged);
-    connect(obsClient, &C::sigInputMuteStateChanged, this, &P::onInputMuteStateChanged);
-    connect(obsClient, &C::sigInputVolumeChanged, this, &P::onInputVolumeChanged);
-    connect(obsClient, &C::sigInputAudioSyncOffsetChanged, this, &P::onInputAudioSyncOffsetChanged);
-    connect(obsClient, &C::sigInputAudioTracksChanged, this, &P::onInputAudioTracksChanged);
-    connect(obsClient, &C::sigInputAudioMonitorTypeChanged, this, &P::onInputAudioMonitorTypeChanged);
-    connect(obsClient, &C::sigOBSStreamStateChanged, this, &P::onOBSStreamStateChanged);
-    connect(obsClient, &C::sigOBSRecordStateChanged, this, &P::onOBSRecordStateChanged);
-    connect(obsClient, &C::sigOBSPauseStateChanged, this, &P::onOBSPauseStateChanged);
-    connect(obsClient, &C::sigOBSReplayBufferStateChanged, this, &P::onOBSReplayBufferStateChanged);
-    connect(obsClient, &C::sigOBSVirtualcamStateChanged, this, &P::onOBSVirtualcamStateChanged);
-    connect(obsClient, &C::sigSceneItemCreated, this, &P::onSceneItemCreated);
-    connect(obsClient, &C::sigSceneItemRemoved, this, &P::onSceneItemRemoved);
-    connect(obsClient, &C::sigSceneItemListReindexed, this, &P::onSceneItemListReindexed);
-    connect(obsClient, &C::sigSceneItemEnableStateChanged, this, &P::onSceneItemEnableStateChanged);
-    connect(obsClient, &C::sigSceneItemLockStateChanged, this, &P::onSceneItemLockStateChanged);
-    connect(obsClient, &C::sigSceneItemSelected, this, &P::onSceneItemSelected);
-    connect(obsClient, &C::sigMediaInputPlaybackStarted, this, &P::onMediaInputPlaybackStarted);
-    connect(obsClient, &C::sigMediaInputPlaybackEnded, this, &P::onMediaInputPlaybackEnded);
-    connect(obsClient, &C::sigMediaInputActionTriggered, this, &P::onMediaInputActionTriggered);
-    connect(obsClient, &C::sigOBSStudioModeStateChanged, this, &P::onOBSStudioModeStateChanged);
-    connect(obsClient, &C::sigScreenshotSaved, this, &P::onScreenshotSaved);
+    connect(m_obsClient, &C::sigConnectStateChanged, this, &P::onConnectStateChanged);
+    connect(m_obsClient, &C::sigError, this, &P::onError);
+    connect(m_obsClient, &C::sigHelloFinished, this, &P::onHelloFinished);
+    connect(m_obsClient, &C::sigGetVersion, this, &P::onGetVersion);
+    connect(m_obsClient, &C::sigGetRecordDirectory, this, &P::onGetRecordDirectory);
+    connect(m_obsClient, &C::sigGetStreamStatus, this, &P::onGetStreamStatus);
+    connect(m_obsClient, &C::sigGetRecordStatus, this, &P::onGetRecordStatus);
+    connect(m_obsClient, &C::sigGetReplayBufferStatus, this, &P::onGetReplayBufferStatus);
+    connect(m_obsClient, &C::sigGetVirtualCamStatus, this, &P::onGetVirtualCamStatus);
+    connect(m_obsClient, &C::sigGetStudioModeEnabled, this, &P::onGetStudioModeEnabled);
+    connect(m_obsClient, &C::sigGetSceneCollectionList, this, &P::onGetSceneCollectionList);
+    connect(m_obsClient, &C::sigGetSceneList, this, &P::onGetSceneList);
+    connect(m_obsClient, &C::sigGetSceneItemList, this, &P::onGetSceneItemList);
+    connect(m_obsClient, &C::sigGetGroupSceneItemList, this, &P::onGetGroupSceneItemList);
+    connect(m_obsClient, &C::sigGetInputList, this, &P::onGetInputList);
+    connect(m_obsClient, &C::sigGetInputMute, this, &P::onGetInputMute);
+    connect(m_obsClient, &C::sigGetGroupList, this, &P::onGetGroupList);
+    connect(m_obsClient, &C::sigGetInputKindList, this, &P::onGetInputKindList);
+    connect(m_obsClient, &C::sigGetTransitionKindList, this, &P::onGetTransitionKindList);
+    connect(m_obsClient, &C::sigGetSceneTransitionList, this, &P::onGetSceneTransitionList);
+    connect(m_obsClient, &C::sigGetCurrentSceneTransition, this, &P::onGetCurrentSceneTransition);
+    connect(m_obsClient, &C::sigExitStarted, this, &P::onExitStarted);
+    connect(m_obsClient, &C::sigCurrentSceneCollectionChanging, this, &P::onCurrentSceneCollectionChanging);
+    connect(m_obsClient, &C::sigCurrentSceneCollectionChanged, this, &P::onCurrentSceneCollectionChanged);
+    connect(m_obsClient, &C::sigSceneCollectionListChanged, this, &P::onSceneCollectionListChanged);
+    connect(m_obsClient, &C::sigSceneCreated, this, &P::onSceneCreated);
+    connect(m_obsClient, &C::sigSceneRemoved, this, &P::onSceneRemoved);
+    connect(m_obsClient, &C::sigSceneNameChanged, this, &P::onSceneNameChanged);
+    connect(m_obsClient, &C::sigSceneListChanged, this, &P::onSceneListChanged);
+    connect(m_obsClient, &C::sigCurrentProgramSceneChanged, this, &P::onCurrentProgramSceneChanged);
+    connect(m_obsClient, &C::sigCurrenePreviewSceneChanged, this, &P::onCurrenePreviewSceneChanged);
+    connect(m_obsClient, &C::sigInputCreated, this, &P::onInputCreated);
+    connect(m_obsClient, &C::sigInputRemoved, this, &P::onInputRemoved);
+    connect(m_obsClient, &C::sigInputNameChanged, this, &P::onInputNameChanged);
+    connect(m_obsClient, &C::sigInputMuteStateChanged, this, &P::onInputMuteStateChanged);
+    connect(m_obsClient, &C::sigInputVolumeChanged, this, &P::onInputVolumeChanged);
+    connect(m_obsClient, &C::sigInputAudioSyncOffsetChanged, this, &P::onInputAudioSyncOffsetChanged);
+    connect(m_obsClient, &C::sigInputAudioTracksChanged, this, &P::onInputAudioTracksChanged);
+    connect(m_obsClient, &C::sigInputAudioMonitorTypeChanged, this, &P::onInputAudioMonitorTypeChanged);
+    connect(m_obsClient, &C::sigOBSStreamStateChanged, this, &P::onOBSStreamStateChanged);
+    connect(m_obsClient, &C::sigOBSRecordStateChanged, this, &P::onOBSRecordStateChanged);
+    connect(m_obsClient, &C::sigOBSPauseStateChanged, this, &P::onOBSPauseStateChanged);
+    connect(m_obsClient, &C::sigOBSReplayBufferStateChanged, this, &P::onOBSReplayBufferStateChanged);
+    connect(m_obsClient, &C::sigOBSVirtualcamStateChanged, this, &P::onOBSVirtualcamStateChanged);
+    connect(m_obsClient, &C::sigSceneItemCreated, this, &P::onSceneItemCreated);
+    connect(m_obsClient, &C::sigSceneItemRemoved, this, &P::onSceneItemRemoved);
+    connect(m_obsClient, &C::sigSceneItemListReindexed, this, &P::onSceneItemListReindexed);
+    connect(m_obsClient, &C::sigSceneItemEnableStateChanged, this, &P::onSceneItemEnableStateChanged);
+    connect(m_obsClient, &C::sigSceneItemLockStateChanged, this, &P::onSceneItemLockStateChanged);
+    connect(m_obsClient, &C::sigSceneItemSelected, this, &P::onSceneItemSelected);
+    connect(m_obsClient, &C::sigMediaInputPlaybackStarted, this, &P::onMediaInputPlaybackStarted);
+    connect(m_obsClient, &C::sigMediaInputPlaybackEnded, this, &P::onMediaInputPlaybackEnded);
+    connect(m_obsClient, &C::sigMediaInputActionTriggered, this, &P::onMediaInputActionTriggered);
+    connect(m_obsClient, &C::sigOBSStudioModeStateChanged, this, &P::onOBSStudioModeStateChanged);
+    connect(m_obsClient, &C::sigScreenshotSaved, this, &P::onScreenshotSaved);
 }
 
 // The newest row decides; values of the wrong type, an empty host and a
 // port outside the 16-bit range fall back to the defaults.
 void OBSPropertyInspector::loadServerSettings()
 {
-    databasePath = (Utilities::getOrvaneConfigPath() + QStringLiteral("/DataCache.db")).toUtf8();
-    QtSQLite().executeSqlCmdBySetup(databasePath.constData(), kCreateTable);
-    serverInfo = getGlobalSettingsSQL();
+    m_databasePath = (Utilities::getOrvaneConfigPath() + QStringLiteral("/DataCache.db")).toUtf8();
+    QtSQLite().executeSqlCmdBySetup(m_databasePath.constData(), kCreateTable);
+    m_serverInfo = getGlobalSettingsSQL();
 
-    const QString host = serverInfo.value(QStringLiteral("ServerHost")).toString();
-    const quint16 port = storedPort(serverInfo.value(QStringLiteral("ServerPort")));
-    obsClient->setWebSocketServerHost(host.isEmpty() ? kDefaultHost : host);
-    obsClient->setWebSocketServerPort(port == 0 ? kDefaultPort : port);
-    obsClient->enableReconnect(alreadySetServerInfo());
+    const QString host = m_serverInfo.value(QStringLiteral("ServerHost")).toString();
+    const quint16 port = storedPort(m_serverInfo.value(QStringLiteral("ServerPort")));
+    m_obsClient->setWebSocketServerHost(host.isEmpty() ? kDefaultHost : host);
+    m_obsClient->setWebSocketServerPort(port == 0 ? kDefaultPort : port);
+    m_obsClient->enableReconnect(alreadySetServerInfo());
 
-    const QString legacyPassword = serverInfo.value(QStringLiteral("ServerPassword")).toString();
-    serverInfo.insert(QStringLiteral("ServerPassword"), QString());
+    const QString legacyPassword = m_serverInfo.value(QStringLiteral("ServerPassword")).toString();
+    m_serverInfo.insert(QStringLiteral("ServerPassword"), QString());
     if (legacyPassword.isEmpty()) {
         readStoredPassword();
     } else {
-        obsClient->setWebSocketServerPassword(legacyPassword);
-        serverInfo.insert(QStringLiteral("ServerPassword"), legacyPassword);
-        passwordLoaded = true;
+        m_obsClient->setWebSocketServerPassword(legacyPassword);
+        m_serverInfo.insert(QStringLiteral("ServerPassword"), legacyPassword);
+        m_passwordLoaded = true;
         movePasswordToKeychain(legacyPassword);
     }
 }
@@ -204,67 +204,67 @@ void OBSPropertyInspector::loadServerSettings()
 void OBSPropertyInspector::buildConnectionWindow()
 {
     // Nearly fixed in size: title and close button only, no maximise.
-    connectionWindow = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    m_connectionWindow = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                 | Qt::WindowCloseButtonHint);
-    connectionWindow->setObjectName(QStringLiteral("obsConnectionWindow"));
-    connectionWindow->setMinimumSize(400, 160);
-    connectionWindow->setMaximumSize(400, 240);
-    WindowPlacement::placeWhenShown(connectionWindow);
-    connectionWindow->setWindowTitle(QStringLiteral("OBS Studio Plugin"));
-    connectionWindow->setStyleSheet(QString::fromLatin1(kWindowStyle));
+    m_connectionWindow->setObjectName(QStringLiteral("obsConnectionWindow"));
+    m_connectionWindow->setMinimumSize(400, 160);
+    m_connectionWindow->setMaximumSize(400, 240);
+    WindowPlacement::placeWhenShown(m_connectionWindow);
+    m_connectionWindow->setWindowTitle(QStringLiteral("OBS Studio Plugin"));
+    m_connectionWindow->setStyleSheet(QString::fromLatin1(kWindowStyle));
 
-    auto *layout = new QVBoxLayout(connectionWindow);
-    layout->addLayout(fieldRow(serverIPLabel, serverIPEdit, QStringLiteral("serverIPEdit"),
+    auto *layout = new QVBoxLayout(m_connectionWindow);
+    layout->addLayout(fieldRow(m_serverIPLabel, m_serverIPEdit, QStringLiteral("serverIPEdit"),
                                QString::fromLatin1(kIpPattern)));
-    layout->addLayout(fieldRow(serverPortLabel, serverPortEdit, QStringLiteral("serverPortEdit"),
+    layout->addLayout(fieldRow(m_serverPortLabel, m_serverPortEdit, QStringLiteral("serverPortEdit"),
                                QString::fromLatin1(kPortPattern)));
-    layout->addLayout(fieldRow(serverPasswordLabel, serverPasswordEdit,
+    layout->addLayout(fieldRow(m_serverPasswordLabel, m_serverPasswordEdit,
                                QStringLiteral("serverPasswordEdit"),
                                QString::fromLatin1(kPasswordPattern)));
-    serverIPLabel->setText(translated("ServerIP", "服务器IP"));
-    serverPortLabel->setText(translated("ServerPort", "服务器端口"));
-    serverPasswordLabel->setText(translated("ServerPassword", "服务器密码"));
+    m_serverIPLabel->setText(translated("ServerIP", "服务器IP"));
+    m_serverPortLabel->setText(translated("ServerPort", "服务器端口"));
+    m_serverPasswordLabel->setText(translated("ServerPassword", "服务器密码"));
     // Shown as dots: the window may be on a shared or recorded screen.
-    serverPasswordEdit->setEchoMode(QLineEdit::Password);
+    m_serverPasswordEdit->setEchoMode(QLineEdit::Password);
 
-    serverIPEdit->setText(obsClient->getWebSocketServerHost());
-    if (obsClient->getWebSocketServerPort() != 0)
-        serverPortEdit->setText(QString::number(obsClient->getWebSocketServerPort()));
-    serverPasswordEdit->setText(obsClient->getWebSocketServerPassword());
+    m_serverIPEdit->setText(m_obsClient->getWebSocketServerHost());
+    if (m_obsClient->getWebSocketServerPort() != 0)
+        m_serverPortEdit->setText(QString::number(m_obsClient->getWebSocketServerPort()));
+    m_serverPasswordEdit->setText(m_obsClient->getWebSocketServerPassword());
 
-    connectButton = new QPushButton(connectionWindow);
-    connectButton->setObjectName(QStringLiteral("connectButton"));
-    connectButton->setMinimumHeight(28);
-    resetButton = new QPushButton(translated("ResetConnect", "重置连接"), connectionWindow);
-    resetButton->setObjectName(QStringLiteral("resetButton"));
-    resetButton->setMinimumHeight(28);
-    resetButton->setToolTip(translated("ResetConnectToolTips",
+    m_connectButton = new QPushButton(m_connectionWindow);
+    m_connectButton->setObjectName(QStringLiteral("connectButton"));
+    m_connectButton->setMinimumHeight(28);
+    m_resetButton = new QPushButton(translated("ResetConnect", "重置连接"), m_connectionWindow);
+    m_resetButton->setObjectName(QStringLiteral("resetButton"));
+    m_resetButton->setMinimumHeight(28);
+    m_resetButton->setToolTip(translated("ResetConnectToolTips",
                                 "插件将不再与 OBS Studio 通信，并将要求新的配置"));
-    layout->addLayout(centredButtonRow(connectButton));
-    layout->addLayout(centredButtonRow(resetButton));
+    layout->addLayout(centredButtonRow(m_connectButton));
+    layout->addLayout(centredButtonRow(m_resetButton));
 
-    connectionHintLabel = new QLabel(translated("ServerToolTips", "请输入正确的服务器信息"), connectionWindow);
-    connectionHintLabel->setObjectName(QStringLiteral("connectionHintLabel"));
-    connectionHintLabel->setMinimumHeight(24);
-    connectionHintLabel->setAlignment(Qt::AlignCenter);
-    connectionHintLabel->setWordWrap(true);
-    connectionHintLabel->hide();
-    layout->addWidget(connectionHintLabel);
+    m_connectionHintLabel = new QLabel(translated("ServerToolTips", "请输入正确的服务器信息"), m_connectionWindow);
+    m_connectionHintLabel->setObjectName(QStringLiteral("connectionHintLabel"));
+    m_connectionHintLabel->setMinimumHeight(24);
+    m_connectionHintLabel->setAlignment(Qt::AlignCenter);
+    m_connectionHintLabel->setWordWrap(true);
+    m_connectionHintLabel->hide();
+    layout->addWidget(m_connectionHintLabel);
     layout->addStretch();
 
-    connect(serverIPEdit, &QLineEdit::textEdited, this, &OBSPropertyInspector::onServerHostEdited);
-    connect(serverPortEdit, &QLineEdit::textEdited, this, &OBSPropertyInspector::onServerPortEdited);
-    connect(serverPasswordEdit, &QLineEdit::textEdited, this,
+    connect(m_serverIPEdit, &QLineEdit::textEdited, this, &OBSPropertyInspector::onServerHostEdited);
+    connect(m_serverPortEdit, &QLineEdit::textEdited, this, &OBSPropertyInspector::onServerPortEdited);
+    connect(m_serverPasswordEdit, &QLineEdit::textEdited, this,
             &OBSPropertyInspector::onServerPasswordEdited);
-    connect(connectButton, &QPushButton::clicked, this, &OBSPropertyInspector::onConnectClicked);
-    connect(resetButton, &QPushButton::clicked, this, &OBSPropertyInspector::onResetClicked);
+    connect(m_connectButton, &QPushButton::clicked, this, &OBSPropertyInspector::onConnectClicked);
+    connect(m_resetButton, &QPushButton::clicked, this, &OBSPropertyInspector::onResetClicked);
 }
 
 QHBoxLayout *OBSPropertyInspector::fieldRow(QLabel *&label, QLineEdit *&edit,
                                             const QString &objectName, const QString &pattern)
 {
-    label = rowTitleLabel(connectionWindow, QString());
-    edit = new QLineEdit(connectionWindow);
+    label = rowTitleLabel(m_connectionWindow, QString());
+    edit = new QLineEdit(m_connectionWindow);
     edit->setObjectName(objectName);
     edit->setFixedHeight(24);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
@@ -282,30 +282,30 @@ void OBSPropertyInspector::buildPanel()
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    statusRowLayout = new QHBoxLayout;
-    statusRowLayout->setContentsMargins(0, 0, 0, 0);
-    statusTitleLabel = rowTitleLabel(this, translated("Status_", "状态："));
-    viewConnectInfoButton = new QPushButton(translated("ViewConnectInfo", "查看连接信息"), this);
-    viewConnectInfoButton->setObjectName(QStringLiteral("viewConnectInfoButton"));
-    viewConnectInfoButton->setToolTip(
+    m_statusRowLayout = new QHBoxLayout;
+    m_statusRowLayout->setContentsMargins(0, 0, 0, 0);
+    m_statusTitleLabel = rowTitleLabel(this, translated("Status_", "状态："));
+    m_viewConnectInfoButton = new QPushButton(translated("ViewConnectInfo", "查看连接信息"), this);
+    m_viewConnectInfoButton->setObjectName(QStringLiteral("viewConnectInfoButton"));
+    m_viewConnectInfoButton->setToolTip(
         translated("ViewConnectInfoToolTips", "查看与 OBS Studio 连接的相关信息"));
-    viewConnectInfoButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewConnectInfoButton->setFixedHeight(24);
-    viewConnectInfoButton->setStyleSheet(QString::fromLatin1(kViewButtonStyle));
-    connect(viewConnectInfoButton, &QPushButton::clicked, this,
+    m_viewConnectInfoButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_viewConnectInfoButton->setFixedHeight(24);
+    m_viewConnectInfoButton->setStyleSheet(QString::fromLatin1(kViewButtonStyle));
+    connect(m_viewConnectInfoButton, &QPushButton::clicked, this,
             &OBSPropertyInspector::showConnectInformation);
-    statusRowLayout->addWidget(statusTitleLabel);
-    statusRowLayout->addWidget(viewConnectInfoButton);
+    m_statusRowLayout->addWidget(m_statusTitleLabel);
+    m_statusRowLayout->addWidget(m_viewConnectInfoButton);
 
-    connectionStatusLabel = new QLabel(this);
-    connectionStatusLabel->setObjectName(QStringLiteral("connectionStatusLabel"));
-    connectionStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connectionStatusLabel->setWordWrap(true);
+    m_connectionStatusLabel = new QLabel(this);
+    m_connectionStatusLabel->setObjectName(QStringLiteral("connectionStatusLabel"));
+    m_connectionStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_connectionStatusLabel->setWordWrap(true);
 
     buildEditor();
-    mainLayout->addLayout(statusRowLayout);
-    mainLayout->addWidget(editorWidget);
-    mainLayout->addWidget(connectionStatusLabel);
+    mainLayout->addLayout(m_statusRowLayout);
+    mainLayout->addWidget(m_editorWidget);
+    mainLayout->addWidget(m_connectionStatusLabel);
     updateConnectionTexts();
 }
 
@@ -313,32 +313,32 @@ void OBSPropertyInspector::connectAtStart()
 {
     if (!alreadySetServerInfo())
         return;
-    if (passwordLoaded)
-        obsClient->connectToOBSStudioWebSocketServer();
+    if (m_passwordLoaded)
+        m_obsClient->connectToOBSStudioWebSocketServer();
     else
-        connectWhenPasswordLoaded = true;
+        m_connectWhenPasswordLoaded = true;
 }
 
 bool OBSPropertyInspector::alreadySetServerInfo() const
 {
-    return storedFlag(serverInfo.value(QStringLiteral("ConnectionAvailable"))) != 0;
+    return storedFlag(m_serverInfo.value(QStringLiteral("ConnectionAvailable"))) != 0;
 }
 
 void OBSPropertyInspector::showConnectInformation()
 {
-    connectionWindow->show();
-    connectionWindow->activateWindow();
-    connectionWindow->raise();
+    m_connectionWindow->show();
+    m_connectionWindow->activateWindow();
+    m_connectionWindow->raise();
     QTimer::singleShot(kRaiseAgainMs, this, [this] {
-        connectionWindow->activateWindow();
-        connectionWindow->raise();
+        m_connectionWindow->activateWindow();
+        m_connectionWindow->raise();
     });
 }
 
 QJsonObject OBSPropertyInspector::getGlobalSettingsSQL()
 {
     QtSQLite sql;
-    QtSQLite::Stmt *statement = sql.getSQLStmt(databasePath.constData(), kSelectRows);
+    QtSQLite::Stmt *statement = sql.getSQLStmt(m_databasePath.constData(), kSelectRows);
     const QJsonObject row = sql.stmtToJson(statement);
     sql.releaseSQLStmt(statement);
     return row;
@@ -357,113 +357,113 @@ bool OBSPropertyInspector::setGlobalSettingsSQL(QJsonObject settings)
         QString(),
         storedFlag(settings.value(QStringLiteral("ConnectionAvailable")))};
     storePassword(settings.value(QStringLiteral("ServerPassword")).toString());
-    return QtSQLite().executeSqlCmdBySetup(databasePath.constData(), kInsertRow, values);
+    return QtSQLite().executeSqlCmdBySetup(m_databasePath.constData(), kInsertRow, values);
 }
 
 void OBSPropertyInspector::hideEvent(QHideEvent *event)
 {
-    currentActionUUID = QString();
-    currentContext = QString();
-    currentSettings = QJsonObject();
+    m_currentActionUUID = QString();
+    m_currentContext = QString();
+    m_currentSettings = QJsonObject();
     QWidget::hideEvent(event);
 }
 
 void OBSPropertyInspector::onServerHostEdited(const QString &text)
 {
-    obsClient->setWebSocketServerHost(text);
+    m_obsClient->setWebSocketServerHost(text);
 }
 
 void OBSPropertyInspector::onServerPortEdited(const QString &text)
 {
-    obsClient->setWebSocketServerPort(portFromText(text));
+    m_obsClient->setWebSocketServerPort(portFromText(text));
 }
 
 void OBSPropertyInspector::onServerPasswordEdited(const QString &text)
 {
-    passwordTyped = true;
-    obsClient->setWebSocketServerPassword(text);
+    m_passwordTyped = true;
+    m_obsClient->setWebSocketServerPassword(text);
 }
 
 void OBSPropertyInspector::onConnectClicked()
 {
-    if (serverIPEdit->text().isEmpty() || serverPortEdit->text().isEmpty()) {
-        showHint(serverIPEdit->text().isEmpty()
+    if (m_serverIPEdit->text().isEmpty() || m_serverPortEdit->text().isEmpty()) {
+        showHint(m_serverIPEdit->text().isEmpty()
                      ? translated("ServerIPToolTips", "WebSocket服务器地址不能为空！")
                      : translated("ServerPortToolTips", "WebSocket服务器端口不能为空！"));
         return;
     }
     hideHint();
-    passwordTyped = true;
-    obsClient->setWebSocketServerHost(serverIPEdit->text());
-    obsClient->setWebSocketServerPort(portFromText(serverPortEdit->text()));
-    obsClient->setWebSocketServerPassword(serverPasswordEdit->text());
-    if (obsClient->isConnected())
-        obsClient->disconnectFromOBSStudioWebSocketServer();
+    m_passwordTyped = true;
+    m_obsClient->setWebSocketServerHost(m_serverIPEdit->text());
+    m_obsClient->setWebSocketServerPort(portFromText(m_serverPortEdit->text()));
+    m_obsClient->setWebSocketServerPassword(m_serverPasswordEdit->text());
+    if (m_obsClient->isConnected())
+        m_obsClient->disconnectFromOBSStudioWebSocketServer();
     else
-        obsClient->connectToOBSStudioWebSocketServer();
-    connectionWindow->adjustSize();
+        m_obsClient->connectToOBSStudioWebSocketServer();
+    m_connectionWindow->adjustSize();
 }
 
 void OBSPropertyInspector::onResetClicked()
 {
-    serverIPEdit->setText(kDefaultHost);
-    serverPortEdit->setText(QString::number(kDefaultPort));
-    serverPasswordEdit->setText(QString());
-    passwordTyped = true;
+    m_serverIPEdit->setText(kDefaultHost);
+    m_serverPortEdit->setText(QString::number(kDefaultPort));
+    m_serverPasswordEdit->setText(QString());
+    m_passwordTyped = true;
 
-    obsClient->enableReconnect(false);
-    if (obsClient->isConnected())
-        obsClient->disconnectFromOBSStudioWebSocketServer();
-    obsClient->setWebSocketServerHost(serverIPEdit->text());
-    obsClient->setWebSocketServerPort(portFromText(serverPortEdit->text()));
-    obsClient->setWebSocketServerPassword(serverPasswordEdit->text());
+    m_obsClient->enableReconnect(false);
+    if (m_obsClient->isConnected())
+        m_obsClient->disconnectFromOBSStudioWebSocketServer();
+    m_obsClient->setWebSocketServerHost(m_serverIPEdit->text());
+    m_obsClient->setWebSocketServerPort(portFromText(m_serverPortEdit->text()));
+    m_obsClient->setWebSocketServerPassword(m_serverPasswordEdit->text());
 
-    serverInfo.insert(QStringLiteral("ServerHost"), serverIPEdit->text());
-    serverInfo.insert(QStringLiteral("ServerPort"), serverPortEdit->text().toInt());
-    serverInfo.insert(QStringLiteral("ServerPassword"), serverPasswordEdit->text());
-    serverInfo.insert(QStringLiteral("ConnectionAvailable"), 0);
-    setGlobalSettingsSQL(serverInfo);
+    m_serverInfo.insert(QStringLiteral("ServerHost"), m_serverIPEdit->text());
+    m_serverInfo.insert(QStringLiteral("ServerPort"), m_serverPortEdit->text().toInt());
+    m_serverInfo.insert(QStringLiteral("ServerPassword"), m_serverPasswordEdit->text());
+    m_serverInfo.insert(QStringLiteral("ConnectionAvailable"), 0);
+    setGlobalSettingsSQL(m_serverInfo);
     hideHint();
 }
 
 void OBSPropertyInspector::showHint(const QString &text)
 {
-    connectionHintLabel->setText(text);
-    connectionHintLabel->show();
-    connectionWindow->adjustSize();
+    m_connectionHintLabel->setText(text);
+    m_connectionHintLabel->show();
+    m_connectionWindow->adjustSize();
 }
 
 void OBSPropertyInspector::hideHint()
 {
-    connectionHintLabel->hide();
-    connectionWindow->adjustSize();
+    m_connectionHintLabel->hide();
+    m_connectionWindow->adjustSize();
 }
 
 void OBSPropertyInspector::updateConnectionTexts()
 {
-    if (connected) {
-        connectButton->setText(translated("DisconnectFromOBS", "断开连接"));
-        connectButton->setToolTip(translated("DisconnectFromOBSToolTips", "断开与 OBS Studio 的连接"));
-        connectionStatusLabel->setText(translated("ConnectWithOBS", "已与 OBS Studio 建立连接"));
+    if (m_connected) {
+        m_connectButton->setText(translated("DisconnectFromOBS", "断开连接"));
+        m_connectButton->setToolTip(translated("DisconnectFromOBSToolTips", "断开与 OBS Studio 的连接"));
+        m_connectionStatusLabel->setText(translated("ConnectWithOBS", "已与 OBS Studio 建立连接"));
     } else {
-        connectButton->setText(translated("ConnectToOBS", "连接"));
-        connectButton->setToolTip(translated("ConnectWithOBSToolTips", "与 OBS Studio 建立连接"));
-        connectionStatusLabel->setText(translated("NotConnectWithOBS", "未与 OBS Studio 建立连接"));
+        m_connectButton->setText(translated("ConnectToOBS", "连接"));
+        m_connectButton->setToolTip(translated("ConnectWithOBSToolTips", "与 OBS Studio 建立连接"));
+        m_connectionStatusLabel->setText(translated("NotConnectWithOBS", "未与 OBS Studio 建立连接"));
     }
-    editorWidget->setVisible(connected);
+    m_editorWidget->setVisible(m_connected);
 }
 
 void OBSPropertyInspector::onConnectStateChanged(bool isConnected)
 {
-    connected = isConnected;
+    m_connected = isConnected;
     updateConnectionTexts();
-    if (!connected) {
-        for (const VisibleOBSKey &key : qAsConst(visibleKeys)) {
+    if (!m_connected) {
+        for (const VisibleOBSKey &key : qAsConst(m_visibleKeys)) {
             if (isStateAction(key.uuid))
                 emit sigSetState(key.context, 1);
         }
     }
-    emit sigConnectionStateChanges(connected);
+    emit sigConnectionStateChanges(m_connected);
 }
 
 void OBSPropertyInspector::onError(const QString &text)
@@ -473,37 +473,37 @@ void OBSPropertyInspector::onError(const QString &text)
 
 void OBSPropertyInspector::onHelloFinished()
 {
-    serverInfo.insert(QStringLiteral("ServerHost"), obsClient->getWebSocketServerHost());
-    serverInfo.insert(QStringLiteral("ServerPort"), int(obsClient->getWebSocketServerPort()));
-    serverInfo.insert(QStringLiteral("ServerPassword"), obsClient->getWebSocketServerPassword());
-    serverInfo.insert(QStringLiteral("ConnectionAvailable"), 1);
-    setGlobalSettingsSQL(serverInfo);
+    m_serverInfo.insert(QStringLiteral("ServerHost"), m_obsClient->getWebSocketServerHost());
+    m_serverInfo.insert(QStringLiteral("ServerPort"), int(m_obsClient->getWebSocketServerPort()));
+    m_serverInfo.insert(QStringLiteral("ServerPassword"), m_obsClient->getWebSocketServerPassword());
+    m_serverInfo.insert(QStringLiteral("ConnectionAvailable"), 1);
+    setGlobalSettingsSQL(m_serverInfo);
     hideHint();
-    obsClient->enableReconnect(true);
+    m_obsClient->enableReconnect(true);
 
     const QString none;
-    obsClient->getVersion(none);
-    obsClient->getRecordDirectory(none);
-    obsClient->getStreamStatus(none);
-    obsClient->getRecordStatus(none);
-    obsClient->getReplayBufferStatus(none);
-    obsClient->getVirtualCamStatus(none);
-    obsClient->getStudioModeEnabled(none);
-    obsClient->getSceneCollectionList(none);
-    obsClient->getSceneList(none);
-    obsClient->getInputList(QString(), none);
-    obsClient->getGroupList(none);
-    obsClient->getInputKindList(false, none);
-    obsClient->getTransitionKindList(none);
-    obsClient->getSceneTransitionList(none);
-    obsClient->getCurrentSceneTransition(none);
+    m_obsClient->getVersion(none);
+    m_obsClient->getRecordDirectory(none);
+    m_obsClient->getStreamStatus(none);
+    m_obsClient->getRecordStatus(none);
+    m_obsClient->getReplayBufferStatus(none);
+    m_obsClient->getVirtualCamStatus(none);
+    m_obsClient->getStudioModeEnabled(none);
+    m_obsClient->getSceneCollectionList(none);
+    m_obsClient->getSceneList(none);
+    m_obsClient->getInputList(QString(), none);
+    m_obsClient->getGroupList(none);
+    m_obsClient->getInputKindList(false, none);
+    m_obsClient->getTransitionKindList(none);
+    m_obsClient->getSceneTransitionList(none);
+    m_obsClient->getCurrentSceneTransition(none);
 }
 
 void OBSPropertyInspector::onGetVersion(const QString &, OBSVersion) {}
 
 void OBSPropertyInspector::onGetRecordDirectory(const QString &, const QString &directory)
 {
-    recordDirectory = directory;
+    m_recordDirectory = directory;
 }
 
 void OBSPropertyInspector::onExitStarted() {}

@@ -64,8 +64,8 @@ public:
     // empty one.
     bool setGlobalSettingsSQL(QJsonObject settings);
 
-    QWidget *getConnectionWindow() const { return connectionWindow; }
-    OBSWebSocketClient *getClient() const { return obsClient; }
+    QWidget *getConnectionWindow() const { return m_connectionWindow; }
+    OBSWebSocketClient *getClient() const { return m_obsClient; }
 
     // Panels made after this call use `keychain` instead of the system
     // keychain; nullptr goes back to it. The caller keeps ownership.
@@ -215,66 +215,66 @@ private:
     void renameInKeySettings(const QString &oldName, const QString &newName,
                              const QHash<QString, QStringList> &fieldsByAction);
 
-    QJsonObject serverInfo;
-    QString currentActionUUID;
-    QString currentContext;
-    QJsonObject currentSettings;
-    QList<VisibleOBSKey> visibleKeys;
-    QMutex visibleKeysMutex;
+    QJsonObject m_serverInfo;
+    QString m_currentActionUUID;
+    QString m_currentContext;
+    QJsonObject m_currentSettings;
+    QList<VisibleOBSKey> m_visibleKeys;
+    QMutex m_visibleKeysMutex;
 
-    QLabel *statusTitleLabel = nullptr;
-    QPushButton *viewConnectInfoButton = nullptr;
-    QHBoxLayout *statusRowLayout = nullptr;
-    QLabel *connectionStatusLabel = nullptr;
-    QWidget *connectionWindow = nullptr;
-    QLabel *serverIPLabel = nullptr;
-    QLineEdit *serverIPEdit = nullptr;
-    QLabel *serverPortLabel = nullptr;
-    QLineEdit *serverPortEdit = nullptr;
-    QLabel *serverPasswordLabel = nullptr;
-    QLineEdit *serverPasswordEdit = nullptr;
-    QLabel *connectionHintLabel = nullptr;
-    QPushButton *connectButton = nullptr;
-    QPushButton *resetButton = nullptr;
-    QWidget *editorWidget = nullptr;
-    QLabel *sceneCollectionTitleLabel = nullptr;
-    QLabel *sceneCollectionNameLabel = nullptr;
-    OBSDropDownSelectButton *sceneCollectionButton = nullptr;
-    QHBoxLayout *sceneCollectionRowLayout = nullptr;
-    QLabel *sceneTitleLabel = nullptr;
-    OBSDropDownSelectButton *sceneButton = nullptr;
-    QHBoxLayout *sceneRowLayout = nullptr;
-    QLabel *sourceTitleLabel = nullptr;
-    OBSDropDownSelectButton *sourceButton = nullptr;
-    QHBoxLayout *sourceRowLayout = nullptr;
-    OBSDropDownSelectButton *mixerSourceButton = nullptr;
-    QVBoxLayout *editorLayout = nullptr;
-    bool connected = false;
-    OBSWebSocketClient *obsClient = nullptr;
-    QHash<QString, QJsonObject> pendingSceneItemRequests;
-    QString recordDirectory;
-    OBSOutputStatus streamStatus;
-    OBSOutputStatus recordStatus;
-    bool virtualCamActive = false;
-    bool studioModeEnabled = false;
-    QString currentSceneCollection;
-    QList<QString> sceneCollections;
-    OBSScenes scenes;
-    QList<OBSInput> inputs;
-    QList<QString> groups;
-    QList<QString> inputKinds;
-    QList<QString> transitionKinds;
-    OBSTransition sceneTransitions;
-    OBSTransitionSettings currentSceneTransition;
+    QLabel *m_statusTitleLabel = nullptr;
+    QPushButton *m_viewConnectInfoButton = nullptr;
+    QHBoxLayout *m_statusRowLayout = nullptr;
+    QLabel *m_connectionStatusLabel = nullptr;
+    QWidget *m_connectionWindow = nullptr;
+    QLabel *m_serverIPLabel = nullptr;
+    QLineEdit *m_serverIPEdit = nullptr;
+    QLabel *m_serverPortLabel = nullptr;
+    QLineEdit *m_serverPortEdit = nullptr;
+    QLabel *m_serverPasswordLabel = nullptr;
+    QLineEdit *m_serverPasswordEdit = nullptr;
+    QLabel *m_connectionHintLabel = nullptr;
+    QPushButton *m_connectButton = nullptr;
+    QPushButton *m_resetButton = nullptr;
+    QWidget *m_editorWidget = nullptr;
+    QLabel *m_sceneCollectionTitleLabel = nullptr;
+    QLabel *m_sceneCollectionNameLabel = nullptr;
+    OBSDropDownSelectButton *m_sceneCollectionButton = nullptr;
+    QHBoxLayout *m_sceneCollectionRowLayout = nullptr;
+    QLabel *m_sceneTitleLabel = nullptr;
+    OBSDropDownSelectButton *m_sceneButton = nullptr;
+    QHBoxLayout *m_sceneRowLayout = nullptr;
+    QLabel *m_sourceTitleLabel = nullptr;
+    OBSDropDownSelectButton *m_sourceButton = nullptr;
+    QHBoxLayout *m_sourceRowLayout = nullptr;
+    OBSDropDownSelectButton *m_mixerSourceButton = nullptr;
+    QVBoxLayout *m_editorLayout = nullptr;
+    bool m_connected = false;
+    OBSWebSocketClient *m_obsClient = nullptr;
+    QHash<QString, QJsonObject> m_pendingSceneItemRequests;
+    QString m_recordDirectory;
+    OBSOutputStatus m_streamStatus;
+    OBSOutputStatus m_recordStatus;
+    bool m_virtualCamActive = false;
+    bool m_studioModeEnabled = false;
+    QString m_currentSceneCollection;
+    QList<QString> m_sceneCollections;
+    OBSScenes m_scenes;
+    QList<OBSInput> m_inputs;
+    QList<QString> m_groups;
+    QList<QString> m_inputKinds;
+    QList<QString> m_transitionKinds;
+    OBSTransition m_sceneTransitions;
+    OBSTransitionSettings m_currentSceneTransition;
 
-    QByteArray databasePath;
-    OVKeychain *passwordKeychain = nullptr;
+    QByteArray m_databasePath;
+    OVKeychain *m_passwordKeychain = nullptr;
     // The start-up connection waits for the keychain's answer.
-    bool passwordLoaded = false;
-    bool connectWhenPasswordLoaded = false;
+    bool m_passwordLoaded = false;
+    bool m_connectWhenPasswordLoaded = false;
     // A password typed before the keychain answered wins over the stored one.
-    bool passwordTyped = false;
+    bool m_passwordTyped = false;
     // What the keychain holds, to write it only when it changes.
-    QString keychainPassword;
-    bool keychainWarned = false;
+    QString m_keychainPassword;
+    bool m_keychainWarned = false;
 };

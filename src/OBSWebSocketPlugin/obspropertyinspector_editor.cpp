@@ -49,60 +49,60 @@ void rememberChoice(QList<VisibleOBSKey> &visibleKeys, std::initializer_list<QLa
 QLabel *OBSPropertyInspector::titledRowLabel(const QString &objectName, const char *key,
                                              const char *defaultText)
 {
-    QLabel *label = rowTitleLabel(editorWidget, translated(key, defaultText));
+    QLabel *label = rowTitleLabel(m_editorWidget, translated(key, defaultText));
     label->setObjectName(objectName);
     return label;
 }
 
 void OBSPropertyInspector::buildEditor()
 {
-    editorWidget = new QWidget(this);
-    editorWidget->setObjectName(QStringLiteral("editorWidget"));
-    editorWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_editorWidget = new QWidget(this);
+    m_editorWidget->setObjectName(QStringLiteral("editorWidget"));
+    m_editorWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    sceneCollectionTitleLabel = titledRowLabel(QStringLiteral("sceneCollectionTitleLabel"),
+    m_sceneCollectionTitleLabel = titledRowLabel(QStringLiteral("sceneCollectionTitleLabel"),
                                                "SceneCollection_", "场景集合：");
-    sceneCollectionNameLabel = new QLabel(editorWidget);
-    sceneCollectionNameLabel->setObjectName(QStringLiteral("sceneCollectionNameLabel"));
-    sceneCollectionNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sceneCollectionNameLabel->setFixedHeight(24);
-    sceneCollectionNameLabel->setWordWrap(true);
-    sceneCollectionButton = dropDownButton(QStringLiteral("sceneCollectionButton"));
-    sceneTitleLabel = titledRowLabel(QStringLiteral("sceneTitleLabel"), "Scene_", "场景：");
-    sceneButton = dropDownButton(QStringLiteral("sceneButton"));
-    sourceTitleLabel = titledRowLabel(QStringLiteral("sourceTitleLabel"), "Source_", "来源：");
-    sourceButton = dropDownButton(QStringLiteral("sourceButton"));
-    mixerSourceButton = dropDownButton(QStringLiteral("mixerSourceButton"));
+    m_sceneCollectionNameLabel = new QLabel(m_editorWidget);
+    m_sceneCollectionNameLabel->setObjectName(QStringLiteral("sceneCollectionNameLabel"));
+    m_sceneCollectionNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_sceneCollectionNameLabel->setFixedHeight(24);
+    m_sceneCollectionNameLabel->setWordWrap(true);
+    m_sceneCollectionButton = dropDownButton(QStringLiteral("sceneCollectionButton"));
+    m_sceneTitleLabel = titledRowLabel(QStringLiteral("sceneTitleLabel"), "Scene_", "场景：");
+    m_sceneButton = dropDownButton(QStringLiteral("sceneButton"));
+    m_sourceTitleLabel = titledRowLabel(QStringLiteral("sourceTitleLabel"), "Source_", "来源：");
+    m_sourceButton = dropDownButton(QStringLiteral("sourceButton"));
+    m_mixerSourceButton = dropDownButton(QStringLiteral("mixerSourceButton"));
 
-    sceneCollectionRowLayout =
-        editorRow({sceneCollectionTitleLabel, sceneCollectionNameLabel, sceneCollectionButton});
-    sceneRowLayout = editorRow({sceneTitleLabel, sceneButton});
-    sourceRowLayout = editorRow({sourceTitleLabel, sourceButton, mixerSourceButton});
-    editorLayout = new QVBoxLayout(editorWidget);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->addLayout(sceneCollectionRowLayout);
-    editorLayout->addLayout(sceneRowLayout);
-    editorLayout->addLayout(sourceRowLayout);
+    m_sceneCollectionRowLayout =
+        editorRow({m_sceneCollectionTitleLabel, m_sceneCollectionNameLabel, m_sceneCollectionButton});
+    m_sceneRowLayout = editorRow({m_sceneTitleLabel, m_sceneButton});
+    m_sourceRowLayout = editorRow({m_sourceTitleLabel, m_sourceButton, m_mixerSourceButton});
+    m_editorLayout = new QVBoxLayout(m_editorWidget);
+    m_editorLayout->setContentsMargins(0, 0, 0, 0);
+    m_editorLayout->addLayout(m_sceneCollectionRowLayout);
+    m_editorLayout->addLayout(m_sceneRowLayout);
+    m_editorLayout->addLayout(m_sourceRowLayout);
 
     using P = OBSPropertyInspector;
     using B = OBSDropDownSelectButton;
-    connect(sceneCollectionButton, &B::selectChange, this, &P::onSelectOBSSceneCollection);
-    connect(sceneButton, &B::selectChange, this, &P::onSelectOBSScene);
-    connect(sourceButton, &B::selectChange, this, &P::onSelectOBSSceneItem);
-    connect(mixerSourceButton, &B::selectChange, this, &P::onSelectOBSMixerSource);
+    connect(m_sceneCollectionButton, &B::selectChange, this, &P::onSelectOBSSceneCollection);
+    connect(m_sceneButton, &B::selectChange, this, &P::onSelectOBSScene);
+    connect(m_sourceButton, &B::selectChange, this, &P::onSelectOBSSceneItem);
+    connect(m_mixerSourceButton, &B::selectChange, this, &P::onSelectOBSMixerSource);
 
     // No row until a key is selected.
-    const QList<QWidget *> rowWidgets{sceneCollectionTitleLabel, sceneCollectionNameLabel,
-                                      sceneCollectionButton, sceneTitleLabel, sceneButton,
-                                      sourceTitleLabel, sourceButton, mixerSourceButton};
+    const QList<QWidget *> rowWidgets{m_sceneCollectionTitleLabel, m_sceneCollectionNameLabel,
+                                      m_sceneCollectionButton, m_sceneTitleLabel, m_sceneButton,
+                                      m_sourceTitleLabel, m_sourceButton, m_mixerSourceButton};
     for (QWidget *widget : rowWidgets)
         widget->hide();
-    editorWidget->hide();
+    m_editorWidget->hide();
 }
 
 OBSDropDownSelectButton *OBSPropertyInspector::dropDownButton(const QString &objectName)
 {
-    auto *button = new OBSDropDownSelectButton(editorWidget);
+    auto *button = new OBSDropDownSelectButton(m_editorWidget);
     button->setObjectName(objectName);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(24);
@@ -113,41 +113,41 @@ void OBSPropertyInspector::updatePropertyInspectorDisplay(const QString &uuid,
                                                           const QString &context,
                                                           const QJsonObject &settings)
 {
-    currentActionUUID = uuid;
-    currentContext = context;
-    currentSettings = settings;
+    m_currentActionUUID = uuid;
+    m_currentContext = context;
+    m_currentSettings = settings;
 
-    sceneCollectionTitleLabel->hide();
-    sceneCollectionNameLabel->hide();
-    sceneCollectionButton->hide();
-    sceneTitleLabel->hide();
-    sceneButton->hide();
-    sourceTitleLabel->hide();
-    sourceButton->hide();
-    mixerSourceButton->hide();
+    m_sceneCollectionTitleLabel->hide();
+    m_sceneCollectionNameLabel->hide();
+    m_sceneCollectionButton->hide();
+    m_sceneTitleLabel->hide();
+    m_sceneButton->hide();
+    m_sourceTitleLabel->hide();
+    m_sourceButton->hide();
+    m_mixerSourceButton->hide();
 
     const bool sceneRow = uuid == kObsScene || uuid == kObsSource;
     if (sceneRow || uuid == kObsMixerAudio) {
-        sceneCollectionTitleLabel->show();
-        sceneCollectionNameLabel->show();
+        m_sceneCollectionTitleLabel->show();
+        m_sceneCollectionNameLabel->show();
     }
     if (sceneRow) {
-        sceneTitleLabel->show();
-        sceneButton->setText(textSetting(settings, "scene"));
-        sceneButton->show();
+        m_sceneTitleLabel->show();
+        m_sceneButton->setText(textSetting(settings, "scene"));
+        m_sceneButton->show();
     }
     if (uuid == kObsSource) {
-        sourceTitleLabel->show();
-        sourceButton->setText(textSetting(settings, "sourceId"));
-        sourceButton->show();
+        m_sourceTitleLabel->show();
+        m_sourceButton->setText(textSetting(settings, "sourceId"));
+        m_sourceButton->show();
         // While disconnected the options stay as OBS Studio last left them.
-        if (connected)
-            updateSourceList(sceneButton->text());
+        if (m_connected)
+            updateSourceList(m_sceneButton->text());
     }
     if (uuid == kObsMixerAudio) {
-        sourceTitleLabel->show();
-        mixerSourceButton->setText(textSetting(settings, "mixerSourceId"));
-        mixerSourceButton->show();
+        m_sourceTitleLabel->show();
+        m_mixerSourceButton->setText(textSetting(settings, "mixerSourceId"));
+        m_mixerSourceButton->show();
     }
     adjustSize();
 }
@@ -155,35 +155,35 @@ void OBSPropertyInspector::updatePropertyInspectorDisplay(const QString &uuid,
 // The user does not choose a collection: the key records the current one.
 void OBSPropertyInspector::onSelectOBSSceneCollection(const QString &)
 {
-    currentSettings.insert(QStringLiteral("sceneCollection"), currentSceneCollection);
-    emit sigSetSettings(currentContext, currentSettings);
+    m_currentSettings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
+    emit sigSetSettings(m_currentContext, m_currentSettings);
 }
 
 // A new scene narrows the sources; the old source stays in the settings
 // until a source of the new scene is chosen.
 void OBSPropertyInspector::onSelectOBSScene(const QString &scene)
 {
-    sourceButton->setText(QString());
+    m_sourceButton->setText(QString());
     updateSourceList(scene);
-    currentSettings.insert(QStringLiteral("sceneCollection"), currentSceneCollection);
-    currentSettings.insert(QStringLiteral("scene"), scene);
-    emit sigSetSettings(currentContext, currentSettings);
-    rememberChoice(visibleKeys, {kObsScene, kObsSource}, currentContext, currentSettings);
+    m_currentSettings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
+    m_currentSettings.insert(QStringLiteral("scene"), scene);
+    emit sigSetSettings(m_currentContext, m_currentSettings);
+    rememberChoice(m_visibleKeys, {kObsScene, kObsSource}, m_currentContext, m_currentSettings);
 }
 
 void OBSPropertyInspector::onSelectOBSSceneItem(const QString &source)
 {
-    currentSettings.insert(QStringLiteral("sceneCollection"), currentSceneCollection);
-    currentSettings.insert(QStringLiteral("scene"), sceneButton->text());
-    currentSettings.insert(QStringLiteral("sourceId"), source);
-    emit sigSetSettings(currentContext, currentSettings);
-    rememberChoice(visibleKeys, {kObsSource}, currentContext, currentSettings);
+    m_currentSettings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
+    m_currentSettings.insert(QStringLiteral("scene"), m_sceneButton->text());
+    m_currentSettings.insert(QStringLiteral("sourceId"), source);
+    emit sigSetSettings(m_currentContext, m_currentSettings);
+    rememberChoice(m_visibleKeys, {kObsSource}, m_currentContext, m_currentSettings);
 }
 
 void OBSPropertyInspector::onSelectOBSMixerSource(const QString &input)
 {
-    currentSettings.insert(QStringLiteral("sceneCollection"), currentSceneCollection);
-    currentSettings.insert(QStringLiteral("mixerSourceId"), input);
-    emit sigSetSettings(currentContext, currentSettings);
-    rememberChoice(visibleKeys, {kObsMixerAudio}, currentContext, currentSettings);
+    m_currentSettings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
+    m_currentSettings.insert(QStringLiteral("mixerSourceId"), input);
+    emit sigSetSettings(m_currentContext, m_currentSettings);
+    rememberChoice(m_visibleKeys, {kObsMixerAudio}, m_currentContext, m_currentSettings);
 }

@@ -43,23 +43,23 @@ void OBSPropertyInspector::keyDown(const QString &uuid, const QJsonObject &setti
 {
     const QString none;
     if (uuid == kObsRecord)
-        obsClient->toggleRecord(none);
+        m_obsClient->toggleRecord(none);
     else if (uuid == kObsStream)
-        obsClient->toggleStream(none);
+        m_obsClient->toggleStream(none);
     else if (uuid == kObsVirtualCamera)
-        obsClient->toggleVirtualCam(none);
+        m_obsClient->toggleVirtualCam(none);
     else if (uuid == kObsStudioMode)
-        obsClient->setStudioModeEnabled(!studioModeEnabled, none);
+        m_obsClient->setStudioModeEnabled(!m_studioModeEnabled, none);
     else if (uuid == kObsScreenshot)
         sendScreenshot();
     else if (uuid == kObsTransition)
-        obsClient->triggerStudioModeTransition(none);
+        m_obsClient->triggerStudioModeTransition(none);
     else if (uuid == kObsScene)
-        obsClient->setCurrentProgramScene(setting(settings, "scene"), none);
+        m_obsClient->setCurrentProgramScene(setting(settings, "scene"), none);
     else if (uuid == kObsSource)
         toggleSceneItem(settings);
     else if (uuid == kObsMixerAudio)
-        obsClient->toggleInputMute(setting(settings, "mixerSourceId"), none);
+        m_obsClient->toggleInputMute(setting(settings, "mixerSourceId"), none);
 }
 
 void OBSPropertyInspector::keyUp(const QString &, const QJsonObject &, bool) {}
@@ -68,14 +68,14 @@ void OBSPropertyInspector::keyUp(const QString &, const QJsonObject &, bool) {}
 // one, else into the user's pictures folder.
 void OBSPropertyInspector::sendScreenshot()
 {
-    if (recordDirectory.isEmpty())
-        recordDirectory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (m_recordDirectory.isEmpty())
+        m_recordDirectory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString fileName = QStringLiteral("Screenshot ")
                              + QDateTime::currentDateTime().toString(
                                  QStringLiteral("yyyy-MM-dd hh-mm-ss-zzz"))
                              + QStringLiteral(".png");
-    const QString path = QDir::toNativeSeparators(recordDirectory + QLatin1Char('/') + fileName);
-    obsClient->saveSourceScreenshot(scenes.currentProgramSceneName(), QStringLiteral("png"), path,
+    const QString path = QDir::toNativeSeparators(m_recordDirectory + QLatin1Char('/') + fileName);
+    m_obsClient->saveSourceScreenshot(m_scenes.currentProgramSceneName(), QStringLiteral("png"), path,
                                     -1, -1, -1, QString());
 }
 
@@ -83,9 +83,9 @@ void OBSPropertyInspector::sendScreenshot()
 void OBSPropertyInspector::toggleSceneItem(const QJsonObject &settings)
 {
     const QString sceneName = setting(settings, "scene");
-    const OBSSceneItem item = scenes.sceneItem(sceneName, setting(settings, "sourceId"));
+    const OBSSceneItem item = m_scenes.sceneItem(sceneName, setting(settings, "sourceId"));
     const QString groupName = item.groupName();
-    obsClient->setSceneItemEnabled(groupName.isEmpty() ? sceneName : groupName, item.sceneItemId(),
+    m_obsClient->setSceneItemEnabled(groupName.isEmpty() ? sceneName : groupName, item.sceneItemId(),
                                    !item.sceneItemEnabled(), QString());
 }
 
@@ -94,32 +94,32 @@ void OBSPropertyInspector::willAppear(const QString &uuid, const QString &contex
 {
     if (!isObsAction(uuid))
         return;
-    QMutexLocker locker(&visibleKeysMutex);
+    QMutexLocker locker(&m_visibleKeysMutex);
     const VisibleOBSKey key{uuid, context, settings};
-    auto same = std::find_if(visibleKeys.begin(), visibleKeys.end(), [&](const VisibleOBSKey &k) {
+    auto same = std::find_if(m_visibleKeys.begin(), m_visibleKeys.end(), [&](const VisibleOBSKey &k) {
         return k.uuid == uuid && k.context == context;
     });
-    if (same != visibleKeys.end())
+    if (same != m_visibleKeys.end())
         *same = key;
     else
-        visibleKeys.append(key);
+        m_visibleKeys.append(key);
 
     if (uuid == kObsRecord)
-        emit sigSetState(context, recordStatus.outputActive() ? 0 : 1);
+        emit sigSetState(context, m_recordStatus.outputActive() ? 0 : 1);
     else if (uuid == kObsStream)
-        emit sigSetState(context, streamStatus.outputActive() ? 0 : 1);
+        emit sigSetState(context, m_streamStatus.outputActive() ? 0 : 1);
     else if (uuid == kObsVirtualCamera)
-        emit sigSetState(context, virtualCamActive ? 0 : 1);
+        emit sigSetState(context, m_virtualCamActive ? 0 : 1);
     else if (uuid == kObsStudioMode)
-        emit sigSetState(context, studioModeEnabled ? 0 : 1);
+        emit sigSetState(context, m_studioModeEnabled ? 0 : 1);
 }
 
 void OBSPropertyInspector::willDisappear(const QString &uuid, const QString &context)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    for (int index = 0; index < visibleKeys.size(); ++index) {
-        if (visibleKeys.at(index).uuid == uuid && visibleKeys.at(index).context == context) {
-            visibleKeys.removeAt(index);
+    QMutexLocker locker(&m_visibleKeysMutex);
+    for (int index = 0; index < m_visibleKeys.size(); ++index) {
+        if (m_visibleKeys.at(index).uuid == uuid && m_visibleKeys.at(index).context == context) {
+            m_visibleKeys.removeAt(index);
             return;
         }
     }
@@ -128,7 +128,7 @@ void OBSPropertyInspector::willDisappear(const QString &uuid, const QString &con
 // Called with the mutex held.
 void OBSPropertyInspector::tellVisibleKeys(const QString &uuid, bool active)
 {
-    for (const VisibleOBSKey &key : qAsConst(visibleKeys)) {
+    for (const VisibleOBSKey &key : qAsConst(m_visibleKeys)) {
         if (key.uuid == uuid)
             emit sigSetState(key.context, active ? 0 : 1);
     }
@@ -136,16 +136,16 @@ void OBSPropertyInspector::tellVisibleKeys(const QString &uuid, bool active)
 
 void OBSPropertyInspector::onGetStreamStatus(const QString &, OBSOutputStatus status)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    streamStatus = status;
-    tellVisibleKeys(kObsStream, streamStatus.outputActive());
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_streamStatus = status;
+    tellVisibleKeys(kObsStream, m_streamStatus.outputActive());
 }
 
 void OBSPropertyInspector::onGetRecordStatus(const QString &, OBSOutputStatus status)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    recordStatus = status;
-    tellVisibleKeys(kObsRecord, recordStatus.outputActive());
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_recordStatus = status;
+    tellVisibleKeys(kObsRecord, m_recordStatus.outputActive());
 }
 
 void OBSPropertyInspector::onGetReplayBufferStatus(const QString &, bool) {}
@@ -162,36 +162,36 @@ void OBSPropertyInspector::onGetStudioModeEnabled(const QString &, bool enabled)
 
 void OBSPropertyInspector::onOBSStreamStateChanged(bool active)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    streamStatus.setOutputActive(active);
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_streamStatus.setOutputActive(active);
     tellVisibleKeys(kObsStream, active);
 }
 
 void OBSPropertyInspector::onOBSRecordStateChanged(bool active)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    recordStatus.setOutputActive(active);
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_recordStatus.setOutputActive(active);
     tellVisibleKeys(kObsRecord, active);
 }
 
 void OBSPropertyInspector::onOBSPauseStateChanged(bool paused)
 {
-    recordStatus.setOutputPaused(paused);
+    m_recordStatus.setOutputPaused(paused);
 }
 
 void OBSPropertyInspector::onOBSReplayBufferStateChanged(bool) {}
 
 void OBSPropertyInspector::onOBSVirtualcamStateChanged(bool active)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    virtualCamActive = active;
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_virtualCamActive = active;
     tellVisibleKeys(kObsVirtualCamera, active);
 }
 
 void OBSPropertyInspector::onOBSStudioModeStateChanged(bool enabled)
 {
-    QMutexLocker locker(&visibleKeysMutex);
-    studioModeEnabled = enabled;
+    QMutexLocker locker(&m_visibleKeysMutex);
+    m_studioModeEnabled = enabled;
     tellVisibleKeys(kObsStudioMode, enabled);
 }
 

@@ -78,38 +78,38 @@ QString OBSPropertyInspector::addPendingRequest(const QString &requestType,
     QString requestId;
     do {
         requestId = OBSWebSocketClient::createMessageUUID();
-    } while (pendingSceneItemRequests.contains(requestId));
+    } while (m_pendingSceneItemRequests.contains(requestId));
     QJsonObject entry = details;
     entry.insert(kRequestType, requestType);
-    pendingSceneItemRequests.insert(requestId, entry);
+    m_pendingSceneItemRequests.insert(requestId, entry);
     return requestId;
 }
 
 bool OBSPropertyInspector::takePendingRequest(const QString &requestId, const QString &requestType,
                                               QJsonObject *details)
 {
-    const auto pending = pendingSceneItemRequests.constFind(requestId);
-    if (pending == pendingSceneItemRequests.constEnd()
+    const auto pending = m_pendingSceneItemRequests.constFind(requestId);
+    if (pending == m_pendingSceneItemRequests.constEnd()
         || pending->value(kRequestType).toString() != requestType)
         return false;
     *details = *pending;
     details->remove(kRequestType);
-    pendingSceneItemRequests.erase(pending);
+    m_pendingSceneItemRequests.erase(pending);
     return true;
 }
 
 void OBSPropertyInspector::requestSceneItemList(const QString &sceneName)
 {
-    obsClient->getSceneItemList(sceneName,
+    m_obsClient->getSceneItemList(sceneName,
                                 addPendingRequest(kSceneItems, {{kSceneName, sceneName}}));
 }
 
 void OBSPropertyInspector::renameInKeySettings(const QString &oldName, const QString &newName,
                                                const QHash<QString, QStringList> &fieldsByAction)
 {
-    renameFields(currentSettings, fieldsByAction.value(currentActionUUID), oldName, newName);
+    renameFields(m_currentSettings, fieldsByAction.value(m_currentActionUUID), oldName, newName);
     QList<VisibleOBSKey> renamed;
-    for (VisibleOBSKey &key : visibleKeys) {
+    for (VisibleOBSKey &key : m_visibleKeys) {
         if (renameFields(key.settings, fieldsByAction.value(key.uuid), oldName, newName))
             renamed.append(key);
     }
@@ -122,8 +122,8 @@ void OBSPropertyInspector::onGetSceneCollectionList(const QString &,
                                                     const QString &currentSceneCollectionName,
                                                     const QList<QString> &sceneCollectionNames)
 {
-    currentSceneCollection = currentSceneCollectionName;
-    sceneCollectionNameLabel->setText(currentSceneCollection);
+    m_currentSceneCollection = currentSceneCollectionName;
+    m_sceneCollectionNameLabel->setText(m_currentSceneCollection);
     updateSceneCollectionList(sceneCollectionNames);
 }
 
@@ -131,8 +131,8 @@ void OBSPropertyInspector::onGetSceneCollectionList(const QString &,
 // for, and the scene options follow as they arrive.
 void OBSPropertyInspector::onGetSceneList(const QString &, OBSScenes answer)
 {
-    scenes = answer;
-    for (const QJsonValue &scene : scenes.scenes())
+    m_scenes = answer;
+    for (const QJsonValue &scene : m_scenes.scenes())
         requestSceneItemList(sceneNameOf(scene));
 }
 
@@ -145,16 +145,16 @@ void OBSPropertyInspector::onGetSceneItemList(const QString &requestId, QList<OB
     for (const OBSSceneItem &item : qAsConst(items)) {
         if (item.sourceName().isEmpty())
             continue;
-        scenes.insertSceneItem(sceneName, item);
+        m_scenes.insertSceneItem(sceneName, item);
         if (item.isGroup()) {
             const QString groupName = item.sourceName();
-            obsClient->getGroupSceneItemList(
+            m_obsClient->getGroupSceneItemList(
                 groupName,
                 addPendingRequest(kGroupItems, {{kSceneName, sceneName}, {kGroupName, groupName}}));
         }
     }
-    updateSceneList(scenes);
-    if (sceneButton->text() == sceneName)
+    updateSceneList(m_scenes);
+    if (m_sceneButton->text() == sceneName)
         updateSourceList(sceneName);
 }
 
@@ -171,9 +171,9 @@ void OBSPropertyInspector::onGetGroupSceneItemList(const QString &requestId,
         if (item.sourceName().isEmpty())
             continue;
         item.setGroupName(groupName);
-        scenes.insertSceneItem(sceneName, item);
+        m_scenes.insertSceneItem(sceneName, item);
     }
-    if (sceneButton->text() == sceneName)
+    if (m_sceneButton->text() == sceneName)
         updateSourceList(sceneName);
 }
 
@@ -183,7 +183,7 @@ void OBSPropertyInspector::onGetInputList(const QString &, QList<OBSInput> list)
     for (const OBSInput &input : qAsConst(list)) {
         if (wantsMuteState(input)) {
             const QString name = input.inputName();
-            obsClient->getInputMute(name, addPendingRequest(kInputMute, {{kInputName, name}}));
+            m_obsClient->getInputMute(name, addPendingRequest(kInputMute, {{kInputName, name}}));
         }
     }
 }
@@ -193,45 +193,45 @@ void OBSPropertyInspector::onGetInputMute(const QString &requestId, bool muted)
     QJsonObject details;
     if (!takePendingRequest(requestId, kInputMute, &details))
         return;
-    if (OBSInput *input = findInput(inputs, details.value(kInputName).toString()))
+    if (OBSInput *input = findInput(m_inputs, details.value(kInputName).toString()))
         input->setInputMuted(muted);
 }
 
 void OBSPropertyInspector::onGetGroupList(const QString &, const QList<QString> &list)
 {
-    groups = list;
+    m_groups = list;
 }
 
 void OBSPropertyInspector::onGetInputKindList(const QString &, const QList<QString> &list)
 {
-    inputKinds = list;
+    m_inputKinds = list;
 }
 
 void OBSPropertyInspector::onGetTransitionKindList(const QString &, const QList<QString> &list)
 {
-    transitionKinds = list;
+    m_transitionKinds = list;
 }
 
 void OBSPropertyInspector::onGetSceneTransitionList(const QString &, OBSTransition transition)
 {
-    sceneTransitions = transition;
+    m_sceneTransitions = transition;
 }
 
 void OBSPropertyInspector::onGetCurrentSceneTransition(const QString &,
                                                        OBSTransitionSettings settings)
 {
-    currentSceneTransition = settings;
+    m_currentSceneTransition = settings;
 }
 
 void OBSPropertyInspector::onCurrentSceneCollectionChanging(const QString &name)
 {
-    currentSceneCollection = name;
+    m_currentSceneCollection = name;
 }
 
 void OBSPropertyInspector::onCurrentSceneCollectionChanged(const QString &name)
 {
-    currentSceneCollection = name;
-    sceneCollectionNameLabel->setText(name);
+    m_currentSceneCollection = name;
+    m_sceneCollectionNameLabel->setText(name);
 }
 
 void OBSPropertyInspector::onSceneCollectionListChanged(const QList<QString> &) {}
@@ -245,13 +245,13 @@ void OBSPropertyInspector::onSceneCreated(bool isGroup, const QString &name)
         OBSSceneItem group;
         group.setSourceName(name);
         group.setIsGroup(true);
-        scenes.insertSceneItem(scenes.currentProgramSceneName(), group);
+        m_scenes.insertSceneItem(m_scenes.currentProgramSceneName(), group);
     } else {
-        QJsonArray list = scenes.scenes();
+        QJsonArray list = m_scenes.scenes();
         list.append(QJsonObject{{"sceneIndex", list.size()}, {"sceneName", name}});
-        scenes.setScenes(list);
+        m_scenes.setScenes(list);
     }
-    updateSceneList(scenes);
+    updateSceneList(m_scenes);
 }
 
 // An empty name would match every item outside a group: ignored.
@@ -260,21 +260,21 @@ void OBSPropertyInspector::onSceneRemoved(bool isGroup, const QString &name)
     if (name.isEmpty())
         return;
     if (isGroup) {
-        scenes.removeSceneItem(scenes.currentProgramSceneName(), name);
-        updateSceneList(scenes);
-        updateSourceList(sceneButton->text());
+        m_scenes.removeSceneItem(m_scenes.currentProgramSceneName(), name);
+        updateSceneList(m_scenes);
+        updateSourceList(m_sceneButton->text());
         return;
     }
-    QJsonArray list = scenes.scenes();
+    QJsonArray list = m_scenes.scenes();
     for (int index = 0; index < list.size(); ++index) {
         if (sceneNameOf(list.at(index)) == name) {
             list.removeAt(index);
-            scenes.setScenes(list);
+            m_scenes.setScenes(list);
             break;
         }
     }
-    scenes.removeSceneName(name);
-    updateSceneList(scenes);
+    m_scenes.removeSceneName(name);
+    updateSceneList(m_scenes);
 }
 
 // A name that no scene has is a group's, listed as a source of its scene.
@@ -285,42 +285,42 @@ void OBSPropertyInspector::onSceneNameChanged(const QString &oldName, const QStr
 {
     if (oldName.isEmpty() || newName.isEmpty())
         return;
-    QJsonArray list = scenes.scenes();
+    QJsonArray list = m_scenes.scenes();
     bool sceneRenamed = false;
     for (int index = 0; index < list.size() && !sceneRenamed; ++index) {
         QJsonObject scene = list.at(index).toObject();
         if (sceneNameOf(scene) == oldName) {
             scene.insert(QStringLiteral("sceneName"), newName);
             list.replace(index, scene);
-            scenes.setScenes(list);
+            m_scenes.setScenes(list);
             sceneRenamed = true;
         }
     }
-    scenes.updateSceneName(oldName, newName);
+    m_scenes.updateSceneName(oldName, newName);
 
     const QStringList sourceFields{QStringLiteral("scene"), QStringLiteral("sourceId")};
     if (sceneRenamed) {
         renameInKeySettings(oldName, newName,
                             {{kObsScene, {QStringLiteral("scene")}}, {kObsSource, sourceFields}});
-        updateSceneList(scenes);
-        if (sceneButton->text() == oldName)
-            sceneButton->setText(newName);
+        updateSceneList(m_scenes);
+        if (m_sceneButton->text() == oldName)
+            m_sceneButton->setText(newName);
     } else {
         renameInKeySettings(oldName, newName, {{kObsSource, sourceFields}});
     }
-    if (sourceButton->text() == oldName)
-        sourceButton->setText(newName);
-    updateSourceList(sceneButton->text());
+    if (m_sourceButton->text() == oldName)
+        m_sourceButton->setText(newName);
+    updateSourceList(m_sceneButton->text());
 }
 
 void OBSPropertyInspector::onCurrentProgramSceneChanged(const QString &name)
 {
-    scenes.setCurrentProgramSceneName(name);
+    m_scenes.setCurrentProgramSceneName(name);
 }
 
 void OBSPropertyInspector::onCurrenePreviewSceneChanged(const QString &name)
 {
-    scenes.setCurrentPreviewSceneName(name);
+    m_scenes.setCurrentPreviewSceneName(name);
 }
 
 void OBSPropertyInspector::onSceneListChanged(const QJsonArray &) {}
@@ -329,43 +329,43 @@ void OBSPropertyInspector::onInputCreated(OBSInput input)
 {
     if (input.inputName().isEmpty())
         return;
-    inputs.append(input);
-    updateInputList(inputs);
+    m_inputs.append(input);
+    updateInputList(m_inputs);
 }
 
 void OBSPropertyInspector::onInputRemoved(const QString &name)
 {
-    for (int index = 0; index < inputs.size(); ++index) {
-        if (inputs.at(index).inputName() == name) {
-            inputs.removeAt(index);
+    for (int index = 0; index < m_inputs.size(); ++index) {
+        if (m_inputs.at(index).inputName() == name) {
+            m_inputs.removeAt(index);
             break;
         }
     }
-    updateInputList(inputs);
-    updateSourceList(sceneButton->text());
+    updateInputList(m_inputs);
+    updateSourceList(m_sceneButton->text());
 }
 
 void OBSPropertyInspector::onInputNameChanged(const QString &newName, const QString &oldName)
 {
     if (oldName.isEmpty() || newName.isEmpty())
         return;
-    if (OBSInput *input = findInput(inputs, oldName))
+    if (OBSInput *input = findInput(m_inputs, oldName))
         input->setInputName(newName);
-    scenes.updateInputName(oldName, newName);
+    m_scenes.updateInputName(oldName, newName);
     renameInKeySettings(oldName, newName,
                         {{kObsMixerAudio, {QStringLiteral("mixerSourceId")}},
                          {kObsSource, {QStringLiteral("sourceId")}}});
-    updateInputList(inputs);
-    if (mixerSourceButton->text() == oldName)
-        mixerSourceButton->setText(newName);
-    if (sourceButton->text() == oldName)
-        sourceButton->setText(newName);
-    updateSourceList(sceneButton->text());
+    updateInputList(m_inputs);
+    if (m_mixerSourceButton->text() == oldName)
+        m_mixerSourceButton->setText(newName);
+    if (m_sourceButton->text() == oldName)
+        m_sourceButton->setText(newName);
+    updateSourceList(m_sceneButton->text());
 }
 
 void OBSPropertyInspector::onInputMuteStateChanged(bool muted, const QString &name)
 {
-    if (OBSInput *input = findInput(inputs, name))
+    if (OBSInput *input = findInput(m_inputs, name))
         input->setInputMuted(muted);
 }
 
@@ -391,9 +391,9 @@ void OBSPropertyInspector::onSceneItemRemoved(int, const QString &sceneName,
 {
     if (sourceName.isEmpty())
         return;
-    scenes.removeSceneItem(sceneName, sourceName);
-    updateSceneList(scenes);
-    updateSourceList(sceneButton->text());
+    m_scenes.removeSceneItem(sceneName, sourceName);
+    updateSceneList(m_scenes);
+    updateSourceList(m_sceneButton->text());
 }
 
 // For an item inside a group the event names the group as its scene; the
@@ -401,17 +401,17 @@ void OBSPropertyInspector::onSceneItemRemoved(int, const QString &sceneName,
 void OBSPropertyInspector::onSceneItemEnableStateChanged(bool enabled, int sceneItemId,
                                                          const QString &sceneName)
 {
-    OBSSceneItem item = scenes.sceneItem(sceneName, sceneItemId);
+    OBSSceneItem item = m_scenes.sceneItem(sceneName, sceneItemId);
     if (!item.sourceName().isEmpty()) {
         item.setSceneItemEnabled(enabled);
-        scenes.insertSceneItem(sceneName, item);
+        m_scenes.insertSceneItem(sceneName, item);
         return;
     }
     if (sceneName.isEmpty())
         return;
-    for (OBSSceneItem member : scenes.groupSceneItemList(sceneName, sceneItemId)) {
+    for (OBSSceneItem member : m_scenes.groupSceneItemList(sceneName, sceneItemId)) {
         member.setSceneItemEnabled(enabled);
-        scenes.insertSceneItem(member.sceneName(), member);
+        m_scenes.insertSceneItem(member.sceneName(), member);
     }
 }
 
@@ -424,47 +424,47 @@ void OBSPropertyInspector::onMediaInputActionTriggered(const QString &, const QS
 // The collection button is never shown; it forgets its text with the list.
 void OBSPropertyInspector::updateSceneCollectionList(const QList<QString> &names)
 {
-    sceneCollectionButton->clearOBSOperation();
-    sceneCollectionButton->setText(QString());
-    sceneCollectionButton->insertOBSOperation(names);
-    sceneCollections = names;
+    m_sceneCollectionButton->clearOBSOperation();
+    m_sceneCollectionButton->setText(QString());
+    m_sceneCollectionButton->insertOBSOperation(names);
+    m_sceneCollections = names;
 }
 
 void OBSPropertyInspector::updateSceneList(OBSScenes newScenes)
 {
-    sceneButton->clearOBSOperation();
+    m_sceneButton->clearOBSOperation();
     for (const QJsonValue &scene : newScenes.scenes())
-        sceneButton->insertOBSOperation(sceneNameOf(scene));
-    scenes = newScenes;
+        m_sceneButton->insertOBSOperation(sceneNameOf(scene));
+    m_scenes = newScenes;
 }
 
 // Each group is followed by its members; members appear only under their
 // group.
 void OBSPropertyInspector::updateSourceList(const QString &sceneName)
 {
-    sourceButton->clearOBSOperation();
+    m_sourceButton->clearOBSOperation();
     if (sceneName.isEmpty())
         return;
-    const QList<OBSSceneItem> items = scenes.sceneItemList(sceneName);
+    const QList<OBSSceneItem> items = m_scenes.sceneItemList(sceneName);
     for (const OBSSceneItem &item : items) {
         if (item.isGroup()) {
-            sourceButton->insertOBSOperation(item.sourceName());
+            m_sourceButton->insertOBSOperation(item.sourceName());
             for (const OBSSceneItem &member : items) {
                 if (member.groupName() == item.sourceName())
-                    sourceButton->insertOBSOperation(member.sourceName());
+                    m_sourceButton->insertOBSOperation(member.sourceName());
             }
         } else if (item.groupName().isEmpty()) {
-            sourceButton->insertOBSOperation(item.sourceName());
+            m_sourceButton->insertOBSOperation(item.sourceName());
         }
     }
 }
 
 void OBSPropertyInspector::updateInputList(QList<OBSInput> list)
 {
-    mixerSourceButton->clearOBSOperation();
+    m_mixerSourceButton->clearOBSOperation();
     for (const OBSInput &input : qAsConst(list)) {
         if (isAudioInput(input))
-            mixerSourceButton->insertOBSOperation(input.inputName());
+            m_mixerSourceButton->insertOBSOperation(input.inputName());
     }
-    inputs = list;
+    m_inputs = list;
 }

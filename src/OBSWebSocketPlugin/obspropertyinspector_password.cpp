@@ -40,58 +40,58 @@ QString OBSPropertyInspector::passwordKeychainKey()
 // Asynchronous: the start-up connection waits for the answer, nothing else.
 void OBSPropertyInspector::readStoredPassword()
 {
-    passwordKeychain->readKey(passwordKeychainKey(), this,
+    m_passwordKeychain->readKey(passwordKeychainKey(), this,
                               [this](bool ok, const QString &text, const QString &error) {
-        passwordLoaded = true;
+        m_passwordLoaded = true;
         if (!ok)
             warnKeychainOnce(error);
         else
-            keychainPassword = text;
-        if (ok && !passwordTyped) {
-            obsClient->setWebSocketServerPassword(text);
-            serverInfo.insert(QStringLiteral("ServerPassword"), text);
-            if (serverPasswordEdit)
-                serverPasswordEdit->setText(text);
+            m_keychainPassword = text;
+        if (ok && !m_passwordTyped) {
+            m_obsClient->setWebSocketServerPassword(text);
+            m_serverInfo.insert(QStringLiteral("ServerPassword"), text);
+            if (m_serverPasswordEdit)
+                m_serverPasswordEdit->setText(text);
         }
-        if (connectWhenPasswordLoaded) {
-            connectWhenPasswordLoaded = false;
-            obsClient->connectToOBSStudioWebSocketServer();
+        if (m_connectWhenPasswordLoaded) {
+            m_connectWhenPasswordLoaded = false;
+            m_obsClient->connectToOBSStudioWebSocketServer();
         }
     });
 }
 
 void OBSPropertyInspector::storePassword(const QString &password)
 {
-    if (passwordLoaded && password == keychainPassword)
+    if (m_passwordLoaded && password == m_keychainPassword)
         return;
     auto done = [this, password](bool ok, const QString &error) {
         if (ok)
-            keychainPassword = password;
+            m_keychainPassword = password;
         else
             warnKeychainOnce(error);
     };
     if (password.isEmpty())
-        passwordKeychain->deleteKey(passwordKeychainKey(), this, done);
+        m_passwordKeychain->deleteKey(passwordKeychainKey(), this, done);
     else
-        passwordKeychain->writeKey(passwordKeychainKey(), password, this, done);
+        m_passwordKeychain->writeKey(passwordKeychainKey(), password, this, done);
 }
 
 void OBSPropertyInspector::movePasswordToKeychain(const QString &password)
 {
-    passwordKeychain->writeKey(passwordKeychainKey(), password, this,
+    m_passwordKeychain->writeKey(passwordKeychainKey(), password, this,
                                [this, password](bool ok, const QString &error) {
         if (!ok)
             return warnKeychainOnce(error);
-        keychainPassword = password;
-        QtSQLite().executeSqlCmdBySetup(databasePath.constData(), kBlankPasswords);
+        m_keychainPassword = password;
+        QtSQLite().executeSqlCmdBySetup(m_databasePath.constData(), kBlankPasswords);
     });
 }
 
 void OBSPropertyInspector::warnKeychainOnce(const QString &error)
 {
-    if (keychainWarned)
+    if (m_keychainWarned)
         return;
-    keychainWarned = true;
+    m_keychainWarned = true;
     qWarning().noquote() << "OBS server password: the keychain is not available ("
                          << error << "); the password is kept for this run only";
 }

@@ -51,18 +51,18 @@ void OBSScenes::setScenes(const QJsonArray &scenes)
 void OBSScenes::insertSceneItem(const QString &sceneName, OBSSceneItem item)
 {
     item.setSceneName(sceneName);
-    for (Entry &entry : sceneItemTable) {
+    for (Entry &entry : m_sceneItemTable) {
         if (entry.first == sceneName && entry.second.sourceName() == item.sourceName()) {
             entry.second = item;
             return;
         }
     }
-    sceneItemTable.append(Entry(sceneName, item));
+    m_sceneItemTable.append(Entry(sceneName, item));
 }
 
 void OBSScenes::removeSceneItem(const QString &sceneName, const QString &sourceName)
 {
-    sceneItemTable.removeIf([&](const Entry &entry) {
+    m_sceneItemTable.removeIf([&](const Entry &entry) {
         return entry.first == sceneName
                && (entry.second.sourceName() == sourceName
                    || entry.second.groupName() == sourceName);
@@ -71,14 +71,14 @@ void OBSScenes::removeSceneItem(const QString &sceneName, const QString &sourceN
 
 void OBSScenes::removeSceneName(const QString &sceneName)
 {
-    sceneItemTable.removeIf([&](const Entry &entry) { return entry.first == sceneName; });
+    m_sceneItemTable.removeIf([&](const Entry &entry) { return entry.first == sceneName; });
 }
 
 // A scene can also appear as the source of an item in another scene, and a
 // group is a scene too, so the old name is looked for in all three places.
 void OBSScenes::updateSceneName(const QString &oldName, const QString &newName)
 {
-    for (Entry &entry : sceneItemTable) {
+    for (Entry &entry : m_sceneItemTable) {
         OBSSceneItem &item = entry.second;
         if (entry.first == oldName) {
             entry.first = newName;
@@ -93,7 +93,7 @@ void OBSScenes::updateSceneName(const QString &oldName, const QString &newName)
 
 void OBSScenes::updateInputName(const QString &oldName, const QString &newName)
 {
-    for (Entry &entry : sceneItemTable) {
+    for (Entry &entry : m_sceneItemTable) {
         if (entry.second.sourceName() == oldName)
             entry.second.setSourceName(newName);
     }
@@ -101,7 +101,7 @@ void OBSScenes::updateInputName(const QString &oldName, const QString &newName)
 
 OBSSceneItem OBSScenes::sceneItem(const QString &sceneName, const QString &sourceName) const
 {
-    for (const Entry &entry : sceneItemTable) {
+    for (const Entry &entry : m_sceneItemTable) {
         if (entry.first == sceneName && entry.second.sourceName() == sourceName)
             return entry.second;
     }
@@ -110,7 +110,7 @@ OBSSceneItem OBSScenes::sceneItem(const QString &sceneName, const QString &sourc
 
 OBSSceneItem OBSScenes::sceneItem(const QString &sceneName, int sceneItemId) const
 {
-    for (const Entry &entry : sceneItemTable) {
+    for (const Entry &entry : m_sceneItemTable) {
         if (entry.first == sceneName && entry.second.sceneItemId() == sceneItemId)
             return entry.second;
     }
@@ -120,7 +120,7 @@ OBSSceneItem OBSScenes::sceneItem(const QString &sceneName, int sceneItemId) con
 QList<OBSSceneItem> OBSScenes::sceneItemList(const QString &sceneName) const
 {
     QList<OBSSceneItem> items;
-    for (const Entry &entry : sceneItemTable) {
+    for (const Entry &entry : m_sceneItemTable) {
         if (entry.first == sceneName)
             items.append(entry.second);
     }
@@ -130,7 +130,7 @@ QList<OBSSceneItem> OBSScenes::sceneItemList(const QString &sceneName) const
 QList<OBSSceneItem> OBSScenes::groupSceneItemList(const QString &groupName) const
 {
     QList<OBSSceneItem> items;
-    for (const Entry &entry : sceneItemTable) {
+    for (const Entry &entry : m_sceneItemTable) {
         if (entry.second.groupName() == groupName)
             items.append(entry.second);
     }

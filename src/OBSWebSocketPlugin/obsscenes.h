@@ -48,7 +48,7 @@ private:
     using Entry = QPair<QString, OBSSceneItem>;
 
     QJsonObject m_data;
-    QList<Entry> sceneItemTable;
+    QList<Entry> m_sceneItemTable;
 };
 
 Q_DECLARE_METATYPE(OBSScenes)

@@ -25,47 +25,47 @@ QByteArray sha256Base64(const QByteArray &bytes)
 
 OBSWebSocketClient::OBSWebSocketClient(QObject *parent) : QObject(parent)
 {
-    webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
-    webSocket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
-    webSocket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
-    connect(webSocket, &QWebSocket::stateChanged, this, &OBSWebSocketClient::onConnectStateChanged);
-    connect(webSocket, &QWebSocket::connected, this, &OBSWebSocketClient::onConnected);
-    connect(webSocket, &QWebSocket::disconnected, this, &OBSWebSocketClient::onDisconnected);
-    connect(webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+    m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+    m_webSocket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
+    m_webSocket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    connect(m_webSocket, &QWebSocket::stateChanged, this, &OBSWebSocketClient::onConnectStateChanged);
+    connect(m_webSocket, &QWebSocket::connected, this, &OBSWebSocketClient::onConnected);
+    connect(m_webSocket, &QWebSocket::disconnected, this, &OBSWebSocketClient::onDisconnected);
+    connect(m_webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &OBSWebSocketClient::onError);
-    connect(webSocket, &QWebSocket::textMessageReceived, this, &OBSWebSocketClient::onTextMessage);
-    connect(webSocket, &QWebSocket::binaryMessageReceived, this,
+    connect(m_webSocket, &QWebSocket::textMessageReceived, this, &OBSWebSocketClient::onTextMessage);
+    connect(m_webSocket, &QWebSocket::binaryMessageReceived, this,
             &OBSWebSocketClient::onBinaryMessage);
 
-    reconnectTimer = new QTimer(this);
-    reconnectTimer->setSingleShot(true);
-    reconnectTimer->setTimerType(Qt::CoarseTimer);
-    reconnectTimer->setInterval(kReconnectDelayMs);
-    connect(reconnectTimer, &QTimer::timeout, this, &OBSWebSocketClient::reconnectIfWanted);
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setTimerType(Qt::CoarseTimer);
+    m_reconnectTimer->setInterval(kReconnectDelayMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &OBSWebSocketClient::reconnectIfWanted);
 
     // A host that takes the TCP connection but never answers the handshake
     // must not keep the client "connecting" for good.
-    connectTimeout = new QTimer(this);
-    connectTimeout->setSingleShot(true);
-    connectTimeout->setInterval(kConnectTimeoutMs);
-    connect(connectTimeout, &QTimer::timeout, this, [this] {
-        if (webSocket->state() != QAbstractSocket::ConnectedState) {
-            attemptTimedOut = true;
-            webSocket->abort();
+    m_connectTimeout = new QTimer(this);
+    m_connectTimeout->setSingleShot(true);
+    m_connectTimeout->setInterval(kConnectTimeoutMs);
+    connect(m_connectTimeout, &QTimer::timeout, this, [this] {
+        if (m_webSocket->state() != QAbstractSocket::ConnectedState) {
+            m_attemptTimedOut = true;
+            m_webSocket->abort();
         }
     });
 
-    probe = new OBSConnectProbe(kConnectTimeoutMs, this);
-    connect(probe, &OBSConnectProbe::finished, this, &OBSWebSocketClient::onProbeFinished);
+    m_probe = new OBSConnectProbe(kConnectTimeoutMs, this);
+    connect(m_probe, &OBSConnectProbe::finished, this, &OBSWebSocketClient::onProbeFinished);
 }
 
 OBSWebSocketClient::~OBSWebSocketClient()
 {
-    destroying = true;
-    probe->cancel();
-    webSocket->disconnect(this);
-    webSocket->abort();
-    delete webSocket;
+    m_destroying = true;
+    m_probe->cancel();
+    m_webSocket->disconnect(this);
+    m_webSocket->abort();
+    delete m_webSocket;
 }
 
 void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
@@ -78,44 +78,44 @@ void OBSWebSocketClient::connectToOBSStudioWebSocketServer()
 // none may be made now.
 bool OBSWebSocketClient::beginAttempt()
 {
-    const QAbstractSocket::SocketState state = webSocket->state();
-    if (probe->isRunning() || state == QAbstractSocket::ConnectingState
+    const QAbstractSocket::SocketState state = m_webSocket->state();
+    if (m_probe->isRunning() || state == QAbstractSocket::ConnectingState
         || state == QAbstractSocket::ConnectedState) {
         qCritical().noquote() << Q_FUNC_INFO
                               << "already connected or connecting to the OBS Studio WebSocket server";
         return false;
     }
-    if (serverHost.isEmpty()) {
+    if (m_serverHost.isEmpty()) {
         qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server address";
         return false;
     }
-    if (serverPort == 0) {
+    if (m_serverPort == 0) {
         qCritical().noquote() << Q_FUNC_INFO << "no OBS Studio WebSocket server port";
         return false;
     }
     const QString address =
-        QUrl(QStringLiteral("ws://%1:%2").arg(serverHost).arg(serverPort), QUrl::TolerantMode).toString();
+        QUrl(QStringLiteral("ws://%1:%2").arg(m_serverHost).arg(m_serverPort), QUrl::TolerantMode).toString();
     // Every connection is a session of its own: until it is identified, its
     // failure is reported as one that could not connect.
-    negotiatedRpcVersion = -1;
-    if (address != attemptAddress)
-        failureLogged = false;
-    attemptAddress = address;
-    attemptConnected = false;
-    attemptTimedOut = false;
-    attemptReachedHost = false;
+    m_negotiatedRpcVersion = -1;
+    if (address != m_attemptAddress)
+        m_failureLogged = false;
+    m_attemptAddress = address;
+    m_attemptConnected = false;
+    m_attemptTimedOut = false;
+    m_attemptReachedHost = false;
     return true;
 }
 
 QUrl OBSWebSocketClient::attemptUrl() const
 {
-    return QUrl(attemptAddress, QUrl::TolerantMode);
+    return QUrl(m_attemptAddress, QUrl::TolerantMode);
 }
 
 void OBSWebSocketClient::openSocket()
 {
-    connectTimeout->start();
-    webSocket->open(attemptUrl());
+    m_connectTimeout->start();
+    m_webSocket->open(attemptUrl());
 }
 
 // An undecided probe leaves the judgement to the WebSocket, which reports
@@ -124,14 +124,14 @@ void OBSWebSocketClient::onProbeFinished(OBSConnectProbe::Result result, const Q
 {
     switch (result) {
     case OBSConnectProbe::Result::Open:
-        attemptReachedHost = true;
+        m_attemptReachedHost = true;
         openSocket();
         break;
     case OBSConnectProbe::Result::Unknown:
         openSocket();
         break;
     case OBSConnectProbe::Result::TimedOut:
-        attemptTimedOut = true;
+        m_attemptTimedOut = true;
         attemptLost(QString());
         break;
     case OBSConnectProbe::Result::Closed:
@@ -144,17 +144,17 @@ void OBSWebSocketClient::onProbeFinished(OBSConnectProbe::Result result, const Q
 // aborted.
 void OBSWebSocketClient::disconnectFromOBSStudioWebSocketServer()
 {
-    if (probe->isRunning()) {
-        probe->cancel();
+    if (m_probe->isRunning()) {
+        m_probe->cancel();
         attemptLost(QStringLiteral("Stopped before it connected"));
         return;
     }
-    webSocket->abort();
+    m_webSocket->abort();
 }
 
 bool OBSWebSocketClient::isConnected() const
 {
-    return webSocket->state() == QAbstractSocket::ConnectedState;
+    return m_webSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 QString OBSWebSocketClient::createMessageUUID()
@@ -199,7 +199,7 @@ QString OBSWebSocketClient::sendRequest(OBSWebSocketOpCode::OBSWebSocketOpCode o
     for (auto it = requestData.begin(); it != requestData.end(); ++it)
         data.insert(it.key(), it.value());
     const QJsonObject message{{QStringLiteral("op"), int(op)}, {QStringLiteral("d"), data}};
-    webSocket->sendTextMessage(
+    m_webSocket->sendTextMessage(
         QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     return requestId;
 }
@@ -220,7 +220,7 @@ void OBSWebSocketClient::handleHello(const QJsonObject &helloData)
     const QJsonObject identify{
         {QStringLiteral("rpcVersion"), helloData.value(QStringLiteral("rpcVersion")).toInt()},
         {QStringLiteral("authentication"),
-         authenticationString(serverPassword,
+         authenticationString(m_serverPassword,
                               authentication.value(QStringLiteral("salt")).toString(),
                               authentication.value(QStringLiteral("challenge")).toString())}};
     sendRequest(OBSWebSocketOpCode::Identify, QString(), identify, QString());
@@ -230,9 +230,9 @@ void OBSWebSocketClient::onConnectStateChanged(QAbstractSocket::SocketState) {}
 
 void OBSWebSocketClient::onConnected()
 {
-    connectTimeout->stop();
-    attemptConnected = true;
-    failureLogged = false;
+    m_connectTimeout->stop();
+    m_attemptConnected = true;
+    m_failureLogged = false;
     emit sigConnectStateChanged(true);
 }
 
@@ -240,13 +240,13 @@ void OBSWebSocketClient::onConnected()
 // a connection to each attempt.
 void OBSWebSocketClient::onDisconnected()
 {
-    connectTimeout->stop();
-    const QAbstractSocket::SocketError error = webSocket->error();
+    m_connectTimeout->stop();
+    const QAbstractSocket::SocketError error = m_webSocket->error();
     const bool refused = error == QAbstractSocket::ConnectionRefusedError
                          || error == QAbstractSocket::NetworkError;
-    probeBeforeRetry = negotiatedRpcVersion != -1
-                       || (refused && !attemptConnected && !attemptReachedHost && !attemptTimedOut);
-    attemptLost(webSocket->errorString());
+    m_probeBeforeRetry = m_negotiatedRpcVersion != -1
+                       || (refused && !m_attemptConnected && !m_attemptReachedHost && !m_attemptTimedOut);
+    attemptLost(m_webSocket->errorString());
 }
 
 // Every loss restarts the one reconnection timer, so attempts never pile
@@ -255,24 +255,24 @@ void OBSWebSocketClient::attemptLost(const QString &reason)
 {
     logFailedAttempt(reason);
     emit sigConnectStateChanged(false);
-    if (negotiatedRpcVersion == -1) {
+    if (m_negotiatedRpcVersion == -1) {
         emit sigError(Utilities::getCurrentLanguageSceneName(
             QStringLiteral("FaildToConnectOBS"),
             QStringLiteral("无法连接到 OBS Studio，请输入正确的服务器信息")));
     }
-    reconnectTimer->start();
+    m_reconnectTimer->start();
 }
 
 // Retries of an OBS Studio that is not running fail alike: the first one
 // says so, the rest would only fill the log.
 void OBSWebSocketClient::logFailedAttempt(const QString &reason)
 {
-    if (attemptConnected || attemptAddress.isEmpty() || failureLogged)
+    if (m_attemptConnected || m_attemptAddress.isEmpty() || m_failureLogged)
         return;
-    failureLogged = true;
+    m_failureLogged = true;
     const QString why =
-        attemptTimedOut ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs) : reason;
-    qWarning().noquote() << "Cannot connect to OBS Studio at" << attemptAddress << "-" << why;
+        m_attemptTimedOut ? QStringLiteral("no answer within %1 ms").arg(kConnectTimeoutMs) : reason;
+    qWarning().noquote() << "Cannot connect to OBS Studio at" << m_attemptAddress << "-" << why;
 }
 
 // Where the port is likely to refuse, the WebSocket would make two TCP
@@ -280,16 +280,16 @@ void OBSWebSocketClient::logFailedAttempt(const QString &reason)
 // of the probe's decides first whether it is worth making.
 void OBSWebSocketClient::reconnectIfWanted()
 {
-    if (destroying || !reconnectEnabled || isConnected())
+    if (m_destroying || !m_reconnectEnabled || isConnected())
         return;
-    if (!probeBeforeRetry) {
+    if (!m_probeBeforeRetry) {
         connectToOBSStudioWebSocketServer();
         return;
     }
     if (!beginAttempt())
         return;
     const QUrl url = attemptUrl();
-    probe->start(url.host(), quint16(url.port(80)));
+    m_probe->start(url.host(), quint16(url.port(80)));
 }
 
 void OBSWebSocketClient::onError(QAbstractSocket::SocketError) {}
@@ -304,7 +304,7 @@ void OBSWebSocketClient::onTextMessage(const QString &message)
         handleHello(data);
         break;
     case OBSWebSocketOpCode::Identified:
-        negotiatedRpcVersion = data.value(QStringLiteral("negotiatedRpcVersion")).toInt();
+        m_negotiatedRpcVersion = data.value(QStringLiteral("negotiatedRpcVersion")).toInt();
         QTimer::singleShot(0, this, &OBSWebSocketClient::sigHelloFinished);
         break;
     case OBSWebSocketOpCode::Event:

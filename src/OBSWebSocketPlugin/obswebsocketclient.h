@@ -45,19 +45,19 @@ public:
     explicit OBSWebSocketClient(QObject *parent = nullptr);
     ~OBSWebSocketClient() override;
 
-    void setWebSocketServerHost(const QString &host) { serverHost = host; }
-    QString getWebSocketServerHost() const { return serverHost; }
-    void setWebSocketServerPort(unsigned short port) { serverPort = port; }
-    unsigned short getWebSocketServerPort() const { return serverPort; }
-    void setWebSocketServerPassword(const QString &password) { serverPassword = password; }
-    QString getWebSocketServerPassword() const { return serverPassword; }
+    void setWebSocketServerHost(const QString &host) { m_serverHost = host; }
+    QString getWebSocketServerHost() const { return m_serverHost; }
+    void setWebSocketServerPort(unsigned short port) { m_serverPort = port; }
+    unsigned short getWebSocketServerPort() const { return m_serverPort; }
+    void setWebSocketServerPassword(const QString &password) { m_serverPassword = password; }
+    QString getWebSocketServerPassword() const { return m_serverPassword; }
 
     void connectToOBSStudioWebSocketServer();
     void disconnectFromOBSStudioWebSocketServer();
     // The transport state: true before the session is identified too.
     bool isConnected() const;
     // Read when a reconnection is due.
-    void enableReconnect(bool enable) { reconnectEnabled = enable; }
+    void enableReconnect(bool enable) { m_reconnectEnabled = enable; }
 
     // A new request id of the form 8-4-4-4-12 over letters and digits.
     static QString createMessageUUID();
@@ -388,26 +388,26 @@ private:
         return OBSJsonValue::toItemList<Item>(obsResponseData(answerText), key);
     }
 
-    QWebSocket *webSocket = nullptr;
-    QString serverHost;
-    unsigned short serverPort = 0;
-    QString serverPassword;
-    qint32 negotiatedRpcVersion = -1;
-    bool reconnectEnabled = false;
-    bool destroying = false;
+    QWebSocket *m_webSocket = nullptr;
+    QString m_serverHost;
+    unsigned short m_serverPort = 0;
+    QString m_serverPassword;
+    qint32 m_negotiatedRpcVersion = -1;
+    bool m_reconnectEnabled = false;
+    bool m_destroying = false;
     // The address of the running attempt, and whether it got through: a
     // failed one is logged once until a connection succeeds again.
-    QString attemptAddress;
-    bool attemptConnected = false;
-    bool attemptTimedOut = false;
-    bool attemptReachedHost = false; // the probe got through
-    bool failureLogged = false;
+    QString m_attemptAddress;
+    bool m_attemptConnected = false;
+    bool m_attemptTimedOut = false;
+    bool m_attemptReachedHost = false; // the probe got through
+    bool m_failureLogged = false;
     // Whether the next retry first makes one TCP attempt of its own: after
     // a refusal, which Qt's socket makes two attempts of, and after a session
     // that ended, since OBS Studio quitting leaves a port that refuses.
-    bool probeBeforeRetry = false;
+    bool m_probeBeforeRetry = false;
     // One of each per client: restarting them never stacks attempts.
-    QTimer *reconnectTimer = nullptr;
-    QTimer *connectTimeout = nullptr;
-    OBSConnectProbe *probe = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+    QTimer *m_connectTimeout = nullptr;
+    OBSConnectProbe *m_probe = nullptr;
 };

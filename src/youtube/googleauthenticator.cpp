@@ -16,7 +16,7 @@
 
 #include <utility>
 
-#include "ovlibrary/plugins/ovkeychain.h"
+#include "ovlibrary/system/ovkeychain.h"
 #include "youtube/googlerequestor.h"
 
 namespace {
@@ -95,37 +95,37 @@ const QStringList kStandardTokenMembers{"access_token", "refresh_token", "expire
 
 GoogleAuthenticator::GoogleAuthenticator(const Settings &settings, OVKeychain *keychain,
                                          QObject *parent)
-    : QObject(parent), settings(settings), keychain(keychain)
+    : QObject(parent), m_settings(settings), m_keychain(keychain)
 {
     auto *network = new TokenNetwork(this);
     network->setTransferTimeout(kTokenTimeoutMs);
     network->onRequest = [this](QNetworkReply *reply) {
-        tokenReply = reply;
+        m_tokenReply = reply;
         GoogleRequestor::limitReply(reply, kTokenTimeoutMs);
     };
-    tokenNetwork = network;
+    m_tokenNetwork = network;
 
     auto *handler = new TokenReplyHandler<QOAuthOobReplyHandler>(this);
     handler->onReply = [this, handler](QNetworkReply *reply) { onTokenReply(handler, reply); };
-    refreshHandler = handler;
+    m_refreshHandler = handler;
 
-    flow = new Flow(tokenNetwork, this);
-    flow->setAuthorizationUrl(settings.authorizationUrl);
-    flow->setAccessTokenUrl(settings.tokenUrl);
-    flow->setClientIdentifier(settings.clientId);
-    flow->setClientIdentifierSharedKey(settings.clientSecret);
-    flow->setScope(settings.scope);
-    flow->setReplyHandler(refreshHandler);
-    flow->setModifyParametersFunction(
+    m_flow = new Flow(m_tokenNetwork, this);
+    m_flow->setAuthorizationUrl(settings.authorizationUrl);
+    m_flow->setAccessTokenUrl(settings.tokenUrl);
+    m_flow->setClientIdentifier(settings.clientId);
+    m_flow->setClientIdentifierSharedKey(settings.clientSecret);
+    m_flow->setScope(settings.scope);
+    m_flow->setReplyHandler(m_refreshHandler);
+    m_flow->setModifyParametersFunction(
         [this](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant> *parameters) {
             addParameters(int(stage), parameters);
         });
-    connect(flow, &QAbstractOAuth::authorizeWithBrowser, this, &GoogleAuthenticator::openBrowser);
-    connect(flow, &QAbstractOAuth::granted, this, &GoogleAuthenticator::onGranted);
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, &GoogleAuthenticator::openBrowser);
+    connect(m_flow, &QAbstractOAuth::granted, this, &GoogleAuthenticator::onGranted);
 
-    signInDeadline.setSingleShot(true);
-    signInDeadline.setInterval(kSignInTimeoutMs);
-    connect(&signInDeadline, &QTimer::timeout, this,
+    m_signInDeadline.setSingleShot(true);
+    m_signInDeadline.setInterval(kSignInTimeoutMs);
+    connect(&m_signInDeadline, &QTimer::timeout, this,
             [this] { failAttempt("the sign-in in the browser was not completed in time"); });
     readStoredTokens();
 }
@@ -133,36 +133,36 @@ GoogleAuthenticator::GoogleAuthenticator(const Settings &settings, OVKeychain *k
 GoogleAuthenticator::~GoogleAuthenticator()
 {
     // A token request that ends now answers nobody.
-    attempt = Attempt::None;
-    delete tokenNetwork;
+    m_attempt = Attempt::None;
+    delete m_tokenNetwork;
 }
 
 bool GoogleAuthenticator::linked() const
 {
-    return !accessToken.isEmpty() || !refreshToken.isEmpty();
+    return !m_accessToken.isEmpty() || !m_refreshToken.isEmpty();
 }
 
 void GoogleAuthenticator::whenTokensLoaded(std::function<void()> action)
 {
-    if (tokensLoaded)
+    if (m_tokensLoaded)
         action();
     else
-        waitingForTokens.append(std::move(action));
+        m_waitingForTokens.append(std::move(action));
 }
 
 // ---- Stored tokens ----
 
 void GoogleAuthenticator::readStoredTokens()
 {
-    const int generation = tokenGeneration;
-    keychain->readKey(QString::fromLatin1(kKeychainKey), this,
+    const int generation = m_tokenGeneration;
+    m_keychain->readKey(QString::fromLatin1(kKeychainKey), this,
                       [this, generation](bool ok, const QString &text, const QString &error) {
         if (!ok)
             warnKeychainOnce(error);
-        else if (generation == tokenGeneration) // nothing newer since the read began
+        else if (generation == m_tokenGeneration) // nothing newer since the read began
             adoptStoredTokens(text);
-        tokensLoaded = true;
-        const QList<std::function<void()>> actions = std::exchange(waitingForTokens, {});
+        m_tokensLoaded = true;
+        const QList<std::function<void()>> actions = std::exchange(m_waitingForTokens, {});
         for (const std::function<void()> &action : actions)
             action();
     });
@@ -173,22 +173,22 @@ void GoogleAuthenticator::adoptStoredTokens(const QString &text)
     if (text.isEmpty())
         return;
     const QJsonObject stored = QJsonDocument::fromJson(text.toUtf8()).object();
-    accessToken = stored.value(QStringLiteral("access_token")).toString();
-    refreshToken = stored.value(QStringLiteral("refresh_token")).toString();
+    m_accessToken = stored.value(QStringLiteral("access_token")).toString();
+    m_refreshToken = stored.value(QStringLiteral("refresh_token")).toString();
     if (!linked()) {
         qWarning() << "Google account link: the stored link cannot be read; sign in again";
         return;
     }
-    flow->setToken(accessToken);
-    flow->setRefreshToken(refreshToken);
+    m_flow->setToken(m_accessToken);
+    m_flow->setRefreshToken(m_refreshToken);
     emit linkedChanged();
 }
 
 void GoogleAuthenticator::storeTokens()
 {
-    const QJsonObject stored{{QStringLiteral("access_token"), accessToken},
-                             {QStringLiteral("refresh_token"), refreshToken}};
-    keychain->writeKey(QString::fromLatin1(kKeychainKey),
+    const QJsonObject stored{{QStringLiteral("access_token"), m_accessToken},
+                             {QStringLiteral("refresh_token"), m_refreshToken}};
+    m_keychain->writeKey(QString::fromLatin1(kKeychainKey),
                        QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)),
                        this, [this](bool ok, const QString &error) {
         if (!ok)
@@ -198,13 +198,13 @@ void GoogleAuthenticator::storeTokens()
 
 void GoogleAuthenticator::clearTokens()
 {
-    accessToken.clear();
-    refreshToken.clear();
-    extras.clear();
-    flow->setToken(QString());
-    flow->setRefreshToken(QString());
-    ++tokenGeneration;
-    keychain->deleteKey(QString::fromLatin1(kKeychainKey), this,
+    m_accessToken.clear();
+    m_refreshToken.clear();
+    m_extras.clear();
+    m_flow->setToken(QString());
+    m_flow->setRefreshToken(QString());
+    ++m_tokenGeneration;
+    m_keychain->deleteKey(QString::fromLatin1(kKeychainKey), this,
                         [this](bool ok, const QString &error) {
         if (!ok)
             warnKeychainOnce(error);
@@ -213,9 +213,9 @@ void GoogleAuthenticator::clearTokens()
 
 void GoogleAuthenticator::warnKeychainOnce(const QString &error)
 {
-    if (keychainWarned)
+    if (m_keychainWarned)
         return;
-    keychainWarned = true;
+    m_keychainWarned = true;
     qWarning().noquote() << "Google account link: the keychain is not available (" + error
                                 + "); the link lasts for this run only";
 }
@@ -224,12 +224,12 @@ void GoogleAuthenticator::warnKeychainOnce(const QString &error)
 
 bool GoogleAuthenticator::settingsUsable() const
 {
-    if (settings.clientId.isEmpty()) {
+    if (m_settings.clientId.isEmpty()) {
         qWarning() << "Google account link: no client id is configured (YouTube/ClientId)";
         return false;
     }
-    if (!Downloader::isAllowedAddress(settings.authorizationUrl)
-        || !Downloader::isAllowedAddress(settings.tokenUrl)) {
+    if (!Downloader::isAllowedAddress(m_settings.authorizationUrl)
+        || !Downloader::isAllowedAddress(m_settings.tokenUrl)) {
         qWarning() << "Google account link: the sign-in addresses must be https";
         return false;
     }
@@ -243,33 +243,33 @@ void GoogleAuthenticator::link()
         emit linkingFailed();
         return;
     }
-    codeVerifier = randomText(8);  // 43 characters, as PKCE asks
-    expectedState = randomText(6); // fresh for every sign-in
-    attempt = Attempt::SignIn;
-    signInDeadline.start();
-    flow->setState(expectedState);
-    flow->setReplyHandler(listener);
-    static_cast<Flow *>(flow)->setStatus(QAbstractOAuth::Status::NotAuthenticated);
-    flow->grant();
+    m_codeVerifier = randomText(8);  // 43 characters, as PKCE asks
+    m_expectedState = randomText(6); // fresh for every sign-in
+    m_attempt = Attempt::SignIn;
+    m_signInDeadline.start();
+    m_flow->setState(m_expectedState);
+    m_flow->setReplyHandler(m_listener);
+    static_cast<Flow *>(m_flow)->setStatus(QAbstractOAuth::Status::NotAuthenticated);
+    m_flow->grant();
 }
 
 bool GoogleAuthenticator::openListener()
 {
     // 127.0.0.1 only: the redirect carries the code, no other host may send it.
     auto *server = new TokenReplyHandler<QOAuthHttpServerReplyHandler>(
-        QHostAddress(QHostAddress::LocalHost), settings.redirectPort, this);
+        QHostAddress(QHostAddress::LocalHost), m_settings.redirectPort, this);
     if (!server->isListening()) {
-        qWarning() << "Google sign-in: the redirect port" << settings.redirectPort
+        qWarning() << "Google sign-in: the redirect port" << m_settings.redirectPort
                    << "is not available";
         delete server;
         return false;
     }
-    redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(server->port());
-    server->redirectUri = redirectUri;
+    m_redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(server->port());
+    server->redirectUri = m_redirectUri;
     server->onReply = [this, server](QNetworkReply *reply) { onTokenReply(server, reply); };
     connect(server, &QAbstractOAuthReplyHandler::callbackReceived, this,
             &GoogleAuthenticator::onRedirect);
-    listener = server;
+    m_listener = server;
     return true;
 }
 
@@ -282,20 +282,20 @@ void GoogleAuthenticator::addParameters(int stage, QMultiMap<QString, QVariant> 
     };
     switch (QAbstractOAuth::Stage(stage)) {
     case QAbstractOAuth::Stage::RequestingAuthorization:
-        put(QStringLiteral("redirect_uri"), redirectUri);
-        put(QStringLiteral("code_challenge"), challengeOf(codeVerifier));
+        put(QStringLiteral("redirect_uri"), m_redirectUri);
+        put(QStringLiteral("code_challenge"), challengeOf(m_codeVerifier));
         put(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
         break;
     case QAbstractOAuth::Stage::RequestingAccessToken:
-        put(QStringLiteral("redirect_uri"), redirectUri);
-        put(QStringLiteral("code_verifier"), codeVerifier);
-        put(QStringLiteral("client_id"), settings.clientId);
-        put(QStringLiteral("client_secret"), settings.clientSecret);
+        put(QStringLiteral("redirect_uri"), m_redirectUri);
+        put(QStringLiteral("code_verifier"), m_codeVerifier);
+        put(QStringLiteral("client_id"), m_settings.clientId);
+        put(QStringLiteral("client_secret"), m_settings.clientSecret);
         break;
     case QAbstractOAuth::Stage::RefreshingAccessToken:
         parameters->remove(QStringLiteral("redirect_uri")); // no listener runs then
-        put(QStringLiteral("client_id"), settings.clientId);
-        put(QStringLiteral("client_secret"), settings.clientSecret);
+        put(QStringLiteral("client_id"), m_settings.clientId);
+        put(QStringLiteral("client_secret"), m_settings.clientSecret);
         break;
     default:
         break;
@@ -304,44 +304,44 @@ void GoogleAuthenticator::addParameters(int stage, QMultiMap<QString, QVariant> 
 
 void GoogleAuthenticator::onRedirect(const QVariantMap &data)
 {
-    if (attempt != Attempt::SignIn)
+    if (m_attempt != Attempt::SignIn)
         return;
-    if (data.value(QStringLiteral("state")).toString() != expectedState)
+    if (data.value(QStringLiteral("state")).toString() != m_expectedState)
         return rejectRedirect("the redirect's state does not match");
     if (data.contains(QStringLiteral("error")))
         return rejectRedirect("the sign-in was turned down in the browser");
     if (data.value(QStringLiteral("code")).toString().isEmpty())
         return rejectRedirect("the redirect holds no code");
-    listener->close(); // one redirect per sign-in; the flow goes on with the code
+    m_listener->close(); // one redirect per sign-in; the flow goes on with the code
     emit closeBrowser();
 }
 
 void GoogleAuthenticator::rejectRedirect(const char *why)
 {
     // The flow must not exchange a code that came with a wrong redirect.
-    QObject::disconnect(listener, nullptr, flow, nullptr);
+    QObject::disconnect(m_listener, nullptr, m_flow, nullptr);
     failAttempt(why);
 }
 
 void GoogleAuthenticator::refresh()
 {
-    if (attempt == Attempt::Refresh)
+    if (m_attempt == Attempt::Refresh)
         return; // the running one answers
-    if (attempt == Attempt::SignIn) {
+    if (m_attempt == Attempt::SignIn) {
         emit refreshFinished(false);
         return;
     }
-    if (refreshToken.isEmpty() || !settingsUsable()) {
+    if (m_refreshToken.isEmpty() || !settingsUsable()) {
         qWarning() << "Google token refresh: not possible without a refresh token and settings";
         emit linkingFailed();
         emit refreshFinished(false);
         return;
     }
-    attempt = Attempt::Refresh;
-    flow->setReplyHandler(refreshHandler);
-    flow->setRefreshToken(refreshToken);
-    static_cast<Flow *>(flow)->setStatus(QAbstractOAuth::Status::NotAuthenticated);
-    flow->refreshAccessToken();
+    m_attempt = Attempt::Refresh;
+    m_flow->setReplyHandler(m_refreshHandler);
+    m_flow->setRefreshToken(m_refreshToken);
+    static_cast<Flow *>(m_flow)->setStatus(QAbstractOAuth::Status::NotAuthenticated);
+    m_flow->refreshAccessToken();
 }
 
 void GoogleAuthenticator::unlink()
@@ -361,7 +361,7 @@ void GoogleAuthenticator::onTokenReply(QAbstractOAuthReplyHandler *handler, QNet
     if (!reply)
         return failAttempt("the token request went missing");
     reply->deleteLater();
-    if (attempt == Attempt::None)
+    if (m_attempt == Attempt::None)
         return; // cancelled
     const QNetworkReply::NetworkError error = GoogleRequestor::errorOf(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -373,28 +373,28 @@ void GoogleAuthenticator::onTokenReply(QAbstractOAuthReplyHandler *handler, QNet
                              << ", HTTP status " << status;
         return failAttempt("the token endpoint gave no token", refused);
     }
-    extras = object.toVariantMap();
+    m_extras = object.toVariantMap();
     for (const QString &member : kStandardTokenMembers)
-        extras.remove(member);
-    const int generation = tokenGeneration;
+        m_extras.remove(member);
+    const int generation = m_tokenGeneration;
     emit handler->tokensReceived(object.toVariantMap());
-    if (generation == tokenGeneration) // the flow did not grant
+    if (generation == m_tokenGeneration) // the flow did not grant
         failAttempt("the token reply was not taken");
 }
 
 void GoogleAuthenticator::onGranted()
 {
-    if (attempt == Attempt::None)
+    if (m_attempt == Attempt::None)
         return;
-    const Attempt ended = attempt;
+    const Attempt ended = m_attempt;
     const bool wasLinked = linked();
-    accessToken = flow->token();
-    if (!flow->refreshToken().isEmpty())
-        refreshToken = flow->refreshToken();
+    m_accessToken = m_flow->token();
+    if (!m_flow->refreshToken().isEmpty())
+        m_refreshToken = m_flow->refreshToken();
     else
-        flow->setRefreshToken(refreshToken); // a reply without one keeps ours
+        m_flow->setRefreshToken(m_refreshToken); // a reply without one keeps ours
     endAttempt();
-    ++tokenGeneration;
+    ++m_tokenGeneration;
     storeTokens();
     if (!wasLinked)
         emit linkedChanged();
@@ -405,7 +405,7 @@ void GoogleAuthenticator::onGranted()
 
 void GoogleAuthenticator::failAttempt(const char *why, bool tokensRefused)
 {
-    const Attempt ended = attempt;
+    const Attempt ended = m_attempt;
     if (ended == Attempt::None)
         return;
     endAttempt();
@@ -424,7 +424,7 @@ void GoogleAuthenticator::failAttempt(const char *why, bool tokensRefused)
 
 void GoogleAuthenticator::cancelAttempt()
 {
-    const Attempt ended = attempt;
+    const Attempt ended = m_attempt;
     endAttempt();
     if (ended == Attempt::Refresh)
         emit refreshFinished(false);
@@ -432,14 +432,14 @@ void GoogleAuthenticator::cancelAttempt()
 
 void GoogleAuthenticator::endAttempt()
 {
-    attempt = Attempt::None;
-    signInDeadline.stop();
-    if (tokenReply && tokenReply->isRunning())
-        tokenReply->abort(); // its handler finds no attempt and lets it go
-    if (listener) {
-        flow->setReplyHandler(refreshHandler);
-        listener->close();
-        listener->deleteLater(); // we may be inside one of its signals
-        listener = nullptr;
+    m_attempt = Attempt::None;
+    m_signInDeadline.stop();
+    if (m_tokenReply && m_tokenReply->isRunning())
+        m_tokenReply->abort(); // its handler finds no attempt and lets it go
+    if (m_listener) {
+        m_flow->setReplyHandler(m_refreshHandler);
+        m_listener->close();
+        m_listener->deleteLater(); // we may be inside one of its signals
+        m_listener = nullptr;
     }
 }

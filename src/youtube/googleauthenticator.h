@@ -51,11 +51,11 @@ public:
 
     bool linked() const;
     // The access token for the bearer header.
-    QString token() const { return accessToken; }
-    bool canRefresh() const { return !refreshToken.isEmpty(); }
-    bool signingIn() const { return attempt == Attempt::SignIn; }
+    QString token() const { return m_accessToken; }
+    bool canRefresh() const { return !m_refreshToken.isEmpty(); }
+    bool signingIn() const { return m_attempt == Attempt::SignIn; }
     // What the last token reply held beyond the tokens (the ID token).
-    QVariantMap extraTokens() const { return extras; }
+    QVariantMap extraTokens() const { return m_extras; }
     // Runs `action` once the stored tokens have been read (at once when
     // they have been).
     void whenTokensLoaded(std::function<void()> action);
@@ -98,25 +98,25 @@ private:
     void cancelAttempt();
     void endAttempt();
 
-    Settings settings;
-    OVKeychain *keychain;
-    QOAuth2AuthorizationCodeFlow *flow = nullptr;
-    QNetworkAccessManager *tokenNetwork = nullptr;
-    QAbstractOAuthReplyHandler *refreshHandler = nullptr;
-    QOAuthHttpServerReplyHandler *listener = nullptr;
-    QString redirectUri;
-    QPointer<QNetworkReply> tokenReply;
-    QTimer signInDeadline;
+    Settings m_settings;
+    OVKeychain *m_keychain;
+    QOAuth2AuthorizationCodeFlow *m_flow = nullptr;
+    QNetworkAccessManager *m_tokenNetwork = nullptr;
+    QAbstractOAuthReplyHandler *m_refreshHandler = nullptr;
+    QOAuthHttpServerReplyHandler *m_listener = nullptr;
+    QString m_redirectUri;
+    QPointer<QNetworkReply> m_tokenReply;
+    QTimer m_signInDeadline;
 
-    Attempt attempt = Attempt::None;
-    QString expectedState;
-    QString codeVerifier;
-    QString accessToken;
-    QString refreshToken;
-    QVariantMap extras;
+    Attempt m_attempt = Attempt::None;
+    QString m_expectedState;
+    QString m_codeVerifier;
+    QString m_accessToken;
+    QString m_refreshToken;
+    QVariantMap m_extras;
     // Counts changes of the tokens, so that a late keychain read yields.
-    int tokenGeneration = 0;
-    bool tokensLoaded = false;
-    bool keychainWarned = false;
-    QList<std::function<void()>> waitingForTokens;
+    int m_tokenGeneration = 0;
+    bool m_tokensLoaded = false;
+    bool m_keychainWarned = false;
+    QList<std::function<void()>> m_waitingForTokens;
 };

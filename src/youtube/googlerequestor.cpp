@@ -41,7 +41,7 @@ QNetworkRequest withoutTokenInUrl(QNetworkRequest request)
 
 GoogleRequestor::GoogleRequestor(QNetworkAccessManager *manager,
                                  GoogleAuthenticator *authenticator, QObject *parent)
-    : QObject(parent), manager(manager), authenticator(authenticator)
+    : QObject(parent), m_manager(manager), m_authenticator(authenticator)
 {
     connect(authenticator, &GoogleAuthenticator::refreshFinished, this,
             &GoogleRequestor::onRefreshFinished);
@@ -77,7 +77,7 @@ int GoogleRequestor::start(Call call)
         finishLater(call.id, QNetworkReply::ProtocolUnknownError);
         return call.id;
     }
-    if (authenticator->token().isEmpty())
+    if (m_authenticator->token().isEmpty())
         waitForToken(call); // nothing goes out without a token
     else
         send(call);
@@ -87,13 +87,13 @@ int GoogleRequestor::start(Call call)
 void GoogleRequestor::send(const Call &call)
 {
     QNetworkRequest request = call.request;
-    request.setRawHeader("Authorization", "Bearer " + authenticator->token().toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + m_authenticator->token().toUtf8());
     request.setTransferTimeout(call.timeout);
     // The bearer header must not follow a redirect to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply *reply = call.verb == "GET" ? manager->get(request)
-                                              : manager->post(request, call.body);
+    QNetworkReply *reply = call.verb == "GET" ? m_manager->get(request)
+                                              : m_manager->post(request, call.body);
     limitReply(reply, call.timeout);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, call] { onReplyFinished(reply, call); });
@@ -114,16 +114,16 @@ void GoogleRequestor::onReplyFinished(QNetworkReply *reply, Call call)
 // One refresh, then the call goes out again or ends as refused.
 void GoogleRequestor::waitForToken(Call call)
 {
-    if (!authenticator->canRefresh())
+    if (!m_authenticator->canRefresh())
         return finishLater(call.id, QNetworkReply::AuthenticationRequiredError, call.refusal);
     call.retried = true;
-    waitingForRefresh.append(call);
-    authenticator->refresh();
+    m_waitingForRefresh.append(call);
+    m_authenticator->refresh();
 }
 
 void GoogleRequestor::onRefreshFinished(bool ok)
 {
-    const QList<Call> calls = std::exchange(waitingForRefresh, {});
+    const QList<Call> calls = std::exchange(m_waitingForRefresh, {});
     for (const Call &call : calls) {
         if (ok)
             send(call);

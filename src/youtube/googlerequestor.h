@@ -62,7 +62,7 @@ private:
     void onRefreshFinished(bool ok);
     void finishLater(int id, QNetworkReply::NetworkError error, const QByteArray &body = {});
 
-    QNetworkAccessManager *manager;
-    GoogleAuthenticator *authenticator;
-    QList<Call> waitingForRefresh;
+    QNetworkAccessManager *m_manager;
+    GoogleAuthenticator *m_authenticator;
+    QList<Call> m_waitingForRefresh;
 };

@@ -95,50 +95,50 @@ YouTube::YouTube(QObject *parent) : QObject(parent)
         QUrl(setting(settings, "YouTube/TokenUrl", "https://oauth2.googleapis.com/token"));
     link.scope = QString::fromLatin1(kScope);
     link.redirectPort = quint16(g_redirectPort);
-    googleApiUrl = QUrl(setting(settings, "YouTube/GoogleApiUrl", "https://www.googleapis.com"));
-    youTubeApiUrl =
+    m_googleApiUrl = QUrl(setting(settings, "YouTube/GoogleApiUrl", "https://www.googleapis.com"));
+    m_youTubeApiUrl =
         QUrl(setting(settings, "YouTube/YouTubeApiUrl", "https://youtube.googleapis.com"));
 
     OVKeychain *keychain = g_keychainOverride ? g_keychainOverride
                                               : OVController::instance(nullptr, nullptr);
-    authenticator = new GoogleAuthenticator(link, keychain, this);
-    connect(authenticator, &GoogleAuthenticator::linkedChanged, this, &YouTube::onLinkedChanged);
-    connect(authenticator, &GoogleAuthenticator::linkingFailed, this, &YouTube::linkingFailed);
-    connect(authenticator, &GoogleAuthenticator::linkingSucceeded, this,
+    m_authenticator = new GoogleAuthenticator(link, keychain, this);
+    connect(m_authenticator, &GoogleAuthenticator::linkedChanged, this, &YouTube::onLinkedChanged);
+    connect(m_authenticator, &GoogleAuthenticator::linkingFailed, this, &YouTube::linkingFailed);
+    connect(m_authenticator, &GoogleAuthenticator::linkingSucceeded, this,
             &YouTube::onLinkingSucceeded);
-    connect(authenticator, &GoogleAuthenticator::openBrowser, this, &YouTube::onOpenBrowser);
-    connect(authenticator, &GoogleAuthenticator::closeBrowser, this, &YouTube::onCloseBrowser);
+    connect(m_authenticator, &GoogleAuthenticator::openBrowser, this, &YouTube::onOpenBrowser);
+    connect(m_authenticator, &GoogleAuthenticator::closeBrowser, this, &YouTube::onCloseBrowser);
 
-    network = new QNetworkAccessManager(this);
-    userInformationRequestor = makeRequestor(&YouTube::onGetGoogleInformationFinished);
-    viewersBroadcastRequestor = makeRequestor(&YouTube::onStartGetViewersCounts);
-    videosRequestor = makeRequestor(&YouTube::onGetViewersCountsFinished);
-    chatBroadcastRequestor = makeRequestor(&YouTube::onStartSendChatMessage);
-    chatMessageRequestor = makeRequestor(&YouTube::onSendChatMessageFinished);
+    m_network = new QNetworkAccessManager(this);
+    m_userInformationRequestor = makeRequestor(&YouTube::onGetGoogleInformationFinished);
+    m_viewersBroadcastRequestor = makeRequestor(&YouTube::onStartGetViewersCounts);
+    m_videosRequestor = makeRequestor(&YouTube::onGetViewersCountsFinished);
+    m_chatBroadcastRequestor = makeRequestor(&YouTube::onStartSendChatMessage);
+    m_chatMessageRequestor = makeRequestor(&YouTube::onSendChatMessageFinished);
 }
 
 YouTube::~YouTube() = default;
 
 GoogleRequestor *YouTube::makeRequestor(ReplyHandler handler)
 {
-    auto *requestor = new GoogleRequestor(network, authenticator, this);
+    auto *requestor = new GoogleRequestor(m_network, m_authenticator, this);
     connect(requestor, &GoogleRequestor::finished, this, handler);
     return requestor;
 }
 
 bool YouTube::getLinkedStatus() const
 {
-    return authenticator->linked();
+    return m_authenticator->linked();
 }
 
 QString YouTube::getEmail() const
 {
-    return email;
+    return m_email;
 }
 
 void YouTube::whenTokensLoaded(std::function<void()> action)
 {
-    authenticator->whenTokensLoaded(std::move(action));
+    m_authenticator->whenTokensLoaded(std::move(action));
 }
 
 void YouTube::overrideKeychainForTesting(OVKeychain *keychain)
@@ -155,17 +155,17 @@ void YouTube::overrideRedirectPortForTesting(int port)
 
 void YouTube::doOAuth(YouTube::GrantFlow)
 {
-    if (authenticator->linked())
-        authenticator->refresh();
+    if (m_authenticator->linked())
+        m_authenticator->refresh();
     else
-        authenticator->link();
+        m_authenticator->link();
 }
 
 void YouTube::logoutCurrentAccount()
 {
-    authenticator->unlink();
-    email.clear();
-    userInformationRequestId = 0; // an address still on its way is no one's
+    m_authenticator->unlink();
+    m_email.clear();
+    m_userInformationRequestId = 0; // an address still on its way is no one's
 }
 
 void YouTube::handleAuthenticationRequiredError()
@@ -185,9 +185,9 @@ void YouTube::onOpenBrowser(const QUrl &url)
 
 void YouTube::onLinkingSucceeded()
 {
-    if (!authenticator->linked())
+    if (!m_authenticator->linked())
         return; // the signal unlink() also sends
-    const QVariantMap extraTokens = authenticator->extraTokens();
+    const QVariantMap extraTokens = m_authenticator->extraTokens();
     if (!extraTokens.isEmpty())
         emit extraTokensReady(extraTokens);
     emit linkingSucceeded();
@@ -200,8 +200,8 @@ void YouTube::getGoogleUserInformation()
         LanguageUtilities::translated("LoggingInPleaseWait", QStringLiteral("正在登录，请稍候...")));
     if (!ensureLinked(nullptr))
         return;
-    userInformationRequestId = userInformationRequestor->get(
-        apiRequest(googleApiUrl, QStringLiteral("/oauth2/v1/userinfo"), QStringLiteral("")),
+    m_userInformationRequestId = m_userInformationRequestor->get(
+        apiRequest(m_googleApiUrl, QStringLiteral("/oauth2/v1/userinfo"), QStringLiteral("")),
         kRequestTimeoutMs);
 }
 
@@ -214,11 +214,11 @@ void YouTube::onGetGoogleInformationFinished(int id, QNetworkReply::NetworkError
                                  QStringLiteral("Account response is undefined or null."),
                                  &YouTube::updateLoginStatus, true};
     QJsonObject reply;
-    if (!acceptReply(id, userInformationRequestId, error, body, texts, &reply))
+    if (!acceptReply(id, m_userInformationRequestId, error, body, texts, &reply))
         return;
     qInfo() << "Successfully obtained google user information!";
-    email = reply.value(QStringLiteral("email")).toString();
-    emit updateLoginStatus(email);
+    m_email = reply.value(QStringLiteral("email")).toString();
+    emit updateLoginStatus(m_email);
 }
 
 // ---- Viewer count ----
@@ -226,7 +226,7 @@ void YouTube::onGetGoogleInformationFinished(int id, QNetworkReply::NetworkError
 void YouTube::getViewersCounts()
 {
     if (ensureLinked(&YouTube::updateGetViewersCountsRequestResult))
-        findBroadcast(viewersRequestId, viewersBroadcastRequestor);
+        findBroadcast(m_viewersRequestId, m_viewersBroadcastRequestor);
 }
 
 void YouTube::onStartGetViewersCounts(int id, QNetworkReply::NetworkError error,
@@ -238,7 +238,7 @@ void YouTube::onStartGetViewersCounts(int id, QNetworkReply::NetworkError error,
                                  QStringLiteral("Account response is undefined or null."),
                                  &YouTube::updateGetViewersCountsRequestResult};
     QJsonObject reply;
-    if (!acceptReply(id, viewersRequestId, error, body, texts, &reply))
+    if (!acceptReply(id, m_viewersRequestId, error, body, texts, &reply))
         return;
     const QString videoId = liveBroadcast(reply).value(QStringLiteral("id")).toString();
     if (videoId.isEmpty()) {
@@ -250,8 +250,8 @@ void YouTube::onStartGetViewersCounts(int id, QNetworkReply::NetworkError error,
         return; // logged out meanwhile
     const QString query = QStringLiteral("part=snippet,liveStreamingDetails&id=")
                           + QString::fromLatin1(QUrl::toPercentEncoding(videoId));
-    viewersRequestId = videosRequestor->get(
-        apiRequest(googleApiUrl, QStringLiteral("/youtube/v3/videos"), query), kRequestTimeoutMs);
+    m_viewersRequestId = m_videosRequestor->get(
+        apiRequest(m_googleApiUrl, QStringLiteral("/youtube/v3/videos"), query), kRequestTimeoutMs);
 }
 
 void YouTube::onGetViewersCountsFinished(int id, QNetworkReply::NetworkError error,
@@ -263,7 +263,7 @@ void YouTube::onGetViewersCountsFinished(int id, QNetworkReply::NetworkError err
                                  QStringLiteral("Account response is undefined or null."),
                                  &YouTube::updateGetViewersCountsRequestResult};
     QJsonObject reply;
-    if (!acceptReply(id, viewersRequestId, error, body, texts, &reply))
+    if (!acceptReply(id, m_viewersRequestId, error, body, texts, &reply))
         return;
     const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
     const QJsonObject details = items.isEmpty() ? QJsonObject()
@@ -295,8 +295,8 @@ void YouTube::sendChatMessage(const QString &message)
         emit updateSendChatMessageRequestResult(text);
         return;
     }
-    chatMessage = message;
-    findBroadcast(chatRequestId, chatBroadcastRequestor);
+    m_chatMessage = message;
+    findBroadcast(m_chatRequestId, m_chatBroadcastRequestor);
 }
 
 void YouTube::onStartSendChatMessage(int id, QNetworkReply::NetworkError error,
@@ -308,7 +308,7 @@ void YouTube::onStartSendChatMessage(int id, QNetworkReply::NetworkError error,
                                  QStringLiteral("Account response is undefined or null!"),
                                  &YouTube::updateSendChatMessageRequestResult};
     QJsonObject reply;
-    if (!acceptReply(id, chatRequestId, error, body, texts, &reply))
+    if (!acceptReply(id, m_chatRequestId, error, body, texts, &reply))
         return;
     const QJsonObject broadcast = liveBroadcast(reply);
     if (broadcast.isEmpty()) {
@@ -335,13 +335,13 @@ void YouTube::postChatMessage(const QString &liveChatId)
         {QStringLiteral("liveChatId"), liveChatId},
         {QStringLiteral("type"), QStringLiteral("textMessageEvent")},
         {QStringLiteral("textMessageDetails"),
-         QJsonObject{{QStringLiteral("messageText"), chatMessage}}}};
+         QJsonObject{{QStringLiteral("messageText"), m_chatMessage}}}};
     QNetworkRequest request = apiRequest(
-        youTubeApiUrl, QStringLiteral("/youtube/v3/liveChat/messages"), QStringLiteral("part=snippet"));
+        m_youTubeApiUrl, QStringLiteral("/youtube/v3/liveChat/messages"), QStringLiteral("part=snippet"));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("snippet"), snippet}};
-    chatRequestId = chatMessageRequestor->post(
+    m_chatRequestId = m_chatMessageRequestor->post(
         request, QJsonDocument(body).toJson(QJsonDocument::Compact), kRequestTimeoutMs);
 }
 
@@ -354,7 +354,7 @@ void YouTube::onSendChatMessageFinished(int id, QNetworkReply::NetworkError erro
         QStringLiteral("Account response is undefined or null!"),
         &YouTube::updateSendChatMessageRequestResult};
     QJsonObject reply;
-    if (!acceptReply(id, chatRequestId, error, body, texts, &reply))
+    if (!acceptReply(id, m_chatRequestId, error, body, texts, &reply))
         return;
     qInfo() << "Send chat message successfully!";
     emit updateSendChatMessageRequestResult(QStringLiteral("Send chat message successfully!"));
@@ -364,7 +364,7 @@ void YouTube::onSendChatMessageFinished(int id, QNetworkReply::NetworkError erro
 
 void YouTube::findBroadcast(int &pending, GoogleRequestor *requestor)
 {
-    pending = requestor->get(apiRequest(googleApiUrl, QString::fromLatin1(kBroadcastsPath),
+    pending = requestor->get(apiRequest(m_googleApiUrl, QString::fromLatin1(kBroadcastsPath),
                                         QString::fromLatin1(kBroadcastsQuery)),
                              kRequestTimeoutMs);
 }
@@ -385,7 +385,7 @@ QNetworkRequest YouTube::apiRequest(const QUrl &base, const QString &path,
 
 bool YouTube::ensureLinked(Report report)
 {
-    if (authenticator->linked())
+    if (m_authenticator->linked())
         return true;
     qWarning() << kNotLinked;
     emit linkingFailed();
@@ -407,7 +407,7 @@ bool YouTube::acceptReply(int id, int &pending, QNetworkReply::NetworkError erro
         qWarning().noquote() << texts.step << "request failed, network error" << int(error);
         (this->*texts.report)(text);
         // Several flows refused at once lead to one sign-in, not one each.
-        if (error == QNetworkReply::AuthenticationRequiredError && !authenticator->signingIn())
+        if (error == QNetworkReply::AuthenticationRequiredError && !m_authenticator->signingIn())
             handleAuthenticationRequiredError();
         return false;
     }

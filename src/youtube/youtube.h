@@ -103,20 +103,20 @@ private:
     void findBroadcast(int &pending, GoogleRequestor *requestor);
     void postChatMessage(const QString &liveChatId);
 
-    GoogleAuthenticator *authenticator = nullptr;
-    QNetworkAccessManager *network = nullptr;
+    GoogleAuthenticator *m_authenticator = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
     // One requestor per step, so that each reply reaches its step's handler.
-    GoogleRequestor *userInformationRequestor = nullptr;
-    GoogleRequestor *viewersBroadcastRequestor = nullptr;
-    GoogleRequestor *videosRequestor = nullptr;
-    GoogleRequestor *chatBroadcastRequestor = nullptr;
-    GoogleRequestor *chatMessageRequestor = nullptr;
-    QUrl googleApiUrl;
-    QUrl youTubeApiUrl;
+    GoogleRequestor *m_userInformationRequestor = nullptr;
+    GoogleRequestor *m_viewersBroadcastRequestor = nullptr;
+    GoogleRequestor *m_videosRequestor = nullptr;
+    GoogleRequestor *m_chatBroadcastRequestor = nullptr;
+    GoogleRequestor *m_chatMessageRequestor = nullptr;
+    QUrl m_googleApiUrl;
+    QUrl m_youTubeApiUrl;
     // The newest request of each flow; a reply with another id is ignored.
-    int userInformationRequestId = 0;
-    int viewersRequestId = 0;
-    int chatRequestId = 0;
-    QString email;
-    QString chatMessage;
+    int m_userInformationRequestId = 0;
+    int m_viewersRequestId = 0;
+    int m_chatRequestId = 0;
+    QString m_email;
+    QString m_chatMessage;
 };

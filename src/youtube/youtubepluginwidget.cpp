@@ -104,16 +104,16 @@ QString cutToLimit(const QString &text, int limit)
 } // namespace
 
 YouTubePluginWidget::YouTubePluginWidget(QWidget *parent)
-    : QWidget(parent), youtube(this)
+    : QWidget(parent), m_youtube(this)
 {
-    chatBound = new QTimer(this);
-    viewersBound = new QTimer(this);
-    for (QTimer *bound : {chatBound, viewersBound}) {
+    m_chatBound = new QTimer(this);
+    m_viewersBound = new QTimer(this);
+    for (QTimer *bound : {m_chatBound, m_viewersBound}) {
         bound->setSingleShot(true);
         bound->setInterval(s_operationBoundMs);
     }
-    connect(chatBound, &QTimer::timeout, this, [this] { operationUnanswered(true); });
-    connect(viewersBound, &QTimer::timeout, this, [this] { operationUnanswered(false); });
+    connect(m_chatBound, &QTimer::timeout, this, [this] { operationUnanswered(true); });
+    connect(m_viewersBound, &QTimer::timeout, this, [this] { operationUnanswered(false); });
 
     buildAccountRow();
     buildChatMessagePanel();
@@ -129,8 +129,8 @@ YouTubePluginWidget::YouTubePluginWidget(QWidget *parent)
 // translation needs ("Number Of Viewers：" does not fit 80).
 void YouTubePluginWidget::alignTitleLabels()
 {
-    const QList<QLabel *> titles = {accountTitleLabel, chatTitleLabel, viewersTitleLabel,
-                                    chatResultTitleLabel, viewersResultTitleLabel};
+    const QList<QLabel *> titles = {m_accountTitleLabel, m_chatTitleLabel, m_viewersTitleLabel,
+                                    m_chatResultTitleLabel, m_viewersResultTitleLabel};
     int width = 80;
     for (QLabel *title : titles) {
         title->ensurePolished();
@@ -144,7 +144,7 @@ void YouTubePluginWidget::alignTitleLabels()
 // by then.
 YouTubePluginWidget::~YouTubePluginWidget()
 {
-    disconnect(&youtube, nullptr, this, nullptr);
+    disconnect(&m_youtube, nullptr, this, nullptr);
 }
 
 void YouTubePluginWidget::overrideOperationBoundForTesting(int ms)
@@ -154,64 +154,64 @@ void YouTubePluginWidget::overrideOperationBoundForTesting(int ms)
 
 void YouTubePluginWidget::buildAccountRow()
 {
-    accountTitleLabel = titleLabel(LanguageUtilities::translated("Account_", QStringLiteral("账号：")), this);
-    accountStatusLabel = namedLabel("accountStatusLabel", this);
-    accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
-    loginButton = accountButton(
+    m_accountTitleLabel = titleLabel(LanguageUtilities::translated("Account_", QStringLiteral("账号：")), this);
+    m_accountStatusLabel = namedLabel("accountStatusLabel", this);
+    m_accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
+    m_loginButton = accountButton(
         "loginButton", LanguageUtilities::translated("Login", QStringLiteral("登录")),
         LanguageUtilities::translated("LoginYouTube", QStringLiteral("登录YouTube账号")), this);
-    logoutButton = accountButton(
+    m_logoutButton = accountButton(
         "logoutButton", LanguageUtilities::translated("Logout", QStringLiteral("注销")),
         LanguageUtilities::translated("LogoutYouTube", QStringLiteral("退出当前登录的YouTube账号")), this);
-    logoutButton->hide();
+    m_logoutButton->hide();
 
-    accountRowLayout = rowLayout();
-    accountRowLayout->addWidget(accountTitleLabel);
-    accountRowLayout->addWidget(accountStatusLabel, 2);
-    accountRowLayout->addWidget(loginButton);
-    accountRowLayout->addWidget(logoutButton);
+    m_accountRowLayout = rowLayout();
+    m_accountRowLayout->addWidget(m_accountTitleLabel);
+    m_accountRowLayout->addWidget(m_accountStatusLabel, 2);
+    m_accountRowLayout->addWidget(m_loginButton);
+    m_accountRowLayout->addWidget(m_logoutButton);
 }
 
 void YouTubePluginWidget::buildChatMessagePanel()
 {
-    chatMessageWidget = namedWidget("chatMessageWidget", this);
-    chatTitleLabel
-        = titleLabel(LanguageUtilities::translated("Message_", QStringLiteral("消息：")), chatMessageWidget);
-    chatMessageEdit = new QTextEdit(chatMessageWidget);
-    chatMessageEdit->setObjectName(QStringLiteral("chatMessageEdit"));
+    m_chatMessageWidget = namedWidget("chatMessageWidget", this);
+    m_chatTitleLabel
+        = titleLabel(LanguageUtilities::translated("Message_", QStringLiteral("消息：")), m_chatMessageWidget);
+    m_chatMessageEdit = new QTextEdit(m_chatMessageWidget);
+    m_chatMessageEdit->setObjectName(QStringLiteral("chatMessageEdit"));
     // Only the plain text is posted; pasted formatting would only mislead.
-    chatMessageEdit->setAcceptRichText(false);
-    chatMessageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chatMessageEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    chatMessageEdit->setPlaceholderText(LanguageUtilities::translated(
+    m_chatMessageEdit->setAcceptRichText(false);
+    m_chatMessageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chatMessageEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_chatMessageEdit->setPlaceholderText(LanguageUtilities::translated(
         "YouTubeMessagePlaceholderText", QStringLiteral("在此输入 YouTube 聊天消息。")));
-    chatMessageCounterLabel = namedLabel("chatMessageCounterLabel", chatMessageWidget);
-    chatMessageCounterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    chatMessageCounterLabel->setFocusPolicy(Qt::NoFocus);
-    chatMessageCounterLabel->setText(QStringLiteral("0/%1").arg(kChatMessageLimit));
+    m_chatMessageCounterLabel = namedLabel("chatMessageCounterLabel", m_chatMessageWidget);
+    m_chatMessageCounterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_chatMessageCounterLabel->setFocusPolicy(Qt::NoFocus);
+    m_chatMessageCounterLabel->setText(QStringLiteral("0/%1").arg(kChatMessageLimit));
 
-    chatEditorRowLayout = rowLayout();
-    chatEditorRowLayout->addWidget(chatTitleLabel);
-    chatEditorRowLayout->addWidget(chatMessageEdit);
-    chatPanelLayout = new QVBoxLayout(chatMessageWidget);
-    chatPanelLayout->setContentsMargins(0, 0, 0, 0);
-    chatPanelLayout->addLayout(chatEditorRowLayout);
-    chatPanelLayout->addWidget(chatMessageCounterLabel);
+    m_chatEditorRowLayout = rowLayout();
+    m_chatEditorRowLayout->addWidget(m_chatTitleLabel);
+    m_chatEditorRowLayout->addWidget(m_chatMessageEdit);
+    m_chatPanelLayout = new QVBoxLayout(m_chatMessageWidget);
+    m_chatPanelLayout->setContentsMargins(0, 0, 0, 0);
+    m_chatPanelLayout->addLayout(m_chatEditorRowLayout);
+    m_chatPanelLayout->addWidget(m_chatMessageCounterLabel);
 }
 
 void YouTubePluginWidget::buildViewersPanel()
 {
-    viewersWidget = namedWidget("viewersWidget", this);
-    viewersTitleLabel = titleLabel(
-        LanguageUtilities::translated("ViewersCounts_", QStringLiteral("观众人数：")), viewersWidget);
-    viewersCountLabel = namedLabel("viewersCountLabel", viewersWidget);
-    viewersCountLabel->setToolTip(
+    m_viewersWidget = namedWidget("viewersWidget", this);
+    m_viewersTitleLabel = titleLabel(
+        LanguageUtilities::translated("ViewersCounts_", QStringLiteral("观众人数：")), m_viewersWidget);
+    m_viewersCountLabel = namedLabel("viewersCountLabel", m_viewersWidget);
+    m_viewersCountLabel->setToolTip(
         LanguageUtilities::translated("ViewersCountsTips", QStringLiteral("在此显示观众人数")));
 
-    viewersRowLayout = new QHBoxLayout(viewersWidget);
-    viewersRowLayout->setContentsMargins(0, 0, 0, 0);
-    viewersRowLayout->addWidget(viewersTitleLabel);
-    viewersRowLayout->addWidget(viewersCountLabel);
+    m_viewersRowLayout = new QHBoxLayout(m_viewersWidget);
+    m_viewersRowLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewersRowLayout->addWidget(m_viewersTitleLabel);
+    m_viewersRowLayout->addWidget(m_viewersCountLabel);
 }
 
 void YouTubePluginWidget::buildResultRow(ResultRow row, const char *rowName,
@@ -233,11 +233,11 @@ void YouTubePluginWidget::buildResultRows()
 {
     const QString title = LanguageUtilities::translated("OperationResult_", QStringLiteral("操作结果："));
 
-    buildResultRow({chatResultWidget, chatResultTitleLabel, chatResultLabel, chatResultRowLayout},
+    buildResultRow({m_chatResultWidget, m_chatResultTitleLabel, m_chatResultLabel, m_chatResultRowLayout},
                    "chatResultWidget", "chatResultLabel", title,
                    LanguageUtilities::translated("ChatMessageOperationResultToolTips",
                                                  QStringLiteral("最后一次执行“聊天消息”操作返回的结果。")));
-    buildResultRow({viewersResultWidget, viewersResultTitleLabel, viewersResultLabel, viewersResultRowLayout},
+    buildResultRow({m_viewersResultWidget, m_viewersResultTitleLabel, m_viewersResultLabel, m_viewersResultRowLayout},
                    "viewersResultWidget", "viewersResultLabel", title,
                    LanguageUtilities::translated("ViewCountOperationResultToolTips",
                                                  QStringLiteral("最后一次执行“观众”操作返回的结果。")));
@@ -253,103 +253,103 @@ void YouTubePluginWidget::buildLayout()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(accountRowLayout);
-    layout->addWidget(chatMessageWidget);
-    layout->addWidget(viewersWidget);
-    layout->addWidget(chatResultWidget);
-    layout->addWidget(viewersResultWidget);
+    layout->addLayout(m_accountRowLayout);
+    layout->addWidget(m_chatMessageWidget);
+    layout->addWidget(m_viewersWidget);
+    layout->addWidget(m_chatResultWidget);
+    layout->addWidget(m_viewersResultWidget);
 }
 
 void YouTubePluginWidget::connectClient()
 {
     // The stored tokens first: a link kept from an earlier run is refreshed
     // rather than signed in anew.
-    connect(loginButton, &QPushButton::clicked, this, [this] {
-        youtube.whenTokensLoaded([this] { youtube.doOAuth(YouTube::GrantFlowAuthorizationCode); });
+    connect(m_loginButton, &QPushButton::clicked, this, [this] {
+        m_youtube.whenTokensLoaded([this] { m_youtube.doOAuth(YouTube::GrantFlowAuthorizationCode); });
     });
-    connect(logoutButton, &QPushButton::clicked, this, &YouTubePluginWidget::logout);
-    connect(chatMessageEdit, &QTextEdit::textChanged, this, &YouTubePluginWidget::updateCounter);
+    connect(m_logoutButton, &QPushButton::clicked, this, &YouTubePluginWidget::logout);
+    connect(m_chatMessageEdit, &QTextEdit::textChanged, this, &YouTubePluginWidget::updateCounter);
 
-    connect(&youtube, &YouTube::linkingFailed, this, &YouTubePluginWidget::onLinkingFailed);
-    connect(&youtube, &YouTube::linkingSucceeded, this, &YouTubePluginWidget::onLinkingSucceeded);
-    connect(&youtube, &YouTube::updateLoginStatus, this, &YouTubePluginWidget::updateLoginStatus);
-    connect(&youtube, &YouTube::updateViewersCounts, this,
+    connect(&m_youtube, &YouTube::linkingFailed, this, &YouTubePluginWidget::onLinkingFailed);
+    connect(&m_youtube, &YouTube::linkingSucceeded, this, &YouTubePluginWidget::onLinkingSucceeded);
+    connect(&m_youtube, &YouTube::updateLoginStatus, this, &YouTubePluginWidget::updateLoginStatus);
+    connect(&m_youtube, &YouTube::updateViewersCounts, this,
             &YouTubePluginWidget::updateViewersCounts);
-    connect(&youtube, &YouTube::updateGetViewersCountsRequestResult, this,
+    connect(&m_youtube, &YouTube::updateGetViewersCountsRequestResult, this,
             &YouTubePluginWidget::updateViewersCountsRequestResult);
-    connect(&youtube, &YouTube::updateSendChatMessageRequestResult, this,
+    connect(&m_youtube, &YouTube::updateSendChatMessageRequestResult, this,
             &YouTubePluginWidget::updateChatMessageRequestResult);
 }
 
 void YouTubePluginWidget::doOAuth()
 {
-    if (oauthQueued)
+    if (m_oauthQueued)
         return;
-    oauthQueued = true;
-    youtube.whenTokensLoaded([this] {
-        oauthQueued = false;
-        if (youtube.getLinkedStatus() && youtube.getEmail().isEmpty())
-            youtube.doOAuth(YouTube::GrantFlowAuthorizationCode);
+    m_oauthQueued = true;
+    m_youtube.whenTokensLoaded([this] {
+        m_oauthQueued = false;
+        if (m_youtube.getLinkedStatus() && m_youtube.getEmail().isEmpty())
+            m_youtube.doOAuth(YouTube::GrantFlowAuthorizationCode);
     });
 }
 
 // The counter step runs on the new text and ends at its kept length.
 void YouTubePluginWidget::setChatMessage(const QString &text, int length)
 {
-    chatMessageCounterLabel->setText(QStringLiteral("%1/%2").arg(length).arg(kChatMessageLimit));
-    chatMessageEdit->setPlainText(text);
+    m_chatMessageCounterLabel->setText(QStringLiteral("%1/%2").arg(length).arg(kChatMessageLimit));
+    m_chatMessageEdit->setPlainText(text);
 }
 
 QString YouTubePluginWidget::chatMessage() const
 {
-    return chatMessageEdit->toPlainText();
+    return m_chatMessageEdit->toPlainText();
 }
 
 void YouTubePluginWidget::showChatMessageWidget()
 {
-    viewersWidget->hide();
-    viewersResultWidget->hide();
-    chatMessageWidget->show();
-    chatResultWidget->show();
+    m_viewersWidget->hide();
+    m_viewersResultWidget->hide();
+    m_chatMessageWidget->show();
+    m_chatResultWidget->show();
 }
 
 void YouTubePluginWidget::showViewersCountsWidget()
 {
-    chatMessageWidget->hide();
-    chatResultWidget->hide();
-    viewersWidget->show();
-    viewersResultWidget->show();
+    m_chatMessageWidget->hide();
+    m_chatResultWidget->hide();
+    m_viewersWidget->show();
+    m_viewersResultWidget->show();
 }
 
 YouTubePluginWidget::Page YouTubePluginWidget::shownPage() const
 {
-    if (chatMessageWidget->isHidden() == viewersWidget->isHidden())
+    if (m_chatMessageWidget->isHidden() == m_viewersWidget->isHidden())
         return Page::None;
-    return chatMessageWidget->isHidden() ? Page::ViewersCount : Page::ChatMessage;
+    return m_chatMessageWidget->isHidden() ? Page::ViewersCount : Page::ChatMessage;
 }
 
 // The busy state is set before the client is called: it may answer at once.
 void YouTubePluginWidget::sendChatMessage(const QString &message)
 {
-    if (chatBusy)
+    if (m_chatBusy)
         return;
-    chatBusy = true;
-    startOperation(chatBound);
-    showElided(chatResultLabel,
+    m_chatBusy = true;
+    startOperation(m_chatBound);
+    showElided(m_chatResultLabel,
                LanguageUtilities::translated("ExecutingChatMessageOperationToolTips",
                                              QStringLiteral("正在执行“聊天消息”操作，请稍候...")));
-    youtube.sendChatMessage(message.isEmpty() ? chatMessageEdit->toPlainText() : message);
+    m_youtube.sendChatMessage(message.isEmpty() ? m_chatMessageEdit->toPlainText() : message);
 }
 
 void YouTubePluginWidget::showViewersCounts()
 {
-    if (viewersBusy)
+    if (m_viewersBusy)
         return;
-    viewersBusy = true;
-    startOperation(viewersBound);
-    viewersResultLabel->setText(LanguageUtilities::translated(
+    m_viewersBusy = true;
+    startOperation(m_viewersBound);
+    m_viewersResultLabel->setText(LanguageUtilities::translated(
         "ExecutingViewCountOperationToolTips", QStringLiteral("正在执行“观众”操作，请稍候...")));
-    youtube.getViewersCounts();
+    m_youtube.getViewersCounts();
 }
 
 void YouTubePluginWidget::startOperation(QTimer *bound)
@@ -360,7 +360,7 @@ void YouTubePluginWidget::startOperation(QTimer *bound)
 
 void YouTubePluginWidget::operationUnanswered(bool chat)
 {
-    if (chat ? !chatBusy : !viewersBusy)
+    if (chat ? !m_chatBusy : !m_viewersBusy)
         return;
     const QString text = chat ? kChatUnanswered : kViewersUnanswered;
     qWarning().noquote() << text;
@@ -372,26 +372,26 @@ void YouTubePluginWidget::operationUnanswered(bool chat)
 
 void YouTubePluginWidget::updateChatMessageRequestResult(const QString &result)
 {
-    showElided(chatResultLabel, result);
-    chatBusy = false;
-    chatBound->stop();
+    showElided(m_chatResultLabel, result);
+    m_chatBusy = false;
+    m_chatBound->stop();
 }
 
 void YouTubePluginWidget::updateViewersCountsRequestResult(const QString &result)
 {
-    showElided(viewersResultLabel, result);
-    viewersBusy = false;
-    viewersBound->stop();
+    showElided(m_viewersResultLabel, result);
+    m_viewersBusy = false;
+    m_viewersBound->stop();
 }
 
 void YouTubePluginWidget::updateAccountOAuthRequestResult(const QString &result)
 {
-    showElided(accountStatusLabel, result);
+    showElided(m_accountStatusLabel, result);
 }
 
 void YouTubePluginWidget::updateViewersCounts(const QString &count)
 {
-    viewersCountLabel->setText(count);
+    m_viewersCountLabel->setText(count);
     emit viewersCountsChanged(count);
 }
 
@@ -409,10 +409,10 @@ void YouTubePluginWidget::updateLoginStatus(const QString &text)
         updateAccountOAuthRequestResult(text);
         return;
     }
-    loginButton->hide();
-    logoutButton->show();
-    accountStatusLabel->setText(text);
-    accountStatusLabel->setToolTip(QString());
+    m_loginButton->hide();
+    m_logoutButton->show();
+    m_accountStatusLabel->setText(text);
+    m_accountStatusLabel->setToolTip(QString());
 }
 
 bool YouTubePluginWidget::isStatusText(const QString &text) const
@@ -431,17 +431,17 @@ bool YouTubePluginWidget::isStatusText(const QString &text) const
 // The result rows keep their texts.
 void YouTubePluginWidget::logout()
 {
-    youtube.logoutCurrentAccount();
-    accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
-    accountStatusLabel->setToolTip(QString());
-    logoutButton->hide();
-    loginButton->show();
+    m_youtube.logoutCurrentAccount();
+    m_accountStatusLabel->setText(LanguageUtilities::translated("PleaseLogin", QStringLiteral("请登录")));
+    m_accountStatusLabel->setToolTip(QString());
+    m_logoutButton->hide();
+    m_loginButton->show();
 }
 
 void YouTubePluginWidget::updateCounter()
 {
-    const QString kept = cutToLimit(chatMessageEdit->toPlainText(), kChatMessageLimit);
-    chatMessageCounterLabel->setText(
+    const QString kept = cutToLimit(m_chatMessageEdit->toPlainText(), kChatMessageLimit);
+    m_chatMessageCounterLabel->setText(
         QStringLiteral("%1/%2").arg(kept.size()).arg(kChatMessageLimit));
     emit chatMessageChanged(kept);
 }

@@ -47,7 +47,7 @@ public:
     QString chatMessage() const;
     // Which of the two views is shown; None until the first choice.
     Page shownPage() const;
-    YouTube *youtubeClient() { return &youtube; }
+    YouTube *youtubeClient() { return &m_youtube; }
 
     // Test seam: how long an operation may wait for the client's answer
     // (0 restores the default). Not for use by the application.
@@ -86,42 +86,42 @@ private:
     void startOperation(QTimer *bound);
     void operationUnanswered(bool chat);
 
-    YouTube youtube;
+    YouTube m_youtube;
 
-    QLabel *accountTitleLabel = nullptr;
-    QLabel *accountStatusLabel = nullptr;
-    QPushButton *loginButton = nullptr;
-    QPushButton *logoutButton = nullptr;
-    QHBoxLayout *accountRowLayout = nullptr;
+    QLabel *m_accountTitleLabel = nullptr;
+    QLabel *m_accountStatusLabel = nullptr;
+    QPushButton *m_loginButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QHBoxLayout *m_accountRowLayout = nullptr;
 
-    QWidget *chatMessageWidget = nullptr;
-    QLabel *chatTitleLabel = nullptr;
-    QTextEdit *chatMessageEdit = nullptr;
-    QLabel *chatMessageCounterLabel = nullptr;
-    QHBoxLayout *chatEditorRowLayout = nullptr;
-    QVBoxLayout *chatPanelLayout = nullptr;
+    QWidget *m_chatMessageWidget = nullptr;
+    QLabel *m_chatTitleLabel = nullptr;
+    QTextEdit *m_chatMessageEdit = nullptr;
+    QLabel *m_chatMessageCounterLabel = nullptr;
+    QHBoxLayout *m_chatEditorRowLayout = nullptr;
+    QVBoxLayout *m_chatPanelLayout = nullptr;
 
-    QWidget *chatResultWidget = nullptr;
-    QLabel *chatResultTitleLabel = nullptr;
-    QLabel *chatResultLabel = nullptr;
-    QHBoxLayout *chatResultRowLayout = nullptr;
+    QWidget *m_chatResultWidget = nullptr;
+    QLabel *m_chatResultTitleLabel = nullptr;
+    QLabel *m_chatResultLabel = nullptr;
+    QHBoxLayout *m_chatResultRowLayout = nullptr;
 
-    QWidget *viewersWidget = nullptr;
-    QLabel *viewersTitleLabel = nullptr;
-    QLabel *viewersCountLabel = nullptr;
-    QHBoxLayout *viewersRowLayout = nullptr;
+    QWidget *m_viewersWidget = nullptr;
+    QLabel *m_viewersTitleLabel = nullptr;
+    QLabel *m_viewersCountLabel = nullptr;
+    QHBoxLayout *m_viewersRowLayout = nullptr;
 
-    QWidget *viewersResultWidget = nullptr;
-    QLabel *viewersResultTitleLabel = nullptr;
-    QLabel *viewersResultLabel = nullptr;
-    QHBoxLayout *viewersResultRowLayout = nullptr;
+    QWidget *m_viewersResultWidget = nullptr;
+    QLabel *m_viewersResultTitleLabel = nullptr;
+    QLabel *m_viewersResultLabel = nullptr;
+    QHBoxLayout *m_viewersResultRowLayout = nullptr;
 
-    bool chatBusy = false;
-    bool viewersBusy = false;
+    bool m_chatBusy = false;
+    bool m_viewersBusy = false;
     // End an operation the client never answers, so no press is dropped
     // for good.
-    QTimer *chatBound = nullptr;
-    QTimer *viewersBound = nullptr;
+    QTimer *m_chatBound = nullptr;
+    QTimer *m_viewersBound = nullptr;
     // A start-up refresh already waits for the stored tokens.
-    bool oauthQueued = false;
+    bool m_oauthQueued = false;
 };

@@ -4,9 +4,12 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "OVCommon/src/utilities.h"
 
 namespace {
 
@@ -65,6 +68,18 @@ QString FakeGoogleServer::baseUrl() const
 quint16 FakeGoogleServer::port() const
 {
     return m_server.serverPort();
+}
+
+void FakeGoogleServer::writeClientSettings(const QString &tokenUrl) const
+{
+    QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
+    settings.setValue("YouTube/ClientId", kClientId);
+    settings.setValue("YouTube/ClientSecret", kClientSecret);
+    settings.setValue("YouTube/AuthorizationUrl", baseUrl() + "/auth");
+    settings.setValue("YouTube/TokenUrl", tokenUrl.isEmpty() ? baseUrl() + "/token" : tokenUrl);
+    settings.setValue("YouTube/GoogleApiUrl", baseUrl());
+    settings.setValue("YouTube/YouTubeApiUrl", baseUrl());
+    settings.sync();
 }
 
 QString FakeGoogleServer::grantCode(const QString &challenge, const QString &redirectUri)

@@ -47,6 +47,9 @@ public:
     bool start();
     QString baseUrl() const;
     quint16 port() const;
+    // Points the YouTube client's settings at this server, with this token
+    // address (the server's own when empty).
+    void writeClientSettings(const QString &tokenUrl = QString()) const;
 
     // The code a sign-in in the browser ends with, good once, for this
     // challenge and redirect address.

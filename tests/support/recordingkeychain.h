@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "ovlibrary/plugins/ovkeychain.h"
+#include "ovlibrary/system/ovkeychain.h"
 
 // A keychain that keeps its entries in memory and records every job. Like
 // the real one it answers later, from the event loop; held answers wait for

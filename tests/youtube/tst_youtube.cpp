@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSettings>
@@ -21,16 +20,13 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
+#include "fakegooglebrowser.h"
 #include "fakegoogleserver.h"
 #include "keychainentry.h"
 #include "recordingkeychain.h"
 #include "testsupport.h"
 #include "youtube/googleauthenticator.h"
 #include "youtube/youtube.h"
-#include "youtube/youtubepluginwidget.h"
-
-#include <QLabel>
-#include <QPushButton>
 
 namespace {
 
@@ -97,47 +93,6 @@ bool refused(quint16 port)
 
 Q_DECLARE_METATYPE(Step)
 
-// Plays the browser: takes the sign-in address as the desktop's URL handler
-// and answers it as Google's page would after the user's choice, with a
-// request to its redirect_uri.
-class FakeBrowser : public QObject
-{
-    Q_OBJECT
-
-public:
-    enum class Choice { Agree, WrongState, Refuse, NoCode, Nothing };
-    Q_ENUM(Choice)
-
-    FakeGoogleServer *google = nullptr;
-    Choice choice = Choice::Agree;
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url)
-    {
-        opened.append(url);
-        const QUrlQuery asked(url);
-        const QString redirect = asked.queryItemValue("redirect_uri", QUrl::FullyDecoded);
-        const QString state = asked.queryItemValue("state", QUrl::FullyDecoded);
-        QUrlQuery answer;
-        if (choice == Choice::Agree || choice == Choice::WrongState)
-            answer.addQueryItem(
-                "code", google->grantCode(asked.queryItemValue("code_challenge"), redirect));
-        if (choice == Choice::Refuse)
-            answer.addQueryItem("error", "access_denied");
-        answer.addQueryItem("state", choice == Choice::WrongState ? state + "x" : state);
-        if (choice == Choice::Nothing)
-            return;
-        QUrl back(redirect);
-        back.setQuery(answer);
-        QNetworkReply *reply = m_network.get(QNetworkRequest(back));
-        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
 class TestYouTube : public QObject
 {
     Q_OBJECT
@@ -156,7 +111,6 @@ private slots:
     void failedSignInLinksNothing();
     void storedLinkIsRefreshedByTheNextClient_data();
     void storedLinkIsRefreshedByTheNextClient();
-    void panelRefreshesAStoredLinkOnce();
     void logoutForgetsTheAccount();
     void withoutKeychainTheLinkLastsForTheRun();
     void viewerCount_data();
@@ -178,12 +132,11 @@ private:
     Client makeClient();
     bool waitForTokens(YouTube &client);
     bool signIn(YouTube &client);
-    void writeSettings(const QString &tokenUrl);
     // Starts the operation that `step` belongs to.
     void startStep(YouTube &client, Step step);
 
     std::unique_ptr<FakeGoogleServer> m_google;
-    FakeBrowser m_browser;
+    FakeGoogleBrowser m_browser;
     RecordingKeychain m_failingKeychain;
 };
 
@@ -211,9 +164,9 @@ void TestYouTube::init()
     m_google = std::make_unique<FakeGoogleServer>();
     QVERIFY(m_google->start());
     m_browser.google = m_google.get();
-    m_browser.choice = FakeBrowser::Choice::Agree;
+    m_browser.choice = FakeGoogleBrowser::Choice::Agree;
     m_browser.opened.clear();
-    writeSettings(m_google->baseUrl() + "/token");
+    m_google->writeClientSettings();
     YouTube::overrideRedirectPortForTesting(0);
     YouTube::overrideKeychainForTesting(nullptr);
     KeychainEntry::remove(kKey);
@@ -225,18 +178,6 @@ void TestYouTube::cleanup()
     YouTube::overrideKeychainForTesting(nullptr);
     KeychainEntry::remove(kKey);
     m_google.reset();
-}
-
-void TestYouTube::writeSettings(const QString &tokenUrl)
-{
-    QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
-    settings.setValue("YouTube/ClientId", FakeGoogleServer::kClientId);
-    settings.setValue("YouTube/ClientSecret", FakeGoogleServer::kClientSecret);
-    settings.setValue("YouTube/AuthorizationUrl", m_google->baseUrl() + "/auth");
-    settings.setValue("YouTube/TokenUrl", tokenUrl);
-    settings.setValue("YouTube/GoogleApiUrl", m_google->baseUrl());
-    settings.setValue("YouTube/YouTubeApiUrl", m_google->baseUrl());
-    settings.sync();
 }
 
 Client TestYouTube::makeClient()
@@ -326,7 +267,7 @@ void TestYouTube::defaultRedirectIsPort20919()
             QSKIP("port 20919 is taken on this machine");
     }
     YouTube::overrideRedirectPortForTesting(YouTube::kRedirectPort);
-    m_browser.choice = FakeBrowser::Choice::Nothing;
+    m_browser.choice = FakeGoogleBrowser::Choice::Nothing;
     Client client = makeClient();
     QVERIFY(waitForTokens(*client));
     client->doOAuth();
@@ -348,7 +289,7 @@ void TestYouTube::redirectListenerTakesOnlyLoopback()
     }
     if (other.isNull())
         QSKIP("this machine has no address besides loopback");
-    m_browser.choice = FakeBrowser::Choice::Nothing;
+    m_browser.choice = FakeGoogleBrowser::Choice::Nothing;
     Client client = makeClient();
     QVERIFY(waitForTokens(*client));
     client->doOAuth();
@@ -385,7 +326,7 @@ void TestYouTube::signInCannotStart()
     QFETCH(QString, tokenUrl);
     QFETCH(bool, portTaken);
     if (!tokenUrl.isEmpty())
-        writeSettings(tokenUrl);
+        m_google->writeClientSettings(tokenUrl);
     QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
         .setValue("YouTube/ClientId", clientId);
     QTcpServer taken;
@@ -404,11 +345,11 @@ void TestYouTube::signInCannotStart()
 
 void TestYouTube::failedSignInLinksNothing_data()
 {
-    QTest::addColumn<FakeBrowser::Choice>("choice");
+    QTest::addColumn<FakeGoogleBrowser::Choice>("choice");
     QTest::addColumn<Behaviour>("tokenBehaviour");
     QTest::addColumn<QByteArray>("tokenAnswer");
     QTest::addColumn<int>("exchanges");
-    using Choice = FakeBrowser::Choice;
+    using Choice = FakeGoogleBrowser::Choice;
     QTest::newRow("state does not match") << Choice::WrongState << Behaviour::Answer << QByteArray() << 0;
     QTest::newRow("refused in the browser") << Choice::Refuse << Behaviour::Answer << QByteArray() << 0;
     QTest::newRow("redirect without code") << Choice::NoCode << Behaviour::Answer << QByteArray() << 0;
@@ -425,7 +366,7 @@ void TestYouTube::failedSignInLinksNothing_data()
 // listener closed.
 void TestYouTube::failedSignInLinksNothing()
 {
-    QFETCH(FakeBrowser::Choice, choice);
+    QFETCH(FakeGoogleBrowser::Choice, choice);
     QFETCH(Behaviour, tokenBehaviour);
     QFETCH(QByteArray, tokenAnswer);
     QFETCH(int, exchanges);
@@ -488,44 +429,6 @@ void TestYouTube::storedLinkIsRefreshedByTheNextClient()
         QTRY_COMPARE_WITH_TIMEOUT(storedTokens().value("refresh_token").toString(), expected, kWait);
         QCOMPARE(storedTokens().value("access_token").toString(), m_google->lastAccessToken());
     }
-    QCOMPARE(m_browser.opened.size(), 1);
-}
-
-// The panel's start-up doOAuth waits for the keychain, refreshes a stored
-// link once (no browser) and shows its address; later calls, with the
-// address known, ask Google nothing.
-void TestYouTube::panelRefreshesAStoredLinkOnce()
-{
-    {
-        YouTubePluginWidget unlinked(nullptr);
-        unlinked.doOAuth();
-        QVERIFY(waitForTokens(*unlinked.youtubeClient()));
-        QVERIFY(m_google->requests().isEmpty());
-    }
-    {
-        Client first = makeClient();
-        QVERIFY(signIn(*first));
-        QTRY_VERIFY_WITH_TIMEOUT(!storedTokens().isEmpty(), kWait);
-    }
-    YouTubePluginWidget panel(nullptr);
-    panel.doOAuth(); // before the keychain has answered
-    auto *account = panel.findChild<QLabel *>("accountStatusLabel");
-    QTRY_COMPARE_WITH_TIMEOUT(account->text(), kEmail, kWait);
-    QVERIFY(panel.findChild<QPushButton *>("logoutButton")->isVisibleTo(&panel));
-    QVERIFY(!panel.findChild<QPushButton *>("loginButton")->isVisibleTo(&panel));
-    const qsizetype tokenRequests = m_google->requestsTo(Endpoint::Token).size();
-    QCOMPARE(m_google->requestsTo(Endpoint::Token).constLast().formValue("grant_type"),
-             QStringLiteral("refresh_token"));
-
-    panel.doOAuth();
-    panel.doOAuth();
-
-    // A viewer count answered afterwards: a refresh started by those calls
-    // would have reached Google by then.
-    QSignalSpy viewers(panel.youtubeClient(), &YouTube::updateGetViewersCountsRequestResult);
-    panel.showViewersCounts();
-    QVERIFY(viewers.wait(kWait));
-    QCOMPARE(m_google->requestsTo(Endpoint::Token).size(), tokenRequests);
     QCOMPARE(m_browser.opened.size(), 1);
 }
 
@@ -844,7 +747,7 @@ void TestYouTube::unauthorizedStepLinksAgain()
     QVERIFY(signIn(*client));
     QTRY_VERIFY_WITH_TIMEOUT(!storedTokens().isEmpty(), kWait);
     m_google->setBehaviour(Endpoint::Broadcasts, Behaviour::Unauthorized);
-    m_browser.choice = FakeBrowser::Choice::Nothing;
+    m_browser.choice = FakeGoogleBrowser::Choice::Nothing;
     QSignalSpy viewers(client.get(), &YouTube::updateGetViewersCountsRequestResult);
     QSignalSpy chat(client.get(), &YouTube::updateSendChatMessageRequestResult);
     client->getViewersCounts();

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,10 +14,14 @@
 #include <memory>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
+#include "fakegooglebrowser.h"
+#include "fakegoogleserver.h"
 #include "recordingkeychain.h"
 #include "testsupport.h"
 #include "urlrecorder.h"
+#include "youtube/googleauthenticator.h"
 #include "youtube/youtube.h"
 #include "youtube/youtubepluginwidget.h"
 
@@ -40,6 +46,13 @@ QString translated(const char *key)
 {
     return LanguageUtilities::instance(nullptr)->getTranslation(QLatin1String(key), QString(),
                                                                  QString());
+}
+
+bool tokensLoaded(YouTube &client)
+{
+    bool loaded = false;
+    client.whenTokensLoaded([&loaded] { loaded = true; });
+    return QTest::qWaitFor([&loaded] { return loaded; }, kWait);
 }
 
 } // namespace
@@ -67,6 +80,7 @@ private slots:
     void longResultShowsWholeInToolTip();
     void viewerCountIsPassedOn();
     void doOAuthWithoutLinkDoesNothing();
+    void storedLinkIsRefreshedOnce();
 
 private:
     template <class T = QLabel>
@@ -388,6 +402,66 @@ void TestYouTubePluginWidget::doOAuthWithoutLinkDoesNothing()
     QCOMPARE(m_browser.urls().size(), opened);
     QCOMPARE(failed.count() + statuses.count() + linked.count(), 0);
     QCOMPARE(child("accountStatusLabel")->text(), kPleaseLogin);
+}
+
+// The start-up doOAuth waits for the keychain, refreshes a stored link once
+// (no browser) and shows its address; later calls, with the address known,
+// ask Google nothing.
+void TestYouTubePluginWidget::storedLinkIsRefreshedOnce()
+{
+    FakeGoogleServer google;
+    QVERIFY(google.start());
+    google.writeClientSettings();
+    FakeGoogleBrowser browser;
+    browser.google = &google;
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(scheme, &browser, "open");
+    YouTube::overrideRedirectPortForTesting(0);
+    const auto restore = qScopeGuard([this] {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(scheme, &m_browser, "open");
+        YouTube::overrideRedirectPortForTesting(YouTube::kRedirectPort);
+        m_keychain.entries.clear();
+        QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat).remove("YouTube");
+    });
+    const QString key = QString::fromLatin1(GoogleAuthenticator::kKeychainKey);
+    const QString email = QString::fromLatin1(FakeGoogleServer::kEmail);
+
+    {
+        YouTubePluginWidget unlinked(nullptr);
+        unlinked.doOAuth();
+        QVERIFY(tokensLoaded(*unlinked.youtubeClient()));
+        QVERIFY(google.requests().isEmpty());
+    }
+    {
+        YouTube first(nullptr);
+        QVERIFY(tokensLoaded(first));
+        first.doOAuth();
+        QTRY_COMPARE_WITH_TIMEOUT(first.getEmail(), email, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_keychain.entries.contains(key), kWait);
+    }
+    YouTubePluginWidget panel(nullptr);
+    panel.doOAuth(); // before the keychain has answered
+    auto *account = panel.findChild<QLabel *>("accountStatusLabel");
+    QTRY_COMPARE_WITH_TIMEOUT(account->text(), email, kWait);
+    QVERIFY(panel.findChild<QPushButton *>("logoutButton")->isVisibleTo(&panel));
+    QVERIFY(!panel.findChild<QPushButton *>("loginButton")->isVisibleTo(&panel));
+    const auto tokenRequests = [&google] {
+        return google.requestsTo(FakeGoogleServer::Endpoint::Token);
+    };
+    const qsizetype refreshes = tokenRequests().size();
+    QCOMPARE(tokenRequests().constLast().formValue("grant_type"), QStringLiteral("refresh_token"));
+
+    panel.doOAuth();
+    panel.doOAuth();
+
+    // A viewer count answered afterwards: a refresh started by those calls
+    // would have reached Google by then.
+    QSignalSpy viewers(panel.youtubeClient(), &YouTube::updateGetViewersCountsRequestResult);
+    panel.showViewersCounts();
+    QVERIFY(viewers.wait(kWait));
+    QCOMPARE(tokenRequests().size(), refreshes);
+    QCOMPARE(browser.opened.size(), 1);
 }
 
 QTEST_MAIN(TestYouTubePluginWidget)

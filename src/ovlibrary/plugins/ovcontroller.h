@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ovlibrary/plugins/ovkeychain.h"
+#include "ovlibrary/system/ovkeychain.h"
 
 // The system keychain entries of the program, all under one service name.
 // Use it from the GUI thread only: every job runs asynchronously there; answers come back through the callbacks, never through logs,

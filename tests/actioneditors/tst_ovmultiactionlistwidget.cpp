@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "actioneditors/ovmultiactionlistwidget.h"
+#include "actionlibrary/ovactiontreewidget.h"
 #include "actiontreefixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslotfixture.h"

@@ -11,7 +11,6 @@
 #include "ovlibrary/storage/regularfile.h"
 #include "OVCommon/src/utilities.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -167,13 +166,6 @@ OVActionTreeWidget::OVActionTreeWidget(QWidget *parent) : QTreeWidget(parent)
         setStyleSheet(kL6202LStyle);
 }
 
-QString OVActionTreeWidget::builtInPluginsFolder()
-{
-    const QString resources =
-        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-    return QDir::toNativeSeparators(resources + QStringLiteral("/Resources/plugins"));
-}
-
 QString OVActionTreeWidget::customTitle()
 {
     return LanguageUtilities::instance(nullptr)->getTranslation(
@@ -263,7 +255,8 @@ QStringList OVActionTreeWidget::categoryModels(int category) const
     case 2: return groupAModels + groupCModels + groupDModels;
     case 4: return without(allModels, {"Orvane[Q57K]"});
     case 5:
-        return OVStoreCacheHandler::isPluginEnabled("OBS Studio", pluginFolderName("obsstudio"))
+        return OVStoreCacheHandler::isPluginEnabled("OBS Studio", pluginFolderName("obsstudio"),
+                                                     Utilities::getCurrentDevice())
             ? allModels
             : without(allModels, {"Orvane[Q09K]", "UW-482"});
     case 6: return {"Orvane[Q54]"};
@@ -277,7 +270,7 @@ void OVActionTreeWidget::loadPrivatePlugins()
     if (builtInLoaded)
         return;
     builtInLoaded = true;
-    const QString folder = builtInPluginsFolder();
+    const QString folder = Utilities::builtInPluginsFolder();
     OVPluginManager *manager = OVPluginManager::instance(nullptr, nullptr);
     QHash<QString, QJsonObject> manifests = manager->getPrivatePluginsData();
 

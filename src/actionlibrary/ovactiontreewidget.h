@@ -56,9 +56,6 @@ public:
     // The context menu of an action row; installed plugins only.
     void showRightClickMenu(QTreeWidgetItem *item, const QPoint &globalPos);
 
-    // The folder that holds the built-in plugin folders.
-    static QString builtInPluginsFolder();
-
     // Runs a drag the tree has built, offering `actions`, and returns how it
     // ended. By default the platform's drag loop (QDrag::exec); a test
     // replaces it to see the drag without that loop. An empty function

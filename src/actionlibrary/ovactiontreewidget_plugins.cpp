@@ -29,7 +29,7 @@ bool isPluginsFolder(const QString &folder)
     const QString wanted = samePath(folder);
     return !folder.isEmpty()
         && (wanted == samePath(Utilities::getOrvanePluginsPath())
-            || wanted == samePath(OVActionTreeWidget::builtInPluginsFolder()));
+            || wanted == samePath(Utilities::builtInPluginsFolder()));
 }
 
 } // namespace
@@ -60,7 +60,7 @@ void OVActionTreeWidget::loadThirdPartyPluginActions(const QJsonObject &pluginMa
 {
     QJsonObject manifest = pluginManifest;
     // Only the built-in plugins folder makes a plugin built-in.
-    if (samePath(pluginsFolder) != samePath(builtInPluginsFolder()))
+    if (samePath(pluginsFolder) != samePath(Utilities::builtInPluginsFolder()))
         manifest.remove(QStringLiteral("PrivateAPI"));
     const QJsonObject texts = readLanguageTexts(pluginsFolder, pluginName);
     QString categoryText = manifest.value("Category").toString();

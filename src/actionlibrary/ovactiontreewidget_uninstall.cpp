@@ -47,7 +47,7 @@ bool OVActionTreeWidget::isBuiltInRow(const QTreeWidgetItem *row)
     const PluginData plugin = pluginDataOf(row);
     return plugin.PrivateAPI
         && QDir::cleanPath(QDir::fromNativeSeparators(plugin.pluginDirPath))
-        == QDir::cleanPath(QDir::fromNativeSeparators(builtInPluginsFolder()));
+        == QDir::cleanPath(QDir::fromNativeSeparators(Utilities::builtInPluginsFolder()));
 }
 
 bool OVActionTreeWidget::rowBelongsTo(const QTreeWidgetItem *row, const QString &ovPluginName,

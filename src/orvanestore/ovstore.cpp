@@ -3,85 +3,24 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/ovlibrary.h"
-#include "ovlibrary/plugins/ovstorecachehandler.h"
-#include "OVCommon/src/utilities.h"
-#include "ovlibrary/storage/regularfile.h"
 #include "ovlibrary/storage/zipmanager.h"
 #include "ovlibrary/ui/webengineview.h"
 #include "widgets/windowplacement.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QMetaObject>
-#include <QRandomGenerator>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
-#include <QWebEngineSettings>
 #include <QWebEngineProfile>
-#include <QWebSocket>
-#include <QWebSocketCorsAuthenticator>
-#include <QWebSocketServer>
+#include <QWebEngineSettings>
 
-#include <chrono>
-
-namespace {
-
-constexpr qint64 kMaxMessageBytes = 1 << 20;
-constexpr qint64 kMaxCacheBytes = 4 << 20;
-// The page reconnects after each load; a few at once are plenty.
-constexpr int kMaxPageConnections = 8;
-// Connections that have not shown the token yet. The page registers as soon
-// as it is connected, so the oldest of these gives way to a newcomer.
-constexpr int kMaxStrangers = 16;
-constexpr int kTokenDeadlineMs = 2000;
-
-// The store page is a local file in our own web view, whose connections
-// carry no origin or a file one. A browser names the web site a script came
-// from: no web site may read the store cache or drive the window.
-bool isStorePageOrigin(const QString &origin)
+OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent)
 {
-    return origin.isEmpty() || origin == QLatin1String("null")
-        || origin == QLatin1String("file://");
-}
-
-QString drawToken()
-{
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
-}
-
-// Takes as long for a wrong token as for a right one.
-bool sameToken(const QString &shown, const QString &token)
-{
-    const QByteArray a = shown.toLatin1();
-    const QByteArray b = token.toLatin1();
-    if (a.size() != b.size() || shown.size() != token.size())
-        return false;
-    char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= char(a.at(i) ^ b.at(i));
-    return difference == 0;
-}
-
-} // namespace
-
-OVStore::OVStore(QWidget *parent, quint16 port)
-    : QWidget(parent), m_serverPort(port), m_token(drawToken())
-{
+    m_bridge = new OVStoreBridge(this, port);
+    connectBridge();
     m_zipManager = new ZipManager(this);
     // Archives from the store hold one plugin or icon pack folder.
     m_zipManager->setNameByTopFolder(true);
@@ -96,23 +35,6 @@ OVStore::OVStore(QWidget *parent, quint16 port)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    m_server = new QWebSocketServer(QStringLiteral("OrvaneStoreWebSocketServer"),
-                                    QWebSocketServer::NonSecureMode);
-    // A connection that never finishes its upgrade is held to the same
-    // limit as one that never registers.
-    m_server->setHandshakeTimeout(std::chrono::milliseconds(kTokenDeadlineMs));
-    // A refused origin is answered "403" before any upgrade.
-    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
-            [](QWebSocketCorsAuthenticator *authenticator) {
-                const bool allowed = isStorePageOrigin(authenticator->origin());
-                if (!allowed)
-                    qWarning().noquote() << "Store bridge refused a connection from origin"
-                                         << authenticator->origin();
-                authenticator->setAllowed(allowed);
-            });
-    connect(m_server, &QWebSocketServer::newConnection, this, &OVStore::handleNewConnection);
-    startListen(m_serverPort);
 }
 
 OVStore::~OVStore()
@@ -127,167 +49,32 @@ OVStore::~OVStore()
     m_zipManager = nullptr;
     m_unpacks.clear();
     m_pendingDownloads.clear();
-    // The page connections are our children; going with QWidget's cleanup
-    // they would still emit into this object after its own destructor ran.
-    const QList<QWebSocket *> sockets = findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly);
-    for (QWebSocket *socket : sockets)
-        socket->disconnect(this);
-    qDeleteAll(sockets);
-    m_client = nullptr;
-    m_pages.clear();
-    m_strangers.clear();
-    m_server->close();
-    m_server->deleteLater();
+    // Going with QWidget's cleanup, its pages' messages would still reach
+    // this object after its own destructor ran.
+    delete m_bridge;
+    m_bridge = nullptr;
 }
 
-bool OVStore::startListen(quint16 port)
+void OVStore::connectBridge()
 {
-    if (m_destroying || !m_server)
-        return false;
-    if (m_server->isListening())
-        m_server->close();
-    // Only this machine's store page may talk to the program.
-    if (m_server->listen(QHostAddress::LocalHost, port)) {
-        m_serverPort = m_server->serverPort();
-        qInfo() << "Store websocket server listen successful with port:" << m_serverPort;
-        return true;
-    }
-    qCritical() << "Faild to listen store websocket server with port" << port << "because of"
-                << m_server->errorString();
-    quint16 next = Utilities::getsARandomServerPort();
-    while (next == port)
-        next = Utilities::getsARandomServerPort();
-    m_serverPort = next;
-    QTimer::singleShot(500, this, [this] { startListen(m_serverPort); });
-    return false;
-}
-
-void OVStore::handleNewConnection()
-{
-    while (QWebSocket *socket = m_server->nextPendingConnection())
-        admitStranger(socket);
-}
-
-// Served only once it shows the token, and closed when it has not in time.
-void OVStore::admitStranger(QWebSocket *socket)
-{
-    if (m_strangers.size() >= kMaxStrangers) {
-        qWarning() << "Store bridge: too many connections without the token, closing the oldest";
-        dropSocket(m_strangers.first(), QStringLiteral("too many connections waiting to register"));
-    }
-    socket->setParent(this);
-    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    m_strangers.append(socket);
-    connect(socket, &QWebSocket::disconnected, this, &OVStore::onSocketDisconnected);
-    connect(socket, &QWebSocket::textMessageReceived, this, &OVStore::onMessageReceived);
-    QTimer::singleShot(kTokenDeadlineMs, socket, [this, socket] {
-        if (!m_strangers.contains(socket))
-            return;
-        qWarning() << "Store bridge: a connection did not register in time";
-        dropSocket(socket, QStringLiteral("not registered in time"));
+    connect(m_bridge, &OVStoreBridge::sigShowOrvane, this, [this] {
+        if (!m_destroying)
+            emit sigShowOrvane();
     });
-}
-
-// A connection that shows the token becomes the page's current one. A
-// wrong token closes a connection that never showed the right one, and is
-// ignored from one that did.
-bool OVStore::registerPage(QWebSocket *socket, const QJsonObject &payload)
-{
-    if (!sameToken(payload.value(QStringLiteral("token")).toString(), m_token)) {
-        qWarning() << "Store bridge: a connection registered without the right token";
-        if (m_strangers.contains(socket))
-            dropSocket(socket, QStringLiteral("wrong token"));
-        return false;
-    }
-    // The oldest page connection, an earlier load's left open, makes room.
-    if (m_strangers.removeOne(socket) && m_pages.size() >= kMaxPageConnections)
-        dropSocket(m_pages.first(), QStringLiteral("replaced by a newer connection"));
-    m_pages.removeOne(socket);
-    m_pages.append(socket);
-    m_client = socket;
-    return true;
-}
-
-// Sends the close frame and goes without waiting for the answer.
-void OVStore::dropSocket(QWebSocket *socket, const QString &reason)
-{
-    m_strangers.removeOne(socket);
-    m_pages.removeOne(socket);
-    if (socket == m_client)
-        m_client = nullptr;
-    socket->disconnect(this);
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
-    socket->deleteLater();
-}
-
-void OVStore::onSocketDisconnected()
-{
-    auto *socket = qobject_cast<QWebSocket *>(sender());
-    if (!socket)
-        return;
-    m_strangers.removeOne(socket);
-    m_pages.removeOne(socket);
-    if (socket == m_client)
-        m_client = nullptr;
-    socket->deleteLater();
-}
-
-void OVStore::sendMessage(const QJsonObject &message)
-{
-    if (m_client)
-        m_client->sendTextMessage(
-            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-}
-
-QString OVStore::storeCacheText()
-{
-    const QJsonDocument document = QJsonDocument::fromJson(
-        RegularFile::read(OVStoreCacheHandler::cacheFilePath(), kMaxCacheBytes));
-    if (document.isNull())
-        return QString();
-    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
-}
-
-QJsonObject OVStore::helloPayload() const
-{
-    const QString device = Utilities::getCurrentDevice();
-    const QString edition = OVCoreConfiguration::getSoftwareUUID();
-    return {
-        {"device", device},
-        {"softwareUUID", edition},
-        {"version", QStringLiteral("2.10.179.426")},
-        {"language", device == QLatin1String("Pindel_UQ27")
-                         ? QStringLiteral("en")
-                         : Utilities::getTranslatedFileName(edition)},
-        {"discoverCustomParameter", OVCoreConfiguration::getStoreDiscoverCustomParameter()},
-        {"defaultDisplay", m_displayPage},
-        {"platform", QSysInfo::productType()},
-        {"platformVersion", QSysInfo::kernelVersion()},
-        {"orvaneStoreCachePath", OVStoreCacheHandler::cacheFilePath()},
-        {"orvaneStoreCacheData", storeCacheText()},
+    connect(m_bridge, &OVStoreBridge::sigOpenLibrary, this, [this] {
+        if (!m_destroying)
+            openLibrary();
+    });
+    const auto route = [this](auto signal, void (OVStore::*handler)(const StoreRequest &)) {
+        connect(m_bridge, signal, this,
+                [this, handler](const StoreRequest &request) { handle(handler, request); });
     };
-}
-
-void OVStore::onMessageReceived(const QString &message)
-{
-    auto *socket = qobject_cast<QWebSocket *>(sender());
-    if (!socket || m_destroying)
-        return;
-    const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
-    const QString module = object.value(QStringLiteral("orvaneStoreModule")).toString();
-    const QString event = object.value(QStringLiteral("orvaneStoreEvent")).toString();
-    const QJsonObject payload = object.value(QStringLiteral("payload")).toObject();
-    if (event == QLatin1String("registerIndex") && !registerPage(socket, payload))
-        return;
-    // Nothing but the token is heard from a connection before it showed it.
-    if (!m_pages.contains(socket))
-        return;
-    // Handled on the window's own turn, in the order received: a question
-    // runs an event loop of its own, never inside the socket's signal,
-    // whose socket may go meanwhile.
-    QMetaObject::invokeMethod(
-        this, [this, module, event, payload] { dispatch(module, event, payload); },
-        Qt::QueuedConnection);
+    route(&OVStoreBridge::sigRequestInstallPlugin, &OVStore::requestInstallPlugin);
+    route(&OVStoreBridge::sigRequestUninstallPlugin, &OVStore::requestUninstallPlugin);
+    route(&OVStoreBridge::sigRequestInstallIconPack, &OVStore::requestInstallIconPack);
+    route(&OVStoreBridge::sigRequestUninstallIconPack, &OVStore::requestUninstallIconPack);
+    route(&OVStoreBridge::sigRequestDownloadAudio, &OVStore::requestDownloadAudio);
+    route(&OVStoreBridge::sigRequestDeleteAudio, &OVStore::requestDeleteAudio);
 }
 
 void OVStore::makeWebView()
@@ -316,7 +103,7 @@ void OVStore::loadStore(const QString &page)
 {
     if (!m_webView)
         makeWebView();
-    m_displayPage = page;
+    m_bridge->setDisplayPage(page);
     const QString index = QDir(OVLibrary::resourcePath(QStringLiteral("store/page")))
                               .absoluteFilePath(QStringLiteral("index.html"));
     m_webView->load(QUrl::fromLocalFile(QDir::cleanPath(index)));
@@ -325,7 +112,7 @@ void OVStore::loadStore(const QString &page)
 void OVStore::reloadStore()
 {
     m_reloading = true;
-    loadStore(m_displayPage);
+    loadStore(m_bridge->displayPage());
 }
 
 void OVStore::onLoadStarted()
@@ -345,19 +132,4 @@ void OVStore::onLoadFinished()
     if (m_webView->url().isEmpty())
         return;
     m_webView->page()->runJavaScript(connectScript());
-}
-
-QString OVStore::catalogueUrl()
-{
-    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Store/CatalogueUrl")).toString();
-}
-
-// Each argument a JSON string, which is a JavaScript string literal: a
-// catalogue address with quotes in it stays an address.
-QString OVStore::connectScript() const
-{
-    const QJsonArray arguments{QString::number(m_serverPort), m_token, catalogueUrl()};
-    const QString list = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-    return QStringLiteral("connectSocket(") + list.mid(1, list.size() - 2) + QLatin1Char(')');
 }

@@ -7,12 +7,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "orvanestore/ovstorebridge.h"
+
 #include <memory>
 
 class QTemporaryDir;
 class QWebEngineDownloadRequest;
-class QWebSocket;
-class QWebSocketServer;
 class WebEngineView;
 class ZipManager;
 
@@ -27,39 +27,30 @@ struct StoreDownloadData
     QString title;
 };
 
-// The store window: the local store page in a web view, and the bridge, a
-// WebSocket server on the loopback interface through which the page and
-// the program talk (one JSON object per text message: "orvaneStoreModule",
-// "orvaneStoreEvent", "payload"). The bridge listens from construction on;
-// the page view is made when the store is first opened.
-//
-// Only our page knows the per-run token handed to it after each load: a
-// connection is served once its "registerIndex" carries the token, and is
-// closed when it has not finished its upgrade, or not shown the token,
-// within two seconds. The page hears how each confirmed install ended.
+// The store window: the local store page in a web view, and the bridge
+// (OVStoreBridge) through which the page and the program talk. The bridge
+// listens from construction on; the page view is made when the store is
+// first opened. The window asks the user about the page's requests, takes
+// the downloads they lead to, and tells the page how each confirmed install
+// ended.
 class OVStore : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr quint16 kDefaultPort = 56018;
+    static constexpr quint16 kDefaultPort = OVStoreBridge::kDefaultPort;
 
     // The bridge first tries `port`; 0 takes any free one (tests do, so
     // that a running Orvane never stands in their way).
     explicit OVStore(QWidget *parent, quint16 port = kDefaultPort);
     ~OVStore() override;
 
-    // False (and a new random port tried 500 ms later) when the port is taken.
-    bool startListen(quint16 port);
-    quint16 getServerPort() const { return m_serverPort; }
-    // 32 lower-case hex digits, drawn once per window.
-    QString getBridgeToken() const { return m_token; }
-    // What runs in the page after each load: connectSocket(port, token,
-    // catalogue address), each a JavaScript string.
-    QString connectScript() const;
-    // The store's catalogue address, setting Store/CatalogueUrl; empty by
-    // default.
-    static QString catalogueUrl();
+    // The bridge's; see OVStoreBridge.
+    bool startListen(quint16 port) { return m_bridge->startListen(port); }
+    quint16 getServerPort() const { return m_bridge->getServerPort(); }
+    QString getBridgeToken() const { return m_bridge->getBridgeToken(); }
+    QString connectScript() const { return m_bridge->connectScript(); }
+    static QString catalogueUrl() { return OVStoreBridge::catalogueUrl(); }
 
     // Loads the store page on the named section ("discover", "tutorials")
     // and brings the window forward.
@@ -67,13 +58,13 @@ public:
     // Loads the page again, leaving the window as it is.
     void reloadStore();
     // To the page's current connection; dropped when there is none.
-    void sendMessage(const QJsonObject &message);
+    void sendMessage(const QJsonObject &message) { m_bridge->sendMessage(message); }
 
-    QString displayPage() const { return m_displayPage; }
+    QString displayPage() const { return m_bridge->displayPage(); }
     // Whether a page connection takes the messages sent.
-    bool isPageConnected() const { return m_client != nullptr; }
+    bool isPageConnected() const { return m_bridge->isPageConnected(); }
     // The greeting the page gets for its "registerIndex".
-    QJsonObject helloPayload() const;
+    QJsonObject helloPayload() const { return m_bridge->helloPayload(); }
     // Confirmed installs whose download has not started yet.
     const QList<StoreDownloadData> &pendingDownloads() const { return m_pendingDownloads; }
 
@@ -95,18 +86,8 @@ signals:
 
 private slots:
     void unPackageFinished(const QString &filePath, const QString &dirName);
-    void handleNewConnection();
-    void onSocketDisconnected();
-    void onMessageReceived(const QString &message);
 
 private:
-    // A request of the page as read from its message.
-    struct Request
-    {
-        QString module;
-        QString url;
-        QString title;
-    };
     enum class Answer { Ok, Refused, Gone };
     // An archive waiting for, or in, the unpacker.
     struct Unpack
@@ -117,31 +98,24 @@ private:
         std::shared_ptr<QTemporaryDir> staging;
     };
 
-    // ovstore.cpp: window, page, bridge and its token rule.
+    // ovstore.cpp: window, page and the bridge's wiring.
+    void connectBridge();
     void makeWebView();
     void onLoadStarted();
     void onLoadFinished();
-    void admitStranger(QWebSocket *socket);
-    bool registerPage(QWebSocket *socket, const QJsonObject &payload);
-    // Closes with a policy violation and `reason`, so that the page can tell why.
-    void dropSocket(QWebSocket *socket, const QString &reason);
-    void dispatch(const QString &module, const QString &event, const QJsonObject &payload);
-    // The store cache as compact JSON text; empty when it cannot be read.
-    static QString storeCacheText();
 
     // ovstore_requests.cpp: the page's requests and their questions.
-    void openUrl(const QJsonObject &payload);
     void openLibrary();
-    void handleRequest(const QString &event, const QString &module, const QJsonObject &payload);
-    Answer ask(const QString &key, const QString &defaultText, const Request &request);
-    bool consented(Answer answer, const Request &request, const QString &cancelEvent);
-    void reply(const Request &request, const QString &event, QJsonObject payload = {});
-    void requestInstallPlugin(const Request &request);
-    void requestUninstallPlugin(const Request &request);
-    void requestInstallIconPack(const Request &request);
-    void requestUninstallIconPack(const Request &request);
-    void requestDownloadAudio(const Request &request);
-    void requestDeleteAudio(const Request &request);
+    // Runs `handler` for a request unless the window is going.
+    void handle(void (OVStore::*handler)(const StoreRequest &), const StoreRequest &request);
+    Answer ask(const QString &key, const QString &defaultText, const StoreRequest &request);
+    bool consented(Answer answer, const StoreRequest &request, const QString &cancelEvent);
+    void requestInstallPlugin(const StoreRequest &request);
+    void requestUninstallPlugin(const StoreRequest &request);
+    void requestInstallIconPack(const StoreRequest &request);
+    void requestUninstallIconPack(const StoreRequest &request);
+    void requestDownloadAudio(const StoreRequest &request);
+    void requestDeleteAudio(const StoreRequest &request);
     void addPendingDownload(const StoreDownloadData &record);
     // The file name of the url's path ("" for "https://x/").
     static QString urlFileName(const QString &url);
@@ -167,17 +141,9 @@ private:
     void tellInstallFailed(const StoreDownloadData &record, const QString &reason);
 
     bool m_destroying = false;
+    OVStoreBridge *m_bridge = nullptr;
     WebEngineView *m_webView = nullptr;
-    QString m_displayPage;
     bool m_reloading = false;
-    quint16 m_serverPort = kDefaultPort;
-    QString m_token;
-    QWebSocketServer *m_server = nullptr;
-    QWebSocket *m_client = nullptr;
-    // Connections that showed the token, the most recent registration last,
-    // and those that have not yet.
-    QList<QWebSocket *> m_pages;
-    QList<QWebSocket *> m_strangers;
     bool m_asking = false;
     QList<StoreDownloadData> m_pendingDownloads;
     // Downloads under way by their engine id (a restarted download comes

@@ -270,15 +270,12 @@ void OVStore::onUnPackageError(const QString &error)
 
 void OVStore::tellInstalled(const StoreDownloadData &record)
 {
-    sendMessage({{"orvaneStoreModule", record.module},
-                 {"orvaneStoreEvent", QStringLiteral("installed")},
-                 {"payload", QJsonObject{{"title", record.title},
-                                         {"orvaneStoreCacheData", storeCacheText()}}}});
+    m_bridge->reply({record.module, record.serverFile, record.title}, QStringLiteral("installed"),
+                    {{"orvaneStoreCacheData", OVStoreBridge::storeCacheText()}});
 }
 
 void OVStore::tellInstallFailed(const StoreDownloadData &record, const QString &reason)
 {
-    sendMessage({{"orvaneStoreModule", record.module},
-                 {"orvaneStoreEvent", QStringLiteral("installFailed")},
-                 {"payload", QJsonObject{{"title", record.title}, {"reason", reason}}}});
+    m_bridge->reply({record.module, record.serverFile, record.title},
+                    QStringLiteral("installFailed"), {{"reason", reason}});
 }

@@ -1,4 +1,4 @@
-// The page's requests: opening addresses and the sound folder, and the
+// The page's requests that need the window: the sound folder, and the
 // install, removal, download and delete requests with their questions.
 #include "orvanestore/ovstore.h"
 
@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QJsonValue>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTextDocument>
@@ -72,36 +70,6 @@ bool OVStore::isArchiveSource(const QString &url)
         && defaultPort(address) == defaultPort(catalogue);
 }
 
-void OVStore::dispatch(const QString &module, const QString &event, const QJsonObject &payload)
-{
-    if (m_destroying)
-        return;
-    if (event == QLatin1String("registerIndex")) {
-        sendMessage({{"orvaneStoreModule", module},
-                     {"orvaneStoreEvent", QStringLiteral("hello")},
-                     {"payload", helloPayload()}});
-    } else if (event == QLatin1String("showOrvane")) {
-        emit sigShowOrvane();
-    } else if (event == QLatin1String("openLibrary")) {
-        openLibrary();
-    } else if (event == QLatin1String("openUrl")) {
-        openUrl(payload);
-    } else {
-        handleRequest(event, module, payload);
-    }
-}
-
-void OVStore::openUrl(const QJsonObject &payload)
-{
-    const QUrl url(payload.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (!url.isValid() || !web || url.host().isEmpty()) {
-        qWarning().noquote() << "Store: not opening an address of scheme" << url.scheme();
-        return;
-    }
-    Utilities::openWebUrl(url.toString());
-}
-
 void OVStore::openLibrary()
 {
     const QString audio = Utilities::getOrvaneAudioPath();
@@ -109,33 +77,16 @@ void OVStore::openLibrary()
     OVFolderOpener::open(audio, this);
 }
 
-void OVStore::handleRequest(const QString &event, const QString &module,
-                            const QJsonObject &payload)
+void OVStore::handle(void (OVStore::*handler)(const StoreRequest &), const StoreRequest &request)
 {
-    using Handler = void (OVStore::*)(const Request &);
-    static const QHash<QString, Handler> handlers = {
-        {QStringLiteral("requestInstallPlugin"), &OVStore::requestInstallPlugin},
-        {QStringLiteral("requestUninstallPlugin"), &OVStore::requestUninstallPlugin},
-        {QStringLiteral("requestInstallIconPack"), &OVStore::requestInstallIconPack},
-        {QStringLiteral("requestUninstallIconPack"), &OVStore::requestUninstallIconPack},
-        {QStringLiteral("requestDownloadAudio"), &OVStore::requestDownloadAudio},
-        {QStringLiteral("requestDeleteAudio"), &OVStore::requestDeleteAudio}};
-    const Handler handler = handlers.value(event);
-    if (!handler)
-        return; // not an event of ours
-    const QJsonValue url = payload.value(QStringLiteral("url"));
-    const QJsonValue title = payload.value(QStringLiteral("title"));
-    if (!url.isString() || !title.isString()) {
-        qWarning().noquote() << "Store: request without a url and a title:" << event;
-        return;
-    }
-    (this->*handler)({module, url.toString().trimmed(), title.toString()});
+    if (!m_destroying)
+        (this->*handler)(request);
 }
 
 // One question at a time: a request that comes while one is open is
 // refused, so the page cannot stack boxes.
 OVStore::Answer OVStore::ask(const QString &key, const QString &defaultText,
-                             const Request &request)
+                             const StoreRequest &request)
 {
     if (m_asking) {
         qWarning() << "Store: a question is already open, request refused";
@@ -159,19 +110,11 @@ OVStore::Answer OVStore::ask(const QString &key, const QString &defaultText,
 
 // Ok goes on; a refusal is answered with the cancel event; a window gone
 // while the question was open does nothing more.
-bool OVStore::consented(Answer answer, const Request &request, const QString &cancelEvent)
+bool OVStore::consented(Answer answer, const StoreRequest &request, const QString &cancelEvent)
 {
     if (answer == Answer::Refused)
-        reply(request, cancelEvent);
+        m_bridge->reply(request, cancelEvent);
     return answer == Answer::Ok;
-}
-
-void OVStore::reply(const Request &request, const QString &event, QJsonObject payload)
-{
-    payload.insert(QStringLiteral("title"), request.title);
-    sendMessage({{"orvaneStoreModule", request.module},
-                 {"orvaneStoreEvent", event},
-                 {"payload", payload}});
 }
 
 void OVStore::addPendingDownload(const StoreDownloadData &record)
@@ -184,7 +127,7 @@ void OVStore::addPendingDownload(const StoreDownloadData &record)
     m_pendingDownloads.append(record);
 }
 
-void OVStore::requestInstallPlugin(const Request &request)
+void OVStore::requestInstallPlugin(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to install the plugin" << request.title;
     const QString cancel = QStringLiteral("cancelInstallPlugin");
@@ -192,7 +135,7 @@ void OVStore::requestInstallPlugin(const Request &request)
     const QString folder = archiveFolderName(fileName);
     if (!OVStoreCacheHandler::isStoreItemName(kPlugins, folder) || !isArchiveSource(request.url)) {
         qWarning().noquote() << "Store: refused plugin archive" << fileName;
-        return reply(request, cancel);
+        return m_bridge->reply(request, cancel);
     }
     if (!consented(ask(QStringLiteral("SureInstallPlugin"),
                        QStringLiteral("确定要安装插件“%1”吗？"), request),
@@ -205,7 +148,7 @@ void OVStore::requestInstallPlugin(const Request &request)
     Utilities::deleteFile(pathIn(plugins, fileName));
     // Only a folder really there needs no download: a cache record alone
     // would leave the user without the plugin.
-    const bool present = OVStoreCacheHandler::isPluginExist(folder);
+    const bool present = OVStoreCacheHandler::isPluginExist(plugins, folder);
     if (present) {
         OVStoreCacheHandler::updateStoreCacheData(request.module, request.title, folder,
                                                   QString(), request.url,
@@ -214,23 +157,23 @@ void OVStore::requestInstallPlugin(const Request &request)
     } else {
         addPendingDownload({request.module, request.url, fileName, plugins, request.title});
     }
-    reply(request, QStringLiteral("confirmInstallPlugin"), {{"needToDownload", !present}});
+    m_bridge->reply(request, QStringLiteral("confirmInstallPlugin"), {{"needToDownload", !present}});
 }
 
-void OVStore::requestUninstallPlugin(const Request &request)
+void OVStore::requestUninstallPlugin(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to uninstall the plugin" << request.title;
     const QString cancel = QStringLiteral("cancelUninstallPlugin");
     const QString folder = folderNameOf(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kPlugins, folder)) {
         qWarning().noquote() << "Store: refused plugin name" << folder;
-        return reply(request, cancel);
+        return m_bridge->reply(request, cancel);
     }
     if (!consented(ask(QStringLiteral("SureUninstallPlugin"),
                        QStringLiteral("确定要卸载插件“%1”吗？"), request),
                    request, cancel))
         return;
-    reply(request, QStringLiteral("confirmUninstallPlugin"));
+    m_bridge->reply(request, QStringLiteral("confirmUninstallPlugin"));
     if (OVStoreCacheHandler::isPluginInstall(request.title, folder)) {
         emit sigUninstallPlugin(folder, Utilities::getOrvanePluginsPath());
         return;
@@ -240,7 +183,7 @@ void OVStore::requestUninstallPlugin(const Request &request)
                  {"payload", QJsonObject{{"title", request.title}}}});
 }
 
-void OVStore::requestInstallIconPack(const Request &request)
+void OVStore::requestInstallIconPack(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to install the icon pack" << request.title;
     const QString cancel = QStringLiteral("cancelInstallIconPack");
@@ -248,7 +191,7 @@ void OVStore::requestInstallIconPack(const Request &request)
     const QString folder = archiveFolderName(fileName);
     if (!OVStoreCacheHandler::isStoreItemName(kIcons, folder) || !isArchiveSource(request.url)) {
         qWarning().noquote() << "Store: refused icon pack archive" << fileName;
-        return reply(request, cancel);
+        return m_bridge->reply(request, cancel);
     }
     if (!consented(ask(QStringLiteral("SureInstallIconLibrary"),
                        QStringLiteral("确定要安装图标库“%1”吗？"), request),
@@ -257,17 +200,17 @@ void OVStore::requestInstallIconPack(const Request &request)
     const QString icons = Utilities::getOrvaneIconsPath();
     addPendingDownload({request.module, request.url, fileName, icons, request.title});
     Utilities::deleteFile(pathIn(icons, fileName));
-    reply(request, QStringLiteral("confirmInstallIconPack"));
+    m_bridge->reply(request, QStringLiteral("confirmInstallIconPack"));
 }
 
-void OVStore::requestUninstallIconPack(const Request &request)
+void OVStore::requestUninstallIconPack(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to uninstall the icon pack" << request.title;
     const QString cancel = QStringLiteral("cancelUninstallIconPack");
     const QString folder = folderNameOf(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kIcons, folder)) {
         qWarning().noquote() << "Store: refused icon pack name" << folder;
-        return reply(request, cancel);
+        return m_bridge->reply(request, cancel);
     }
     if (!consented(ask(QStringLiteral("SureUninstallIconLibrary"),
                        QStringLiteral("确定要卸载图标库“%1”吗？"), request),
@@ -280,26 +223,26 @@ void OVStore::requestUninstallIconPack(const Request &request)
     // Also while the icon library is closed: the pack must not come back
     // when it opens next.
     Utilities::deleteFileOrFolder(pathIn(icons, folder));
-    reply(request, QStringLiteral("confirmUninstallIconPack"));
+    m_bridge->reply(request, QStringLiteral("confirmUninstallIconPack"));
 }
 
-void OVStore::requestDownloadAudio(const Request &request)
+void OVStore::requestDownloadAudio(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to download the sound file" << request.title;
     if (consented(ask(QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？"),
                       request),
                   request, QStringLiteral("cancelDownloadAudio")))
-        reply(request, QStringLiteral("confirmDownloadAudio"));
+        m_bridge->reply(request, QStringLiteral("confirmDownloadAudio"));
 }
 
-void OVStore::requestDeleteAudio(const Request &request)
+void OVStore::requestDeleteAudio(const StoreRequest &request)
 {
     qInfo().noquote() << "Request to delete the sound file" << request.title;
     const QString cancel = QStringLiteral("cancelDeleteAudio");
     const QString fileName = urlFileName(request.url);
     if (!OVStoreCacheHandler::isStoreItemName(kSounds, fileName)) {
         qWarning().noquote() << "Store: refused sound name" << fileName;
-        return reply(request, cancel);
+        return m_bridge->reply(request, cancel);
     }
     if (!consented(ask(QStringLiteral("SureDeleteFile"), QStringLiteral("确定要删除“%1”吗？"),
                        request),
@@ -311,5 +254,5 @@ void OVStore::requestDeleteAudio(const Request &request)
     OVStoreCacheHandler::updateStoreCacheData(request.module, request.title,
                                               QFileInfo(fileName).completeBaseName(), QString(),
                                               request.url, QStringLiteral("uninstall"));
-    reply(request, QStringLiteral("confirmDeleteAudio"));
+    m_bridge->reply(request, QStringLiteral("confirmDeleteAudio"));
 }

@@ -4,6 +4,7 @@
 #include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "orvanebuildconfig.h"
+#include "orvanestore/updatecheck.h"
 #include "ovlibrary/ovlibrary.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/webengineview.h"
@@ -14,17 +15,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
-#include <QStringList>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
-
-#include <tuple>
 
 namespace {
 
@@ -36,45 +32,6 @@ const char kWindowStyle[] =
     "QPushButton { background-color: rgb(212, 208, 200); border: 1px solid rgb(122, 122, 122); "
     "border-radius: 5px 5px 0px 0px; }"
     "QPushButton:hover { background-color: rgb(225, 225, 225); }";
-
-struct Version
-{
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-    qint64 build = 0;
-
-    auto fields() const { return std::tie(major, minor, patch, build); }
-};
-
-// A field that is missing or no number in range counts as 0, so that a
-// malformed manifest never announces an update by accident.
-Version parseVersion(const QString &text)
-{
-    const QStringList fields = text.split(QLatin1Char('.'));
-    const auto field = [&fields](int index) {
-        return index < fields.size() ? fields.at(index) : QString();
-    };
-    Version version;
-    version.major = field(0).toInt(nullptr, 10);
-    version.minor = field(1).toInt(nullptr, 10);
-    version.patch = field(2).toInt(nullptr, 10);
-    version.build = field(3).toLongLong(nullptr, 10);
-    return version;
-}
-
-// A version whose leading number is unreadable says nothing at all.
-bool isReadableVersion(const QString &text)
-{
-    bool ok = false;
-    text.section(QLatin1Char('.'), 0, 0).toInt(&ok, 10);
-    return ok;
-}
-
-QJsonObject currentVersion(const QJsonObject &manifest)
-{
-    return manifest.value(QLatin1String("CurrentVersion")).toObject();
-}
 
 QPushButton *makeButton(QWidget *parent, const QString &text, int width)
 {
@@ -126,6 +83,15 @@ Updater::Updater(QWidget *parent) : QWidget(parent)
     layout->addSpacing(5);
     layout->addLayout(buttonRow);
     setStyleSheet(QLatin1String(kWindowStyle));
+    m_check = new UpdateCheck(this);
+    connectCheck();
+}
+
+void Updater::connectCheck()
+{
+    connect(m_check, &UpdateCheck::sigUpdateAvailable, this, &Updater::showUpdate);
+    connect(m_check, &UpdateCheck::sigUpToDate, this, &Updater::showUpToDate);
+    connect(m_check, &UpdateCheck::sigFailed, this, &Updater::showCheckFailure);
 }
 
 void Updater::buildButtons()
@@ -166,32 +132,10 @@ Updater::~Updater()
     }
 }
 
-bool Updater::needToUpdate(const QString &version)
-{
-    if (version.isEmpty())
-        return false;
-    const Version offered = parseVersion(version);
-    const Version own = parseVersion(QStringLiteral(ORVANE_APPLICATION_VERSION));
-    return offered.fields() > own.fields();
-}
-
-QString Updater::updateInformationUrl()
-{
-    const QSettings settings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat);
-    return settings
-        .value(QStringLiteral("Updater/UpdateInformationUrl"),
-               OVCoreConfiguration::getUpdateInformationUrl_Mac())
-        .toString()
-        .trimmed();
-}
-
 Downloader *Updater::downloader()
 {
     if (!m_downloader) {
         m_downloader = new Downloader(nullptr);
-        connect(m_downloader, &Downloader::sigAppInformationDownloaded, this, &Updater::onFetched);
-        connect(m_downloader, &Downloader::sigAppInformationFailed, this,
-                &Updater::onFetchFailed);
         connect(m_downloader, &Downloader::sigDownloadCompleted, this,
                 &Updater::downloadCompleted);
         connect(m_downloader, &Downloader::sigGetContentLength, this,
@@ -206,6 +150,11 @@ Downloader *Updater::downloader()
 bool Updater::checkIsNetworkOnline()
 {
     return downloader()->checkIsNetworkOnline();
+}
+
+bool Updater::isChecking() const
+{
+    return m_check->isRunning();
 }
 
 bool Updater::isDownloading() const
@@ -234,101 +183,28 @@ WebEngineView *Updater::releaseNotesView()
 void Updater::checkForUpdates(bool silent)
 {
     qInfo() << "checkForUpdates";
-    if (m_checking) {
+    if (isChecking()) {
         // The user asking during the quiet start-up check gets its answer.
         m_silent = m_silent && silent;
         return;
     }
     if (isDownloading())
         return;
-    m_checking = true;
     m_silent = silent;
-    // The request itself tells whether the server answers: the system's
-    // idea of "online" says nothing of a server on this machine or network.
-    m_updateAddress = updateInformationUrl();
-    if (m_updateAddress.isEmpty()) {
-        showCheckFailure(QStringLiteral("no update address is set"));
-        return;
-    }
-    fetch(Stage::Manifest, m_updateAddress);
+    m_check->start();
 }
 
-void Updater::fetch(Stage stage, const QString &address)
+void Updater::showUpdate(const QString &version, const QString &notesHtml)
 {
-    m_stage = stage;
-    m_requestedUrl = QUrl(address);
-    downloader()->downloadAppInformation(m_requestedUrl);
-}
-
-void Updater::onFetched(const QUrl &url, const QByteArray &body)
-{
-    if (!m_checking || url != m_requestedUrl)
-        return;
-    if (m_stage == Stage::Manifest)
-        onManifest(QJsonDocument::fromJson(body).object());
-    else
-        showUpdate(QString::fromUtf8(body), QString());
-}
-
-void Updater::onFetchFailed(const QUrl &url, const QString &reason)
-{
-    if (!m_checking || url != m_requestedUrl)
-        return;
-    if (m_stage == Stage::Manifest)
-        showCheckFailure(reason);
-    else
-        showUpdate(QString(), reason);
-}
-
-// An update without readable notes is still an update.
-void Updater::showUpdate(const QString &notesHtml, const QString &notesProblem)
-{
-    if (!notesProblem.isEmpty())
-        qWarning() << "Release notes not loaded:" << notesProblem;
-    isShowUpdateWidget(true, currentVersion(m_manifest).value(QLatin1String("Version")).toString(),
-                       notesHtml);
+    isShowUpdateWidget(true, version, notesHtml);
     finishCheck();
 }
 
-void Updater::onManifest(const QJsonObject &manifest)
-{
-    m_manifest = manifest;
-    const QString version = currentVersion(manifest).value(QLatin1String("Version")).toString();
-    if (!isReadableVersion(version)) {
-        showCheckFailure(QStringLiteral("the update information names no version"));
-        return;
-    }
-    if (!needToUpdate(version)) {
-        showUpToDate();
-        return;
-    }
-    const QString notes = releaseNotesAddress();
-    if (notes.isEmpty())
-        showUpdate(QString(), QStringLiteral("no release notes are named"));
-    else
-        fetch(Stage::ReleaseNotes, notes);
-}
-
-QString Updater::releaseNotesAddress() const
-{
-    const QJsonObject notes =
-        currentVersion(m_manifest).value(QLatin1String("ReleaseNotes")).toObject();
-    const QString language = Utilities::getLanguageString(OVCoreConfiguration::getSoftwareUUID());
-    const QString address = notes.value(language).toString();
-    return address.isEmpty() ? notes.value(QLatin1String("en")).toString() : address;
-}
-
-// Saying "up to date" when nothing could be read would be wrong: the user
-// learns that the check failed, and why.
+// The user learns that the check failed, and why; a quiet check only logs it.
 void Updater::showCheckFailure(const QString &reason)
 {
-    const QString what = m_updateAddress.isEmpty() ? QStringLiteral("Update check")
-                                                   : QStringLiteral("Update check of ") + m_updateAddress;
-    qWarning().noquote() << what << "failed:" << reason;
-    if (m_silent) {
-        m_checking = false;
+    if (m_silent)
         return;
-    }
     m_label->setText(QStringLiteral("Unable to check for updates: %1").arg(reason));
     isShowUpdateWidget(false, QString(), QString());
     finishCheck();
@@ -336,10 +212,8 @@ void Updater::showCheckFailure(const QString &reason)
 
 void Updater::showUpToDate()
 {
-    if (m_silent) {
-        m_checking = false;
+    if (m_silent)
         return;
-    }
     m_label->setText(
         LanguageUtilities::translated("AlreadyIsLastVersion", kUpToDateText)
             .arg(OVCoreConfiguration::getSoftwareName(), QStringLiteral(ORVANE_APPLICATION_VERSION)));
@@ -351,7 +225,6 @@ void Updater::finishCheck()
 {
     raise();
     show();
-    m_checking = false;
 }
 
 void Updater::isShowUpdateWidget(bool show, const QString &version, const QString &html)
@@ -394,7 +267,7 @@ void Updater::closeEvent(QCloseEvent *event)
         m_downloader->cancelDownload();
     }
     // A check whose fetch was just dropped is over.
-    m_checking = false;
+    m_check->cancel();
     // The notes' page goes with the window: the application may end before
     // this window is deleted, and the engine must not outlive it with a page.
     delete m_releaseNotesView;

@@ -4,6 +4,7 @@
 #include "OVCommon/src/fileopener.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
+#include "orvanestore/updatecheck.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
 
@@ -101,16 +102,15 @@ void Updater::startUpdate()
     m_progressBar->setValue(0);
     m_progressBar->show();
     showButtons(false, false, false, true);
-    if (!m_downloader)
-        return;
-    const QString path = getFileName(manifestText(m_manifest, "fileURL"));
+    const QJsonObject manifest = m_check->manifest();
+    const QString path = getFileName(manifestText(manifest, "fileURL"));
     if (path.isEmpty()) {
         downloadError(QNetworkReply::ProtocolUnknownError,
                       QStringLiteral("the update information names no installer file"));
         return;
     }
-    m_downloader->setExpectedSha256(manifestText(m_manifest, "SHA256"));
-    m_downloader->readyToDownload(manifestText(m_manifest, "downloadURL"), path,
+    downloader()->setExpectedSha256(manifestText(manifest, "SHA256"));
+    m_downloader->readyToDownload(manifestText(manifest, "downloadURL"), path,
                                   kMaxInstallerRedirects, true);
 }
 

@@ -206,7 +206,8 @@ void OVSetting::updateDisplay(QString model)
     if (isObsPluginModel(model)) {
         m_importPluginTips->hide();
         m_obsPluginBox->setChecked(OVStoreCacheHandler::isPluginEnabled(
-            QStringLiteral("OBS Studio"), QStringLiteral("com.nevric.orvane.obsstudio.ovPlugin")));
+            QStringLiteral("OBS Studio"), QStringLiteral("com.nevric.orvane.obsstudio.ovPlugin"),
+            Utilities::getCurrentDevice()));
         m_obsPluginBox->show();
         m_pageButtons[PluginsPage]->show();
     } else {

@@ -10,7 +10,6 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
-#include "actionlibrary/ovactiontreewidget.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "ovlibrary/storage/zipmanager.h"
 #include "ovlibrary/ui/custommessagebox.h"
@@ -75,7 +74,7 @@ void OVSetting::clickEnableOBSPluginCheckBox(bool checked)
     if (!OVStoreCacheHandler::setPluginEnabled(QLatin1String(kObsTitle), QLatin1String(kObsFolder),
                                                Utilities::getCurrentDevice(), checked))
         return;
-    emit sigUpdateActionList(QLatin1String(kObsFolder), OVActionTreeWidget::builtInPluginsFolder(),
+    emit sigUpdateActionList(QLatin1String(kObsFolder), Utilities::builtInPluginsFolder(),
                              checked);
 }
 

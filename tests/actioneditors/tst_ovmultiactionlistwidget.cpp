@@ -152,7 +152,7 @@ bool ListOnPage::prepare()
     const QJsonObject solo =
         ActionTreeFixture::action(kToolSolo, {{"SupportedInMultiActions", false}});
     const QJsonObject manifest = ActionTreeFixture::manifest("Tool", "Tools", {toolAction, solo});
-    OVPluginManager::instance()->setPluginFolders(OVActionTreeWidget::builtInPluginsFolder(),
+    OVPluginManager::instance()->setPluginFolders(Utilities::builtInPluginsFolder(),
                                                   m_installed.path());
     return TestSupport::writeBytes(m_installed.filePath(kTool + "/manifest.json"),
                                    QJsonDocument(manifest).toJson());

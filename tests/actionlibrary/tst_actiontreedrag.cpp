@@ -192,7 +192,7 @@ void TestActionTreeDrag::payloadCarriesTheActionAndItsPlugin()
     QVERIFY(manifest.value("Actions").toArray().contains(
         drag.properties.value("ovActionData").toJsonObject()));
     QCOMPARE(drag.properties.value("ovPluginDirPath").toString(),
-             OVActionTreeWidget::builtInPluginsFolder());
+             Utilities::builtInPluginsFolder());
     QCOMPARE(drag.properties.value("ovPluginName").toString(),
              QString("com.nevric.orvane.system.website.ovPlugin"));
 

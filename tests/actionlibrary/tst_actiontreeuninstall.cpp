@@ -254,11 +254,11 @@ void TestActionTreeUninstall::uninstallRefusesBadNamesAndBuiltIns()
     tree->requestUninstallPlugin("plain", installed());
     tree->requestUninstallPlugin("../x.ovPlugin", installed());
     tree->requestUninstallPlugin("plain.ovPlugin/../../x.ovPlugin", installed());
-    tree->requestUninstallPlugin(builtInName, OVActionTreeWidget::builtInPluginsFolder());
+    tree->requestUninstallPlugin(builtInName, Utilities::builtInPluginsFolder());
 
     QVERIFY(QFileInfo(outside).isDir());
     QVERIFY(QFileInfo(plain).isDir());
-    QVERIFY(QFileInfo(OVActionTreeWidget::builtInPluginsFolder() + "/" + builtInName).isDir());
+    QVERIFY(QFileInfo(Utilities::builtInPluginsFolder() + "/" + builtInName).isDir());
     QCOMPARE(rowsOf(*tree, "plain.ovPlugin").size(), rows);
     QVERIFY(rowOf(*tree, "com.nevric.orvane.system.website"));
     QCOMPARE(recorder.events, QStringList());

@@ -158,7 +158,7 @@ void TestOVActionTreeWidget::builtInCategoriesInOrder()
     // Built-in rows carry what a drag and the inspector need.
     const QTreeWidgetItem *website = rowOf(*tree, kPrefix + "system.website");
     QCOMPARE(website->data(0, OVActionTreeWidget::PluginsFolderRole).toString(),
-             OVActionTreeWidget::builtInPluginsFolder());
+             Utilities::builtInPluginsFolder());
     QVERIFY(QFile::exists(website->data(0, OVActionTreeWidget::IconPathRole).toString() + ".png"));
     QCOMPARE(website->data(0, OVActionTreeWidget::PluginManifestRole).toJsonObject()
                  .value("PrivateAPI"), QJsonValue(true));
@@ -436,7 +436,7 @@ void TestOVActionTreeWidget::installedCategoriesAndDisplayedPlugins()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     QCOMPARE(names.first(), kPrefix + "profile.openchild.ovPlugin");
     QCOMPARE(shown.first().toObject().value("pluginPath").toString(),
-             OVActionTreeWidget::builtInPluginsFolder());
+             Utilities::builtInPluginsFolder());
     QCOMPARE(names.mid(names.size() - 4), (QStringList{"a.ovPlugin", "b.ovPlugin", "c.ovPlugin",
                                                        "d.ovPlugin"}));
     QCOMPARE(shown.last().toObject().value("pluginPath").toString(), installed);

@@ -1,23 +1,15 @@
-// The store window's bridge: only a connection that shows the run's token
-// is served, it is greeted, its requests are asked about and answered over
-// the newest page connection, and confirmed installs, removals and
-// deletions change the plugins, icons and audio folders and the store
-// cache; the page hears how each install ended. Refused connections are
-// told why, and a connection that never upgrades does not linger. A taken
-// port moves the bridge to another one.
+// The store window: the page's requests are asked about and answered over
+// the bridge, and confirmed installs, removals and deletions change the
+// plugins, icons and audio folders and the store cache; the page hears how
+// each install ended.
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -26,114 +18,20 @@
 #include "orvanestore/ovstore.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "storepageclient.h"
 #include "testsupport.h"
 #include "urlrecorder.h"
 #include "OVCommon/src/utilities.h"
 
 #include <memory>
-#include <vector>
 
 using namespace TestSupport;
+using StorePage::envelope;
+using StorePage::kWait;
+using StorePage::parse;
+using Page = StorePage::Client;
 
 namespace {
-
-constexpr int kWait = 5000;
-
-QJsonObject parse(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QString eventOf(const QString &text)
-{
-    return parse(text).value("orvaneStoreEvent").toString();
-}
-
-QJsonObject envelope(const QString &module, const QString &event, const QJsonObject &payload = {})
-{
-    return {{"orvaneStoreModule", module}, {"orvaneStoreEvent", event}, {"payload", payload}};
-}
-
-// A page connection that keeps every message it receives.
-struct Page
-{
-    explicit Page(const QString &origin = QString()) : socket(origin) {}
-    QWebSocket socket;
-    QStringList received;
-
-    // Retries while the bridge may still be moving to another port.
-    bool connectTo(const OVStore &store)
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString &text) { received << text; });
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
-            QSignalSpy connected(&socket, &QWebSocket::connected);
-            if (connected.wait(1000) || socket.state() == QAbstractSocket::ConnectedState)
-                return true;
-            socket.abort();
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    // One attempt, for a connection the bridge may refuse: true when it
-    // stays open until the bridge has had its turn.
-    bool tryConnect(const OVStore &store)
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString &text) { received << text; });
-        QSignalSpy closed(&socket, &QWebSocket::disconnected);
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
-        if (!QTest::qWaitFor([&] { return !connected.isEmpty() || !closed.isEmpty(); }, kWait))
-            return false;
-        return !connected.isEmpty() && closed.isEmpty() && !closed.wait(300);
-    }
-    void send(const QJsonObject &message)
-    {
-        socket.sendTextMessage(
-            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    }
-    void send(const QString &module, const QString &event, const QJsonObject &payload = {})
-    {
-        send(envelope(module, event, payload));
-    }
-    void registerWith(const OVStore &store, const QString &module = "plugins")
-    {
-        send(module, "registerIndex", {{"token", store.getBridgeToken()}});
-    }
-    // Connected and greeted.
-    bool open(const OVStore &store)
-    {
-        return connectTo(store) && settle(store);
-    }
-    // Asks for a greeting: everything sent before has been handled once it
-    // comes.
-    bool settle(const OVStore &store)
-    {
-        const qsizetype before = received.size();
-        registerWith(store);
-        return QTest::qWaitFor(
-            [&] { return received.size() > before && eventOf(received.last()) == "hello"; }, kWait);
-    }
-    QStringList events() const
-    {
-        QStringList names;
-        for (const QString &text : received)
-            names << eventOf(text);
-        return names;
-    }
-    QJsonObject last() const { return parse(received.last()); }
-    // The first message of that event.
-    QJsonObject message(const QString &event) const
-    {
-        for (const QString &text : received) {
-            if (eventOf(text) == event)
-                return parse(text);
-        }
-        return {};
-    }
-};
 
 // Answers the store's questions and keeps their texts.
 struct Answers
@@ -177,26 +75,6 @@ QStringList entriesOf(const QString &folder)
 
 const QString kServer = "https://store.example/files/";
 
-// The status line the bridge answers an upgrade request with; empty when
-// it answers nothing.
-QByteArray upgradeStatus(quint16 port, const QString &origin)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QByteArray request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
-    if (!origin.isEmpty())
-        request += "Origin: " + origin.toUtf8() + "\r\n";
-    socket.write(request + "\r\n");
-    QByteArray answer;
-    const bool answered = QTest::qWaitFor([&] {
-        answer += socket.readAll();
-        return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
-    }, kWait);
-    return answered ? answer.left(answer.indexOf("\r\n")) : QByteArray();
-}
-
 } // namespace
 
 class TestOVStore : public QObject
@@ -208,22 +86,7 @@ private slots:
     void init();
     void cleanup();
 
-    // The bridge and its token.
-    void greetsARegisteringPage();
-    void nothingIsHeardBeforeTheToken_data();
-    void nothingIsHeardBeforeTheToken();
-    void strangersAreClosedAfterTwoSeconds();
-    void unfinishedUpgradesAreClosed_data();
-    void unfinishedUpgradesAreClosed();
-    void strangersNeverTakeThePagesPlace();
-    void pageAsksToShowTheMainWindow();
-    void messagesGoToTheNewestPage();
-    void onlyTheStorePageMayConnect_data();
-    void onlyTheStorePageMayConnect();
-    void takenPortMovesTheBridge();
-    void connectScriptQuotesItsArguments();
-    void openUrl_data();
-    void openUrl();
+    void bridgeListensWhileTheWindowStaysHidden();
 
     // Requests and their questions.
     void questionAndReply_data();
@@ -271,301 +134,18 @@ void TestOVStore::cleanup()
     CustomMessageBox::setResponder({});
 }
 
-void TestOVStore::greetsARegisteringPage()
-{
-    Utilities::saveCurrentDevice("TamblinDidaVur");
-    QVERIFY(TestSupport::writeBytes(OVStoreCacheHandler::cacheFilePath(), "{ \"plugins\": [] }"));
-    OVStore store(nullptr, 0);
-    QVERIFY(!store.isVisible()); // the bridge listens; the window stays hidden
-    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(store.getBridgeToken()).hasMatch());
-    QVERIFY(store.getBridgeToken() != OVStore(nullptr, 0).getBridgeToken());
-    Page page;
-    QVERIFY(page.connectTo(store));
-
-    page.registerWith(store, "icons");
-    QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 1, kWait);
-    const QJsonObject hello = page.last();
-    QCOMPARE(hello.value("orvaneStoreModule").toString(), QString("icons"));
-    QCOMPARE(hello.value("orvaneStoreEvent").toString(), QString("hello"));
-    const QJsonObject payload = hello.value("payload").toObject();
-    QCOMPARE(payload.value("device").toString(), QString("TamblinDidaVur"));
-    QCOMPARE(payload.value("softwareUUID").toString(), QString("Cadmira"));
-    QCOMPARE(payload.value("version").toString(), QString("2.10.179.426"));
-    QCOMPARE(payload.value("defaultDisplay").toString(), QString());
-    QCOMPARE(payload.value("orvaneStoreCachePath").toString(), OVStoreCacheHandler::cacheFilePath());
-    QCOMPARE(payload.value("orvaneStoreCacheData").toString(), QString("{\"plugins\":[]}"));
-}
-
-// Before its token a connection is told nothing, greeting and cache
-// included, and nothing it asks for happens; a wrong token closes it.
-void TestOVStore::nothingIsHeardBeforeTheToken_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("closes");
-
-    const auto json = [](const QJsonObject &message) {
-        return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
-    };
-    QTest::newRow("no token") << json(envelope("plugins", "registerIndex")) << true;
-    QTest::newRow("not JSON") << "registerIndex" << false;
-    QTest::newRow("unknown event") << json(envelope("plugins", "no such event")) << false;
-    QTest::newRow("a request first") << json(envelope("plugins", "showOrvane")) << false;
-    QTest::newRow("a greeting of its own") << json(envelope("plugins", "hello")) << false;
-    QTest::newRow("wrong token")
-        << json(envelope("plugins", "registerIndex", {{"token", QString(32, 'a')}})) << true;
-    QTest::newRow("token not a string")
-        << json(envelope("plugins", "registerIndex", {{"token", 5}})) << true;
-}
-
-void TestOVStore::nothingIsHeardBeforeTheToken()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, closes);
-    QVERIFY(writeBytes(OVStoreCacheHandler::cacheFilePath(), "{\"plugins\": []}"));
-    OVStore store(nullptr, 0);
-    QSignalSpy show(&store, &OVStore::sigShowOrvane);
-    Page page;
-    QSignalSpy closed(&page.socket, &QWebSocket::disconnected);
-    QVERIFY(page.connectTo(store));
-    page.socket.sendTextMessage(text);
-    page.send("plugins", "showOrvane");
-    store.sendMessage({{"n", 1}});
-    if (closes) {
-        QVERIFY(closed.wait(kWait));
-        QVERIFY(page.received.isEmpty());
-        QCOMPARE(page.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-        QCOMPARE(page.socket.closeReason(), QString("wrong token"));
-    } else {
-        // The token still works on that connection; the greeting is the
-        // first it hears.
-        QVERIFY(page.settle(store));
-        QCOMPARE(page.events(), QStringList{"hello"});
-    }
-    QVERIFY(show.isEmpty());
-}
-
-void TestOVStore::strangersAreClosedAfterTwoSeconds()
+// The window owns the bridge, which listens from the start; the window
+// stays hidden until the store is opened.
+void TestOVStore::bridgeListensWhileTheWindowStaysHidden()
 {
     OVStore store(nullptr, 0);
     Page page;
     QVERIFY(page.open(store));
-    Page stranger;
-    QSignalSpy strangerClosed(&stranger.socket, &QWebSocket::disconnected);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(stranger.connectTo(store));
-    QVERIFY(strangerClosed.wait(kWait));
-    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(stranger.received.isEmpty());
-    QCOMPARE(stranger.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    QCOMPARE(stranger.socket.closeReason(), QString("not registered in time"));
-
-    // The page, past its own two seconds, is still served.
-    QCOMPARE(page.socket.state(), QAbstractSocket::ConnectedState);
-    QSignalSpy show(&store, &OVStore::sigShowOrvane);
-    page.send("plugins", "showOrvane");
-    QVERIFY(show.wait(kWait));
-}
-
-// A connection that never finishes its upgrade is held to the two seconds
-// of one that never registers.
-void TestOVStore::unfinishedUpgradesAreClosed_data()
-{
-    QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("silent") << QByteArray();
-    QTest::newRow("half an upgrade") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                   "Upgrade: websocket\r\n");
-}
-
-void TestOVStore::unfinishedUpgradesAreClosed()
-{
-    QFETCH(QByteArray, sent);
-    OVStore store(nullptr, 0);
-    QTcpSocket socket;
-    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
-    QElapsedTimer clock;
-    clock.start();
-    socket.connectToHost(QHostAddress::LocalHost, store.getServerPort());
-    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::ConnectedState, kWait);
-    socket.write(sent);
-    // Well before Qt's own ten seconds.
-    QVERIFY(closed.wait(6000));
-    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(socket.readAll().isEmpty());
-}
-
-// Connections without the token have places of their own; the page's
-// connections, at most eight, make room for the newest.
-void TestOVStore::strangersNeverTakeThePagesPlace()
-{
-    OVStore store(nullptr, 0);
-    std::vector<std::unique_ptr<Page>> strangers;
-    for (int i = 0; i < 20; ++i) {
-        strangers.push_back(std::make_unique<Page>());
-        QVERIFY(strangers.back()->connectTo(store));
-    }
-    std::vector<std::unique_ptr<Page>> pages;
-    for (int i = 0; i < 9; ++i) {
-        pages.push_back(std::make_unique<Page>());
-        QVERIFY2(pages.back()->open(store), qPrintable(QString::number(i)));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(pages.front()->socket.state(), QAbstractSocket::UnconnectedState,
-                              kWait);
-    QCOMPARE(pages.front()->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    QCOMPARE(pages.front()->socket.closeReason(), QString("replaced by a newer connection"));
-    QCOMPARE(strangers.front()->socket.closeReason(),
-             QString("too many connections waiting to register"));
-    for (size_t i = 1; i < pages.size(); ++i)
-        QCOMPARE(pages.at(i)->socket.state(), QAbstractSocket::ConnectedState);
-    store.sendMessage({{"n", 1}});
-    QTRY_COMPARE_WITH_TIMEOUT(pages.back()->last().value("n").toInt(), 1, kWait);
-    for (const auto &stranger : strangers)
-        QVERIFY(stranger->received.isEmpty());
-}
-
-void TestOVStore::pageAsksToShowTheMainWindow()
-{
-    OVStore store(nullptr, 0);
-    QSignalSpy show(&store, &OVStore::sigShowOrvane);
-    Page page;
-    QVERIFY(page.open(store));
-    page.send("plugins", "showOrvane");
-    QVERIFY(show.wait(kWait));
-    QCOMPARE(page.events(), QStringList{"hello"});
-}
-
-void TestOVStore::messagesGoToTheNewestPage()
-{
-    Answers answers(QMessageBox::Ok);
-    OVStore store(nullptr, 0);
-    Page first;
-    QVERIFY(first.open(store));
-    Page second;
-    QVERIFY(second.open(store));
-    first.received.clear();
-
-    // A request over the first connection is answered over the newest.
-    first.send("sounds", "requestDownloadAudio", {{"url", kServer + "b.mp3"}, {"title", "B"}});
-    QVERIFY(second.settle(store));
-    QCOMPARE(second.events(), (QStringList{"hello", "confirmDownloadAudio", "hello"}));
-    QVERIFY(first.received.isEmpty());
-
-    // The first stays open and heard, but is no longer told anything.
-    second.socket.close();
-    QTRY_COMPARE_WITH_TIMEOUT(second.socket.state(), QAbstractSocket::UnconnectedState, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!store.isPageConnected(), kWait);
-    store.sendMessage({{"n", 2}});
-    QSignalSpy show(&store, &OVStore::sigShowOrvane);
-    first.send("plugins", "showOrvane");
-    QVERIFY(show.wait(kWait));
-    QVERIFY(first.received.isEmpty());
-
-    // Until it registers again; without the token that changes nothing.
-    first.send("plugins", "registerIndex");
-    first.registerWith(store);
-    QTRY_COMPARE_WITH_TIMEOUT(first.events(), QStringList{"hello"}, kWait);
+    QVERIFY(!store.isVisible());
     QVERIFY(store.isPageConnected());
+    QCOMPARE(page.last().value("payload")["defaultDisplay"].toString(), QString());
 }
 
-void TestOVStore::onlyTheStorePageMayConnect_data()
-{
-    QTest::addColumn<QString>("origin");
-    QTest::addColumn<bool>("greeted");
-    QTest::newRow("no origin") << QString() << true;
-    QTest::newRow("local file page") << "file://" << true;
-    QTest::newRow("opaque origin") << "null" << true;
-    QTest::newRow("a web site") << "https://example.invalid" << false;
-    QTest::newRow("a local web server") << "http://127.0.0.1:8080" << false;
-}
-
-// A web site is refused before the upgrade, with "403".
-void TestOVStore::onlyTheStorePageMayConnect()
-{
-    QFETCH(QString, origin);
-    QFETCH(bool, greeted);
-    OVStore store(nullptr, 0);
-    QCOMPARE(upgradeStatus(store.getServerPort(), origin).left(12),
-             QByteArray(greeted ? "HTTP/1.1 101" : "HTTP/1.1 403"));
-    QSignalSpy show(&store, &OVStore::sigShowOrvane);
-    Page page(origin);
-    QSignalSpy closed(&page.socket, &QWebSocket::disconnected);
-    QCOMPARE(page.tryConnect(store), greeted);
-    page.registerWith(store);
-    page.send("plugins", "showOrvane");
-    if (greeted) {
-        QVERIFY(show.wait(kWait));
-        QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 1, kWait);
-        return;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), kWait);
-    QVERIFY(page.received.isEmpty());
-    QVERIFY(show.isEmpty());
-    QVERIFY(!store.isPageConnected());
-}
-
-// A page loaded after the move is told the new port, with the token.
-void TestOVStore::takenPortMovesTheBridge()
-{
-    QTcpServer holder;
-    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
-    OVStore store(nullptr, holder.serverPort());
-    QVERIFY(store.getServerPort() != holder.serverPort());
-    QVERIFY(store.getServerPort() >= 1024);
-    Page page;
-    QVERIFY(page.open(store));
-    QCOMPARE(store.connectScript(), QString("connectSocket(\"%1\",\"%2\",\"\")")
-                                        .arg(store.getServerPort())
-                                        .arg(store.getBridgeToken()));
-}
-
-void TestOVStore::connectScriptQuotesItsArguments()
-{
-    const QString catalogue = QString("https://c.example/a'b\"c\\d</script>") + QChar(0x2028)
-        + "');alert(1)//";
-    setCatalogue(catalogue);
-    OVStore store(nullptr, 0);
-    QCOMPARE(OVStore::catalogueUrl(), catalogue);
-    const QString script = store.connectScript();
-    QVERIFY(script.startsWith("connectSocket(") && script.endsWith(")"));
-    const QString arguments = script.mid(14, script.size() - 15);
-    const QJsonDocument parsed = QJsonDocument::fromJson(("[" + arguments + "]").toUtf8());
-    QCOMPARE(parsed.array(), (QJsonArray{QString::number(store.getServerPort()),
-                                         store.getBridgeToken(), catalogue}));
-}
-
-void TestOVStore::openUrl_data()
-{
-    QTest::addColumn<QJsonValue>("url");
-    QTest::addColumn<QString>("opened"); // empty: nothing
-
-    QTest::newRow("blanks around") << QJsonValue(" https://x/ ") << "https://x/";
-    QTest::newRow("http with a query")
-        << QJsonValue("http://a.example/p?q=1") << "http://a.example/p?q=1";
-    QTest::newRow("a local file") << QJsonValue("file:///etc") << "";
-    QTest::newRow("script") << QJsonValue("javascript:alert(1)") << "";
-    QTest::newRow("no host") << QJsonValue("https://") << "";
-    QTest::newRow("empty") << QJsonValue("") << "";
-    QTest::newRow("not a string") << QJsonValue(5) << "";
-}
-
-void TestOVStore::openUrl()
-{
-    QFETCH(QJsonValue, url);
-    QFETCH(QString, opened);
-    OVStore store(nullptr, 0);
-    Page page;
-    QVERIFY(page.open(store));
-    page.send("plugins", "openUrl", {{"url", url}});
-    page.send("plugins", "openUrl", {{"url", "https://marker.example/"}});
-    QList<QUrl> expected{QUrl("https://marker.example/")};
-    if (!opened.isEmpty())
-        expected << QUrl(opened);
-    QTRY_COMPARE_WITH_TIMEOUT(m_browser->urls().size(), expected.size(), kWait);
-    QVERIFY(page.settle(store));
-    QCOMPARE(QSet<QUrl>(m_browser->urls().cbegin(), m_browser->urls().cend()),
-             QSet<QUrl>(expected.cbegin(), expected.cend()));
-    QCOMPARE(page.events(), (QStringList{"hello", "hello"})); // no reply
-}
 
 // Each request is asked about once; Ok confirms it, Cancel changes nothing
 // but the reply.

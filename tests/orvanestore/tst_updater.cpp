@@ -1,6 +1,6 @@
-// The update window against a local web server: which versions count as
-// newer, what each answer of the server shows, and the installer's download,
-// its checks and its hand-over to the file browser.
+// The update window against a local web server: what each answer of the
+// server shows, and the installer's download, its checks and its hand-over
+// to the file browser.
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
@@ -81,8 +81,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void needToUpdate_data();
-    void needToUpdate();
     void getFileName_data();
     void getFileName();
     void startsHiddenWithoutNotes();
@@ -187,35 +185,6 @@ bool TestUpdater::findUpdate(Updater &updater)
     if (!QTest::qWaitFor([&] { return !updater.isChecking(); }, kWait))
         return false;
     return button(updater, "updateStartButton")->isVisible();
-}
-
-void TestUpdater::needToUpdate_data()
-{
-    QTest::addColumn<QString>("version");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("same") << "2.10.179.426" << false;
-    QTest::newRow("next build") << "2.10.179.427" << true;
-    QTest::newRow("next patch") << "2.10.180.0" << true;
-    QTest::newRow("next minor") << "2.11.0.0" << true;
-    QTest::newRow("next major") << "3.0.0.0" << true;
-    QTest::newRow("older patch, larger build") << "2.10.178.999" << false;
-    QTest::newRow("older minor, larger rest") << "2.9.999.999" << false;
-    QTest::newRow("field not a number") << "2.x.0.0" << false;
-    QTest::newRow("fifth field ignored") << "2.10.179.426.9" << false;
-    QTest::newRow("major only") << "3" << true;
-    QTest::newRow("build missing") << "2.10.179" << false;
-    QTest::newRow("empty field kept") << "2..180.0" << false;
-    QTest::newRow("prefixed major") << "v3.0.0.0" << false;
-    QTest::newRow("minor out of int range") << "2.99999999999.0.0" << false;
-    QTest::newRow("build past int range") << "2.10.179.4294967296" << true;
-}
-
-void TestUpdater::needToUpdate()
-{
-    QFETCH(QString, version);
-    QFETCH(bool, newer);
-    QCOMPARE(Updater::needToUpdate(version), newer);
 }
 
 void TestUpdater::getFileName_data()

@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "OVCommon/src/utilities.h"
-#include "actionlibrary/ovactiontreewidget.h"
 #include "actiontreefixture.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
@@ -130,7 +129,7 @@ void TestOVSettingPlugins::obsSwitchEditsItsRecord()
     QCOMPARE(cache(), QJsonObject({{"plugins", QJsonArray{obsRecord({"Orvane[Q09K]"})}}}));
     QVERIFY(cacheBytes().startsWith("{\n    \"plugins\"")); // indented
     QCOMPARE(updates.takeFirst(),
-             (QVariantList{kObs, OVActionTreeWidget::builtInPluginsFolder(), true}));
+             (QVariantList{kObs, Utilities::builtInPluginsFolder(), true}));
     QVERIFY(obsBox("Orvane[Q09K]")->isChecked());
 
     obsBox("UW-482")->click();
@@ -144,7 +143,7 @@ void TestOVSettingPlugins::obsSwitchEditsItsRecord()
     box->click(); // off
     QCOMPARE(cache(), QJsonObject({{"plugins", QJsonArray{obsRecord({"UW-482"})}}}));
     QCOMPARE(updates.last().at(2).toBool(), false);
-    QVERIFY(!OVStoreCacheHandler::isPluginEnabled("OBS Studio", kObs));
+    QVERIFY(!OVStoreCacheHandler::isPluginEnabled("OBS Studio", kObs, Utilities::getCurrentDevice()));
     // Not listed: unchanged.
     QVERIFY(QMetaObject::invokeMethod(m_settings.get(), "clickEnableOBSPluginCheckBox", Q_ARG(bool, false)));
     QCOMPARE(cache(), QJsonObject({{"plugins", QJsonArray{obsRecord({"UW-482"})}}}));
@@ -173,7 +172,7 @@ void TestOVSettingPlugins::obsSwitchKeepsTheRestOfTheCache()
     QCOMPARE(cache(), QJsonObject({{"Plugins", store},
                                    {"plugins", QJsonArray{other, edited}},
                                    {"icons", QJsonArray{}}}));
-    QVERIFY(OVStoreCacheHandler::isPluginEnabled("OBS Studio", kObs));
+    QVERIFY(OVStoreCacheHandler::isPluginEnabled("OBS Studio", kObs, Utilities::getCurrentDevice()));
 }
 
 void TestOVSettingPlugins::obsSwitchLeavesAnUnreadableCacheAlone()

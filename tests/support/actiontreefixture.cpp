@@ -25,7 +25,7 @@ bool init()
     language->initLanguage("Cadmira");
     language->setLanguageString("en");
     Utilities::saveLanguage(1); // English: plugins' "en.json"
-    OVPluginManager::instance()->setPluginFolders(OVActionTreeWidget::builtInPluginsFolder(),
+    OVPluginManager::instance()->setPluginFolders(Utilities::builtInPluginsFolder(),
                                                   Utilities::getOrvanePluginsPath());
     return true;
 }

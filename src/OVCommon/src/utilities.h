@@ -42,6 +42,9 @@ public:
     static QString getOrvaneImagesPath();
     static QString getOrvaneStoreCachePath();
     static QString getOrvaneUpdatePath();
+    // The folder that holds the built-in plugin folders, beside the program:
+    // <program folder>/../Resources/plugins.
+    static QString builtInPluginsFolder();
 
     // ---- Encoded data, random strings and secrets (utilities_encoding.cpp) ----
     static QByteArray getImageFromDataURIScheme(const QString &uri);

@@ -1,5 +1,6 @@
 #include "OVCommon/src/utilities.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
@@ -60,4 +61,11 @@ QString Utilities::getOrvaneStoreCachePath()
 QString Utilities::getOrvaneUpdatePath()
 {
     return dataSubFolder("update");
+}
+
+QString Utilities::builtInPluginsFolder()
+{
+    const QString resources =
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+    return QDir::toNativeSeparators(resources + QStringLiteral("/Resources/plugins"));
 }

@@ -2,7 +2,6 @@
 
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/storage/regularfile.h"
-#include "OVCommon/src/utilities.h"
 
 #include <QDebug>
 #include <QDir>
@@ -145,13 +144,13 @@ bool OVStoreCacheHandler::mergeStoreCacheData(const QString &path)
     return writeCache(merged(readCache(), records));
 }
 
-bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &pluginName)
+bool OVStoreCacheHandler::isPluginEnabled(const QString &title, const QString &pluginName,
+                                          const QString &model)
 {
     const QJsonArray records = readCache().value("plugins").toArray();
     const qsizetype index = findPluginRecord(records, title, pluginName);
     return index >= 0
-        && records.at(index).toObject().value("device").toArray().contains(
-            Utilities::getCurrentDevice());
+        && records.at(index).toObject().value("device").toArray().contains(model);
 }
 
 bool OVStoreCacheHandler::setPluginEnabled(const QString &title, const QString &pluginName,
@@ -298,10 +297,10 @@ bool OVStoreCacheHandler::isPluginInstall(const QString &title, const QString &f
     return false;
 }
 
-bool OVStoreCacheHandler::isPluginExist(const QString &folderName)
+bool OVStoreCacheHandler::isPluginExist(const QString &pluginsFolder, const QString &folderName)
 {
     return isStoreItemName(QStringLiteral("plugins"), folderName)
-        && QFileInfo(QDir(Utilities::getOrvanePluginsPath()).filePath(folderName)).isDir();
+        && QFileInfo(QDir(pluginsFolder).filePath(folderName)).isDir();
 }
 
 bool OVStoreCacheHandler::isStoreItemName(const QString &module, const QString &name)

@@ -21,10 +21,11 @@ public:
     // cache untouched, when the file is missing, oversized or not a JSON
     // object, or the cache cannot be written.
     static bool mergeStoreCacheData(const QString &path);
-    // Whether the plugin is switched on for the model saved as current: the
-    // first "plugins" record of that title or folder name lists the model
-    // in its "device".
-    static bool isPluginEnabled(const QString &title, const QString &pluginName);
+    // Whether the plugin is switched on for `model` (the application passes
+    // the current keypad's): the first "plugins" record of that title or
+    // folder name lists the model in its "device".
+    static bool isPluginEnabled(const QString &title, const QString &pluginName,
+                                const QString &model);
     // Switches a built-in plugin on or off for `model` in that record: on
     // adds the model (a new record at the front when there is none), off
     // takes it out and drops a record left without models. The cache is
@@ -63,9 +64,9 @@ public:
     // record's operation is "install" (or missing) and, when both are
     // known, its title is `title`.
     static bool isPluginInstall(const QString &title, const QString &folderName);
-    // Whether the plugins folder holds a folder of that name; false for a
-    // name that isStoreItemName("plugins", ...) refuses.
-    static bool isPluginExist(const QString &folderName);
+    // Whether `pluginsFolder` holds a folder of that name; false for a name
+    // that isStoreItemName("plugins", ...) refuses.
+    static bool isPluginExist(const QString &pluginsFolder, const QString &folderName);
 
     // Whether a name the store hands over may be joined to the module's
     // folder: one path component, for "plugins" a plugin folder name

@@ -309,10 +309,10 @@ void TestOVStoreCacheHandler::isPluginExist()
     QVERIFY(QDir().mkpath(plugins + "/x.ovPlugin"));
     QVERIFY(writeBytes(plugins + "/file.ovPlugin", "not a folder"));
     QVERIFY(QDir().mkpath(plugins + "/../outside.ovPlugin"));
-    QVERIFY(OVStoreCacheHandler::isPluginExist("x.ovPlugin"));
-    QVERIFY(!OVStoreCacheHandler::isPluginExist("file.ovPlugin"));
-    QVERIFY(!OVStoreCacheHandler::isPluginExist("y.ovPlugin"));
-    QVERIFY(!OVStoreCacheHandler::isPluginExist("../outside.ovPlugin"));
+    QVERIFY(OVStoreCacheHandler::isPluginExist(plugins, "x.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist(plugins, "file.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist(plugins, "y.ovPlugin"));
+    QVERIFY(!OVStoreCacheHandler::isPluginExist(plugins, "../outside.ovPlugin"));
 }
 
 QTEST_GUILESS_MAIN(TestOVStoreCacheHandler)

@@ -85,7 +85,8 @@ public:
 
 signals:
     void sigPageChanged(const QString &pageId);
-    // What the user asks of the scene row; the profile panel carries it out.
+    // What the user asks of the scene row; the main window passes it on to
+    // the profile panel and the profile list.
     void sigSelectScene(const ProfileInformation &information);
     void sigCreateScene();
     void sigRemoveScene(const ProfileInformation &information);

@@ -5,9 +5,6 @@
 #include <QTimer>
 
 #include "devicecanvas/ovpages.h"
-#include "profilepanel/ovprofileeditor.h"
-#include "profilepanel/ovprofilelistwidget.h"
-#include "settings/ovsetting.h"
 
 namespace {
 
@@ -33,12 +30,7 @@ void CustomButton::mouseDoubleClickEvent(QMouseEvent *event)
                 // Return and the focus loss that follows both finish editing.
                 edit->blockSignals(true);
                 setText(edit->text());
-                if (OVProfileListWidget *list = OVProfileListWidget::GetInstance())
-                    emit list->sigProfileNameChanged(item, edit->text());
-                OVProfileEditor *editor = OVProfileEditor::getInstance();
-                OVSetting *settings = OVSetting::GetInstance();
-                if (editor && settings)
-                    settings->renameProfile(editor->profileInformation(item));
+                emit sigRenamed(item, edit->text());
                 edit->deleteLater();
                 QTimer::singleShot(0, [] {
                     if (OVPages *pages = OVPages::GetInstance())

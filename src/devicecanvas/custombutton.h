@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QListWidgetItem>
 #include <QPushButton>
 
-class QListWidgetItem;
 class QMouseEvent;
 
 // A scene button of the "L6202L" page bar; a left double click renames its
@@ -12,7 +12,12 @@ class CustomButton : public QPushButton
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+    // The scene's row in the profile list.
     QListWidgetItem *item = nullptr;
+
+signals:
+    // The user gave the scene a new name; the profile list is to take it.
+    void sigRenamed(QListWidgetItem *item, const QString &name);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;

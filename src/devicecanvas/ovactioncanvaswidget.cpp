@@ -166,6 +166,14 @@ void OVActionCanvasWidget::connectView(OVDeviceDisplayWidget *view)
             &OVActionCanvasWidget::handleKeyEvents);
     connect(view, &OVDeviceDisplayWidget::sigUpdateActionStatus, this,
             &OVActionCanvasWidget::updateSomeActionStatus);
+    connect(view, &OVDeviceDisplayWidget::sigSelectScene, this,
+            &OVActionCanvasWidget::sigSelectScene);
+    connect(view, &OVDeviceDisplayWidget::sigCreateScene, this,
+            &OVActionCanvasWidget::sigCreateScene);
+    connect(view, &OVDeviceDisplayWidget::sigRemoveScene, this,
+            &OVActionCanvasWidget::sigRemoveScene);
+    connect(view, &OVDeviceDisplayWidget::sigRenameScene, this,
+            &OVActionCanvasWidget::sigRenameScene);
 }
 
 // The default, previous and next profile switches come from key events

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QListWidgetItem>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "OVCommon/src/ovdatatypes.h"
 #include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class MediaPlayer;
 class OVDeviceDisplayWidget;
@@ -92,6 +94,11 @@ signals:
     void sigSwitchToDefaultProfile(const QString &deviceModel);
     void sigSwitchToPreviousProfile(const QString &deviceModel);
     void sigSwitchToNextProfile(const QString &deviceModel);
+    // The scene rows of the views' page bars: what the user asked of them.
+    void sigSelectScene(const ProfileInformation &information);
+    void sigCreateScene();
+    void sigRemoveScene(const ProfileInformation &information);
+    void sigRenameScene(QListWidgetItem *item, const QString &name);
 
 public slots:
     // ---- Profile upload and network keypads (ovactioncanvaswidget_upload.cpp) ----

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QListWidgetItem>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include "keyslot/ovkeyimagejob.h"
 #include "OVCommon/src/ovdatatypes.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class OVActionCanvasLabel;
 class OVDevice;
@@ -132,6 +134,11 @@ signals:
     void sigHandleKeyEvents(OVDevice *device, int code, int state);
     void sigUpdateActionStatus(OVActionCanvasLabel *slot);
     void sigClosedHidDeviceConnection(OVDevice *device);
+    // The page bar's scene row, passed on.
+    void sigSelectScene(const ProfileInformation &information);
+    void sigCreateScene();
+    void sigRemoveScene(const ProfileInformation &information);
+    void sigRenameScene(QListWidgetItem *item, const QString &name);
 
 public slots:
     void onModeChanged(bool checked);

@@ -690,5 +690,9 @@ void OVDeviceDisplayWidget::buildPageBar(const QString &deviceModel)
     m_pages = new OVPages(this);
     m_pages->setCurrentDeviceUUID(deviceModel);
     connect(m_pages, &OVPages::sigPageChanged, this, &OVDeviceDisplayWidget::onPageChanged);
+    connect(m_pages, &OVPages::sigSelectScene, this, &OVDeviceDisplayWidget::sigSelectScene);
+    connect(m_pages, &OVPages::sigCreateScene, this, &OVDeviceDisplayWidget::sigCreateScene);
+    connect(m_pages, &OVPages::sigRemoveScene, this, &OVDeviceDisplayWidget::sigRemoveScene);
+    connect(m_pages, &OVPages::sigRenameScene, this, &OVDeviceDisplayWidget::sigRenameScene);
     m_pages->initPageWidget();
 }

@@ -9,9 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ovlibrary/ui/custommessagebox.h"
-#include "profilepanel/ovdeviceprofilemanagewidget.h"
-#include "profilepanel/ovprofileeditor.h"
-#include "profilepanel/ovprofilelistwidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 
@@ -53,6 +50,7 @@ QPushButton *sepage2 = nullptr;
 QPushButton *sepage = nullptr;
 QPushButton *spacerBar = nullptr; // stands in for the scene row while it is closed
 OVPages *sceneRowOwner = nullptr;
+OVPages::SceneSource sceneSource;
 
 void clearSceneButtons()
 {
@@ -110,6 +108,11 @@ OVPages::~OVPages()
 OVPages *OVPages::GetInstance()
 {
     return ovpage;
+}
+
+void OVPages::setSceneSource(SceneSource source)
+{
+    sceneSource = std::move(source);
 }
 
 bool OVPages::isSceneForm()
@@ -373,28 +376,28 @@ QPushButton *OVPages::currentSceneButton()
 
 void OVPages::UpdateChangJing()
 {
-    OVProfileListWidget *list = OVProfileListWidget::GetInstance();
-    OVProfileEditor *editor = OVProfileEditor::getInstance();
-    if (!pagesLayout2 || !list || !editor)
+    if (!pagesLayout2 || !sceneSource)
         return;
-    QStringList names;
-    list->traverseItems(names);
+    const std::optional<QList<OVSceneEntry>> scenes = sceneSource();
+    if (!scenes)
+        return;
     clearSceneButtons();
     const QString current = OVProfileManager::instance()->getCurrentMainOVProfileName();
-    for (int row = 0; row < names.size() && !names.at(row).isEmpty(); ++row) {
-        auto *button = new CustomButton(names.at(row), this);
+    for (int row = 0; row < scenes->size() && !scenes->at(row).name.isEmpty(); ++row) {
+        const OVSceneEntry &scene = scenes->at(row);
+        auto *button = new CustomButton(scene.name, this);
         button->setStyleSheet(kSceneStyle);
         button->installEventFilter(this);
         vecbtn.append(button);
         pagesLayout2->addWidget(button);
-        button->item = editor->profileList()->item(row);
-        const ProfileInformation information = editor->profileInformation(button->item);
-        profileButtonInformation2.insert(button, information);
-        if (information.profileName == current) {
+        button->item = scene.item;
+        profileButtonInformation2.insert(button, scene.information);
+        if (scene.information.profileName == current) {
             currentClickedButton2 = button;
             button->setStyleSheet(kCurrentSceneStyle);
         }
         connect(button, &QPushButton::clicked, this, &OVPages::onClickProfileItem);
+        connect(button, &CustomButton::sigRenamed, this, &OVPages::sigRenameScene);
     }
 }
 
@@ -407,8 +410,7 @@ void OVPages::onClickProfileItem(bool)
         currentClickedButton2->setStyleSheet(kSceneStyle);
     currentClickedButton2 = button;
     button->setStyleSheet(kCurrentSceneStyle);
-    if (OVDeviceProfileManageWidget *panel = OVDeviceProfileManageWidget::GetInstance())
-        emit panel->sigSelectProfile(profileButtonInformation2.value(button));
+    emit sigSelectScene(profileButtonInformation2.value(button));
 }
 
 void OVPages::moveupevent()
@@ -474,8 +476,7 @@ void OVPages::addProfile()
 {
     if (!m_sceneRowOpen)
         return;
-    if (OVDeviceProfileManageWidget *panel = OVDeviceProfileManageWidget::GetInstance())
-        emit panel->sigCreateProfile();
+    emit sigCreateScene();
     UpdateChangJing();
 }
 
@@ -489,8 +490,7 @@ void OVPages::delProfile()
         return;
     }
     const ProfileInformation information = profileButtonInformation2.value(currentClickedButton2);
-    if (OVDeviceProfileManageWidget *panel = OVDeviceProfileManageWidget::GetInstance())
-        emit panel->sigRemoveProfile(information);
+    emit sigRemoveScene(information);
     for (int i = vecbtn.size() - 1; i >= 0; --i) {
         CustomButton *button = vecbtn.at(i);
         if (button->text() != information.name)

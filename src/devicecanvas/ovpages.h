@@ -6,10 +6,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include "devicecanvas/custombutton.h"
+#include "ovlibrary/ovlibrarytypes.h"
 
 class QHBoxLayout;
 class QVBoxLayout;
+
+// A row of the profile list as the scene row shows it.
+struct OVSceneEntry
+{
+    QString name;
+    QListWidgetItem *item = nullptr;
+    ProfileInformation information;
+};
 
 // The page bar below a device view's keys: six page buttons for the pages of
 // the current main profile and, for the "L6202L", a row of scene buttons.
@@ -21,6 +33,11 @@ public:
     ~OVPages() override;
     // The page bar constructed last, or null once it is gone.
     static OVPages *GetInstance();
+
+    // The profile list's rows in order, or nothing while there is no list.
+    using SceneSource = std::function<std::optional<QList<OVSceneEntry>>()>;
+    // Where every scene row reads its scenes; the main window hands it in.
+    static void setSceneSource(SceneSource source);
 
     void setCurrentDeviceUUID(const QString &uuid) { m_deviceUUID = uuid; }
     QString getCurrentDeviceUUID() const { return m_deviceUUID; }
@@ -68,6 +85,12 @@ public:
 
 signals:
     void sigPageChanged(const QString &pageId);
+    // What the user asks of the scene row; the main window passes it on to
+    // the profile panel and the profile list.
+    void sigSelectScene(const ProfileInformation &information);
+    void sigCreateScene();
+    void sigRemoveScene(const ProfileInformation &information);
+    void sigRenameScene(QListWidgetItem *item, const QString &name);
 
 public slots:
     void onPageClicked();

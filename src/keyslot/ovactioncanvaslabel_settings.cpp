@@ -8,7 +8,7 @@
 
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/ovbuiltinactions.h"
-#include "OVCommon/src/utilities.h"
+#include "widgets/widgetutilities.h"
 
 bool OVActionCanvasLabel::getWebActionIsOpenInBrowser() const
 {
@@ -145,7 +145,7 @@ FileInformation OVActionCanvasLabel::getFileInformation(const QString &path)
         if (!canonical.isEmpty()) {
             information.canonicalFilePath = canonical;
             information.fileName = QFileInfo(canonical).fileName();
-            information.icon = Utilities::getApplicationIcon(canonical);
+            information.icon = WidgetUtilities::getApplicationIcon(canonical);
         }
     }
     if (info.isBundle()) {

@@ -3,7 +3,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchwidget.h"
 #include "orvanestore/oviconlibrarycategory.h"
 #include "orvanestore/oviconlistwidget.h"
 #include "ovlibrary/ovlibrary.h"

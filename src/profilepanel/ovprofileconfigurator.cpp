@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "OVCommon/src/utilities.h"
+#include "widgets/widgetutilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/system/utilitiesmac.h"
 #include "ovlibrary/ui/ovfiledialog.h"
@@ -149,7 +150,7 @@ void AppIdentifierSelectButton::showMenu()
         if (item == kDefaultIdentifier) {
             entry = m_menu->addAction(QIcon(QStringLiteral(":/images/app.png")), defaultSceneText());
         } else if (isExistingPath(item)) {
-            entry = m_menu->addAction(QIcon(Utilities::getApplicationIcon(item)),
+            entry = m_menu->addAction(QIcon(WidgetUtilities::getApplicationIcon(item)),
                                       Utilities::getApplicationFileName(item));
         } else {
             // "None", "Other..." and a path that is gone: their own text, no icon.
@@ -244,9 +245,9 @@ OVProfileConfigurator::OVProfileConfigurator(QWidget *parent)
                                            "当所选应用位于前台时，%1 会切换到此场景；离开该应用后，%2 会切换回之前的场景。")
                                     .replace(QLatin1String("%1"), software)
                                     .replace(QLatin1String("%2"), software));
-    Utilities::QLabelDisplaysTextAdaptively(m_explanationLabel);
-    Utilities::QLabelDisplaysTextAdaptively(m_conflictLabel);
-    Utilities::QLabelDisplaysTextAdaptively(m_defaultTipsLabel);
+    WidgetUtilities::QLabelDisplaysTextAdaptively(m_explanationLabel);
+    WidgetUtilities::QLabelDisplaysTextAdaptively(m_conflictLabel);
+    WidgetUtilities::QLabelDisplaysTextAdaptively(m_defaultTipsLabel);
 
     m_selector->setFixedHeight(24);
     m_warningIcon->setFixedSize(32, 32);

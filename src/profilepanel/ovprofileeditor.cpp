@@ -10,7 +10,6 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
-#include "devicecanvas/ovpages.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/ovfiledialog.h"
 #include "profilepanel/ovprofilelistwidget.h"
@@ -19,8 +18,6 @@
 namespace {
 
 const QString kRowIcon = QStringLiteral(":/images/menu_icon_24.png");
-// Its scenes are also buttons of the page bar, which follow the list.
-const QLatin1String kSceneBarModel("L6202L");
 
 QString translated(const char *key, const char *defaultText)
 {
@@ -63,6 +60,7 @@ OVProfileEditor::OVProfileEditor(QWidget *parent)
     setStyleSheet(QStringLiteral("QWidget { background-color: rgb(45, 45, 45); }"));
     connect(OVProfileManager::instance(), &OVProfileManager::sigImportProfileFailed, this,
             &OVProfileEditor::onImportFailed);
+    connect(m_list, &OVProfileListWidget::sigRowsChanged, this, &OVProfileEditor::sigRowsChanged);
 }
 
 void OVProfileEditor::connectList()
@@ -264,10 +262,7 @@ void OVProfileEditor::onRemoveProfile()
         || !askRemove(current->data(OVProfileListWidget::DisplayNameRole).toString()))
         return;
     takeRow(current);
-    if (Utilities::getCurrentDevice() == kSceneBarModel) {
-        if (OVPages *pages = OVPages::GetInstance())
-            pages->UpdateChangJing();
-    }
+    emit sigRowsChanged();
 }
 
 void OVProfileEditor::removeProfile(const ProfileInformation &information)

@@ -41,6 +41,9 @@ signals:
     void sigRenameProfile(const ProfileInformation &information);
     // `lastOne`: no row is left.
     void sigRemoveProfile(const ProfileInformation &information, bool lastOne);
+    // The user renamed a row in place or removed one: whatever mirrors the
+    // rows reads them again.
+    void sigRowsChanged();
 
 public slots:
     // Refills the list with the model's profiles in their display order.

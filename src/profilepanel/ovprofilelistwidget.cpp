@@ -8,13 +8,11 @@
 #include <QPainter>
 
 #include "OVCommon/src/utilities.h"
-#include "devicecanvas/ovpages.h"
+#include "widgets/widgetutilities.h"
 
 namespace {
 
 // Its scenes are also buttons of the page bar, which follow the list.
-const QLatin1String kSceneBarModel("L6202L");
-
 const char kListStyleSheet[] =
     "QListWidget { color: rgb(230, 230, 230); background-color: rgb(45, 45, 45);"
     " border: none; padding: 0px; }"
@@ -28,14 +26,6 @@ const char kMenuStyleSheet[] =
     "QMenu { background-color: rgb(71, 71, 71); padding: 4px; }"
     "QMenu::item { color: white; padding: 6px; }"
     "QMenu::item:selected { background-color: rgb(0, 120, 255); }";
-
-void rebuildSceneBar()
-{
-    if (Utilities::getCurrentDevice() != kSceneBarModel)
-        return;
-    if (OVPages *pages = OVPages::GetInstance())
-        pages->UpdateChangJing();
-}
 
 } // namespace
 
@@ -86,7 +76,7 @@ void OVProfileListWidget::editorTextChanged(QListWidgetItem *item, const QString
     if (!item)
         return;
     emit sigProfileNameChanged(item, name);
-    rebuildSceneBar();
+    emit sigRowsChanged();
 }
 
 void OVProfileListWidget::traverseItems(QStringList &names) const
@@ -226,7 +216,7 @@ QPixmap OVProfileListWidgetItemDelegate::bindingMark(const QString &identifier) 
         return known.value();
     QPixmap mark = identifier == QLatin1String("*")
         ? QPixmap(QStringLiteral(":/images/default.png"))
-        : Utilities::getApplicationIcon(identifier);
+        : WidgetUtilities::getApplicationIcon(identifier);
     if (!mark.isNull())
         mark = mark.scaled(28, 28, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_marks.insert(identifier, mark);

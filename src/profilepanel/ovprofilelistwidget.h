@@ -50,6 +50,8 @@ public:
 signals:
     void sigProfileItemPositionChanged(int from, int to);
     void sigProfileNameChanged(QListWidgetItem *item, const QString &name);
+    // A row was renamed in place: whatever mirrors the rows reads them again.
+    void sigRowsChanged();
     void sigRemoveProfile();
     void sigExportProfile();
 

@@ -19,6 +19,7 @@
 #include "ovlibrary/system/utilitiesmac.h"
 #include "profilepanel/ovprofileconfigurator.h"
 #include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
 #include "settings/customstyleitemdelegate.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "settings/ovdeviceaddress.h"
@@ -234,6 +235,7 @@ QWidget *OVSetting::buildScenePage()
             &OVSetting::sigProfileAppIdentifierChanged);
     connect(m_profileEditor, &Editor::sigRenameProfile, this, &OVSetting::sigRenameProfile);
     connect(m_profileEditor, &Editor::sigRemoveProfile, this, &OVSetting::sigRemoveProfile);
+    connect(m_profileEditor, &Editor::sigRowsChanged, this, &OVSetting::sigProfileRowsChanged);
     m_profileEditor->initProfileListWidget(Utilities::getCurrentDevice());
 
     m_profileConfigurator = new OVProfileConfigurator;
@@ -272,6 +274,12 @@ QWidget *OVSetting::buildDeviceAddressPage()
 void OVSetting::renameProfile(const ProfileInformation &newProfileInformation)
 {
     m_profileEditor->renameProfile(newProfileInformation);
+}
+
+void OVSetting::renameScene(QListWidgetItem *item, const QString &name)
+{
+    emit m_profileEditor->profileList()->sigProfileNameChanged(item, name);
+    renameProfile(m_profileEditor->profileInformation(item));
 }
 
 void OVSetting::checkForUpdatesInBackground()

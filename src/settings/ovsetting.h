@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QListWidgetItem>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -83,6 +84,9 @@ public slots:
     // and selects one.
     void updateProfileEditWidgetDisplay(const ProfileInformation &profileInformation, bool isRemove);
     void renameProfile(const ProfileInformation &newProfileInformation);
+    // A scene renamed on the page bar: the editor records the name, then
+    // its row shows it.
+    void renameScene(QListWidgetItem *item, const QString &name);
     // Shows the window on the Scene page.
     void openEditProfileWidget();
     void updateSerialNumberDisplay(const QString &serialNumber);
@@ -101,6 +105,8 @@ signals:
     void sigProfileAppIdentifierChanged(const ProfileInformation &newProfileInformation);
     void sigRenameProfile(const ProfileInformation &newProfileInformation);
     void sigRemoveProfile(const ProfileInformation &profileInformation, bool isLastProfile);
+    // The editor's rows were renamed in place or one was removed.
+    void sigProfileRowsChanged();
     void sigShowUploadProgressDialog(const QString &deviceUUID, const QString &deviceSerialNumber);
     void sigUpdateActionList(const QString &pluginFolderName, const QString &pluginsFolder,
                              bool enabled);

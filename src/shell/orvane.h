@@ -169,6 +169,10 @@ private:
     void showNormalEditingLayout();
     void setConnectionLabelText(bool connected);
     void updateSettingsDevice(OVDevice *device, const QString &deviceModel);
+    // The "L6202L" page bar's scene row mirrors the settings window's profile
+    // list; what the user does on it reaches the profile panel and the list.
+    void connectSceneRow();
+    void rebuildSceneRow(const QString &currentDevice);
 
     OVSystemEvents *m_systemEvents = nullptr;
     QMutex m_shownDeviceMutex;

@@ -23,7 +23,7 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchwidget.h"
 #include "settings/ovsetting.h"
 #include "orvanestore/ovstore.h"
 #include "ovlibrary/system/ovsystemevents.h"

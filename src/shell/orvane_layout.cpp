@@ -26,7 +26,7 @@
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchwidget.h"
 #include "settings/ovsetting.h"
 #include "orvanestore/ovstore.h"
 #include "shell/ovsystemtrayicon.h"
@@ -218,6 +218,7 @@ void Orvane::buildCanvas()
             &OVDeviceProfileManageWidget::onSwitchToNextProfile);
     connect(m_setting, &OVSetting::sigUpdateDeviceBrightnessDisplay, m_canvas,
             &Canvas::onUpdateDeviceBrightnessDisplay);
+    connectSceneRow();
 }
 
 // The plugins' requests reach the keys they name; without these a plugin

@@ -3,12 +3,15 @@
 // application, and the switch back to the default profiles on close.
 #include "shell/orvane.h"
 
+#include <QListWidgetItem>
 #include <QVariant>
 
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
 #include "devicecanvas/ovpages.h"
 #include "core/ovcoreconfiguration.h"
 #include "profiles/ovprofilemanager.h"
@@ -26,9 +29,48 @@ bool keepsQueueOnSwitch(const QString &model)
 }
 
 const QLatin1String kThemeModel("Orvane[Q58]");
+const QLatin1String kSceneRowModel("L6202L");
 const QLatin1String kDefaultBinding("*");
 
+// The settings window's profile list, row by row, as the scene row shows it.
+std::optional<QList<OVSceneEntry>> profileListScenes()
+{
+    OVProfileListWidget *list = OVProfileListWidget::GetInstance();
+    OVProfileEditor *editor = OVProfileEditor::getInstance();
+    if (!list || !editor)
+        return std::nullopt;
+    QStringList names;
+    list->traverseItems(names);
+    QList<OVSceneEntry> scenes;
+    for (int row = 0; row < names.size(); ++row) {
+        QListWidgetItem *item = editor->profileList()->item(row);
+        scenes.append({names.at(row), item, editor->profileInformation(item)});
+    }
+    return scenes;
+}
+
 } // namespace
+
+void Orvane::connectSceneRow()
+{
+    using Canvas = OVActionCanvasWidget;
+    using Panel = OVDeviceProfileManageWidget;
+    OVPages::setSceneSource(profileListScenes);
+    connect(m_canvas, &Canvas::sigSelectScene, m_profilePanel, &Panel::sigSelectProfile);
+    connect(m_canvas, &Canvas::sigCreateScene, m_profilePanel, &Panel::sigCreateProfile);
+    connect(m_canvas, &Canvas::sigRemoveScene, m_profilePanel, &Panel::sigRemoveProfile);
+    connect(m_canvas, &Canvas::sigRenameScene, m_setting, &OVSetting::renameScene);
+    connect(m_setting, &OVSetting::sigProfileRowsChanged, this,
+            [this] { rebuildSceneRow(Utilities::getCurrentDevice()); });
+}
+
+void Orvane::rebuildSceneRow(const QString &currentDevice)
+{
+    if (currentDevice != kSceneRowModel)
+        return;
+    if (OVPages *pages = OVPages::GetInstance())
+        pages->UpdateChangJing();
+}
 
 void Orvane::leaveProfileOfModel(const ProfileInformation &information, bool sendDisappear)
 {
@@ -105,10 +147,7 @@ void Orvane::onCreateProfile()
         m_profilePanel->onAddProfile(information);
     if (OVSetting *settings = OVSetting::GetInstance())
         settings->updateProfileEditWidgetDisplay(information, false);
-    if (current == QLatin1String("L6202L")) {
-        if (OVPages *pages = OVPages::GetInstance())
-            pages->UpdateChangJing();
-    }
+    rebuildSceneRow(current);
 }
 
 void Orvane::onRenameProfile(const ProfileInformation &information)

@@ -4,10 +4,8 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QImage>
-#include <QLabel>
 #include <QPixmap>
 #include <QSet>
-#include <QSizePolicy>
 #include <QString>
 #include <QTest>
 
@@ -62,10 +60,8 @@ private slots:
     void randomServerPort();
     void authentication();
     void hostIpAddressIsIpv4();
-    void labelDisplaysTextAdaptively();
     void applicationFileName_data();
     void applicationFileName();
-    void applicationIconOfMissingPath();
     void pixmapIsOnly48Bit_data();
     void pixmapIsOnly48Bit();
     void resizeImageCentres_data();
@@ -239,26 +235,6 @@ void TestEncodedData::hostIpAddressIsIpv4()
     QCOMPARE(address.protocol(), QAbstractSocket::IPv4Protocol);
 }
 
-void TestEncodedData::labelDisplaysTextAdaptively()
-{
-    QVERIFY(!Utilities::QLabelDisplaysTextAdaptively(nullptr));
-
-    QLabel label("a rather long text");
-    QSizePolicy policy = label.sizePolicy();
-    policy.setHeightForWidth(true);
-    policy.setHorizontalStretch(3);
-    label.setSizePolicy(policy);
-
-    QVERIFY(Utilities::QLabelDisplaysTextAdaptively(&label));
-    const QSizePolicy adapted = label.sizePolicy();
-    QCOMPARE(adapted.horizontalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(adapted.verticalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(adapted.horizontalStretch(), 0);
-    QCOMPARE(adapted.controlType(), QSizePolicy::DefaultType);
-    QVERIFY(adapted.hasHeightForWidth());
-    QVERIFY(label.wordWrap());
-}
-
 void TestEncodedData::applicationFileName_data()
 {
     QTest::addColumn<QString>("path");
@@ -274,11 +250,6 @@ void TestEncodedData::applicationFileName()
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(Utilities::getApplicationFileName(path), name);
-}
-
-void TestEncodedData::applicationIconOfMissingPath()
-{
-    QVERIFY(Utilities::getApplicationIcon("/no/such/application").isNull());
 }
 
 void TestEncodedData::pixmapIsOnly48Bit_data()

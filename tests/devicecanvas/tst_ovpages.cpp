@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "ovlibrary/ui/custommessagebox.h"
-#include "profilepanel/ovdeviceprofilemanagewidget.h"
 #include "devicecanvas/ovpages.h"
 #include "profilepanel/ovprofileeditor.h"
 #include "profilepanel/ovprofilelistwidget.h"
@@ -69,7 +68,6 @@ private:
 
     ProfileData m_main;
     QList<Box> m_boxes;
-    std::unique_ptr<OVDeviceProfileManageWidget> m_panel;
     OVProfileEditor *m_editor = nullptr; // the settings window's page
     std::unique_ptr<OVSetting> m_settings;
 };
@@ -92,18 +90,27 @@ void TestOVPages::init()
     m_main = store()->createProfile(kPlainModel, QString());
     QVERIFY(!m_main.profileName.isEmpty());
     m_boxes.clear();
-    m_panel = std::make_unique<OVDeviceProfileManageWidget>();
     m_settings = std::make_unique<OVSetting>();
     m_editor = m_settings->profileEditor();
     // The scene tests list their own profiles, not the plain model's.
     m_editor->clearProfileCache();
+    // As the main window does: the scene row shows the editor's rows.
+    OVPages::setSceneSource([this] {
+        QList<OVSceneEntry> scenes;
+        for (int row = 0; row < m_editor->profileList()->count(); ++row) {
+            QListWidgetItem *item = m_editor->profileList()->item(row);
+            scenes.append({item->data(OVProfileListWidget::DisplayNameRole).toString(), item,
+                           m_editor->profileInformation(item)});
+        }
+        return std::optional<QList<OVSceneEntry>>(scenes);
+    });
 }
 
 void TestOVPages::cleanup()
 {
+    OVPages::setSceneSource({});
     m_editor = nullptr;
     m_settings.reset();
-    m_panel.reset();
     OVProfileManager::release();
     clearDataFolder();
 }
@@ -292,7 +299,7 @@ void TestOVPages::sceneStepping()
     Utilities::saveDeviceConfig(kSceneModel, first.profileName, first.profilePath);
     OVPages bar;
     QCOMPARE(OVPages::currentSceneButton(), OVPages::sceneButtons().at(0));
-    QSignalSpy selected(m_panel.get(), &OVDeviceProfileManageWidget::sigSelectProfile);
+    QSignalSpy selected(&bar, &OVPages::sigSelectScene);
 
     bar.moveupevent(); // at the first scene: no wrap
     QCOMPARE(selected.size(), 0);
@@ -308,7 +315,7 @@ void TestOVPages::addScene()
 {
     makeScenes(1);
     OVPages bar;
-    connect(m_panel.get(), &OVDeviceProfileManageWidget::sigCreateProfile, this, [this] {
+    connect(&bar, &OVPages::sigCreateScene, this, [this] {
         ProfileInformation information;
         information.profileName = "added.ovProfile";
         information.name = "Added";
@@ -327,7 +334,7 @@ void TestOVPages::deleteScene()
 {
     makeScenes(3);
     OVPages bar;
-    QSignalSpy removed(m_panel.get(), &OVDeviceProfileManageWidget::sigRemoveProfile);
+    QSignalSpy removed(&bar, &OVPages::sigRemoveScene);
     QVERIFY(!OVPages::currentSceneButton());
 
     bar.showandhideclick();
@@ -342,8 +349,8 @@ void TestOVPages::deleteScene()
     QCOMPARE(m_boxes.at(0).text, QString("请先选择一个场景"));
     QCOMPARE(removed.size(), 0);
 
-    // A chosen scene is removed through the panel.
-    QSignalSpy selected(m_panel.get(), &OVDeviceProfileManageWidget::sigSelectProfile);
+    // A chosen scene is asked to be removed.
+    QSignalSpy selected(&bar, &OVPages::sigSelectScene);
     OVPages::sceneButtons().at(1)->click();
     QCOMPARE(selected.size(), 1);
     bar.delProfile();
@@ -356,6 +363,8 @@ void TestOVPages::renameScene()
 {
     makeScenes(2);
     OVPages bar;
+    // The main window hands the new name to the settings window.
+    connect(&bar, &OVPages::sigRenameScene, m_settings.get(), &OVSetting::renameScene);
     CustomButton *button = OVPages::sceneButtons().at(0);
     QSignalSpy renamed(OVProfileListWidget::GetInstance(),
                        &OVProfileListWidget::sigProfileNameChanged);

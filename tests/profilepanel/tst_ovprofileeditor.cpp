@@ -15,7 +15,6 @@
 #include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/custombutton.h"
-#include "devicecanvas/ovpages.h"
 #include "menuanswer.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "ovlibrary/ui/ovfiledialog.h"
@@ -290,23 +289,22 @@ void TestOVProfileEditor::removal()
     QVERIFY(!editor.getSelectedProfileItem());
 }
 
-// The page bar's scene buttons follow a removal made in the editor; one
-// asked for from outside is left to its caller.
+// A removal made in the editor tells whatever mirrors the rows (the page
+// bar's scene row); one asked for from outside is left to its caller.
 void TestOVProfileEditor::removalOnTheSceneModel()
 {
     const QList<ProfileInformation> made = makeProfiles({"", "", ""}, kSceneModel);
     OVProfileEditor editor;
     show(editor, kSceneModel);
-    OVPages bar;
-    bar.UpdateChangJing();
-    QCOMPARE(OVPages::sceneButtons().size(), 3);
+    QSignalSpy rowsChanged(&editor, &OVProfileEditor::sigRowsChanged);
     Answers answers(QMessageBox::Yes);
     editor.profileList()->setCurrentRow(2);
     editor.findChild<QPushButton *>("RemoveSelectedScene")->click();
-    QCOMPARE(OVPages::sceneButtons().size(), 2);
+    QCOMPARE(editor.profileList()->count(), 2);
+    QCOMPARE(rowsChanged.size(), 1);
     editor.removeProfile(made[0]);
     QCOMPARE(editor.profileList()->count(), 1);
-    QCOMPARE(OVPages::sceneButtons().size(), 2);
+    QCOMPARE(rowsChanged.size(), 1);
 }
 
 void TestOVProfileEditor::renameInPlace_data()
@@ -326,6 +324,7 @@ void TestOVProfileEditor::renameInPlace()
     OVProfileEditor editor;
     show(editor);
     QSignalSpy renamed(&editor, &OVProfileEditor::sigRenameProfile);
+    QSignalSpy rowsChanged(&editor, &OVProfileEditor::sigRowsChanged);
     editor.profileList()->setCurrentRow(0);
     editor.findChild<QPushButton *>("RenameSelectedScene")->click();
     QLineEdit *field = nullptr;
@@ -339,6 +338,7 @@ void TestOVProfileEditor::renameInPlace()
     QTRY_VERIFY(!editor.profileList()->findChild<QLineEdit *>());
     QCOMPARE(rowNames(*editor.profileList()).first(), shown);
     QCOMPARE(renamed.size(), typed.isEmpty() ? 0 : 1);
+    QCOMPARE(rowsChanged.size(), renamed.size());
     if (!typed.isEmpty())
         QCOMPARE(renamed.first().at(0).value<ProfileInformation>().name, typed);
 }

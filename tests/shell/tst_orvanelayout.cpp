@@ -40,7 +40,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "settings/ovuploaddialog.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchwidget.h"
 #include "actioneditors/ovmultiactionconfigwidget.h"
 #include "settings/ovsetting.h"
 #include "shell/ovtoolbarwidget.h"

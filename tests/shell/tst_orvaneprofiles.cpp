@@ -4,20 +4,29 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
 #include "shell/orvane.h"
+#include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/ui/custommessagebox.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpages.h"
 #include "profilepanel/ovdeviceprofilemanagewidget.h"
+#include "profilepanel/ovprofileeditor.h"
+#include "profilepanel/ovprofilelistwidget.h"
 #include "profiles/ovprofilemanager.h"
+#include "settings/ovsetting.h"
 #include "widgets/ovradiobutton.h"
 #include "testmain.h"
 #include "testsupport.h"
@@ -38,6 +47,7 @@ namespace {
 using namespace TestSupport;
 
 const QString kModel = QStringLiteral("TamblinDidaVur");
+const QString kSceneModel = QStringLiteral("L6202L");
 
 OVProfileManager *store()
 {
@@ -82,6 +92,7 @@ private slots:
     void profileOfAModelNotShownLeavesTheShownOneAlone();
     void createRenameRemove();
     void removeButtonAsksEveryTimeAndTheRemovalLasts();
+    void sceneRowFollowsTheProfileList();
     void frontApplicationSwitches_data();
     void frontApplicationSwitches();
     void closingSwitchesToTheDefaultProfiles_data();
@@ -108,6 +119,7 @@ void TestOrvaneProfiles::init()
 void TestOrvaneProfiles::cleanup()
 {
     m_window.reset();
+    OVCoreConfiguration::overrideBuildIdForTesting(QString());
 }
 
 OVDevice *TestOrvaneProfiles::shownDevice() const
@@ -234,6 +246,74 @@ void TestOrvaneProfiles::removeButtonAsksEveryTimeAndTheRemovalLasts()
     QCOMPARE(after.size(), before.size() - 1);
     QVERIFY(!after.contains(checked));
     QVERIFY(!store()->getProfileInformationList(kModel).contains(checked));
+}
+
+// The "L6202L" page bar's scene row and the settings window's profile list:
+// what the user does on the row reaches the panel and the list, and a rename
+// or removal in the list rebuilds the row.
+void TestOrvaneProfiles::sceneRowFollowsTheProfileList()
+{
+    m_window.reset();
+    OVCoreConfiguration::overrideBuildIdForTesting("L6202L_Control_Panel");
+    Utilities::saveCurrentDevice(kSceneModel);
+    newProfile(kSceneModel);
+    newProfile(kSceneModel);
+    m_window = std::make_unique<Orvane>(nullptr);
+    OVDeviceDisplayWidget *view =
+        m_window->actionCanvas()->createDeviceWidget(kSceneModel, QString());
+    QVERIFY(view && view->getPages());
+    OVPages *bar = view->getPages();
+    OVProfileListWidget *list = m_window->settingWindow()->profileEditor()->profileList();
+    const int rows = list->count();
+    QVERIFY(rows >= 2);
+    QCOMPARE(OVPages::sceneButtons().size(), rows);
+
+    bar->addProfile();
+    QCOMPARE(list->count(), rows + 1);
+    QCOMPARE(OVPages::sceneButtons().size(), rows + 1);
+    QCOMPARE(OVPages::sceneButtons().last()->text(),
+             list->item(rows)->data(OVProfileListWidget::DisplayNameRole).toString());
+
+    OVPages::sceneButtons().at(0)->click();
+    const ProfileInformation first =
+        m_window->settingWindow()->profileEditor()->profileInformation(list->item(0));
+    QCOMPARE(savedProfile(kSceneModel), first.profileName);
+
+    CustomButton *button = OVPages::sceneButtons().at(0);
+    QTest::mouseDClick(button, Qt::LeftButton);
+    auto *edit = button->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("Studio"));
+    emit edit->editingFinished();
+    QCOMPARE(list->item(0)->data(OVProfileListWidget::DisplayNameRole).toString(),
+             QString("Studio"));
+    const QList<ProfileInformation> stored = store()->getProfileInformationList(kSceneModel);
+    QVERIFY(std::any_of(stored.begin(), stored.end(), [&](const ProfileInformation &profile) {
+        return profile.profileName == first.profileName && profile.name == "Studio";
+    }));
+    QPointer<CustomButton> renamed = button;
+    QTRY_VERIFY(renamed.isNull()); // rebuilt at the next turn
+    QCOMPARE(OVPages::sceneButtons().at(0)->text(), QString("Studio"));
+
+    // As the row's in-place editor does.
+    list->item(1)->setData(OVProfileListWidget::DisplayNameRole, QStringLiteral("Booth"));
+    list->editorTextChanged(list->item(1), QStringLiteral("Booth"));
+    QCOMPARE(OVPages::sceneButtons().at(1)->text(), QString("Booth"));
+
+    CustomMessageBox::setResponder(
+        [](QMessageBox::Icon, const QString &, const QString &) { return QMessageBox::Yes; });
+    list->setCurrentRow(1);
+    m_window->settingWindow()->profileEditor()->onRemoveProfile();
+    QCOMPARE(list->count(), rows);
+    QCOMPARE(OVPages::sceneButtons().size(), rows);
+    QCOMPARE(OVPages::sceneButtons().at(1)->text(),
+             list->item(1)->data(OVProfileListWidget::DisplayNameRole).toString());
+
+    bar->delProfile(); // the first scene is the current one
+    CustomMessageBox::setResponder({});
+    QCOMPARE(list->count(), rows - 1);
+    QCOMPARE(OVPages::sceneButtons().size(), rows - 1);
+    QVERIFY(!QFileInfo::exists(first.profilePath));
 }
 
 void TestOrvaneProfiles::frontApplicationSwitches_data()

@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QSize>
 
-class QLabel;
 struct ActionData;
 
 // Static helpers every layer calls. The implementation is split by topic
@@ -67,10 +66,6 @@ public:
     // ---- Images (utilities_images.cpp) ----
     static bool pixmapIsOnly48Bit(const QPixmap &pixmap);
     static QImage resizeImage(QImage &image, int width, int height, QColor background);
-
-    // ---- Statics that use widgets (utilities_widgets.cpp, built with the widgets) ----
-    static bool QLabelDisplaysTextAdaptively(QLabel *label);
-    static QPixmap getApplicationIcon(QString path);
 
     // ---- Settings file and per-device configuration (utilities_settings.cpp) ----
     // Each accessor opens OrvaneConfig.plist, touches one key and closes it.

@@ -1,4 +1,4 @@
-#include "OVCommon/src/utilities.h"
+#include "widgets/widgetutilities.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -6,10 +6,7 @@
 #include <QLabel>
 #include <QSizePolicy>
 
-// The statics that take or use widgets; the widget library compiles them,
-// so the foundation below it links no Qt Widgets.
-
-bool Utilities::QLabelDisplaysTextAdaptively(QLabel *label)
+bool WidgetUtilities::QLabelDisplaysTextAdaptively(QLabel *label)
 {
     if (!label)
         return false;
@@ -20,7 +17,7 @@ bool Utilities::QLabelDisplaysTextAdaptively(QLabel *label)
     return true;
 }
 
-QPixmap Utilities::getApplicationIcon(QString path)
+QPixmap WidgetUtilities::getApplicationIcon(QString path)
 {
     const QFileInfo info(path);
     if (!info.exists())

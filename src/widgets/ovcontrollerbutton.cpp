@@ -1,4 +1,4 @@
-#include "actionlibrary/ovcontrollerbutton.h"
+#include "widgets/ovcontrollerbutton.h"
 
 #include "OVCommon/src/utilities.h"
 

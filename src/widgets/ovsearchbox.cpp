@@ -1,4 +1,4 @@
-#include "actionlibrary/ovsearchbox.h"
+#include "widgets/ovsearchbox.h"
 
 #include "OVCommon/src/language/languageutilities.h"
 

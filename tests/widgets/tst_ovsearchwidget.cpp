@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "OVCommon/src/language/languageutilities.h"
-#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "widgets/ovcontrollerselectioninterface.h"
 #include "core/ovcoreconfiguration.h"
-#include "actionlibrary/ovsearchbox.h"
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchbox.h"
+#include "widgets/ovsearchwidget.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 

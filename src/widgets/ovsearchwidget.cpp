@@ -1,9 +1,9 @@
-#include "actionlibrary/ovsearchwidget.h"
+#include "widgets/ovsearchwidget.h"
 
 #include "widgets/ovactionlibrarystyle.h"
-#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "widgets/ovcontrollerselectioninterface.h"
 #include "core/ovcoreconfiguration.h"
-#include "actionlibrary/ovsearchbox.h"
+#include "widgets/ovsearchbox.h"
 #include "OVCommon/src/utilities.h"
 
 #include <QFont>

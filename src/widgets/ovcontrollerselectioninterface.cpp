@@ -1,7 +1,7 @@
-#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "widgets/ovcontrollerselectioninterface.h"
 
 #include "OVCommon/src/language/languageutilities.h"
-#include "actionlibrary/ovcontrollerbutton.h"
+#include "widgets/ovcontrollerbutton.h"
 #include "OVCommon/src/utilities.h"
 
 #include <QHBoxLayout>

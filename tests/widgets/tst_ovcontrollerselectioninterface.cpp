@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "OVCommon/src/language/languageutilities.h"
-#include "actionlibrary/ovcontrollerbutton.h"
-#include "actionlibrary/ovcontrollerselectioninterface.h"
+#include "widgets/ovcontrollerbutton.h"
+#include "widgets/ovcontrollerselectioninterface.h"
 #include "testsupport.h"
 #include "OVCommon/src/utilities.h"
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -188,7 +189,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::performItem(const Item
         wait(settings.value("delay").toInt(1000));
         return Closing::None;
     }
-    if (OVActionCanvasLabel::isDeviceTypedHotkeyAction(id))
+    if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(id))
         return pressSuperHotkey(item);
     if (id.isEmpty() || performOnComputer(item, position) || emitForItem(item, position))
         return Closing::A;
@@ -203,16 +204,16 @@ bool OVMultiActionRun::Steps::performOnComputer(const Item &item, int position)
         adjustBrightness(settings);
     else if (id == kWebsite)
         openWebsite(settings);
-    else if (OVActionCanvasLabel::isSimulatedHotkeyAction(id))
+    else if (OVBuiltInActionHelpers::isSimulatedHotkeyAction(id))
         typeHotkey(id, settings);
     else if (id == kOpen)
         post([path = settings.value("path").toString()] { Utilities::openFile(path); });
-    else if (OVActionCanvasLabel::isTextAction(id))
+    else if (OVBuiltInActionHelpers::isTextAction(id))
         typeText(item, position);
     else if (id == kMouseEvent)
-        OVActionCanvasLabel::performMouseEvent(settings);
+        OVBuiltInActionHelpers::performMouseEvent(settings);
     else
-        return OVActionCanvasLabel::performTouchBarAction(id);
+        return OVBuiltInActionHelpers::performTouchBarAction(id);
     return true;
 }
 
@@ -226,7 +227,7 @@ bool OVMultiActionRun::Steps::emitForItem(const Item &item, int position)
         playAudio(settings, position);
     else if (id == kStopAudio)
         emit slot->sigStopAudioPlay(QString());
-    else if (OVActionCanvasLabel::isObsStudioAction(id))
+    else if (OVBuiltInActionHelpers::isObsStudioAction(id))
         emit slot->sigKeyDownForPrivatePluginAction(id, settings, false);
     else if (id == kYouTubeChatMessage)
         emit slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
@@ -242,7 +243,9 @@ void OVMultiActionRun::Steps::adjustBrightness(const QJsonObject &settings)
     const int index = settings.value("actionIdx").toInt(0);
     if (index != 0 && index != 1)
         return;
-    post([device = m_key.device, index] { OVActionCanvasLabel::adjustBrightness(device, index); });
+    post([device = m_key.device, index] {
+        OVBuiltInActionHelpers::adjustBrightness(device, index);
+    });
 }
 
 void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
@@ -259,7 +262,7 @@ void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
 void OVMultiActionRun::Steps::typeHotkey(const QString &id, const QJsonObject &settings)
 {
     SimulatedKeyboardEvent().implementSimulateKeyboardInput(
-        OVActionCanvasLabel::getHotkeyActionValues(id, settings, 0), false);
+        OVBuiltInActionHelpers::getHotkeyActionValues(id, settings, 0), false);
 }
 
 // Typed by the device: held for Delay1, then let go, also when the run is
@@ -267,7 +270,7 @@ void OVMultiActionRun::Steps::typeHotkey(const QString &id, const QJsonObject &s
 OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const Item &item)
 {
     const QList<unsigned short> values =
-        OVActionCanvasLabel::getHotkeyActionValues(item.uuid, item.settings, 0);
+        OVBuiltInActionHelpers::getHotkeyActionValues(item.uuid, item.settings, 0);
     const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
     for (unsigned short value : values) {
         if (keys->isFunctionsKey(value)) {
@@ -275,7 +278,8 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
             return Closing::A;
         }
     }
-    const OVActionCanvasLabel::DeviceKeys down = OVActionCanvasLabel::getHotkeyDeviceKeys(values);
+    const OVBuiltInActionHelpers::DeviceKeys down =
+        OVBuiltInActionHelpers::getHotkeyDeviceKeys(values);
     if (down.isEmpty())
         return Closing::A;
     // The device that took the press, GUI thread only: the release goes there.
@@ -287,7 +291,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
         *pressedOn = device;
     });
     wait(item.delay1);
-    postReleasing([release = OVActionCanvasLabel::getHotkeyReleaseKeys(down), pressedOn] {
+    postReleasing([release = OVBuiltInActionHelpers::getHotkeyReleaseKeys(down), pressedOn] {
         if (*pressedOn && (*pressedOn)->isHidDeviceOpen())
             (*pressedOn)->addKeyboardUpCommand(release);
     });
@@ -296,7 +300,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
 
 void OVMultiActionRun::Steps::typeText(const Item &item, int position)
 {
-    const bool password = OVActionCanvasLabel::isPasswordAction(item.uuid);
+    const bool password = OVBuiltInActionHelpers::isPasswordAction(item.uuid);
     const QString text = password ? readPassword(item.object, position)
                                   : item.settings.value("pastedText").toString();
     // Return after a password that is not there would send a form half filled.

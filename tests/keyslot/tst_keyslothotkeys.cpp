@@ -10,6 +10,7 @@
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
@@ -22,7 +23,7 @@ const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
 const QStringList kFlags{"KeyCmd",   "RKeyCmd",   "KeyCtrl",   "RKeyCtrl",
                          "KeyOption", "RKeyOption", "KeyShift", "RKeyShift"};
 
-using DeviceKeys = OVActionCanvasLabel::DeviceKeys;
+using DeviceKeys = OVBuiltInActionHelpers::DeviceKeys;
 
 HotkeyKeyValueHandler *keys() { return HotkeyKeyValueHandler::instance(); }
 
@@ -165,10 +166,10 @@ void TestKeySlotHotkeys::valuesAndDisplayText()
     auto slot = slotWith(kSystemHotkey, coalesced({entry(flags, vkey), entry({}, -1),
                                                    entry({}, -1)}));
 
-    QCOMPARE(slot->getHotkeyActionValues(0), values(expectedValues));
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), expectedText);
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values(expectedValues));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionDisplayString(0), expectedText);
     // What the worker passes for an item reads the same.
-    QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(kSystemHotkey, slot->getSettings(), 0),
+    QCOMPARE(OVBuiltInActionHelpers::getHotkeyActionValues(kSystemHotkey, slot->getSettings(), 0),
              values(expectedValues));
     QCOMPARE(savedAction(m_setup.page).value("Settings").toObject(), slot->getSettings());
 }
@@ -213,12 +214,12 @@ void TestKeySlotHotkeys::entryIndex()
     auto slot = slotWith(kSystemHotkey, settings);
     slot->setController("Knob");
 
-    QCOMPARE(slot->getHotkeyActionValues(index), values(expectedValues));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(index), values(expectedValues));
     const bool control = expectedValues.contains("⌃");
-    QCOMPARE(slot->getHotkeyActionModifierKey("KeyCtrl", index), control);
+    QCOMPARE(slot->builtInSettings().getHotkeyActionModifierKey("KeyCtrl", index), control);
     if (expectedValues.isEmpty()) {
-        QCOMPARE(slot->getHotkeyActionCode("VKeyCode", index), -1);
-        QVERIFY(slot->getHotkeyActionDisplayString(index).isEmpty());
+        QCOMPARE(slot->builtInSettings().getHotkeyActionCode("VKeyCode", index), -1);
+        QVERIFY(slot->builtInSettings().getHotkeyActionDisplayString(index).isEmpty());
     }
 }
 
@@ -246,11 +247,11 @@ void TestKeySlotHotkeys::fieldNamesByIdentifier()
         both.insert(it.key(), it.value());
     auto slot = slotWith(uuid, coalesced({both}));
 
-    QCOMPARE(slot->getHotkeyActionValues(0), values(expectedValues));
-    QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(uuid, slot->getSettings(), 0),
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values(expectedValues));
+    QCOMPARE(OVBuiltInActionHelpers::getHotkeyActionValues(uuid, slot->getSettings(), 0),
              values(expectedValues));
     // The display text always shows the plain fields.
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Ctrl+Z"));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionDisplayString(0), QString("Ctrl+Z"));
 }
 
 void TestKeySlotHotkeys::itemReadsItsOwnSettings()
@@ -264,12 +265,12 @@ void TestKeySlotHotkeys::itemReadsItsOwnSettings()
     slot->setActionData(routine);
 
     slot->currentMultiActionItemIndex = 0;
-    QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "A"}));
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Super+A"));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "A"}));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionDisplayString(0), QString("Super+A"));
     slot->currentMultiActionItemIndex = 1;
-    QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "]"}));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "]"}));
     slot->currentMultiActionItemIndex = -1;
-    QVERIFY(slot->getHotkeyActionValues(0).isEmpty());
+    QVERIFY(slot->builtInSettings().getHotkeyActionValues(0).isEmpty());
 }
 
 void TestKeySlotHotkeys::deviceKeyLists_data()
@@ -301,9 +302,9 @@ void TestKeySlotHotkeys::deviceKeyLists()
     QFETCH(QStringList, keyNames);
     QFETCH(DeviceKeys, down);
     QFETCH(DeviceKeys, up);
-    const DeviceKeys deviceKeys = OVActionCanvasLabel::getHotkeyDeviceKeys(values(keyNames));
+    const DeviceKeys deviceKeys = OVBuiltInActionHelpers::getHotkeyDeviceKeys(values(keyNames));
     QCOMPARE(deviceKeys, down);
-    QCOMPARE(OVActionCanvasLabel::getHotkeyReleaseKeys(deviceKeys), up);
+    QCOMPARE(OVBuiltInActionHelpers::getHotkeyReleaseKeys(deviceKeys), up);
 }
 
 void TestKeySlotHotkeys::reset_data()

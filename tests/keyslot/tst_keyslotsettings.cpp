@@ -179,15 +179,15 @@ void TestKeySlotSettings::accessorsReadTheEditedItem()
     slot->setActionData(routine);
 
     slot->currentMultiActionItemIndex = 1;
-    QCOMPARE(slot->getTextActionText(), QString("item two"));
+    QCOMPARE(slot->builtInSettings().getTextActionText(), QString("item two"));
     QCOMPARE(slot->getPageIndex(), 4);
     slot->currentMultiActionItemIndex = 0;
-    QVERIFY(slot->getTextActionText().isEmpty());
-    QCOMPARE(slot->getMouseEventActionEventIndex(), -1);
+    QVERIFY(slot->builtInSettings().getTextActionText().isEmpty());
+    QCOMPARE(slot->builtInSettings().getMouseEventActionEventIndex(), -1);
     slot->currentMultiActionItemIndex = 5;
-    QCOMPARE(slot->getWebActionIsOpenInBrowser(), true);
+    QCOMPARE(slot->builtInSettings().getWebActionIsOpenInBrowser(), true);
     slot->currentMultiActionItemIndex = -1;
-    QCOMPARE(slot->getTextActionText(), QString("own"));
+    QCOMPARE(slot->builtInSettings().getTextActionText(), QString("own"));
 }
 
 void TestKeySlotSettings::pageIndex_data()

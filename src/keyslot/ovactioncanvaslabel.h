@@ -279,6 +279,9 @@ public:
     // The running flag: true from the start of a run until it is stopped or
     // has done its last item.
     bool isPerformingMultiAction() const;
+    // What a run of the slot's items takes: the slot's calls, its device,
+    // place and items.
+    OVMultiActionSnapshot multiActionSnapshot();
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -468,7 +471,7 @@ private:
     OVAnimationFrameEncoder m_frameEncoder;
 
     // The multi-action runs (ovmultiactionrun.cpp): each gets a snapshot of
-    // the slot and reaches it only through its public members.
+    // the slot and reaches it only through the snapshot's calls.
     OVMultiActionRun m_multiActionRun;
     OVDevice *m_device = nullptr;
     QString m_currentProfileName;

@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-#include "keyslot/ovactioncanvaslabel.h"
 #include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -124,9 +123,11 @@ private:
 
     // GUI thread: a plugin item's key events.
     static QWebSocket *pluginSocket(const QString &uuid);
-    static QString itemActionId(OVActionCanvasLabel *slot, int position, const QJsonObject &item);
-    static QJsonObject sendPluginKeyDown(OVActionCanvasLabel *slot, const QPoint &coordinates,
-                                         int position, const QJsonObject &item);
+    static QString itemActionId(const OVMultiActionKeyCalls &key, int position,
+                                const QJsonObject &item);
+    static QJsonObject sendPluginKeyDown(const OVMultiActionKeyCalls &key,
+                                         const QPoint &coordinates, int position,
+                                         const QJsonObject &item);
     static void sendPluginKeyUp(QJsonObject event);
 
     OVMultiActionRun &m_owner;
@@ -222,17 +223,17 @@ bool OVMultiActionRun::Steps::emitForItem(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
-    OVActionCanvasLabel *slot = m_key.slot;
+    const OVMultiActionKeyCalls &key = m_key.calls;
     if (id == kPlayAudio)
         playAudio(settings, position);
     else if (id == kStopAudio)
-        emit slot->sigStopAudioPlay(QString());
+        key.stopAudio();
     else if (OVBuiltInActionHelpers::isObsStudioAction(id))
-        emit slot->sigKeyDownForPrivatePluginAction(id, settings, false);
+        key.obsStudioKeyDown(id, settings);
     else if (id == kYouTubeChatMessage)
-        emit slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
+        key.sendYouTubeChatMessage(settings.value("chatmessage").toString());
     else if (id == kYouTubeViewers)
-        emit slot->sigGetYouTubeViewersCounts();
+        key.getYouTubeViewersCounts();
     else
         return false;
     return true;
@@ -310,11 +311,8 @@ void OVMultiActionRun::Steps::typeText(const Item &item, int position)
     }
     const bool sendEnter = item.settings.value("isSendingEnter").toBool(false);
     if (item.settings.value("useCopyAndPaste").toBool(false)) {
-        post([slot = m_key.slot, text, sendEnter, password] {
-            if (password)
-                slot->onCopyPasteSecretData(text, sendEnter);
-            else
-                slot->onCopyPasteTextData(text, sendEnter);
+        post([paste = m_key.calls.pasteText, text, sendEnter, password] {
+            paste(text, sendEnter, password);
         });
         return;
     }
@@ -335,7 +333,7 @@ QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int posit
     };
     auto answer = std::make_shared<Answer>(); // guarded by the worker mutex
     // The key owns its runs: while the key takes calls, the owner is there.
-    post([slot = m_key.slot, owner = &m_owner, item, position, answer] {
+    post([key = m_key.calls, owner = &m_owner, item, position, answer] {
         auto give = [owner, answer](const QString &text) {
             QMutexLocker lock(&owner->m_workerMutex);
             answer->text = text;
@@ -343,9 +341,9 @@ QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int posit
             owner->m_delayCondition.wakeAll();
         };
         // Items edited since the run began: the step's password is not known.
-        if (slot->getMultiActionItemData(position) != item)
+        if (key.items().at(position).toObject() != item)
             return give(QString());
-        slot->readPasswordText(position, give);
+        key.readPasswordText(position, give);
     });
     waitFor(QDeadlineTimer(kPasswordWaitMs), [&answer] { return answer->given; });
     QMutexLocker lock(&m_owner.m_workerMutex);
@@ -360,7 +358,7 @@ void OVMultiActionRun::Steps::playAudio(const QJsonObject &settings, int positio
     else if (!file.isFile())
         qCritical().noquote() << QStringLiteral("The audio file path is not recognised");
     else
-        emit m_key.slot->sigStartAudioPlay(m_key.slot, position);
+        m_key.calls.startAudio(position);
 }
 
 OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const Item &item,
@@ -368,10 +366,10 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const 
 {
     // The keyDown as sent, GUI thread only: keyUp repeats it.
     auto sent = std::make_shared<QJsonObject>();
-    post([slot = m_key.slot, model = m_key.deviceModel, location = m_key.location, position,
+    post([key = m_key.calls, model = m_key.deviceModel, location = m_key.location, position,
           item = item.object, sent] {
         const QPoint coordinates = Utilities::getCoordinatesByLocation(model, location);
-        *sent = sendPluginKeyDown(slot, coordinates, position, item);
+        *sent = sendPluginKeyDown(key, coordinates, position, item);
     });
     wait(item.delay1);
     postReleasing([sent] { sendPluginKeyUp(*sent); });
@@ -387,24 +385,24 @@ QWebSocket *OVMultiActionRun::Steps::pluginSocket(const QString &uuid)
 
 // The item's ActionID; one made for it is saved while the key still holds
 // the item the run copied, so later runs use the same context.
-QString OVMultiActionRun::Steps::itemActionId(OVActionCanvasLabel *slot, int position,
+QString OVMultiActionRun::Steps::itemActionId(const OVMultiActionKeyCalls &key, int position,
                                               const QJsonObject &item)
 {
     QString actionId = item.value("ActionID").toString();
     if (!actionId.isEmpty())
         return actionId;
     actionId = OVProfileManager::instance()->getTheUniqueActionID();
-    QJsonArray items = slot->getMultiActionData();
+    QJsonArray items = key.items();
     if (position < items.size() && items.at(position).toObject() == item) {
         QJsonObject named = item;
         named.insert("ActionID", actionId);
         items.replace(position, named);
-        slot->setMultiActionData(items);
+        key.setItems(items);
     }
     return actionId;
 }
 
-QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot,
+QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(const OVMultiActionKeyCalls &key,
                                                        const QPoint &coordinates, int position,
                                                        const QJsonObject &item)
 {
@@ -424,7 +422,7 @@ QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot
     };
     const QJsonObject event{
         {"action", uuid},
-        {"context", itemActionId(slot, position, item)},
+        {"context", itemActionId(key, position, item)},
         {"device", Utilities::getDeviceUUID(QString())},
         {"event", "keyDown"},
         {"payload", payload},

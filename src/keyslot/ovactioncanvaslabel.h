@@ -304,7 +304,8 @@ public:
     // empty, so manifests, exports and copies never carry it. `itemIndex` is
     // -1 for the slot's own action, else the multi-action item; pass
     // currentMultiActionItemIndex for the current record. GUI thread only;
-    // the text is never logged.
+    // the text is never logged (OVBuiltInActionHelpers::isPasswordAction).
+    //
     // Stores `text` for the record (an ActionID is made and saved when
     // missing) and saves "pastedText" empty. `done` (optional) tells whether
     // the keychain took it; on failure nothing is kept in clear. A record

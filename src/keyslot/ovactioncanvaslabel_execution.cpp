@@ -156,11 +156,12 @@ bool OVActionCanvasLabel::runNavigationAction(const QString &uuid)
 bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 {
     if (uuid == kDeviceBrightness) {
-        const int step = m_action.Settings.value("actionIdx").toInt(0);
-        OVBuiltInActionHelpers::adjustBrightness(m_device, step);
+        const int actionIndex = m_action.Settings.value("actionIdx").toInt(0);
+        OVBuiltInActionHelpers::adjustBrightness(m_device, actionIndex);
     } else if (uuid == kWebsite) {
-        QString url = builtInSettings().getWebActionUrl();
-        if (builtInSettings().getWebActionIsOpenInBrowser())
+        const OVBuiltInActionSettings website = builtInSettings();
+        const QString url = website.getWebActionUrl();
+        if (website.getWebActionIsOpenInBrowser())
             Utilities::openWebUrl(url);
         else
             Utilities::sendHttpReqult(url, 2);
@@ -204,13 +205,14 @@ bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
 
 void OVActionCanvasLabel::typeText(const QString &uuid)
 {
-    const bool enter = builtInSettings().getTextActionIsSendingEnter();
-    const bool paste = builtInSettings().getTextActionUseCopyAndPaste();
+    const OVBuiltInActionSettings text = builtInSettings();
+    const bool enter = text.getTextActionIsSendingEnter();
+    const bool paste = text.getTextActionUseCopyAndPaste();
     if (!OVBuiltInActionHelpers::isPasswordAction(uuid)) {
         if (paste)
-            onCopyPasteTextData(builtInSettings().getTextActionText(), enter);
+            onCopyPasteTextData(text.getTextActionText(), enter);
         else
-            onSendString(builtInSettings().getTextActionText(), enter);
+            onSendString(text.getTextActionText(), enter);
         return;
     }
     // The secret comes from the keychain and goes nowhere else.

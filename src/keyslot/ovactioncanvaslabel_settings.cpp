@@ -1,5 +1,6 @@
-// The built-in actions' settings of the current record, the page index, the viewer count, file
-// information and the removal of an action's custom images.
+// The built-in actions' settings of the current record, the page index, the
+// viewer count, file information and the removal of an action's custom
+// images.
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDir>

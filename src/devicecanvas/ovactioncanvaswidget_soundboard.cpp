@@ -27,9 +27,10 @@ struct Sound
 
 Sound soundOfKey(const OVActionCanvasLabel *key)
 {
-    return Sound{key->getActionData().ActionID, key->getSoundboardActionFileUrl(),
-                 key->getSoundboardActionVolume(), key->getSoundboardActionOutputType(),
-                 key->getSoundboardActionType()};
+    const OVBuiltInActionSettings settings = key->builtInSettings();
+    return Sound{key->getActionData().ActionID, settings.getSoundboardActionFileUrl(),
+                 settings.getSoundboardActionVolume(), settings.getSoundboardActionOutputType(),
+                 settings.getSoundboardActionType()};
 }
 
 // Empty unless the item at `index` is a soundboard item.

@@ -13,6 +13,7 @@
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovfunctionbutton.h"
 #include "devicecanvas/ovgifdisplaylabel.h"
@@ -425,7 +426,7 @@ QLayout *OVDeviceDisplayWidget::buildButtonRow()
     for (int location = 20; location <= 26; ++location) {
         OVActionCanvasLabel *button = addSlot(QStringLiteral("btn"), location, 32, this);
         button->setAcceptDrops(false);
-        button->setActionData(OVActionCanvasLabel::sceneShiftPreset(m_deviceModel));
+        button->setActionData(OVBuiltInActionHelpers::sceneShiftPreset(m_deviceModel));
         button->setAcceptDrops(false);
         button->setCurrentProfileName(buttonProfile.profileName);
         button->setCurrentProfilePath(buttonProfile.profilePath);

@@ -161,21 +161,6 @@ ActionData OVActionCanvasLabel::emptyAction(int column, int row)
     return action;
 }
 
-ActionData OVActionCanvasLabel::sceneShiftPreset(const QString &deviceModel)
-{
-    ActionData preset;
-    preset.ActionID = OVProfileManager::instance()->getTheUniqueActionID();
-    preset.Name = QStringLiteral("Scene Shift");
-    preset.UUID = OVBuiltInActions::kRotateProfile;
-    preset.Tooltip = QStringLiteral("Switch to another preconfigured scenario");
-    preset.Icon = QStringLiteral("btn_%1").arg(deviceModel);
-    preset.Controller = QStringLiteral("btn");
-    preset.Settings = QJsonObject{{"DeviceUUID", ""}, {"ProfileUUID", ""}};
-    preset.States = QJsonArray{QJsonObject{{"Image", "Images/btn_switchProfile"}}};
-    preset.SupportedInMultiActions = false;
-    return preset;
-}
-
 QString OVActionCanvasLabel::deviceModel() const { return getCurrentDeviceUUID(); }
 
 void OVActionCanvasLabel::setActionData(const ActionData &action)

@@ -2,14 +2,11 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
-#include <QPainterPath>
-#include <QPair>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -21,6 +18,8 @@
 #include <functional>
 
 #include "OVCommon/src/ovdatatypes.h"
+#include "keyslot/ovanimationframeencoder.h"
+#include "keyslot/ovbuiltinactionsettings.h"
 #include "keyslot/ovkeyimagecomposer.h"
 #include "keyslot/ovkeyimagejob.h"
 #include "keyslot/ovmultiactionrun.h"
@@ -28,7 +27,6 @@
 class OVDevice;
 class OVPluginManager;
 class QDragEnterEvent;
-class QFont;
 struct ImageStruct;
 class QDropEvent;
 class QEnterEvent;
@@ -170,55 +168,17 @@ public:
 
     bool userTitleEnabled() const;
     bool disableCaching() const;
-    int getMultimediaActionIndex() const;
-    int getDeviceBrightnessActionIndex() const;
     QString getActionProfileUUID() const;
     void setActionProfileUUID(const QString &profile);
 
     // ---- Hotkey settings (ovactioncanvaslabel_hotkeys.cpp) ----
-    // Entries live in "Hotkeys" when "Coalesce" is true, else the settings
-    // object is the only entry. Lookups read the current record's settings.
-    using DeviceKeys = QList<QPair<unsigned char, bool>>;
-    bool getHotkeyActionModifierKey(const QString &name, int index) const;
-    int getHotkeyActionCode(const QString &name, int index) const;
-    static bool getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
-                                                          const QString &name, int index);
-    static int getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
-                                                  const QString &name, int index);
-    // Held modifiers first, the main key last.
-    QList<unsigned short> getHotkeyActionValues(int index) const;
-    static QList<unsigned short> getHotkeyActionValues(const QString &identifier,
-                                                       const QJsonObject &settings, int index);
-    QString getHotkeyActionDisplayString(int index) const;
     // Resets entry `index` (a knob) or all three entries (any other kind); saves.
     void resetHotkeyActionSettings(int index);
-    // What the keypad's keyboard-down and keyboard-up commands take.
-    static DeviceKeys getHotkeyDeviceKeys(const QList<unsigned short> &values);
-    static DeviceKeys getHotkeyReleaseKeys(const DeviceKeys &deviceKeys);
 
     // ---- Settings of the built-in actions (ovactioncanvaslabel_settings.cpp) ----
-    // Each reads the current record's settings; a missing key or one of
-    // another JSON type reads as the default.
-    bool getWebActionIsOpenInBrowser() const;
-    QString getWebActionUrl() const;
-    QString getOpenActionUrl() const;
-    QString getTextActionText() const;
-    bool getTextActionIsSendingEnter() const;
-    bool getTextActionUseCopyAndPaste() const;
-    int getMouseEventActionEventIndex() const;
-    int getMouseEventActionButtonIndex() const;
-    int getMouseEventActionXCoordinate() const;
-    int getMouseEventActionYCoordinate() const;
-    int getMouseEventActionAmountOfWheelMovement() const;
-    int getSoundboardActionType() const;
-    QString getSoundboardActionOutputType() const;
-    QString getSoundboardActionFileUrl() const;
-    int getSoundboardActionVolume() const;
-    int getvMixShortcutActionIndex() const;
-    QString getYouTubeChatMessage() const;
-    QString getNetworkIPAddress() const;
-    QString getNetworkPort() const;
-    QString getNetworkPacket() const;
+    // The current record's identifier and settings, for the built-in
+    // actions' getters and hotkey lookups.
+    OVBuiltInActionSettings builtInSettings() const;
     // The slot's own "PageIndex", never an item's: 1 when absent.
     int getPageIndex() const;
     void setPageIndex(int page);
@@ -270,26 +230,12 @@ public:
     // another picture (a large knob's, an animated key's).
     QList<OVKeyImageJob> pageImageJobs();
     ImageStruct deviceRecord(const OVKeyImageJob &job);
-    QImage getTmpDisplayImage(const QByteArray &data);
-    QImage getTmpDisplayImage(const QImage &image);
-    QPixmap getTmpDisplayPixmap(const QByteArray &data);
-    QPixmap getPluginRemovedPixmap();
-    QString getMultimediaActionImage(int actionIdx) const;
-    QString getDeviceBrightnessActionImage(int actionIdx) const;
-    void drawTextToImage(QImage &image, bool outlined);
-    void drawTextToPixmap(QPixmap &pixmap, bool outlined);
-    QPainterPath addPathText(const QRect &rect, const QFont &font, const QString &text,
-                             const QString &alignment) const;
-    static void addRoundedCorners(QPixmap &pixmap, double rx, double ry);
     QPixmap getMultiActionItemPixmap(int n);
     // Held in memory only; the image is kept as PNG bytes.
     void setTmpBackgroundImage(const QImage &image);
     void setTmpBackgroundImageRect(const QRect &rect);
     QRect getTmpBackgroundImageRect() const;
     QImage getTmpMotionGraphImage() const;
-    // The plugin-removed picture at full size, and the built-in default.
-    static QImage pluginRemovedImage();
-    static QImage defaultActionImage();
 
     // ---- Preview, animation and sending (ovactioncanvaslabel_output.cpp) ----
     void updateThisPixmap();
@@ -333,18 +279,9 @@ public:
     // The running flag: true from the start of a run until it is stopped or
     // has done its last item.
     bool isPerformingMultiAction() const;
-    // One "mouse.event" action with these settings, on the calling thread.
-    static void performMouseEvent(const QJsonObject &settings);
-    // The system control of a touch-bar identifier; false for any other
-    // identifier.
-    static bool performTouchBarAction(const QString &identifier);
-    // Identifier families that the key's own handling and the worker share.
-    static bool isSimulatedHotkeyAction(const QString &uuid);
-    // Typed by the keypad itself rather than by the computer.
-    static bool isDeviceTypedHotkeyAction(const QString &uuid);
-    static bool isTextAction(const QString &uuid);
-    // Handled by the OBS Studio panel.
-    static bool isObsStudioAction(const QString &uuid);
+    // What a run of the slot's items takes: the slot's calls, its device,
+    // place and items.
+    OVMultiActionSnapshot multiActionSnapshot();
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -367,8 +304,8 @@ public:
     // empty, so manifests, exports and copies never carry it. `itemIndex` is
     // -1 for the slot's own action, else the multi-action item; pass
     // currentMultiActionItemIndex for the current record. GUI thread only;
-    // the text is never logged.
-    static bool isPasswordAction(const QString &actionUuid);
+    // the text is never logged (OVBuiltInActionHelpers::isPasswordAction).
+    //
     // Stores `text` for the record (an ActionID is made and saved when
     // missing) and saves "pastedText" empty. `done` (optional) tells whether
     // the keychain took it; on failure nothing is kept in clear. A record
@@ -428,17 +365,8 @@ public:
     static void setMenuHook(MenuHook hook);
     // Whether the clipboard holds a key copied here.
     static bool clipboardHoldsCopiedKey();
-    // The action a fixed "btn" slot of `deviceModel` holds when nothing else
-    // is saved for it: scene shift within the model's button profile.
-    static ActionData sceneShiftPreset(const QString &deviceModel);
-    // True when the user confirmed; a ticked "AskNoMore" switches it off.
-    static bool showQueryDeleteActionDialog();
     // A copied action that this slot may take.
     bool havePasteData() const;
-    // ---- Execution (ovactioncanvaslabel_execution.cpp) ----
-    // The brightness action on `device`: "actionIdx" 0 brightens, 1 dims,
-    // anything else does nothing. Keys and multi-action runs share it.
-    static void adjustBrightness(OVDevice *device, int actionIndex);
 
 public slots:
     // ---- Editing (ovactioncanvaslabel_editing.cpp) ----
@@ -481,7 +409,6 @@ private:
     QJsonObject recordState(int stateIndex) const;
     // The slot's own state object at `stateIndex`; {} outside.
     QJsonObject ownState(int stateIndex) const;
-    QString composedFontStyle(bool bold, bool italic) const;
     QString shownPageAndAction() const;
     // Moves <page>/<column,row>/CustomImages/state0.png into the page's
     // Images folder under `newName`.
@@ -538,18 +465,14 @@ private:
     ImageStruct recordOf(QImage image);
     ImageStruct recordWith(const QSize &size, const QByteArray &data);
     ImageStruct deviceRecord(bool pressed);
-    QImage composedImage(bool forDevice);
-    QByteArray encodedAnimationFrame(const QString &model, QImage &image);
     // Output helpers (ovactioncanvaslabel_output.cpp).
     void onMotionGraphFrame(int frame);
     QByteArray m_tmpBackgroundImage;
     QRect m_tmpBackgroundRect;
-    QHash<QByteArray, QByteArray> m_frameEncodeCache;
-    // The JPEG quality the running animation's first frame found; -1 before.
-    int m_animationFrameQuality = -1;
+    OVAnimationFrameEncoder m_frameEncoder;
 
     // The multi-action runs (ovmultiactionrun.cpp): each gets a snapshot of
-    // the slot and reaches it only through its public members.
+    // the slot and reaches it only through the snapshot's calls.
     OVMultiActionRun m_multiActionRun;
     OVDevice *m_device = nullptr;
     QString m_currentProfileName;
@@ -589,14 +512,6 @@ private:
 
     // ==== Drag and drop onto the slot (ovactioncanvaslabel_dragdrop.cpp) ====
     // dragEnterEvent and dropEvent are declared with the other events above.
-public:
-    // Asks whether a drop may replace the slot's action; true to replace.
-    // "Don't ask again" ticked with Replace switches the question off.
-    static bool showQueryReplaceActionDialog();
-    // A sound the soundboard can play: a known audio ending and no video.
-    // Probes the file, which may take a few seconds.
-    static bool isSoundboardFile(const QString &path);
-
 private:
     // A drag that started on this slot.
     bool isOwnDrag(const QDropEvent *event) const;

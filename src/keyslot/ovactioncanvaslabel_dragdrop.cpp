@@ -3,8 +3,6 @@
 // folder, which becomes an open action.
 #include "keyslot/ovactioncanvaslabel.h"
 
-#include <algorithm>
-
 #include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,9 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 
-#include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
-#include "ovlibrary/system/mediaplayer.h"
 #include "keyslot/ovactionquestiondialog.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -188,7 +184,8 @@ bool OVActionCanvasLabel::retireActionForDrop(QDropEvent *event, bool removeImag
 {
     if (m_action.UUID.isEmpty())
         return true;
-    if (Utilities::getShowQueryReplaceActionDialogFlag() && !showQueryReplaceActionDialog()) {
+    if (Utilities::getShowQueryReplaceActionDialogFlag()
+        && !OVActionQuestionDialog::askReplaceAction()) {
         emit sigShowSelectActionTipsWidget();
         event->accept();
         return false;
@@ -347,32 +344,4 @@ void OVActionCanvasLabel::moveLegacyImages(ActionData &record, int column, int r
     // Every state that named the file has its own copy before it goes.
     if (copiedAll)
         Utilities::deleteFile(legacy);
-}
-
-// ---- The replace question ----
-
-bool OVActionCanvasLabel::showQueryReplaceActionDialog()
-{
-    OVActionQuestionDialog dialog(
-        LanguageUtilities::translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")),
-        LanguageUtilities::translated("Replace", QStringLiteral("替换")), QStringLiteral("Replace"));
-    const bool replaceIt = dialog.ask();
-    if (replaceIt && dialog.askNoMoreTicked())
-        Utilities::setShowQueryReplaceActionDialogFlag(false);
-    return replaceIt;
-}
-
-// ---- Soundboard files ----
-
-bool OVActionCanvasLabel::isSoundboardFile(const QString &path)
-{
-    static const QStringList endings{".mp3", ".wav", ".mp4", ".m4a", ".m4b",
-                                     ".m4p", ".mov", ".aiff", ".flac"};
-    const bool known = std::any_of(endings.cbegin(), endings.cend(), [&](const QString &ending) {
-        return path.endsWith(ending, Qt::CaseInsensitive);
-    });
-    if (!known)
-        return false;
-    MediaPlayer probe;
-    return !probe.hasVideoData(path);
 }

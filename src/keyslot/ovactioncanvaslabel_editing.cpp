@@ -25,6 +25,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "keyslot/ovactionquestiondialog.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
 #include "keyslot/ovstateimagepath.h"
@@ -444,22 +445,9 @@ void OVActionCanvasLabel::myPaste()
 
 // ---- Deletion ----
 
-bool OVActionCanvasLabel::showQueryDeleteActionDialog()
-{
-    OVActionQuestionDialog dialog(
-        LanguageUtilities::translated(QStringLiteral("SureDeleteOperation"),
-                                      QStringLiteral("确定要删除此操作吗？")),
-        LanguageUtilities::translated(QStringLiteral("Delete"), QStringLiteral("删除")),
-        QStringLiteral("Delete"));
-    const bool confirmed = dialog.ask();
-    if (confirmed && dialog.askNoMoreTicked())
-        Utilities::setShowQueryDeleteActionDialogFlag(false);
-    return confirmed;
-}
-
 void OVActionCanvasLabel::requestDeleteAction()
 {
-    if (!Utilities::getShowQueryDeleteActionDialogFlag() || showQueryDeleteActionDialog())
+    if (!Utilities::getShowQueryDeleteActionDialogFlag() || OVActionQuestionDialog::askDeleteAction())
         deleteAction();
 }
 
@@ -494,7 +482,7 @@ void OVActionCanvasLabel::deleteAction()
     if (m_controller == QLatin1String("btn")) {
         // A fixed button is never blank: without a saved action it holds
         // what its layout gives it, and its key shows that.
-        setActionData(sceneShiftPreset(deviceModel()));
+        setActionData(OVBuiltInActionHelpers::sceneShiftPreset(deviceModel()));
         sendThisPixmap();
     } else {
         resetActionData();

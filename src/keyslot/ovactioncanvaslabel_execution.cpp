@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -23,7 +24,6 @@ using namespace OVBuiltInActions;
 
 namespace {
 
-constexpr int kBrightnessStep = 5;
 constexpr int kMicrophoneStep = 2;
 constexpr int kDeviceKeyUpDelayMs = 65;
 constexpr int kLongPressKeyUpDelayMs = 3015;
@@ -86,7 +86,7 @@ void OVActionCanvasLabel::performActionKeyUp()
 {
     if (!mayPerform())
         return;
-    if (isDeviceTypedHotkeyAction(m_action.UUID))
+    if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(m_action.UUID))
         typeHotkeyOnDevice(0, HotkeyForm::Release);
     else
         keyUp();
@@ -156,32 +156,34 @@ bool OVActionCanvasLabel::runNavigationAction(const QString &uuid)
 bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 {
     if (uuid == kDeviceBrightness) {
-        adjustBrightness(m_device, m_action.Settings.value("actionIdx").toInt(0));
+        const int actionIndex = m_action.Settings.value("actionIdx").toInt(0);
+        OVBuiltInActionHelpers::adjustBrightness(m_device, actionIndex);
     } else if (uuid == kWebsite) {
-        QString url = getWebActionUrl();
-        if (getWebActionIsOpenInBrowser())
+        const OVBuiltInActionSettings website = builtInSettings();
+        const QString url = website.getWebActionUrl();
+        if (website.getWebActionIsOpenInBrowser())
             Utilities::openWebUrl(url);
         else
             Utilities::sendHttpReqult(url, 2);
-    } else if (isSimulatedHotkeyAction(uuid)) {
-        simulateKeys(getHotkeyActionValues(0));
-    } else if (isDeviceTypedHotkeyAction(uuid)) {
+    } else if (OVBuiltInActionHelpers::isSimulatedHotkeyAction(uuid)) {
+        simulateKeys(builtInSettings().getHotkeyActionValues(0));
+    } else if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(uuid)) {
         typeHotkeyOnDevice(0, form == PressForm::Press ? HotkeyForm::Press : HotkeyForm::Click);
     } else if (uuid == kOpen) {
-        Utilities::openFile(getOpenActionUrl());
-    } else if (isTextAction(uuid)) {
+        Utilities::openFile(builtInSettings().getOpenActionUrl());
+    } else if (OVBuiltInActionHelpers::isTextAction(uuid)) {
         typeText(uuid);
     } else if (uuid == kMultimedia) {
-        const int index = getMultimediaActionIndex();
+        const int index = builtInSettings().getMultimediaActionIndex();
         if (index >= 0 && index < int(std::size(kMultimediaCodes)))
             SimulatedKeyboardEvent().sendKey(kMultimediaCodes[index], false);
     } else if (uuid == kMouseEvent) {
-        performMouseEvent(getSettings());
+        OVBuiltInActionHelpers::performMouseEvent(getSettings());
     } else if (uuid == kPlayAudio) {
         playSoundboardAudio(form == PressForm::Press ? "performActionKeyDown" : "performAction");
     } else if (uuid == kStopAudio) {
         emit sigStopAudioPlay(QString());
-    } else if (!performTouchBarAction(uuid)) {
+    } else if (!OVBuiltInActionHelpers::performTouchBarAction(uuid)) {
         return false;
     }
     return true;
@@ -190,10 +192,10 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
 // OBS Studio and YouTube actions, handled by their panels.
 bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
 {
-    if (isObsStudioAction(uuid))
+    if (OVBuiltInActionHelpers::isObsStudioAction(uuid))
         emit sigKeyDownForPrivatePluginAction(uuid, getSettings(), false);
     else if (uuid == kYouTubeChatMessage)
-        emit sigSendYouTubeChatMessage(getYouTubeChatMessage());
+        emit sigSendYouTubeChatMessage(builtInSettings().getYouTubeChatMessage());
     else if (uuid == kYouTubeViewers)
         emit sigGetYouTubeViewersCounts();
     else
@@ -201,25 +203,16 @@ bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
     return true;
 }
 
-void OVActionCanvasLabel::adjustBrightness(OVDevice *device, int actionIndex)
-{
-    if (!device)
-        return;
-    if (actionIndex == 0)
-        device->increaseBrightness(kBrightnessStep);
-    else if (actionIndex == 1)
-        device->decreaseBrightness(kBrightnessStep);
-}
-
 void OVActionCanvasLabel::typeText(const QString &uuid)
 {
-    const bool enter = getTextActionIsSendingEnter();
-    const bool paste = getTextActionUseCopyAndPaste();
-    if (!isPasswordAction(uuid)) {
+    const OVBuiltInActionSettings text = builtInSettings();
+    const bool enter = text.getTextActionIsSendingEnter();
+    const bool paste = text.getTextActionUseCopyAndPaste();
+    if (!OVBuiltInActionHelpers::isPasswordAction(uuid)) {
         if (paste)
-            onCopyPasteTextData(getTextActionText(), enter);
+            onCopyPasteTextData(text.getTextActionText(), enter);
         else
-            onSendString(getTextActionText(), enter);
+            onSendString(text.getTextActionText(), enter);
         return;
     }
     // The secret comes from the keychain and goes nowhere else.
@@ -237,7 +230,7 @@ void OVActionCanvasLabel::typeText(const QString &uuid)
 
 void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
 {
-    const QFileInfo file(getSoundboardActionFileUrl());
+    const QFileInfo file(builtInSettings().getSoundboardActionFileUrl());
     if (!file.exists())
         qCritical().noquote() << caller << QStringLiteral("The audio file does not exist");
     else if (!file.isFile())
@@ -248,7 +241,7 @@ void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
 
 void OVActionCanvasLabel::typeHotkeyOnDevice(int index, HotkeyForm form)
 {
-    const QList<unsigned short> keys = getHotkeyActionValues(index);
+    const QList<unsigned short> keys = builtInSettings().getHotkeyActionValues(index);
     // The keypad cannot type function keys: the computer types them, once
     // per use; the press already did, so a release has nothing left to do.
     if (containsFunctionKey(keys)) {
@@ -258,16 +251,17 @@ void OVActionCanvasLabel::typeHotkeyOnDevice(int index, HotkeyForm form)
     }
     if (!m_device || !m_device->isHidDeviceOpen())
         return;
-    const DeviceKeys down = getHotkeyDeviceKeys(keys);
+    const auto down = OVBuiltInActionHelpers::getHotkeyDeviceKeys(keys);
     if (form == HotkeyForm::Release) {
         if (!down.isEmpty())
-            m_device->addKeyboardUpCommand(getHotkeyReleaseKeys(down));
+            m_device->addKeyboardUpCommand(OVBuiltInActionHelpers::getHotkeyReleaseKeys(down));
         return;
     }
     m_device->addKeyboardDownCommand(down);
     if (form == HotkeyForm::Press || down.isEmpty())
         return;
-    QTimer::singleShot(kDeviceKeyUpDelayMs, this, [this, up = getHotkeyReleaseKeys(down)] {
+    const auto up = OVBuiltInActionHelpers::getHotkeyReleaseKeys(down);
+    QTimer::singleShot(kDeviceKeyUpDelayMs, this, [this, up] {
         if (m_device)
             m_device->addKeyboardUpCommand(up);
     });
@@ -281,18 +275,18 @@ void OVActionCanvasLabel::performActionKnob(KnobActionType type)
     const int hotkeyIndex = knobHotkeyIndex(type);
     if (uuid == kDeviceBrightness) {
         if (type == KnobRotateClockwise)
-            adjustBrightness(m_device, 0);
+            OVBuiltInActionHelpers::adjustBrightness(m_device, 0);
         else if (type == KnobRotateCounterClockwise)
-            adjustBrightness(m_device, 1);
+            OVBuiltInActionHelpers::adjustBrightness(m_device, 1);
         emit sigUpdateDeviceBrightnessDisplay();
     } else if (uuid == kSystemHotkey || uuid.startsWith(kKnobHotkeyPrefix)) {
-        simulateKeys(hotkeyIndex >= 0 ? getHotkeyActionValues(hotkeyIndex)
+        simulateKeys(hotkeyIndex >= 0 ? builtInSettings().getHotkeyActionValues(hotkeyIndex)
                                       : QList<unsigned short>());
-    } else if (isDeviceTypedHotkeyAction(uuid)) {
+    } else if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(uuid)) {
         if (hotkeyIndex >= 0)
             typeHotkeyOnDevice(hotkeyIndex, HotkeyForm::Click);
     } else if (uuid == kMultimedia) {
-        if (const int code = knobMultimediaCode(getMultimediaActionIndex(), type))
+        if (const int code = knobMultimediaCode(builtInSettings().getMultimediaActionIndex(), type))
             SimulatedKeyboardEvent().sendKey(code, false);
     } else if (uuid == kMicrophone) {
         turnMicrophone(type);

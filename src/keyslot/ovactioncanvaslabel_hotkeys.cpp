@@ -1,176 +1,24 @@
-// Hotkey settings: lookups, key values, display text, device key lists and
-// the reset of an entry.
+// The reset of a key's hotkey entries; the lookups are
+// OVBuiltInActionSettings'.
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QLatin1String>
-#include <QStringList>
 
-#include "ovlibrary/system/hotkeykeyvaluehandler.h"
-#include "OVCommon/src/ovbuiltinactions.h"
-
-namespace {
-
-struct Modifier
-{
-    const char *field;
-    const char *symbol; // for the key values
-};
-
-// Key-value order: Shift before Option.
-constexpr Modifier kValueOrder[] = {
-    {"KeyCmd", "⌘"},    {"RKeyCmd", "R⌘"},       {"KeyCtrl", "⌃"},
-    {"RKeyCtrl", "R⌃"}, {"KeyShift", "⇧"},       {"RKeyShift", "R⇧"},
-    {"KeyOption", "⌥"}, {"RKeyOption", "R⌥"},
-};
-
-// Display order, the usual one on Linux: Ctrl, Alt, Shift, Super.
-constexpr Modifier kDisplayOrder[] = {
-    kValueOrder[2], kValueOrder[3], kValueOrder[6], kValueOrder[7],
-    kValueOrder[4], kValueOrder[5], kValueOrder[0], kValueOrder[1],
-};
-
-// Presets whose key values stand in the "_Mac" fields.
-const QLatin1String kMacFieldPrefixes[] = {OVBuiltInActions::kHotkeyPrefix,
-                                           OVBuiltInActions::kKnobHotkeyPrefix,
-                                           OVBuiltInActions::kSuperHotkeyPrefix};
-
-bool usesMacFields(const QString &identifier)
-{
-    for (QLatin1String prefix : kMacFieldPrefixes) {
-        if (identifier.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-// The field `name` of entry `index`; undefined when there is none.
-QJsonValue entryField(const QJsonObject &settings, const QString &name, int index)
-{
-    if (!settings.value("Coalesce").toBool(false))
-        return settings.value(name);
-    const QJsonArray entries = settings.value("Hotkeys").toArray();
-    if (index < 0 || index >= entries.size())
-        return QJsonValue(QJsonValue::Undefined);
-    return entries.at(index).toObject().value(name);
-}
-
-QJsonObject defaultEntry()
-{
-    QJsonObject entry{{"KeyModifiers", 65536},
-                      {"NativeCode", -1},
-                      {"QTKeyCode", -1},
-                      {"VKeyCode", -1}};
-    for (const Modifier &modifier : kValueOrder)
-        entry.insert(QString::fromUtf8(modifier.field), false);
-    return entry;
-}
-
-} // namespace
-
-bool OVActionCanvasLabel::getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
-                                                                   const QString &name, int index)
-{
-    return entryField(settings, name, index).toBool(false);
-}
-
-int OVActionCanvasLabel::getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
-                                                           const QString &name, int index)
-{
-    return entryField(settings, name, index).toInt(-1);
-}
-
-bool OVActionCanvasLabel::getHotkeyActionModifierKey(const QString &name, int index) const
-{
-    return getMultiactionItemHotkeyActionModifierKey(getSettings(), name, index);
-}
-
-int OVActionCanvasLabel::getHotkeyActionCode(const QString &name, int index) const
-{
-    return getMultiactionItemHotkeyActionCode(getSettings(), name, index);
-}
-
-QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(int index) const
-{
-    // The record's own identifier goes with the record's settings.
-    return getHotkeyActionValues(getActionUUID(), getSettings(), index);
-}
-
-QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(const QString &identifier,
-                                                                 const QJsonObject &settings,
-                                                                 int index)
-{
-    const QString suffix = usesMacFields(identifier) ? QStringLiteral("_Mac") : QString();
-    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
-    QList<unsigned short> values;
-    for (const Modifier &modifier : kValueOrder) {
-        if (getMultiactionItemHotkeyActionModifierKey(
-                settings, QString::fromUtf8(modifier.field) + suffix, index))
-            values.append(keys->getValue_Show(QString::fromUtf8(modifier.symbol)));
-    }
-    const int code = getMultiactionItemHotkeyActionCode(settings, "VKeyCode" + suffix, index);
-    // Key values are 16-bit; anything outside is no key rather than a wrapped one.
-    if (code >= 0 && code <= 0xFFFF)
-        values.append(static_cast<unsigned short>(code));
-    return values;
-}
-
-QString OVActionCanvasLabel::getHotkeyActionDisplayString(int index) const
-{
-    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
-    QStringList parts;
-    for (const Modifier &modifier : kDisplayOrder) {
-        if (getHotkeyActionModifierKey(QString::fromUtf8(modifier.field), index))
-            parts.append(keys->getKey_Show(keys->getValue_Show(QString::fromUtf8(modifier.symbol))));
-    }
-    const int code = getHotkeyActionCode("VKeyCode", index);
-    if (code >= 0 && code <= 0xFFFF)
-        parts.append(keys->getKey_Show(static_cast<unsigned short>(code)));
-    parts.removeAll(QString());
-    return parts.join(QLatin1Char('+'));
-}
+#include "keyslot/ovbuiltinactionhelpers.h"
 
 void OVActionCanvasLabel::resetHotkeyActionSettings(int index)
 {
     QJsonObject settings = getSettings();
     settings.insert("Coalesce", true);
-    QJsonArray entries{defaultEntry(), defaultEntry(), defaultEntry()};
+    const QJsonObject blank = OVBuiltInActionHelpers::defaultHotkeyEntry();
+    QJsonArray entries{blank, blank, blank};
     if (m_controller == QLatin1String("Knob")) {
         const QJsonArray existing = settings.value("Hotkeys").toArray();
         for (qsizetype i = 0; i < qMin<qsizetype>(3, existing.size()); ++i)
             entries.replace(i, existing.at(i));
         if (index >= 0 && index <= 2)
-            entries.replace(index, defaultEntry());
+            entries.replace(index, blank);
     }
     settings.insert("Hotkeys", entries);
     setSettings(settings);
-}
-
-OVActionCanvasLabel::DeviceKeys
-OVActionCanvasLabel::getHotkeyDeviceKeys(const QList<unsigned short> &values)
-{
-    const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
-    DeviceKeys deviceKeys;
-    unsigned char held = 0;
-    for (unsigned short value : values) {
-        if (keys->isModifiers(value)) {
-            held = static_cast<unsigned char>(held + keys->mapToHardwareModifiersKey(value));
-            deviceKeys.append({held, true});
-        } else {
-            deviceKeys.append({keys->mapToHardwareKey(value), false});
-        }
-    }
-    return deviceKeys;
-}
-
-OVActionCanvasLabel::DeviceKeys
-OVActionCanvasLabel::getHotkeyReleaseKeys(const DeviceKeys &deviceKeys)
-{
-    if (deviceKeys.isEmpty())
-        return {};
-    // The modifiers let go from the last pressed back, then the main key.
-    DeviceKeys release;
-    for (qsizetype i = deviceKeys.size() - 2; i >= 0; --i)
-        release.append(deviceKeys.at(i));
-    release.append(deviceKeys.last());
-    return release;
 }

@@ -3,18 +3,14 @@
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
 
-// JPEG limits of one key record; animation frames must go out quickly.
+// JPEG limit of one key record.
 constexpr int kKeyImageBudget = 9000;
-constexpr int kAnimationFrameBudget = 3000;
-// Encoded frames kept per running animation (about 3 KB each).
-constexpr int kMaxCachedFrames = 512;
 
 } // namespace
 
@@ -50,16 +46,6 @@ OVKeyImageComposer OVActionCanvasLabel::imageComposer()
     return OVKeyImageComposer(m_action, imageKey(), std::move(corrections));
 }
 
-QImage OVActionCanvasLabel::pluginRemovedImage()
-{
-    return OVKeyImageComposer::pluginRemovedImage();
-}
-
-QImage OVActionCanvasLabel::defaultActionImage()
-{
-    return OVKeyImageComposer::defaultActionImage();
-}
-
 void OVActionCanvasLabel::setTmpBackgroundImage(const QImage &image)
 {
     m_tmpBackgroundImage.clear();
@@ -85,74 +71,28 @@ QImage OVActionCanvasLabel::getTmpMotionGraphImage() const
     return m_motionGraphFrame;
 }
 
-QString OVActionCanvasLabel::getMultimediaActionImage(int actionIdx) const
-{
-    return OVKeyImageComposer::multimediaPicture(actionIdx, m_controller);
-}
-
-QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx) const
-{
-    return OVKeyImageComposer::deviceBrightnessPicture(actionIdx);
-}
-
 QImage OVActionCanvasLabel::getThisImage(bool forDevice)
 {
-    return composedImage(forDevice);
+    OVKeyImageJob job = imageJob(forDevice);
+    job.forDevice = false;
+    if (!job.isComplete()) {
+        job.run();
+        job.keep();
+    }
+    return job.entry.image;
 }
 
 QPixmap OVActionCanvasLabel::getThisPixmap()
 {
     if (OVKeyImageComposer composer = imageComposer(); composer.showsRemovedPlugin())
         return composer.pluginRemovedPixmap();
-    const QImage image = composedImage(false);
+    const QImage image = getThisImage(false);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
-
-QImage OVActionCanvasLabel::getTmpDisplayImage(const QByteArray &data)
-{
-    return imageComposer().displayImage(data);
-}
-
-QImage OVActionCanvasLabel::getTmpDisplayImage(const QImage &image)
-{
-    return imageComposer().displayImage(image);
-}
-
-QPixmap OVActionCanvasLabel::getTmpDisplayPixmap(const QByteArray &data)
-{
-    return imageComposer().displayPixmap(data);
-}
-
-QPixmap OVActionCanvasLabel::getPluginRemovedPixmap()
-{
-    return imageComposer().pluginRemovedPixmap();
 }
 
 QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
 {
     return imageComposer().itemIcon(n, size());
-}
-
-void OVActionCanvasLabel::drawTextToImage(QImage &image, bool outlined)
-{
-    imageComposer().drawTitle(image, outlined);
-}
-
-void OVActionCanvasLabel::drawTextToPixmap(QPixmap &pixmap, bool outlined)
-{
-    imageComposer().drawTitle(pixmap, outlined);
-}
-
-QPainterPath OVActionCanvasLabel::addPathText(const QRect &rect, const QFont &font,
-                                              const QString &text,
-                                              const QString &alignment) const
-{
-    return OVKeyImageComposer(m_action, imageKey()).titlePath(rect, font, text, alignment);
-}
-
-void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
-{
-    OVKeyImageComposer::addRoundedCorners(pixmap, rx, ry);
 }
 
 // ---- Device records ----
@@ -200,17 +140,6 @@ ImageStruct OVActionCanvasLabel::deviceRecord(const OVKeyImageJob &job)
     return recordWith(job.entry.image.size(), job.deviceBytes());
 }
 
-QImage OVActionCanvasLabel::composedImage(bool forDevice)
-{
-    OVKeyImageJob job = imageJob(forDevice);
-    job.forDevice = false;
-    if (!job.isComplete()) {
-        job.run();
-        job.keep();
-    }
-    return job.entry.image;
-}
-
 ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
 {
     OVKeyImageJob job = imageJob(true, pressed);
@@ -230,7 +159,7 @@ ImageStruct OVActionCanvasLabel::deviceRecord(bool pressed)
 ImageStruct OVActionCanvasLabel::recordOf(QImage image)
 {
     const QByteArray data =
-        image.isNull() ? QByteArray() : encodedAnimationFrame(deviceModel(), image);
+        image.isNull() ? QByteArray() : m_frameEncoder.encode(deviceModel(), image);
     return recordWith(image.size(), data);
 }
 
@@ -252,33 +181,6 @@ ImageStruct OVActionCanvasLabel::recordWith(const QSize &size, const QByteArray 
     record.data = data;
     record.location = m_location;
     return record;
-}
-
-QByteArray OVActionCanvasLabel::encodedAnimationFrame(const QString &model, QImage &image)
-{
-    // A looping animation composes the same pictures again and again, and
-    // an encode costs more than composing one, so each distinct picture is
-    // encoded once per model and turn.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(model.toUtf8());
-    hash.addData(QByteArray::number(Utilities::getRotationAngle()));
-    hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height())
-                 + ':' + QByteArray::number(int(image.format())));
-    hash.addData(QByteArrayView(image.constBits(), image.sizeInBytes()));
-    const QByteArray key = hash.result();
-    const auto cached = m_frameEncodeCache.constFind(key);
-    if (cached != m_frameEncodeCache.constEnd())
-        return cached.value();
-    // The first new frame searches the quality; the frames after it keep it
-    // (one encode each) and go lower only for themselves when they do not fit.
-    const QByteArray bytes = m_animationFrameQuality < 0
-        ? Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget,
-                                           &m_animationFrameQuality)
-        : Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget,
-                                                 m_animationFrameQuality);
-    if (m_frameEncodeCache.size() < kMaxCachedFrames)
-        m_frameEncodeCache.insert(key, bytes);
-    return bytes;
 }
 
 ImageStruct OVActionCanvasLabel::getThisImageDataStruct()

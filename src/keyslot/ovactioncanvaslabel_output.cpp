@@ -162,6 +162,5 @@ void OVActionCanvasLabel::tryToStopMotionGraphMovie()
         m_movie = nullptr;
     }
     m_motionGraphFrame = QImage();
-    m_frameEncodeCache.clear();
-    m_animationFrameQuality = -1;
+    m_frameEncoder.reset();
 }

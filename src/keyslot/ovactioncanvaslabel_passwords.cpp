@@ -7,7 +7,7 @@
 
 #include "ovlibrary/plugins/ovcontroller.h"
 #include "profiles/ovprofilemanager.h"
-#include "OVCommon/src/ovbuiltinactions.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 
 namespace {
 
@@ -18,13 +18,12 @@ OVController *keychain()
     return OVController::instance(nullptr, nullptr);
 }
 
-} // namespace
-
-bool OVActionCanvasLabel::isPasswordAction(const QString &actionUuid)
+bool isPasswordRecord(const QJsonObject &record)
 {
-    return actionUuid == OVBuiltInActions::kPassword
-           || actionUuid == OVBuiltInActions::kHardwarePassword;
+    return OVBuiltInActionHelpers::isPasswordAction(record.value("UUID").toString());
 }
+
+} // namespace
 
 // The record as one object: "UUID", "ActionID" and "Settings".
 QJsonObject OVActionCanvasLabel::passwordRecord(int itemIndex) const
@@ -65,7 +64,7 @@ void OVActionCanvasLabel::storeRecordSettings(int itemIndex, const QJsonObject &
 void OVActionCanvasLabel::setPasswordText(int itemIndex, const QString &text,
                                           std::function<void(bool ok)> done)
 {
-    if (!isPasswordAction(passwordRecord(itemIndex).value("UUID").toString())) {
+    if (!isPasswordRecord(passwordRecord(itemIndex))) {
         if (done)
             done(false);
         return;
@@ -85,7 +84,7 @@ void OVActionCanvasLabel::readPasswordText(int itemIndex,
 {
     const QJsonObject record = passwordRecord(itemIndex);
     const QString stored = record.value("Settings").toObject().value(kText).toString();
-    if (!isPasswordAction(record.value("UUID").toString()) || !stored.isEmpty()) {
+    if (!isPasswordRecord(record) || !stored.isEmpty()) {
         movePasswordToKeychain(itemIndex);
         return done(stored);
     }
@@ -103,7 +102,7 @@ bool OVActionCanvasLabel::movePasswordToKeychain(int itemIndex)
 {
     const QJsonObject record = passwordRecord(itemIndex);
     const QString legacy = record.value("Settings").toObject().value(kText).toString();
-    if (!isPasswordAction(record.value("UUID").toString()) || legacy.isEmpty())
+    if (!isPasswordRecord(record) || legacy.isEmpty())
         return false;
     const QString key = passwordKey(itemIndex);
     // Blank only when the keychain has the text and the record is still the

@@ -1,5 +1,6 @@
-// Settings of the built-in actions, the page index, the viewer count, file
-// information and the removal of an action's custom images.
+// The built-in actions' settings of the current record, the page index, the
+// viewer count, file information and the removal of an action's custom
+// images.
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QDir>
@@ -10,104 +11,9 @@
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "widgets/widgetutilities.h"
 
-bool OVActionCanvasLabel::getWebActionIsOpenInBrowser() const
+OVBuiltInActionSettings OVActionCanvasLabel::builtInSettings() const
 {
-    return getSettings().value("openInBrowser").toBool(true);
-}
-
-QString OVActionCanvasLabel::getWebActionUrl() const
-{
-    return getSettings().value("path").toString();
-}
-
-QString OVActionCanvasLabel::getOpenActionUrl() const
-{
-    return getSettings().value("path").toString();
-}
-
-QString OVActionCanvasLabel::getTextActionText() const
-{
-    return getSettings().value("pastedText").toString();
-}
-
-bool OVActionCanvasLabel::getTextActionIsSendingEnter() const
-{
-    return getSettings().value("isSendingEnter").toBool(false);
-}
-
-bool OVActionCanvasLabel::getTextActionUseCopyAndPaste() const
-{
-    return getSettings().value("useCopyAndPaste").toBool(false);
-}
-
-int OVActionCanvasLabel::getMouseEventActionEventIndex() const
-{
-    return getSettings().value("mouseEventIndex").toInt(-1);
-}
-
-int OVActionCanvasLabel::getMouseEventActionButtonIndex() const
-{
-    return getSettings().value("mouseButtonIndex").toInt(-1);
-}
-
-int OVActionCanvasLabel::getMouseEventActionXCoordinate() const
-{
-    return getSettings().value("xCoordinate").toInt(-1);
-}
-
-int OVActionCanvasLabel::getMouseEventActionYCoordinate() const
-{
-    return getSettings().value("yCoordinate").toInt(-1);
-}
-
-int OVActionCanvasLabel::getMouseEventActionAmountOfWheelMovement() const
-{
-    return getSettings().value("amountOfWheelMovement").toInt(0);
-}
-
-int OVActionCanvasLabel::getSoundboardActionType() const
-{
-    return getSettings().value("actionType").toInt(0);
-}
-
-QString OVActionCanvasLabel::getSoundboardActionOutputType() const
-{
-    return getSettings().value("outputType").toString();
-}
-
-QString OVActionCanvasLabel::getSoundboardActionFileUrl() const
-{
-    return getSettings().value("path").toString();
-}
-
-int OVActionCanvasLabel::getSoundboardActionVolume() const
-{
-    return getSettings().value("volume").toInt(50);
-}
-
-int OVActionCanvasLabel::getvMixShortcutActionIndex() const
-{
-    return getSettings().value("shortcutIdx").toInt(0);
-}
-
-QString OVActionCanvasLabel::getYouTubeChatMessage() const
-{
-    return getSettings().value("chatmessage").toString();
-}
-
-QString OVActionCanvasLabel::getNetworkIPAddress() const
-{
-    return getSettings().value("networkIP").toString();
-}
-
-QString OVActionCanvasLabel::getNetworkPort() const
-{
-    return getSettings().value("networkPort").toString();
-}
-
-QString OVActionCanvasLabel::getNetworkPacket() const
-{
-    return getSettings().value("networkPacket").toString();
+    return OVBuiltInActionSettings(getActionUUID(), getSettings());
 }
 
 int OVActionCanvasLabel::getPageIndex() const

@@ -9,6 +9,15 @@ namespace {
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 42;
 
+QString composedFontStyle(bool bold, bool italic)
+{
+    if (bold && italic)
+        return QStringLiteral("Bold Italic");
+    if (bold)
+        return QStringLiteral("Bold");
+    return italic ? QStringLiteral("Italic") : QString();
+}
+
 } // namespace
 
 QString OVActionCanvasLabel::getName(int stateIndex) const
@@ -129,15 +138,6 @@ void OVActionCanvasLabel::setTitleFontFramily(const QString &family)
         setStatesValue("FontFamily", family);
 }
 
-QString OVActionCanvasLabel::composedFontStyle(bool bold, bool italic) const
-{
-    if (bold && italic)
-        return QStringLiteral("Bold Italic");
-    if (bold)
-        return QStringLiteral("Bold");
-    return italic ? QStringLiteral("Italic") : QString();
-}
-
 void OVActionCanvasLabel::setTitleBoldState(bool bold)
 {
     setStatesValue("FontStyle", composedFontStyle(bold, getTitleItalicState(0)));
@@ -161,16 +161,6 @@ void OVActionCanvasLabel::setTitleUnderlineState(bool underline)
 
 bool OVActionCanvasLabel::userTitleEnabled() const { return m_action.UserTitleEnabled; }
 bool OVActionCanvasLabel::disableCaching() const { return m_action.DisableCaching; }
-
-int OVActionCanvasLabel::getMultimediaActionIndex() const
-{
-    return getSettings().value("actionIdx").toInt();
-}
-
-int OVActionCanvasLabel::getDeviceBrightnessActionIndex() const
-{
-    return getSettings().value("actionIdx").toInt();
-}
 
 QString OVActionCanvasLabel::getActionProfileUUID() const
 {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "OVCommon/src/language/languageutilities.h"
+#include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "widgets/windowplacement.h"
 
@@ -71,4 +72,28 @@ bool OVActionQuestionDialog::askNoMoreTicked() const { return m_askNoMore->isChe
 void OVActionQuestionDialog::setResponder(Responder responder)
 {
     ::responder() = std::move(responder);
+}
+
+bool OVActionQuestionDialog::askDeleteAction()
+{
+    OVActionQuestionDialog dialog(
+        LanguageUtilities::translated(QStringLiteral("SureDeleteOperation"),
+                                      QStringLiteral("确定要删除此操作吗？")),
+        LanguageUtilities::translated(QStringLiteral("Delete"), QStringLiteral("删除")),
+        QStringLiteral("Delete"));
+    const bool confirmed = dialog.ask();
+    if (confirmed && dialog.askNoMoreTicked())
+        Utilities::setShowQueryDeleteActionDialogFlag(false);
+    return confirmed;
+}
+
+bool OVActionQuestionDialog::askReplaceAction()
+{
+    OVActionQuestionDialog dialog(
+        LanguageUtilities::translated("SureRelpaceOperation", QStringLiteral("确定要替换当前操作吗？")),
+        LanguageUtilities::translated("Replace", QStringLiteral("替换")), QStringLiteral("Replace"));
+    const bool replaceIt = dialog.ask();
+    if (replaceIt && dialog.askNoMoreTicked())
+        Utilities::setShowQueryReplaceActionDialogFlag(false);
+    return replaceIt;
 }

@@ -24,6 +24,11 @@ public:
     bool ask();
     bool askNoMoreTicked() const;
 
+    // The two questions a key asks; true when the user confirmed. "AskNoMore"
+    // ticked with the confirmation switches that question off.
+    static bool askDeleteAction();
+    static bool askReplaceAction();
+
     // Answers the built dialog instead of its modal loop: a test clicks a
     // button, ticks the box or leaves the dialog unanswered (closed). An
     // empty responder shows real dialogs again.

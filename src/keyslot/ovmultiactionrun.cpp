@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -123,9 +123,11 @@ private:
 
     // GUI thread: a plugin item's key events.
     static QWebSocket *pluginSocket(const QString &uuid);
-    static QString itemActionId(OVActionCanvasLabel *slot, int position, const QJsonObject &item);
-    static QJsonObject sendPluginKeyDown(OVActionCanvasLabel *slot, const QPoint &coordinates,
-                                         int position, const QJsonObject &item);
+    static QString itemActionId(const OVMultiActionKeyCalls &key, int position,
+                                const QJsonObject &item);
+    static QJsonObject sendPluginKeyDown(const OVMultiActionKeyCalls &key,
+                                         const QPoint &coordinates, int position,
+                                         const QJsonObject &item);
     static void sendPluginKeyUp(QJsonObject event);
 
     OVMultiActionRun &m_owner;
@@ -188,7 +190,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::performItem(const Item
         wait(settings.value("delay").toInt(1000));
         return Closing::None;
     }
-    if (OVActionCanvasLabel::isDeviceTypedHotkeyAction(id))
+    if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(id))
         return pressSuperHotkey(item);
     if (id.isEmpty() || performOnComputer(item, position) || emitForItem(item, position))
         return Closing::A;
@@ -203,16 +205,16 @@ bool OVMultiActionRun::Steps::performOnComputer(const Item &item, int position)
         adjustBrightness(settings);
     else if (id == kWebsite)
         openWebsite(settings);
-    else if (OVActionCanvasLabel::isSimulatedHotkeyAction(id))
+    else if (OVBuiltInActionHelpers::isSimulatedHotkeyAction(id))
         typeHotkey(id, settings);
     else if (id == kOpen)
         post([path = settings.value("path").toString()] { Utilities::openFile(path); });
-    else if (OVActionCanvasLabel::isTextAction(id))
+    else if (OVBuiltInActionHelpers::isTextAction(id))
         typeText(item, position);
     else if (id == kMouseEvent)
-        OVActionCanvasLabel::performMouseEvent(settings);
+        OVBuiltInActionHelpers::performMouseEvent(settings);
     else
-        return OVActionCanvasLabel::performTouchBarAction(id);
+        return OVBuiltInActionHelpers::performTouchBarAction(id);
     return true;
 }
 
@@ -221,17 +223,17 @@ bool OVMultiActionRun::Steps::emitForItem(const Item &item, int position)
 {
     const QString &id = item.uuid;
     const QJsonObject &settings = item.settings;
-    OVActionCanvasLabel *slot = m_key.slot;
+    const OVMultiActionKeyCalls &key = m_key.calls;
     if (id == kPlayAudio)
         playAudio(settings, position);
     else if (id == kStopAudio)
-        emit slot->sigStopAudioPlay(QString());
-    else if (OVActionCanvasLabel::isObsStudioAction(id))
-        emit slot->sigKeyDownForPrivatePluginAction(id, settings, false);
+        key.stopAudio();
+    else if (OVBuiltInActionHelpers::isObsStudioAction(id))
+        key.obsStudioKeyDown(id, settings);
     else if (id == kYouTubeChatMessage)
-        emit slot->sigSendYouTubeChatMessage(settings.value("chatmessage").toString());
+        key.sendYouTubeChatMessage(settings.value("chatmessage").toString());
     else if (id == kYouTubeViewers)
-        emit slot->sigGetYouTubeViewersCounts();
+        key.getYouTubeViewersCounts();
     else
         return false;
     return true;
@@ -242,7 +244,9 @@ void OVMultiActionRun::Steps::adjustBrightness(const QJsonObject &settings)
     const int index = settings.value("actionIdx").toInt(0);
     if (index != 0 && index != 1)
         return;
-    post([device = m_key.device, index] { OVActionCanvasLabel::adjustBrightness(device, index); });
+    post([device = m_key.device, index] {
+        OVBuiltInActionHelpers::adjustBrightness(device, index);
+    });
 }
 
 void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
@@ -259,7 +263,7 @@ void OVMultiActionRun::Steps::openWebsite(const QJsonObject &settings)
 void OVMultiActionRun::Steps::typeHotkey(const QString &id, const QJsonObject &settings)
 {
     SimulatedKeyboardEvent().implementSimulateKeyboardInput(
-        OVActionCanvasLabel::getHotkeyActionValues(id, settings, 0), false);
+        OVBuiltInActionHelpers::getHotkeyActionValues(id, settings, 0), false);
 }
 
 // Typed by the device: held for Delay1, then let go, also when the run is
@@ -267,7 +271,7 @@ void OVMultiActionRun::Steps::typeHotkey(const QString &id, const QJsonObject &s
 OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const Item &item)
 {
     const QList<unsigned short> values =
-        OVActionCanvasLabel::getHotkeyActionValues(item.uuid, item.settings, 0);
+        OVBuiltInActionHelpers::getHotkeyActionValues(item.uuid, item.settings, 0);
     const HotkeyKeyValueHandler *keys = HotkeyKeyValueHandler::instance();
     for (unsigned short value : values) {
         if (keys->isFunctionsKey(value)) {
@@ -275,7 +279,8 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
             return Closing::A;
         }
     }
-    const OVActionCanvasLabel::DeviceKeys down = OVActionCanvasLabel::getHotkeyDeviceKeys(values);
+    const OVBuiltInActionHelpers::DeviceKeys down =
+        OVBuiltInActionHelpers::getHotkeyDeviceKeys(values);
     if (down.isEmpty())
         return Closing::A;
     // The device that took the press, GUI thread only: the release goes there.
@@ -287,7 +292,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
         *pressedOn = device;
     });
     wait(item.delay1);
-    postReleasing([release = OVActionCanvasLabel::getHotkeyReleaseKeys(down), pressedOn] {
+    postReleasing([release = OVBuiltInActionHelpers::getHotkeyReleaseKeys(down), pressedOn] {
         if (*pressedOn && (*pressedOn)->isHidDeviceOpen())
             (*pressedOn)->addKeyboardUpCommand(release);
     });
@@ -296,7 +301,7 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressSuperHotkey(const
 
 void OVMultiActionRun::Steps::typeText(const Item &item, int position)
 {
-    const bool password = OVActionCanvasLabel::isPasswordAction(item.uuid);
+    const bool password = OVBuiltInActionHelpers::isPasswordAction(item.uuid);
     const QString text = password ? readPassword(item.object, position)
                                   : item.settings.value("pastedText").toString();
     // Return after a password that is not there would send a form half filled.
@@ -306,11 +311,8 @@ void OVMultiActionRun::Steps::typeText(const Item &item, int position)
     }
     const bool sendEnter = item.settings.value("isSendingEnter").toBool(false);
     if (item.settings.value("useCopyAndPaste").toBool(false)) {
-        post([slot = m_key.slot, text, sendEnter, password] {
-            if (password)
-                slot->onCopyPasteSecretData(text, sendEnter);
-            else
-                slot->onCopyPasteTextData(text, sendEnter);
+        post([paste = m_key.calls.pasteText, text, sendEnter, password] {
+            paste(text, sendEnter, password);
         });
         return;
     }
@@ -331,7 +333,7 @@ QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int posit
     };
     auto answer = std::make_shared<Answer>(); // guarded by the worker mutex
     // The key owns its runs: while the key takes calls, the owner is there.
-    post([slot = m_key.slot, owner = &m_owner, item, position, answer] {
+    post([key = m_key.calls, owner = &m_owner, item, position, answer] {
         auto give = [owner, answer](const QString &text) {
             QMutexLocker lock(&owner->m_workerMutex);
             answer->text = text;
@@ -339,9 +341,9 @@ QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int posit
             owner->m_delayCondition.wakeAll();
         };
         // Items edited since the run began: the step's password is not known.
-        if (slot->getMultiActionItemData(position) != item)
+        if (key.items().at(position).toObject() != item)
             return give(QString());
-        slot->readPasswordText(position, give);
+        key.readPasswordText(position, give);
     });
     waitFor(QDeadlineTimer(kPasswordWaitMs), [&answer] { return answer->given; });
     QMutexLocker lock(&m_owner.m_workerMutex);
@@ -356,7 +358,7 @@ void OVMultiActionRun::Steps::playAudio(const QJsonObject &settings, int positio
     else if (!file.isFile())
         qCritical().noquote() << QStringLiteral("The audio file path is not recognised");
     else
-        emit m_key.slot->sigStartAudioPlay(m_key.slot, position);
+        m_key.calls.startAudio(position);
 }
 
 OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const Item &item,
@@ -364,10 +366,10 @@ OVMultiActionRun::Steps::Closing OVMultiActionRun::Steps::pressPluginItem(const 
 {
     // The keyDown as sent, GUI thread only: keyUp repeats it.
     auto sent = std::make_shared<QJsonObject>();
-    post([slot = m_key.slot, model = m_key.deviceModel, location = m_key.location, position,
+    post([key = m_key.calls, model = m_key.deviceModel, location = m_key.location, position,
           item = item.object, sent] {
         const QPoint coordinates = Utilities::getCoordinatesByLocation(model, location);
-        *sent = sendPluginKeyDown(slot, coordinates, position, item);
+        *sent = sendPluginKeyDown(key, coordinates, position, item);
     });
     wait(item.delay1);
     postReleasing([sent] { sendPluginKeyUp(*sent); });
@@ -383,24 +385,24 @@ QWebSocket *OVMultiActionRun::Steps::pluginSocket(const QString &uuid)
 
 // The item's ActionID; one made for it is saved while the key still holds
 // the item the run copied, so later runs use the same context.
-QString OVMultiActionRun::Steps::itemActionId(OVActionCanvasLabel *slot, int position,
+QString OVMultiActionRun::Steps::itemActionId(const OVMultiActionKeyCalls &key, int position,
                                               const QJsonObject &item)
 {
     QString actionId = item.value("ActionID").toString();
     if (!actionId.isEmpty())
         return actionId;
     actionId = OVProfileManager::instance()->getTheUniqueActionID();
-    QJsonArray items = slot->getMultiActionData();
+    QJsonArray items = key.items();
     if (position < items.size() && items.at(position).toObject() == item) {
         QJsonObject named = item;
         named.insert("ActionID", actionId);
         items.replace(position, named);
-        slot->setMultiActionData(items);
+        key.setItems(items);
     }
     return actionId;
 }
 
-QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot,
+QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(const OVMultiActionKeyCalls &key,
                                                        const QPoint &coordinates, int position,
                                                        const QJsonObject &item)
 {
@@ -420,7 +422,7 @@ QJsonObject OVMultiActionRun::Steps::sendPluginKeyDown(OVActionCanvasLabel *slot
     };
     const QJsonObject event{
         {"action", uuid},
-        {"context", itemActionId(slot, position, item)},
+        {"context", itemActionId(key, position, item)},
         {"device", Utilities::getDeviceUUID(QString())},
         {"event", "keyDown"},
         {"payload", payload},

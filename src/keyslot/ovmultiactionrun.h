@@ -1,23 +1,44 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
-class OVActionCanvasLabel;
 class OVDevice;
+class QObject;
 class QThread;
+
+// What a run does to its key, handed in by the key: the key is a widget,
+// the runner is not.
+struct OVMultiActionKeyCalls
+{
+    // Called on the worker thread: the key's receivers do these items' work.
+    std::function<void(int position)> startAudio;
+    std::function<void()> stopAudio;
+    std::function<void(const QString &uuid, const QJsonObject &settings)> obsStudioKeyDown;
+    std::function<void(const QString &message)> sendYouTubeChatMessage;
+    std::function<void()> getYouTubeViewersCounts;
+    // Called on the GUI thread, in the key's turn.
+    std::function<void(const QString &text, bool sendEnter, bool secret)> pasteText;
+    std::function<void(int position, std::function<void(const QString &text)> done)>
+        readPasswordText;
+    std::function<QJsonArray()> items;
+    std::function<void(const QJsonArray &items)> setItems;
+};
 
 // What a run takes from its key when it starts.
 struct OVMultiActionSnapshot
 {
-    // The key's signals carry the items that its receivers do; calls posted
-    // to it are dropped once it is gone. Only its public members are used.
-    OVActionCanvasLabel *slot = nullptr;
+    // Calls posted to the key run on the GUI thread and are dropped once it
+    // is gone.
+    QObject *slot = nullptr;
+    OVMultiActionKeyCalls calls;
     // Where the keypad-typed hotkeys and the brightness steps go.
     QPointer<OVDevice> device;
     QString deviceModel;
@@ -29,7 +50,7 @@ struct OVMultiActionSnapshot
 // The multi-action runs of one key: the items run one after the other with
 // their delays on a worker thread of their own, so that the delays never
 // block the interface. The worker only waits, types, moves the pointer,
-// works the system controls and emits the key's signals; whatever reads or
+// works the system controls and makes the key's calls; whatever reads or
 // changes the key, its device or a plugin's connection is posted to the GUI
 // thread, which owns them. Start, stop and the wait are for the GUI thread.
 class OVMultiActionRun

@@ -96,11 +96,13 @@ QJsonArray threeHotkeyEntries(const QJsonObject &settings)
 QJsonObject storedHotkeyEntry(OVActionCanvasLabel *key, int index)
 {
     QJsonObject entry = threeHotkeyEntries(key->getSettings()).at(index).toObject();
+    const OVBuiltInActionSettings settings = key->builtInSettings();
     for (const ModifierFlag &flag : kModifierFlags) {
         const QString field = QString::fromUtf8(flag.field);
-        entry.insert(field, key->getHotkeyActionModifierKey(field, index));
+        entry.insert(field, settings.getHotkeyActionModifierKey(field, index));
     }
-    entry.insert(QStringLiteral("VKeyCode"), key->getHotkeyActionCode(QStringLiteral("VKeyCode"), index));
+    const QString code = QStringLiteral("VKeyCode");
+    entry.insert(code, settings.getHotkeyActionCode(code, index));
     return entry;
 }
 
@@ -213,7 +215,8 @@ void OVPropertyInspectorWidget::loadHotkeyPanel(OVActionCanvasLabel *key)
     for (int row = 0; row < kHotkeyRowCount; ++row) {
         if (!knob && row != kMainRow)
             continue;
-        const QString text = key->getHotkeyActionDisplayString(hotkeyEntryIndex(key, row));
+        const int entryIndex = hotkeyEntryIndex(key, row);
+        const QString text = key->builtInSettings().getHotkeyActionDisplayString(entryIndex);
         m_hotkeyRows[row].record->setDisplayText(text.isEmpty() ? assignText() : text);
     }
 }
@@ -293,7 +296,7 @@ void OVPropertyInspectorWidget::getKeyDownValue(unsigned int code)
     }
     storeHotkeyEntry(key, index, entry);
 
-    const QString shown = key->getHotkeyActionDisplayString(index);
+    const QString shown = key->builtInSettings().getHotkeyActionDisplayString(index);
     if (m_recordingButton)
         m_recordingButton->setDisplayText(shown.isEmpty() ? watchingText() : shown);
     hook->disableMouseHook();
@@ -333,7 +336,7 @@ void OVPropertyInspectorWidget::getHotKey(const QString &name)
     if (row >= 0)
         m_hotkeyRows[row].record->setDisplayText(shown);
     const int value = HotkeyKeyValueHandler::instance()->getValue(name) & 0xFF;
-    if (value == key->getHotkeyActionCode(QStringLiteral("VKeyCode"), index))
+    if (value == key->builtInSettings().getHotkeyActionCode(QStringLiteral("VKeyCode"), index))
         return;
     QJsonObject entry = storedHotkeyEntry(key, index);
     entry.insert(QStringLiteral("VKeyCode"), value);

@@ -196,7 +196,8 @@ void OVPropertyInspectorWidget::loadPagePanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadBrightnessPanel(OVActionCanvasLabel *key)
 {
-    m_brightnessSelect->setDefaultItem(qMax(key->getDeviceBrightnessActionIndex(), 0));
+    const int step = key->builtInSettings().getDeviceBrightnessActionIndex();
+    m_brightnessSelect->setDefaultItem(qMax(step, 0));
     m_brightnessWidget->show();
 }
 
@@ -206,7 +207,7 @@ void OVPropertyInspectorWidget::loadTextPanel(OVActionCanvasLabel *key)
 {
     {
         const QSignalBlocker blocker(m_textBox);
-        m_textBox->setPlainText(key->getTextActionText());
+        m_textBox->setPlainText(key->builtInSettings().getTextActionText());
     }
     setCounter(m_textCounter, m_textBox->toPlainText().size(), m_textLengthLimit);
     m_textWidget->show();
@@ -214,11 +215,12 @@ void OVPropertyInspectorWidget::loadTextPanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadNetworkPanel(OVActionCanvasLabel *key)
 {
-    m_ipEdit->setText(key->getNetworkIPAddress());
-    m_portEdit->setText(key->getNetworkPort());
+    const OVBuiltInActionSettings settings = key->builtInSettings();
+    m_ipEdit->setText(settings.getNetworkIPAddress());
+    m_portEdit->setText(settings.getNetworkPort());
     {
         const QSignalBlocker blocker(m_dataBox);
-        m_dataBox->setPlainText(key->getNetworkPacket());
+        m_dataBox->setPlainText(settings.getNetworkPacket());
     }
     setCounter(m_dataCounter, m_dataBox->toPlainText().size(), m_networkDataLengthLimit);
     m_networkWidget->show();
@@ -247,7 +249,7 @@ void OVPropertyInspectorWidget::onPageIndexChanged(int index)
 void OVPropertyInspectorWidget::onDeviceBrightnessActionChanged(int index)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (!key || index == key->getDeviceBrightnessActionIndex())
+    if (!key || index == key->builtInSettings().getDeviceBrightnessActionIndex())
         return;
     writeSetting(key, QStringLiteral("actionIdx"), index);
     if (multiActionConfigShown && currentMultiActionItemIndex != -1)

@@ -167,16 +167,16 @@ void OVPropertyInspectorWidget::loadOpenPanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadTextOptions(OVActionCanvasLabel *key)
 {
-    setCheckedQuietly(m_textEnterBox, key->getTextActionIsSendingEnter());
-    setCheckedQuietly(m_textPasteBox, key->getTextActionUseCopyAndPaste());
+    setCheckedQuietly(m_textEnterBox, key->builtInSettings().getTextActionIsSendingEnter());
+    setCheckedQuietly(m_textPasteBox, key->builtInSettings().getTextActionUseCopyAndPaste());
 }
 
 // The box is filled when the keychain answers, if the key is still shown.
 void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
 {
     m_passwordEdit->clear();
-    setCheckedQuietly(m_passwordEnterBox, key->getTextActionIsSendingEnter());
-    setCheckedQuietly(m_passwordPasteBox, key->getTextActionUseCopyAndPaste());
+    setCheckedQuietly(m_passwordEnterBox, key->builtInSettings().getTextActionIsSendingEnter());
+    setCheckedQuietly(m_passwordPasteBox, key->builtInSettings().getTextActionUseCopyAndPaste());
     m_passwordWidget->show();
     QPointer<OVActionCanvasLabel> shown(key);
     const int item = key->currentMultiActionItemIndex;
@@ -189,20 +189,21 @@ void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadMouseEditor(OVActionCanvasLabel *key)
 {
-    const int kind = key->getMouseEventActionEventIndex();
-    const int button = key->getMouseEventActionButtonIndex();
+    const OVBuiltInActionSettings settings = key->builtInSettings();
+    const int kind = settings.getMouseEventActionEventIndex();
+    const int button = settings.getMouseEventActionButtonIndex();
     m_mouseEditor->setDefaultMouseEvent(kind);
     m_mouseEditor->setDefaultMouseButton(button);
     m_mouseEditor->clearLineEdit();
-    const int x = key->getMouseEventActionXCoordinate();
-    const int y = key->getMouseEventActionYCoordinate();
+    const int x = settings.getMouseEventActionXCoordinate();
+    const int y = settings.getMouseEventActionYCoordinate();
     if (x >= 0)
         m_mouseEditor->setXCoordinate(x);
     if (y >= 0)
         m_mouseEditor->setYCoordinate(y);
     // No amount leaves the field empty: a "0" standing there would refuse
     // every digit typed after it.
-    if (const int amount = key->getMouseEventActionAmountOfWheelMovement())
+    if (const int amount = settings.getMouseEventActionAmountOfWheelMovement())
         m_mouseEditor->setAmountOfWheelMovement(amount);
     switchMouseEditorView(kind, button);
 }
@@ -329,7 +330,7 @@ void OVPropertyInspectorWidget::mouseEventEventChanged(int kind)
     OVActionCanvasLabel *key = shownKey();
     if (!key)
         return;
-    if (kind != key->getMouseEventActionEventIndex()) {
+    if (kind != key->builtInSettings().getMouseEventActionEventIndex()) {
         QJsonObject settings = key->getSettings();
         settings.insert(QStringLiteral("mouseEventIndex"), kind);
         settings.insert(QStringLiteral("mouseButtonIndex"), 0);
@@ -347,8 +348,8 @@ void OVPropertyInspectorWidget::mouseEventButtonChanged(int button)
 void OVPropertyInspectorWidget::mouseEventCoordinateChanged(int x, int y)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (!key || (x == key->getMouseEventActionXCoordinate()
-                 && y == key->getMouseEventActionYCoordinate()))
+    if (!key || (x == key->builtInSettings().getMouseEventActionXCoordinate()
+                 && y == key->builtInSettings().getMouseEventActionYCoordinate()))
         return;
     QJsonObject settings = key->getSettings();
     settings.insert(QStringLiteral("xCoordinate"), x);

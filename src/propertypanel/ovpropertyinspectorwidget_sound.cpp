@@ -82,19 +82,20 @@ void OVPropertyInspectorWidget::buildSoundboardPanel()
 // without one keeps following the system's default.
 void OVPropertyInspectorWidget::loadSoundboardPanel(OVActionCanvasLabel *key)
 {
+    const OVBuiltInActionSettings settings = key->builtInSettings();
     {
         const QSignalBlocker blocker(m_audioPathBox);
-        m_audioPathBox->setPlainText(key->getSoundboardActionFileUrl());
+        m_audioPathBox->setPlainText(settings.getSoundboardActionFileUrl());
     }
     // A type the button lacks shows none rather than the last key's.
-    const int type = key->getSoundboardActionType();
+    const int type = settings.getSoundboardActionType();
     m_audioPlayTypeButton->setCurrentIndex(type);
     if (m_audioPlayTypeButton->currentIndex() != type)
         m_audioPlayTypeButton->setCurrentText(QString());
-    m_volumeSlider->setValue(key->getSoundboardActionVolume());
+    m_volumeSlider->setValue(settings.getSoundboardActionVolume());
     {
         const QSignalBlocker blocker(m_audioOutputButton);
-        m_audioOutputButton->setCurrentDevice(key->getSoundboardActionOutputType());
+        m_audioOutputButton->setCurrentDevice(settings.getSoundboardActionOutputType());
     }
     m_soundboardWidget->show();
 }
@@ -124,7 +125,7 @@ void OVPropertyInspectorWidget::selectAudioFile()
 void OVPropertyInspectorWidget::soundPathChanged(OVActionCanvasLabel *key)
 {
     const QString path = m_audioPathBox->toPlainText();
-    if (path == key->getSoundboardActionFileUrl())
+    if (path == key->builtInSettings().getSoundboardActionFileUrl())
         return;
     emit key->sigStopAudioPlay(key->getActionID());
     const FileInformation info = OVActionCanvasLabel::getFileInformation(path);
@@ -141,7 +142,7 @@ void OVPropertyInspectorWidget::audioPlayTypeChanged(int type)
     if (!key)
         return;
     emit key->sigStopAudioPlay(key->getActionID());
-    if (type != key->getSoundboardActionType())
+    if (type != key->builtInSettings().getSoundboardActionType())
         writeSetting(key, QStringLiteral("actionType"), type);
 }
 
@@ -153,7 +154,7 @@ void OVPropertyInspectorWidget::volumeChanged(int value)
         return;
     emit key->sigAdjustAudioPlayVolume(key, key->getActionID(),
                                        double(value) / m_volumeSlider->maximum());
-    if (value != key->getSoundboardActionVolume())
+    if (value != key->builtInSettings().getSoundboardActionVolume())
         writeSetting(key, QStringLiteral("volume"), value);
 }
 
@@ -163,6 +164,6 @@ void OVPropertyInspectorWidget::audioOutputDeviceChanged(const QAudioDevice &dev
     if (!key)
         return;
     emit key->sigStopAudioPlay(key->getActionID());
-    if (device.description() != key->getSoundboardActionOutputType())
+    if (device.description() != key->builtInSettings().getSoundboardActionOutputType())
         writeSetting(key, QStringLiteral("outputType"), device.description());
 }

@@ -211,7 +211,7 @@ void TestCanvasPluginPresence::missingFolderShowsTheRemovedImage()
     OVActionCanvasLabel *key = twoKeysOf(canvas, kModel).first();
     key->setActionData(KeySlotFixture::pluginAction(kAction, kActionId));
     received();
-    const QImage removedPicture = OVActionCanvasLabel::pluginRemovedImage();
+    const QImage removedPicture = OVKeyImageComposer::pluginRemovedImage();
     QVERIFY(centreDistance(key->pixmap().toImage(), removedPicture) > 30);
     const QString folder = m_installed + "/" + kTestPlugin;
     const QString moved = m_installed + "/moved";

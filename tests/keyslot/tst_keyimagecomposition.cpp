@@ -1,24 +1,18 @@
-// Key image composition against real pages, real plugin folders and the
-// DejaVu font: sizes per model, the device and pressed records, budgets,
-// the fixed pictures, title texts and the outline; the composer alone, with
-// no slot, gives the slot's pixels.
+// Key image composition by the composer alone, against real pages, real
+// plugin folders and the DejaVu font: the fixed pictures, page and display
+// titles and the outline. What a key slot adds (sizes of its records,
+// budgets, previews) is tst_keyslotcomposition's.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-#include "keyslotfixture.h"
-#include "keyslot/ovactioncanvaslabel.h"
+#include "keypagefixture.h"
 #include "keyslot/ovkeyimagecomposer.h"
-#include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
@@ -46,20 +40,6 @@ QImage solid(int w, int h, const QColor &colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    return image;
-}
-
-// Detailed content: what a photo-like key costs to encode.
-QImage noise(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.setPixel(x, y, seed >> 8);
-        }
-    }
     return image;
 }
 
@@ -108,43 +88,24 @@ private slots:
     void init();
     void cleanup();
 
-    void imageSizePerModel_data();
-    void imageSizePerModel();
-    void pressedRecordIsShrunkOnBlack();
-    void recordsStayWithinTheKeyBudget();
-    void secondaryScreenRecordKind_data();
-    void secondaryScreenRecordKind();
     void noLoadableImageGivesMagenta_data();
     void noLoadableImageGivesMagenta();
     void manifestImageWithoutExtensionIsFound();
-    void replacedPictureIsReadAgain();
     void removedPluginGivesTheQuestionMark();
-    void undecodableDataUriGivesNoData();
     void pageTitles_data();
     void pageTitles();
-    void displayTextShowsOnlyWhenAllowed_data();
-    void displayTextShowsOnlyWhenAllowed();
     void displayTextShowsOverTheDefaultTitle_data();
     void displayTextShowsOverTheDefaultTitle();
     void outlineIsTheInverseColour_data();
     void outlineIsTheInverseColour();
-    void multiActionItemIconsAreRounded_data();
-    void multiActionItemIconsAreRounded();
-    void previewIsRounded_data();
-    void previewIsRounded();
-    void composerAloneComposesAsTheSlot_data();
-    void composerAloneComposesAsTheSlot();
 
 private:
-    std::unique_ptr<OVActionCanvasLabel> slotOn(const QString &model, const QString &kind,
-                                                int location, const ActionData &action);
-    // A key of kModel at kLocation showing the page, for the composer alone.
+    // A key of kModel at kLocation showing the page.
     OVKeyImageComposer::Key keyOnPage(const QString &uuid) const;
     QImage titled(const QString &uuid, const QString &title, bool shown = true);
     QTemporaryDir m_dir;
     QString m_pluginFolder;
-    Setup m_setup;
-    std::vector<std::unique_ptr<OVDevice>> m_devices;
+    Page m_page;
 };
 
 void TestKeyImageComposition::initTestCase()
@@ -173,118 +134,35 @@ void TestKeyImageComposition::cleanupTestCase()
 
 void TestKeyImageComposition::init()
 {
-    QVERIFY(m_setup.begin());
+    TestSupport::clearDataFolder();
+    QVERIFY(QDir().mkpath(Utilities::getAppDataLocation()));
+    m_page = makePage();
+    QVERIFY(!m_page.page.profileName.isEmpty());
 }
 
 void TestKeyImageComposition::cleanup()
 {
-    m_devices.clear();
-    m_setup.end();
+    OVProfileManager::release();
+    TestSupport::clearDataFolder();
 }
 
-std::unique_ptr<OVActionCanvasLabel>
-TestKeyImageComposition::slotOn(const QString &model, const QString &kind, int location,
-                                const ActionData &action)
+OVKeyImageComposer::Key TestKeyImageComposition::keyOnPage(const QString &uuid) const
 {
-    m_devices.push_back(std::make_unique<OVDevice>(nullptr, nullptr));
-    m_devices.back()->setCurrentDeviceUUID(model);
-    auto slot = std::make_unique<OVActionCanvasLabel>(m_devices.back().get(), nullptr);
-    slot->setController(kind);
-    slot->setLocation(location);
-    showPage(*slot, m_setup.page);
-    slot->setActionData(action);
-    return slot;
+    OVKeyImageComposer::Key key;
+    key.deviceModel = kModel;
+    key.location = kLocation;
+    key.pagePath = m_page.page.profilePath;
+    key.mainProfileName = m_page.main.profileName;
+    key.mainProfilePath = m_page.main.profilePath;
+    key.pluginFolder = OVPluginManager::instance()->findPluginPathByUUID(uuid);
+    return key;
 }
 
-void TestKeyImageComposition::imageSizePerModel_data()
+QImage TestKeyImageComposition::titled(const QString &uuid, const QString &title, bool shown)
 {
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("location");
-    QTest::addColumn<bool>("pluginImage");
-    QTest::addColumn<QSize>("expected");
-    const int largeKnob = Utilities::getLocationByCoordinates("Hesk-YV2", 3, 0);
-    QTest::newRow("Q51V2 key") << "Orvane[Q51V2]" << "Keypad" << 1 << false << QSize(100, 100);
-    QTest::newRow("YV4 knob") << "Hesk-YV4" << "Knob" << 1 << false << QSize(176, 112);
-    QTest::newRow("YV2 large knob") << "Hesk-YV2" << "Knob" << largeKnob << false
-                                    << QSize(140, 140);
-    QTest::newRow("YV2 large knob, plugin image")
-        << "Hesk-YV2" << "Knob" << largeKnob << true << QSize(60, 60);
-    QTest::newRow("unknown model") << "NoSuchModel" << "Keypad" << 1 << false << QSize(96, 96);
-}
-
-void TestKeyImageComposition::imageSizePerModel()
-{
-    QFETCH(QString, model);
-    QFETCH(QString, kind);
-    QFETCH(int, location);
-    QFETCH(bool, pluginImage);
-    QFETCH(QSize, expected);
-    auto slot = slotOn(model, kind, location,
-                       actionOf(kPlain, titledState(dataUri(solid(50, 30, Qt::blue)), "")));
-    slot->resize(300, 200); // the widget size never decides
-    if (pluginImage) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        solid(33, 33, Qt::red).save(&buffer, "PNG");
-        slot->setTmpDisplayImageData(png);
-    }
-    QCOMPARE(slot->getThisImage(true).size(), expected);
-    const ImageStruct record = slot->getThisImageDataStruct();
-    QCOMPARE(record.type, int(ImageStruct::KeyImage));
-    QCOMPARE(record.location, location);
-    QCOMPARE(record.flag, qint64(0));
-    QVERIFY(!QImage::fromData(record.data, "JPG").isNull());
-}
-
-void TestKeyImageComposition::pressedRecordIsShrunkOnBlack()
-{
-    auto slot = slotOn("Hesk-YV2", "Keypad", 1,
-                       actionOf(kPlain, titledState(dataUri(solid(60, 60, Qt::white)), "")));
-    QSignalSpy log(slot.get(), &OVActionCanvasLabel::sigPrintLog);
-    const ImageStruct record = slot->getThisScaledImageDataStruct();
-    QCOMPARE(log.count(), 1);
-    QCOMPARE(log.at(0).at(0).toString(), QString("Send this image to device, image size(60, 60)"));
-    const QImage pressed = QImage::fromData(record.data, "JPG");
-    QCOMPARE(pressed.size(), QSize(60, 60));
-    // 48 x 48 white at (6, 6): black border of 6 pixels on every side.
-    for (const QPoint &p : {QPoint(2, 2), QPoint(57, 30), QPoint(30, 57), QPoint(3, 30)})
-        QVERIFY2(near(pressed.pixelColor(p), Qt::black, 40), qPrintable(QString::number(p.x())));
-    for (const QPoint &p : {QPoint(9, 9), QPoint(50, 50), QPoint(30, 30)})
-        QVERIFY(near(pressed.pixelColor(p), Qt::white, 40));
-}
-
-void TestKeyImageComposition::recordsStayWithinTheKeyBudget()
-{
-    auto slot = slotOn("Orvane[Q51V2]", "Keypad", 1,
-                       actionOf(kPlain, titledState(dataUri(noise(100, 100)), "Two\nLines")));
-    const ImageStruct record = slot->getThisImageDataStruct();
-    QVERIFY(!record.data.isEmpty());
-    QVERIFY2(record.data.size() <= 9000, qPrintable(QString::number(record.data.size())));
-    QVERIFY(slot->getThisScaledImageDataStruct().data.size() <= 9000);
-}
-
-void TestKeyImageComposition::secondaryScreenRecordKind_data()
-{
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("KEBA") << "KEBA" << int(ImageStruct::RegionImage);
-    QTest::newRow("ZP6IN2") << "ZP6IN2" << int(ImageStruct::RegionImage);
-    QTest::newRow("other model") << "Hesk-YV4" << int(ImageStruct::KeyImage);
-}
-
-void TestKeyImageComposition::secondaryScreenRecordKind()
-{
-    QFETCH(QString, model);
-    QFETCH(int, kind);
-    auto slot = slotOn(model, "SecondaryScreen", 2,
-                       actionOf(kPlain, titledState(dataUri(solid(40, 40, Qt::gray)), "")));
-    const QRect region(10, 20, 100, 50);
-    slot->setTmpBackgroundImageRect(region);
-    const ImageStruct record = slot->getThisImageDataStruct();
-    QCOMPARE(record.type, kind);
-    QCOMPARE(record.rect, kind == ImageStruct::RegionImage ? region : QRect());
+    ActionData action = actionOf(uuid, titledState(dataUri(solid(96, 96, Qt::gray)), title, shown));
+    action.Settings.insert("PageIndex", 3);
+    return OVKeyImageComposer(action, keyOnPage(uuid)).keyImage(true);
 }
 
 void TestKeyImageComposition::noLoadableImageGivesMagenta_data()
@@ -303,12 +181,12 @@ void TestKeyImageComposition::noLoadableImageGivesMagenta()
 {
     QFETCH(QByteArray, content);
     if (!content.isEmpty()) {
-        QVERIFY(TestSupport::writeBytes(m_setup.page.page.profilePath + "/Images/pic.png",
+        QVERIFY(TestSupport::writeBytes(m_page.page.profilePath + "/Images/pic.png",
                                         content));
     }
     // Neither the page, the plugin folder nor a manifest gives a picture.
-    auto slot = slotOn(kModel, "Keypad", kLocation, actionOf(kPlain, titledState("pic.png", "")));
-    const QImage image = slot->getThisImage(true);
+    const ActionData action = actionOf(kPlain, titledState("pic.png", ""));
+    const QImage image = OVKeyImageComposer(action, keyOnPage(kPlain)).keyImage(true);
     QVERIFY(!image.isNull());
     for (const QPoint &p : {QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2),
                             QPoint(image.width() - 1, image.height() - 1)})
@@ -321,34 +199,16 @@ void TestKeyImageComposition::noLoadableImageGivesMagenta()
 void TestKeyImageComposition::manifestImageWithoutExtensionIsFound()
 {
     ActionData action = actionOf(kRemovable, titledState("", ""));
-    auto slot = slotOn(kModel, "Keypad", kLocation, action);
-    const QImage image = slot->getThisImage(true);
+    const QImage image = OVKeyImageComposer(action, keyOnPage(kRemovable)).keyImage(true);
     QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 128, 0), 4));
-}
-
-void TestKeyImageComposition::replacedPictureIsReadAgain()
-{
-    const QString file = m_pluginFolder + "/Images/swap.png";
-    QVERIFY(solid(72, 72, QColor(0, 128, 0)).save(file));
-    auto slot = slotOn(kModel, "Keypad", kLocation,
-                       actionOf(kRemovable, titledState("Images/swap.png", "")));
-    const auto centre = [&] {
-        const QImage image = slot->getThisImage(true);
-        return image.pixelColor(image.width() / 2, image.height() / 2);
-    };
-    QVERIFY(near(centre(), QColor(0, 128, 0), 4));
-    QVERIFY(near(centre(), QColor(0, 128, 0), 4));
-
-    QVERIFY(QFile::remove(file));
-    QVERIFY(solid(60, 60, QColor(200, 0, 0)).save(file));
-    QVERIFY(near(centre(), QColor(200, 0, 0), 4));
 }
 
 void TestKeyImageComposition::removedPluginGivesTheQuestionMark()
 {
-    auto slot = slotOn(kModel, "Keypad", kLocation, actionOf(kRemovable, titledState("", "")));
+    const ActionData action = actionOf(kRemovable, titledState("", ""));
+    const OVKeyImageComposer::Key key = keyOnPage(kRemovable);
     QVERIFY(QFile::rename(m_pluginFolder + "/manifest.json", m_pluginFolder + "/manifest.off"));
-    const QImage image = slot->getThisImage(true);
+    const QImage image = OVKeyImageComposer(action, key).keyImage(true);
     QVERIFY(QFile::rename(m_pluginFolder + "/manifest.off", m_pluginFolder + "/manifest.json"));
 
     QCOMPARE(image.size(), Utilities::getDeviceSize(kModel, "Keypad", QSize()));
@@ -360,41 +220,6 @@ void TestKeyImageComposition::removedPluginGivesTheQuestionMark()
     const QImage full = OVKeyImageComposer::pluginRemovedImage();
     QCOMPARE(full.size(), QSize(256, 256));
     QVERIFY(full.hasAlphaChannel());
-}
-
-void TestKeyImageComposition::undecodableDataUriGivesNoData()
-{
-    auto slot = slotOn(kModel, "Keypad", kLocation,
-                       actionOf(kPlain, titledState("data:image/png;base64,bm90IGFuIGltYWdl", "")));
-    QSignalSpy log(slot.get(), &OVActionCanvasLabel::sigPrintLog);
-    QVERIFY(slot->getThisImage(true).isNull());
-    QVERIFY(slot->getThisImageDataStruct().data.isEmpty());
-    QVERIFY(slot->getThisScaledImageDataStruct().data.isEmpty());
-    QCOMPARE(log.at(0).at(0).toString(), QString("Send this image to device, image size(0, 0)"));
-    // A plugin-set image that does not decode does not fall back either.
-    slot->setActionData(actionOf(kPlain, titledState(dataUri(solid(8, 8, Qt::red)), "")));
-    slot->setTmpDisplayImageData("broken");
-    QVERIFY(slot->getThisImage(true).isNull());
-}
-
-OVKeyImageComposer::Key TestKeyImageComposition::keyOnPage(const QString &uuid) const
-{
-    OVKeyImageComposer::Key key;
-    key.deviceModel = kModel;
-    key.location = kLocation;
-    key.pagePath = m_setup.page.page.profilePath;
-    key.mainProfileName = m_setup.page.main.profileName;
-    key.mainProfilePath = m_setup.page.main.profilePath;
-    key.pluginFolder = OVPluginManager::instance()->findPluginPathByUUID(uuid);
-    return key;
-}
-
-// Composed without a slot: the slots' titles must match it pixel for pixel.
-QImage TestKeyImageComposition::titled(const QString &uuid, const QString &title, bool shown)
-{
-    ActionData action = actionOf(uuid, titledState(dataUri(solid(96, 96, Qt::gray)), title, shown));
-    action.Settings.insert("PageIndex", 3);
-    return OVKeyImageComposer(action, keyOnPage(uuid)).keyImage(true);
 }
 
 void TestKeyImageComposition::pageTitles_data()
@@ -416,35 +241,11 @@ void TestKeyImageComposition::pageTitles()
     QJsonObject pages{{"Pages", QJsonArray{"a.ovProfile", "b.ovProfile", "c.ovProfile"}}};
     if (!current.isEmpty())
         pages.insert("Current", current);
-    OVProfileManager::saveProfilePages(pages, m_setup.page.main.profileName,
-                                       m_setup.page.main.profilePath);
+    OVProfileManager::saveProfilePages(pages, m_page.main.profileName,
+                                       m_page.main.profilePath);
     // ShowTitle off and a title of its own: the page texts show regardless.
     const QImage page = titled(uuid, "ignored", false);
     QCOMPARE(page, titled(kPlain, expected));
-}
-
-void TestKeyImageComposition::displayTextShowsOnlyWhenAllowed_data()
-{
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("target");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("empty title, target 0") << "" << 0 << "Live";
-    QTest::newRow("empty title, target 1") << "" << 1 << "Live";
-    QTest::newRow("target 2 hides") << "" << 2 << "";
-    QTest::newRow("negative target hides") << "" << -1 << "";
-    QTest::newRow("own title wins") << "Own" << 0 << "Own";
-}
-
-void TestKeyImageComposition::displayTextShowsOnlyWhenAllowed()
-{
-    QFETCH(QString, title);
-    QFETCH(int, target);
-    QFETCH(QString, expected);
-    auto slot = slotOn(kModel, "Keypad", kLocation,
-                       actionOf(kPlain, titledState(dataUri(solid(96, 96, Qt::gray)), title)));
-    slot->setTmpDisplayString("Live");
-    slot->setTarget(target);
-    QCOMPARE(slot->getThisImage(true), titled(kPlain, expected));
 }
 
 // The manifest's default title is no title of the user's; any other is.
@@ -485,116 +286,15 @@ void TestKeyImageComposition::outlineIsTheInverseColour()
     QFETCH(QString, colour);
     QFETCH(QColor, outline);
     const QColor background(128, 128, 128);
-    auto slot = slotOn(kModel, "Keypad", kLocation,
-                       actionOf(kPlain, titledState(dataUri(solid(96, 96, background)), "WM",
-                                                    true, colour)));
-    const QImage image = slot->getThisImage(true);
+    const QString picture = dataUri(solid(96, 96, background));
+    const ActionData action = actionOf(kPlain, titledState(picture, "WM", true, colour));
+    const QImage image = OVKeyImageComposer(action, keyOnPage(kPlain)).keyImage(true);
     QVERIFY(containsColour(image, QColor(colour)));
     QVERIFY(containsColour(image, outline));
     // Without a title neither colour appears.
-    slot->setTitle(QString());
-    QVERIFY(!containsColour(slot->getThisImage(true), outline));
-}
-
-void TestKeyImageComposition::multiActionItemIconsAreRounded_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("offered");
-    QTest::newRow("key 112") << "Keypad" << 112 << true;
-    QTest::newRow("key 60") << "Keypad" << 60 << true;
-    QTest::newRow("knob") << "Knob" << 60 << true;
-    QTest::newRow("not offered for the model") << "Keypad" << 60 << false;
-}
-
-void TestKeyImageComposition::multiActionItemIconsAreRounded()
-{
-    QFETCH(QString, kind);
-    QFETCH(int, width);
-    QFETCH(bool, offered);
-    // A plugin that is not private shows only where the store offers it.
-    const QJsonObject cache{
-        {"Plugins", QJsonObject{{"compose.ovPlugin",
-                                 QJsonObject{{"Devices", QJsonArray{offered ? kModel : "Other"}}}}}}};
-    QVERIFY(TestSupport::writeBytes(Utilities::getOrvaneStoreCachePath() + "/StoreCache.json",
-                                    QJsonDocument(cache).toJson()));
-    ActionData action = actionOf("com.nevric.orvane.multiactions.routine", titledState("", ""));
-    action.Actions = QJsonArray{QJsonObject{{"UUID", kRemovable},
-                                            {"States", QJsonArray{QJsonObject{{"Image", ""}}}}}};
-    auto slot = slotOn(kModel, kind, kLocation, action);
-    slot->resize(width, width);
-    QVERIFY(slot->getMultiActionItemPixmap(1).isNull());
-    slot->currentMultiActionItemIndex = 0;
-    const QImage icon = slot->getMultiActionItemPixmap(0).toImage();
-    QCOMPARE(icon.size(), QSize(width, width));
-    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
-    if (!offered) {
-        // The question mark's dot, white on transparent.
-        QVERIFY(near(icon.pixelColor(width / 2, width * 196 / 256), Qt::white, 8));
-        return;
-    }
-    QCOMPARE(icon.pixelColor(width / 2, width / 2), QColor(0, 128, 0));
-    // (w/10, w/10) lies inside a corner of radius 2w/9 but outside a circle.
-    const int probe = width / 10;
-    QCOMPARE(icon.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
-}
-
-void TestKeyImageComposition::previewIsRounded_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("key") << "Keypad";
-    QTest::newRow("knob") << "Knob";
-}
-
-// The on-screen preview: a key has rounded corners of 2w/9, a knob is round.
-void TestKeyImageComposition::previewIsRounded()
-{
-    QFETCH(QString, kind);
-    auto slot = slotOn(kModel, kind, kLocation,
-                       actionOf(kPlain, titledState(dataUri(solid(96, 96, Qt::green)), "")));
-    slot->updateThisPixmap();
-    const QImage preview = slot->pixmap().toImage();
-    QVERIFY(!preview.isNull());
-    const int w = preview.width();
-    QCOMPARE(preview.pixelColor(0, 0).alpha(), 0);
-    QCOMPARE(preview.pixelColor(w / 2, w / 2).alpha(), 255);
-    const int probe = w / 10;
-    QCOMPARE(preview.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
-}
-
-void TestKeyImageComposition::composerAloneComposesAsTheSlot_data()
-{
-    QTest::addColumn<QString>("uuid");
-    QTest::addColumn<QString>("image");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("corrected"); // the slot corrects its record
-    const QString grey = dataUri(solid(96, 96, Qt::gray));
-    QTest::newRow("picture and title") << kPlain << grey << 1 << false;
-    QTest::newRow("stale state index") << kPlain << grey << 5 << true;
-    QTest::newRow("picture the plugin renamed") << kRemovable << "Images/gone" << 0 << true;
-}
-
-// The same pixels as the slot; alone, the composer changes and saves
-// nothing, while the slot takes (and saves) the corrections.
-void TestKeyImageComposition::composerAloneComposesAsTheSlot()
-{
-    QFETCH(QString, uuid);
-    QFETCH(QString, image);
-    QFETCH(int, state);
-    QFETCH(bool, corrected);
-    ActionData action = actionOf(uuid, titledState(image, "Two\nLines"));
-    action.State = state;
-    const QJsonArray states = action.States;
-
-    const QImage alone = OVKeyImageComposer(action, keyOnPage(uuid)).keyImage(true);
-
-    QVERIFY(!alone.isNull());
-    QCOMPARE(action.State, state);
-    QCOMPARE(action.States, states);
-    QVERIFY(savedAction(m_setup.page).isEmpty());
-    auto slot = slotOn(kModel, "Keypad", kLocation, action);
-    QCOMPARE(slot->getThisImage(true), alone);
-    QCOMPARE(slot->getState() != state || slot->getStates() != states, corrected);
+    const ActionData untitled = actionOf(kPlain, titledState(picture, "", true, colour));
+    QVERIFY(!containsColour(OVKeyImageComposer(untitled, keyOnPage(kPlain)).keyImage(true),
+                            outline));
 }
 
 QTEST_MAIN(TestKeyImageComposition)

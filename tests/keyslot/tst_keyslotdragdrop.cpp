@@ -28,6 +28,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
@@ -840,7 +841,7 @@ void TestKeySlotDragDrop::soundboardFiles()
     QTemporaryDir files;
     QVERIFY(TestSupport::writeBytes(files.filePath(name), wave));
 
-    QCOMPARE(OVActionCanvasLabel::isSoundboardFile(files.filePath(name)), sound);
+    QCOMPARE(OVBuiltInActionHelpers::isSoundboardFile(files.filePath(name)), sound);
 }
 
 QTEST_MAIN(TestKeySlotDragDrop)

@@ -1,5 +1,6 @@
-// Hotkey settings of a key slot on a real page: entry lookups, key values,
-// display text, the keypad's key lists and the reset of an entry.
+// Hotkey settings of a key slot on a real page: the record whose entries
+// the slot reads, and the reset of an entry. The lookups themselves are
+// tst_builtinactions'.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -21,8 +22,6 @@ namespace {
 const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
 const QStringList kFlags{"KeyCmd",   "RKeyCmd",   "KeyCtrl",   "RKeyCtrl",
                          "KeyOption", "RKeyOption", "KeyShift", "RKeyShift"};
-
-using DeviceKeys = OVActionCanvasLabel::DeviceKeys;
 
 HotkeyKeyValueHandler *keys() { return HotkeyKeyValueHandler::instance(); }
 
@@ -82,15 +81,7 @@ private slots:
     void init();
     void cleanup();
 
-    void valuesAndDisplayText_data();
-    void valuesAndDisplayText();
-    void entryIndex_data();
-    void entryIndex();
-    void fieldNamesByIdentifier_data();
-    void fieldNamesByIdentifier();
     void itemReadsItsOwnSettings();
-    void deviceKeyLists_data();
-    void deviceKeyLists();
     void reset_data();
     void reset();
 
@@ -127,132 +118,6 @@ std::unique_ptr<OVActionCanvasLabel> TestKeySlotHotkeys::slotWith(const QString 
     return slot;
 }
 
-void TestKeySlotHotkeys::valuesAndDisplayText_data()
-{
-    QTest::addColumn<QStringList>("flags");
-    QTest::addColumn<QString>("mainKey");
-    QTest::addColumn<QStringList>("expectedValues");
-    QTest::addColumn<QString>("expectedText");
-
-    QTest::newRow("left Command, left Shift, A")
-        << QStringList{"KeyCmd", "KeyShift"} << "A" << QStringList{"⌘", "⇧", "A"} << "Shift+Super+A";
-    QTest::newRow("Option after Shift in values, before it in text")
-        << QStringList{"KeyShift", "KeyOption"} << "F5" << QStringList{"⇧", "⌥", "F5"}
-        << "Alt+Shift+F5";
-    QTest::newRow("Control, Option and K")
-        << QStringList{"KeyCtrl", "KeyOption"} << "K" << QStringList{"⌃", "⌥", "K"} << "Ctrl+Alt+K";
-    QTest::newRow("all eight")
-        << kFlags << "Return"
-        << QStringList{"⌘", "R⌘", "⌃", "R⌃", "⇧", "R⇧", "⌥", "R⌥", "Return"}
-        << "Ctrl+Right Ctrl+Alt+Right Alt+Shift+Right Shift+Super+Right Super+Return";
-    QTest::newRow("modifiers without a main key")
-        << QStringList{"RKeyCtrl", "RKeyOption"} << "" << QStringList{"R⌃", "R⌥"}
-        << "Right Ctrl+Right Alt";
-    QTest::newRow("a modifier as the main key")
-        << QStringList{"KeyCtrl"} << "Command" << QStringList{"⌃", "⌘"} << "Ctrl+Super";
-    QTest::newRow("a main key alone") << QStringList{} << "NumPad Enter"
-                                      << QStringList{"NumPad Enter"} << "NumPad Enter";
-    QTest::newRow("nothing set") << QStringList{} << "" << QStringList{} << "";
-}
-
-void TestKeySlotHotkeys::valuesAndDisplayText()
-{
-    QFETCH(QStringList, flags);
-    QFETCH(QString, mainKey);
-    QFETCH(QStringList, expectedValues);
-    QFETCH(QString, expectedText);
-    const int vkey = mainKey.isEmpty() ? -1 : keys()->getValue(mainKey);
-    auto slot = slotWith(kSystemHotkey, coalesced({entry(flags, vkey), entry({}, -1),
-                                                   entry({}, -1)}));
-
-    QCOMPARE(slot->getHotkeyActionValues(0), values(expectedValues));
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), expectedText);
-    // What the worker passes for an item reads the same.
-    QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(kSystemHotkey, slot->getSettings(), 0),
-             values(expectedValues));
-    QCOMPARE(savedAction(m_setup.page).value("Settings").toObject(), slot->getSettings());
-}
-
-void TestKeySlotHotkeys::entryIndex_data()
-{
-    QTest::addColumn<QJsonObject>("settings");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QStringList>("expectedValues");
-
-    const QJsonObject topLevel = entry({"KeyCtrl"}, keys()->getValue("C"));
-    for (int index : {0, 2, -1, 7}) {
-        QTest::addRow("no Coalesce, index %d", index) << topLevel << index
-                                                      << QStringList{"⌃", "C"};
-    }
-    QJsonObject notCoalesced = topLevel;
-    notCoalesced.insert("Coalesce", false);
-    notCoalesced.insert("Hotkeys", QJsonArray{entry({"KeyCmd"}, -1)});
-    QTest::newRow("Coalesce false ignores Hotkeys") << notCoalesced << 0 << QStringList{"⌃", "C"};
-
-    const QJsonObject knob = coalesced({entry({}, keys()->getValue("←")),
-                                        entry({}, keys()->getValue("→")),
-                                        entry({"KeyShift"}, keys()->getValue("Space"))});
-    QTest::newRow("entry 0") << knob << 0 << QStringList{"←"};
-    QTest::newRow("entry 1") << knob << 1 << QStringList{"→"};
-    QTest::newRow("entry 2") << knob << 2 << QStringList{"⇧", "Space"};
-    QTest::newRow("index -1") << knob << -1 << QStringList{};
-    QTest::newRow("index past the array") << knob << 3 << QStringList{};
-    QTest::newRow("Coalesce without Hotkeys") << QJsonObject{{"Coalesce", true}} << 0
-                                              << QStringList{};
-    QJsonObject wrongTypes{{"Coalesce", true},
-                           {"Hotkeys", QJsonArray{QJsonObject{{"KeyCmd", "yes"},
-                                                              {"VKeyCode", "0"}}}}};
-    QTest::newRow("fields of another type") << wrongTypes << 0 << QStringList{};
-}
-
-void TestKeySlotHotkeys::entryIndex()
-{
-    QFETCH(QJsonObject, settings);
-    QFETCH(int, index);
-    QFETCH(QStringList, expectedValues);
-    auto slot = slotWith(kSystemHotkey, settings);
-    slot->setController("Knob");
-
-    QCOMPARE(slot->getHotkeyActionValues(index), values(expectedValues));
-    const bool control = expectedValues.contains("⌃");
-    QCOMPARE(slot->getHotkeyActionModifierKey("KeyCtrl", index), control);
-    if (expectedValues.isEmpty()) {
-        QCOMPARE(slot->getHotkeyActionCode("VKeyCode", index), -1);
-        QVERIFY(slot->getHotkeyActionDisplayString(index).isEmpty());
-    }
-}
-
-void TestKeySlotHotkeys::fieldNamesByIdentifier_data()
-{
-    QTest::addColumn<QString>("uuid");
-    QTest::addColumn<QStringList>("expectedValues");
-    const QStringList mac{"⌘", "["};
-    const QStringList plain{"⌃", "Z"};
-    QTest::newRow("browser back preset") << "com.nevric.orvane.hotkey.browser.back" << mac;
-    QTest::newRow("plain hotkey preset") << "com.nevric.orvane.hotkey" << mac;
-    QTest::newRow("knob hotkey") << "com.talvex.orvane.knob.hotkey" << mac;
-    QTest::newRow("super hotkey preset") << "com.nevric.orvane.super.hotkey.x" << mac;
-    QTest::newRow("system hotkey") << kSystemHotkey << plain;
-    QTest::newRow("system super hotkey") << "com.nevric.orvane.system.super.hotkey" << plain;
-}
-
-void TestKeySlotHotkeys::fieldNamesByIdentifier()
-{
-    QFETCH(QString, uuid);
-    QFETCH(QStringList, expectedValues);
-    QJsonObject both = entry({"KeyCmd"}, keys()->getValue("["), "_Mac");
-    const QJsonObject plainFields = entry({"KeyCtrl"}, keys()->getValue("Z"));
-    for (auto it = plainFields.begin(); it != plainFields.end(); ++it)
-        both.insert(it.key(), it.value());
-    auto slot = slotWith(uuid, coalesced({both}));
-
-    QCOMPARE(slot->getHotkeyActionValues(0), values(expectedValues));
-    QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(uuid, slot->getSettings(), 0),
-             values(expectedValues));
-    // The display text always shows the plain fields.
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Ctrl+Z"));
-}
-
 void TestKeySlotHotkeys::itemReadsItsOwnSettings()
 {
     ActionData routine = pluginAction("com.nevric.orvane.multiactions.routine", "routine-id");
@@ -264,46 +129,12 @@ void TestKeySlotHotkeys::itemReadsItsOwnSettings()
     slot->setActionData(routine);
 
     slot->currentMultiActionItemIndex = 0;
-    QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "A"}));
-    QCOMPARE(slot->getHotkeyActionDisplayString(0), QString("Super+A"));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "A"}));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionDisplayString(0), QString("Super+A"));
     slot->currentMultiActionItemIndex = 1;
-    QCOMPARE(slot->getHotkeyActionValues(0), values({"⌘", "]"}));
+    QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "]"}));
     slot->currentMultiActionItemIndex = -1;
-    QVERIFY(slot->getHotkeyActionValues(0).isEmpty());
-}
-
-void TestKeySlotHotkeys::deviceKeyLists_data()
-{
-    QTest::addColumn<QStringList>("keyNames");
-    QTest::addColumn<DeviceKeys>("down");
-    QTest::addColumn<DeviceKeys>("up");
-
-    const unsigned char cmd = 0x08, shift = 0x02, a = 0x04;
-    QTest::newRow("Command, Shift, A")
-        << QStringList{"⌘", "⇧", "A"}
-        << DeviceKeys{{cmd, true}, {cmd + shift, true}, {a, false}}
-        << DeviceKeys{{cmd + shift, true}, {cmd, true}, {a, false}};
-    QTest::newRow("one value") << QStringList{"A"} << DeviceKeys{{a, false}}
-                               << DeviceKeys{{a, false}};
-    QTest::newRow("a modifier alone") << QStringList{"R⌘"} << DeviceKeys{{0x80, true}}
-                                      << DeviceKeys{{0x80, true}};
-    QTest::newRow("none") << QStringList{} << DeviceKeys{} << DeviceKeys{};
-    QTest::newRow("all eight modifiers fill the byte")
-        << QStringList{"⌃", "⇧", "⌥", "⌘", "R⌃", "R⇧", "R⌥", "R⌘"}
-        << DeviceKeys{{0x01, true}, {0x03, true}, {0x07, true}, {0x0F, true},
-                      {0x1F, true}, {0x3F, true}, {0x7F, true}, {0xFF, true}}
-        << DeviceKeys{{0x7F, true}, {0x3F, true}, {0x1F, true}, {0x0F, true},
-                      {0x07, true}, {0x03, true}, {0x01, true}, {0xFF, true}};
-}
-
-void TestKeySlotHotkeys::deviceKeyLists()
-{
-    QFETCH(QStringList, keyNames);
-    QFETCH(DeviceKeys, down);
-    QFETCH(DeviceKeys, up);
-    const DeviceKeys deviceKeys = OVActionCanvasLabel::getHotkeyDeviceKeys(values(keyNames));
-    QCOMPARE(deviceKeys, down);
-    QCOMPARE(OVActionCanvasLabel::getHotkeyReleaseKeys(deviceKeys), up);
+    QVERIFY(slot->builtInSettings().getHotkeyActionValues(0).isEmpty());
 }
 
 void TestKeySlotHotkeys::reset_data()

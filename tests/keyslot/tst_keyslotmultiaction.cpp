@@ -321,8 +321,9 @@ void TestKeySlotMultiAction::runnerRunsItsSnapshotAndEndsWithIt()
     auto runner = std::make_unique<OVMultiActionRun>();
     const QJsonArray items{chatItem("a"), chatItem("b", 5000, 5000), chatItem("never")};
 
-    runner->start(
-        OVMultiActionSnapshot{slot.get(), m_setup.device.get(), kModel, kLocation, items});
+    OVMultiActionSnapshot snapshot = slot->multiActionSnapshot();
+    snapshot.items = items;
+    runner->start(snapshot);
     QTRY_COMPARE_WITH_TIMEOUT(log.messages(), (QStringList{"a", "b"}), kWait);
     QVERIFY(runner->isRunning());
     QVERIFY(!slot->isPerformingMultiAction());

@@ -1,6 +1,7 @@
-// Settings of the built-in actions on a real page: the accessors and their
-// defaults, the page index, the viewer count, file information and the
-// removal of an action's custom images.
+// Settings of the built-in actions on a real page: the record the slot's
+// getters read (their keys and defaults are tst_builtinactions'), the page
+// index, the viewer count, file information and the removal of an action's
+// custom images.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariant>
 
-#include <functional>
 #include <memory>
 
 #include "keyslotfixture.h"
@@ -23,49 +22,6 @@
 using namespace KeySlotFixture;
 
 namespace {
-
-using Getter = std::function<QVariant(const OVActionCanvasLabel &)>;
-
-struct Accessor
-{
-    const char *name;
-    Getter get;
-    const char *key;
-    QVariant absent;
-    QJsonValue set;
-    QJsonValue otherType;
-};
-
-#define ACCESSOR(method) #method, [](const OVActionCanvasLabel &s) { return QVariant(s.method()); }
-
-QList<Accessor> accessors()
-{
-    return {
-        {ACCESSOR(getWebActionIsOpenInBrowser), "openInBrowser", true, false, "false"},
-        {ACCESSOR(getWebActionUrl), "path", QString(), "https://example.org", 5},
-        {ACCESSOR(getOpenActionUrl), "path", QString(), "/tmp/file.txt", true},
-        {ACCESSOR(getTextActionText), "pastedText", QString(), "hello", 1},
-        {ACCESSOR(getTextActionIsSendingEnter), "isSendingEnter", false, true, 1},
-        {ACCESSOR(getTextActionUseCopyAndPaste), "useCopyAndPaste", false, true, "true"},
-        {ACCESSOR(getMouseEventActionEventIndex), "mouseEventIndex", -1, 2, "2"},
-        {ACCESSOR(getMouseEventActionButtonIndex), "mouseButtonIndex", -1, 0, true},
-        {ACCESSOR(getMouseEventActionXCoordinate), "xCoordinate", -1, 640, "640"},
-        {ACCESSOR(getMouseEventActionYCoordinate), "yCoordinate", -1, 0, QJsonArray()},
-        {ACCESSOR(getMouseEventActionAmountOfWheelMovement), "amountOfWheelMovement", 0, -3,
-         "3"},
-        {ACCESSOR(getSoundboardActionType), "actionType", 0, 3, "3"},
-        {ACCESSOR(getSoundboardActionOutputType), "outputType", QString(), "ci_null", 2},
-        {ACCESSOR(getSoundboardActionFileUrl), "path", QString(), "/tmp/a.wav", false},
-        {ACCESSOR(getSoundboardActionVolume), "volume", 50, 0, 2.5},
-        {ACCESSOR(getvMixShortcutActionIndex), "shortcutIdx", 0, 7, "7"},
-        {ACCESSOR(getYouTubeChatMessage), "chatmessage", QString(), "hi all", QJsonObject()},
-        {ACCESSOR(getNetworkIPAddress), "networkIP", QString(), "127.0.0.1", 127},
-        {ACCESSOR(getNetworkPort), "networkPort", QString(), "9000", 9000},
-        {ACCESSOR(getNetworkPacket), "networkPacket", QString(), "ping", QJsonValue()},
-    };
-}
-
-#undef ACCESSOR
 
 const QString kYouTubeViewers = QStringLiteral("com.nevric.orvane.youtube.viewers");
 const QString kPageGoto = QStringLiteral("com.nevric.orvane.page.goto");
@@ -84,8 +40,6 @@ bool makeFile(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Getter)
-
 class TestKeySlotSettings : public QObject
 {
     Q_OBJECT
@@ -95,8 +49,6 @@ private slots:
     void init();
     void cleanup();
 
-    void accessor_data();
-    void accessor();
     void accessorsReadTheEditedItem();
     void pageIndex_data();
     void pageIndex();
@@ -139,34 +91,6 @@ std::unique_ptr<OVActionCanvasLabel> TestKeySlotSettings::slotWith(const QString
     return slot;
 }
 
-void TestKeySlotSettings::accessor_data()
-{
-    QTest::addColumn<Getter>("get");
-    QTest::addColumn<QJsonObject>("settings");
-    QTest::addColumn<QVariant>("expected");
-    for (const Accessor &a : accessors()) {
-        const QString key = QString::fromLatin1(a.key);
-        QTest::addRow("%s absent", a.name) << a.get << QJsonObject() << a.absent;
-        QTest::addRow("%s set", a.name) << a.get << QJsonObject{{key, a.set}}
-                                        << a.set.toVariant();
-        QTest::addRow("%s of another type", a.name) << a.get << QJsonObject{{key, a.otherType}}
-                                                    << a.absent;
-    }
-}
-
-void TestKeySlotSettings::accessor()
-{
-    QFETCH(Getter, get);
-    QFETCH(QJsonObject, settings);
-    QFETCH(QVariant, expected);
-    auto slot = slotWith("com.example.action", QJsonObject());
-    slot->setSettings(settings);
-    const QVariant actual = get(*slot);
-    QVariant wanted = expected;
-    QVERIFY(wanted.convert(actual.metaType()));
-    QCOMPARE(actual, wanted);
-}
-
 void TestKeySlotSettings::accessorsReadTheEditedItem()
 {
     ActionData routine = actionWith("com.nevric.orvane.multiactions.routine",
@@ -179,15 +103,15 @@ void TestKeySlotSettings::accessorsReadTheEditedItem()
     slot->setActionData(routine);
 
     slot->currentMultiActionItemIndex = 1;
-    QCOMPARE(slot->getTextActionText(), QString("item two"));
+    QCOMPARE(slot->builtInSettings().getTextActionText(), QString("item two"));
     QCOMPARE(slot->getPageIndex(), 4);
     slot->currentMultiActionItemIndex = 0;
-    QVERIFY(slot->getTextActionText().isEmpty());
-    QCOMPARE(slot->getMouseEventActionEventIndex(), -1);
+    QVERIFY(slot->builtInSettings().getTextActionText().isEmpty());
+    QCOMPARE(slot->builtInSettings().getMouseEventActionEventIndex(), -1);
     slot->currentMultiActionItemIndex = 5;
-    QCOMPARE(slot->getWebActionIsOpenInBrowser(), true);
+    QCOMPARE(slot->builtInSettings().getWebActionIsOpenInBrowser(), true);
     slot->currentMultiActionItemIndex = -1;
-    QCOMPARE(slot->getTextActionText(), QString("own"));
+    QCOMPARE(slot->builtInSettings().getTextActionText(), QString("own"));
 }
 
 void TestKeySlotSettings::pageIndex_data()

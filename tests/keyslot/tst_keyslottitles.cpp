@@ -346,11 +346,11 @@ void TestKeySlotTitles::settingsIndexesReadTheCurrentRecord()
     action.Actions = QJsonArray{QJsonObject{
         {"Settings", QJsonObject{{"actionIdx", 22}, {"ProfileUUID", "item.ovProfile"}}}}};
     slot->setActionData(action);
-    QCOMPARE(slot->getMultimediaActionIndex(), 3);
+    QCOMPARE(slot->builtInSettings().getMultimediaActionIndex(), 3);
 
     slot->currentMultiActionItemIndex = 0;
-    QCOMPARE(slot->getMultimediaActionIndex(), 22);
-    QCOMPARE(slot->getDeviceBrightnessActionIndex(), 22);
+    QCOMPARE(slot->builtInSettings().getMultimediaActionIndex(), 22);
+    QCOMPARE(slot->builtInSettings().getDeviceBrightnessActionIndex(), 22);
     // The profile a profile action switches to is always the key's own.
     QCOMPARE(slot->getActionProfileUUID(), QString("own.ovProfile"));
 }

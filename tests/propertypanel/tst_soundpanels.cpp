@@ -319,7 +319,7 @@ void TestSoundPanels::chosenFileNamesTheKey()
     QCOMPARE(saved.value("States").toArray().first().toObject().value("Title").toString(),
              QStringLiteral("Door Bell"));
     QCOMPARE(QDir::cleanPath(Utilities::getSelectAudioFilePath()), QFileInfo(chosen).absolutePath());
-    QCOMPARE(key->getSoundboardActionFileUrl(), chosen);
+    QCOMPARE(key->builtInSettings().getSoundboardActionFileUrl(), chosen);
 }
 
 void TestSoundPanels::cancelledFileChoiceChangesNothing()
@@ -371,7 +371,7 @@ void TestSoundPanels::streamingKeysShowTheirPanels()
     QCOMPARE(youtube->shownPage(), YouTubePluginWidget::Page::ChatMessage);
     youtube->chatMessageChanged("hi there");
     QCOMPARE(savedSettings().value("chatmessage").toString(), QStringLiteral("hi there"));
-    QCOMPARE(key->getYouTubeChatMessage(), QStringLiteral("hi there"));
+    QCOMPARE(key->builtInSettings().getYouTubeChatMessage(), QStringLiteral("hi there"));
 
     auto *obs = panelChild<OBSPropertyInspector>();
     QVERIFY(!obs->getConnectionWindow() || obs->getConnectionWindow()->isHidden());

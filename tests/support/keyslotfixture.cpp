@@ -1,7 +1,6 @@
 #include "keyslotfixture.h"
 
 #include <QDir>
-#include <QJsonArray>
 
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -10,16 +9,6 @@
 #include "testsupport.h"
 
 namespace KeySlotFixture {
-
-Page makePage()
-{
-    Page page;
-    page.main = OVProfileManager::instance()->createProfile(kModel, QString());
-    if (!page.main.profileName.isEmpty())
-        page.page = OVProfileManager::instance()->createPageProfile(kModel,
-                                                                    page.main.profileName);
-    return page;
-}
 
 bool Setup::begin()
 {
@@ -53,25 +42,6 @@ void showPage(OVActionCanvasLabel &slot, const Page &page)
     slot.setCurrentMainProfilePath(page.main.profilePath);
     slot.setCurrentProfileName(page.page.profileName);
     slot.setCurrentProfilePath(page.page.profilePath);
-}
-
-QJsonObject savedAction(const Page &page, const QString &position)
-{
-    return TestSupport::readManifest(page.page.profilePath)
-        .value("Actions").toObject().value(position).toObject();
-}
-
-ActionData pluginAction(const QString &uuid, const QString &actionId,
-                        const QJsonObject &settings)
-{
-    ActionData action;
-    action.UUID = uuid;
-    action.ActionID = actionId;
-    action.Settings = settings;
-    action.Name = QStringLiteral("Test action");
-    action.States = QJsonArray{QJsonObject{{"Image", ""}, {"Title", "zero"}},
-                               QJsonObject{{"Image", ""}, {"Title", "one"}}};
-    return action;
 }
 
 } // namespace KeySlotFixture

@@ -143,9 +143,11 @@ public:
             // A records header (ovdatatypes.h) holds several small types.
             if (names.isEmpty() || base.endsWith(QLatin1String("types")))
                 continue;
+            // A topic file's underscore joins the words of one name (utilities_internal.h).
+            const QString joined = QString(base).remove(QLatin1Char('_'));
             bool named = false;
             for (const QString &name : names)
-                named = named || name.toLower() == base;
+                named = named || name.toLower() == base || name.toLower() == joined;
             if (!named)
                 found << relative(file) + QStringLiteral(" declares ") + names.join(QStringLiteral(", "))
                              + QStringLiteral(" but is named after none of them");

@@ -160,7 +160,7 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
         OVBuiltInActionHelpers::adjustBrightness(m_device, actionIndex);
     } else if (uuid == kWebsite) {
         const OVBuiltInActionSettings website = builtInSettings();
-        const QString url = website.getWebActionUrl();
+        QString url = website.getWebActionUrl();
         if (website.getWebActionIsOpenInBrowser())
             Utilities::openWebUrl(url);
         else

@@ -132,22 +132,22 @@ OVActionTreeWidget::OVActionTreeWidget(QWidget *parent) : QTreeWidget(parent)
     viewport()->setMouseTracking(true);
     viewport()->installEventFilter(this);
 
-    groupAModels = {"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
+    m_groupAModels = {"Orvane[Q51]", "PQN-L6201", "Orvane[Q51V2]", "ZenloPro", "LF-730",
                     "KivoDeviceVision02", "TamblinDidaVur", "UQ6", "HB47", "JRMQ51-ARA",
                     "JRMQ51_D", "Orvane[Q51S]", "ZenloProV2", "L6202L", "UW-371", "WZR-ONE",
                     "NT280", "KivoDeviceVision01", "PQN-L6203L", "VDR620", "VDR620E", "VDR620R",
                     "GW270", "RV06", "OMRU_UQ27", "Pindel_UQ27", "JRMQ51S-ARA", "Z-618",
                     "Orvane[Q54]", "Orvane-Q73"};
-    groupBModels = {"Orvane[Q64]", "orvaneQ64", "VDR470", "ZP-3", "GW340", "KEBA", "ZP6IN2",
+    m_groupBModels = {"Orvane[Q64]", "orvaneQ64", "VDR470", "ZP-3", "GW340", "KEBA", "ZP6IN2",
                     "JRMQ64_QZT"};
-    groupCModels = {"Orvane[Q09K]", "UW-482", "Orvane[Q57K]", "Q29"};
-    groupDModels = {"Hesk-YV2", "ZenloProKB", "Hesk-YV4", "Hesk-YV7", "SAMBREX"};
-    groupEModels = {"Orvane[Q58]"};
-    youtubeExcludedModels = {"Orvane[Q51S]", "ZenloProV2", "L6202L", "UW-371", "WZR-ONE",
+    m_groupCModels = {"Orvane[Q09K]", "UW-482", "Orvane[Q57K]", "Q29"};
+    m_groupDModels = {"Hesk-YV2", "ZenloProKB", "Hesk-YV4", "Hesk-YV7", "SAMBREX"};
+    m_groupEModels = {"Orvane[Q58]"};
+    m_youtubeExcludedModels = {"Orvane[Q51S]", "ZenloProV2", "L6202L", "UW-371", "WZR-ONE",
                              "NT280", "KivoDeviceVision01", "JRMQ51S-ARA", "PQN-L6203L",
                              "VDR620", "VDR620E", "VDR620R", "GW270", "RV06", "OMRU_UQ27",
                              "Pindel_UQ27"};
-    allModels = groupAModels + groupBModels + groupCModels + groupDModels;
+    m_allModels = m_groupAModels + m_groupBModels + m_groupCModels + m_groupDModels;
 
     // The plugin manager knows no editions or languages; category titles
     // are translated as the library shows them.
@@ -233,16 +233,16 @@ QVariant OVActionTreeWidget::builtInModelsOf(const QString &uuid) const
     if (rule == modelRules().constEnd())
         return QVariant();
     switch (*rule) {
-    case ModelRule::All: return allModels;
-    case ModelRule::AllButQ51: return without(allModels, {"Orvane[Q51]"});
-    case ModelRule::AllButWzrOne: return without(allModels, {"WZR-ONE"});
-    case ModelRule::AllButYouTube: return without(allModels, youtubeExcludedModels);
+    case ModelRule::All: return m_allModels;
+    case ModelRule::AllButQ51: return without(m_allModels, {"Orvane[Q51]"});
+    case ModelRule::AllButWzrOne: return without(m_allModels, {"WZR-ONE"});
+    case ModelRule::AllButYouTube: return without(m_allModels, m_youtubeExcludedModels);
     case ModelRule::Q54: return QStringList{"Orvane[Q54]"};
-    case ModelRule::GroupE: return groupEModels;
+    case ModelRule::GroupE: return m_groupEModels;
     case ModelRule::Brightness: return Utilities::getSupportAdjustBrightnessDevices();
     case ModelRule::GroupsBCDButQ29:
-        return without(groupBModels + groupCModels + groupDModels, {"Q29"});
-    case ModelRule::GroupB: return groupBModels;
+        return without(m_groupBModels + m_groupCModels + m_groupDModels, {"Q29"});
+    case ModelRule::GroupB: return m_groupBModels;
     }
     return QVariant();
 }
@@ -251,25 +251,25 @@ QVariant OVActionTreeWidget::builtInModelsOf(const QString &uuid) const
 QStringList OVActionTreeWidget::categoryModels(int category) const
 {
     switch (category) {
-    case 1: return groupAModels + groupCModels + groupDModels + groupBModels;
-    case 2: return groupAModels + groupCModels + groupDModels;
-    case 4: return without(allModels, {"Orvane[Q57K]"});
+    case 1: return m_groupAModels + m_groupCModels + m_groupDModels + m_groupBModels;
+    case 2: return m_groupAModels + m_groupCModels + m_groupDModels;
+    case 4: return without(m_allModels, {"Orvane[Q57K]"});
     case 5:
         return OVStoreCacheHandler::isPluginEnabled("OBS Studio", pluginFolderName("obsstudio"),
                                                      Utilities::getCurrentDevice())
-            ? allModels
-            : without(allModels, {"Orvane[Q09K]", "UW-482"});
+            ? m_allModels
+            : without(m_allModels, {"Orvane[Q09K]", "UW-482"});
     case 6: return {"Orvane[Q54]"};
-    case 7: return groupEModels;
-    default: return allModels;
+    case 7: return m_groupEModels;
+    default: return m_allModels;
     }
 }
 
 void OVActionTreeWidget::loadPrivatePlugins()
 {
-    if (builtInLoaded)
+    if (m_builtInLoaded)
         return;
-    builtInLoaded = true;
+    m_builtInLoaded = true;
     const QString folder = Utilities::builtInPluginsFolder();
     OVPluginManager *manager = OVPluginManager::instance(nullptr, nullptr);
     QHash<QString, QJsonObject> manifests = manager->getPrivatePluginsData();

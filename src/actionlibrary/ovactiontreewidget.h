@@ -112,22 +112,22 @@ private:
     void startDrag(const QTreeWidgetItem *row);
     void resetPressRecord();
 
-    QString searchText;
-    QString currentController;
-    QStringList allModels;
-    QStringList groupAModels;
-    QStringList groupBModels;
-    QStringList groupCModels;
-    QStringList groupDModels;
-    QStringList groupEModels;
-    QStringList youtubeExcludedModels;
-    bool builtInLoaded = false;
-    bool multiActionMode = false;
+    QString m_searchText;
+    QString m_currentController;
+    QStringList m_allModels;
+    QStringList m_groupAModels;
+    QStringList m_groupBModels;
+    QStringList m_groupCModels;
+    QStringList m_groupDModels;
+    QStringList m_groupEModels;
+    QStringList m_youtubeExcludedModels;
+    bool m_builtInLoaded = false;
+    bool m_multiActionMode = false;
 
     // The press record: a left press on an action row that may become a drag.
-    bool dragArmed = false;
-    QPoint dragStartPos;
+    bool m_dragArmed = false;
+    QPoint m_dragStartPos;
     // Persistent, as a reload or an uninstall may delete the row while held.
-    QPersistentModelIndex dragIndex;
-    QRect dragItemRect;
+    QPersistentModelIndex m_dragIndex;
+    QRect m_dragItemRect;
 };

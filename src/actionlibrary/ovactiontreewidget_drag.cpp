@@ -98,10 +98,10 @@ void OVActionTreeWidget::onViewportPress(const QMouseEvent *event)
         viewport()->update();
         return;
     }
-    dragArmed = true;
-    dragStartPos = pos;
-    dragIndex = QPersistentModelIndex(indexFromItem(row));
-    dragItemRect = visualRect(indexAt(pos));
+    m_dragArmed = true;
+    m_dragStartPos = pos;
+    m_dragIndex = QPersistentModelIndex(indexFromItem(row));
+    m_dragItemRect = visualRect(indexAt(pos));
 }
 
 // The menu runs its own loop; it opens after the press has been handled.
@@ -117,10 +117,10 @@ void OVActionTreeWidget::requestContextMenu(QTreeWidgetItem *row)
 
 void OVActionTreeWidget::onViewportMove(const QMouseEvent *event)
 {
-    const QTreeWidgetItem *row = dragArmed ? itemFromIndex(dragIndex) : nullptr;
+    const QTreeWidgetItem *row = m_dragArmed ? itemFromIndex(m_dragIndex) : nullptr;
     if (!row || isCategory(row))
         return;
-    if ((event->position().toPoint() - dragStartPos).manhattanLength()
+    if ((event->position().toPoint() - m_dragStartPos).manhattanLength()
         < QApplication::startDragDistance())
         return;
     startDrag(row);
@@ -130,7 +130,7 @@ void OVActionTreeWidget::startDrag(const QTreeWidgetItem *row)
 {
     auto *drag = new QDrag(this);
     drag->setMimeData(newPayload(row));
-    const QPixmap picture = grab(dragItemRect);
+    const QPixmap picture = grab(m_dragItemRect);
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
     runDrag(drag, Qt::MoveAction);
@@ -142,8 +142,8 @@ void OVActionTreeWidget::startDrag(const QTreeWidgetItem *row)
 
 void OVActionTreeWidget::resetPressRecord()
 {
-    dragArmed = false;
-    dragStartPos = QPoint();
-    dragIndex = QPersistentModelIndex();
-    dragItemRect = QRect();
+    m_dragArmed = false;
+    m_dragStartPos = QPoint();
+    m_dragIndex = QPersistentModelIndex();
+    m_dragItemRect = QRect();
 }

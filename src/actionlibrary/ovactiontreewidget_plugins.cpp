@@ -77,7 +77,7 @@ void OVActionTreeWidget::loadThirdPartyPluginActions(const QJsonObject &pluginMa
                                manager->getPluginCategory(pluginName, pluginsFolder), models);
     } else if (!category) {
         category = newCategory(QStringLiteral(":/images/CategoryIcon/customplugin.png"),
-                               manager->getPluginCategory(pluginName, pluginsFolder), allModels);
+                               manager->getPluginCategory(pluginName, pluginsFolder), m_allModels);
     }
 
     QStringList problems;
@@ -130,9 +130,9 @@ bool OVActionTreeWidget::suitsSlotKindAndMode(const QTreeWidgetItem *row) const
 {
     const ActionData action(row->data(0, ActionJsonRole).toJsonObject());
     const bool slotKind =
-        (currentController == QLatin1String("Keypad") && action.Controllers.isEmpty())
-        || action.Controllers.contains(QJsonValue(currentController));
-    const bool mode = multiActionMode
+        (m_currentController == QLatin1String("Keypad") && action.Controllers.isEmpty())
+        || action.Controllers.contains(QJsonValue(m_currentController));
+    const bool mode = m_multiActionMode
         ? action.SupportedInMultiActions || action.OnlySupportedInMultiActions
         : !action.OnlySupportedInMultiActions;
     return slotKind && mode;
@@ -149,7 +149,7 @@ bool OVActionTreeWidget::passesFilter(const QTreeWidgetItem *row, const QString 
             && row->data(0, PluginsFolderRole).toString() == Utilities::getOrvanePluginsPath());
     if (!offered)
         return false;
-    if (!searchText.isEmpty() && !row->data(0, DisplayNameRole).toString().contains(searchText))
+    if (!m_searchText.isEmpty() && !row->data(0, DisplayNameRole).toString().contains(m_searchText))
         return false;
     return suitsSlotKindAndMode(row);
 }
@@ -160,8 +160,8 @@ QJsonArray OVActionTreeWidget::updatePluginsDisplay(const QString &model)
     QHash<QString, QString> folders;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem *category = topLevelItem(i);
-        if (!searchText.isEmpty()
-            && category->data(0, DisplayNameRole).toString().contains(searchText)) {
+        if (!m_searchText.isEmpty()
+            && category->data(0, DisplayNameRole).toString().contains(m_searchText)) {
             category->setHidden(false);
             continue;
         }
@@ -178,7 +178,7 @@ QJsonArray OVActionTreeWidget::updatePluginsDisplay(const QString &model)
             folders.insert(name, row->data(0, PluginsFolderRole).toString());
         }
         category->setHidden(!anyShown);
-        if (!searchText.isEmpty() && anyShown && !category->isExpanded()) {
+        if (!m_searchText.isEmpty() && anyShown && !category->isExpanded()) {
             category->setExpanded(true);
             category->setData(0, ExpandedRole, category->isExpanded());
             viewport()->update();
@@ -193,30 +193,30 @@ QJsonArray OVActionTreeWidget::updatePluginsDisplay(const QString &model)
 
 QJsonArray OVActionTreeWidget::setCurrentController(const QString &controller)
 {
-    currentController = controller;
+    m_currentController = controller;
     return updatePluginsDisplay(Utilities::getCurrentDevice());
 }
 
 void OVActionTreeWidget::onSearchContentChanged(const QString &searchContent)
 {
-    searchText = searchContent;
+    m_searchText = searchContent;
     updatePluginsDisplay(Utilities::getCurrentDevice());
 }
 
 void OVActionTreeWidget::onCancelSearch()
 {
-    searchText = QString();
+    m_searchText = QString();
     updatePluginsDisplay(Utilities::getCurrentDevice());
 }
 
 void OVActionTreeWidget::onMulticationsSetup()
 {
-    multiActionMode = true;
+    m_multiActionMode = true;
     updatePluginsDisplay(Utilities::getCurrentDevice());
 }
 
 void OVActionTreeWidget::onNormalSetup()
 {
-    multiActionMode = false;
+    m_multiActionMode = false;
     updatePluginsDisplay(Utilities::getCurrentDevice());
 }

@@ -30,7 +30,7 @@ void CustomButton::mouseDoubleClickEvent(QMouseEvent *event)
                 // Return and the focus loss that follows both finish editing.
                 edit->blockSignals(true);
                 setText(edit->text());
-                emit sigRenamed(item, edit->text());
+                emit sigRenamed(m_item, edit->text());
                 edit->deleteLater();
                 QTimer::singleShot(0, [] {
                     if (OVPages *pages = OVPages::GetInstance())

@@ -13,7 +13,7 @@ class CustomButton : public QPushButton
 public:
     using QPushButton::QPushButton;
     // The scene's row in the profile list.
-    QListWidgetItem *item = nullptr;
+    QListWidgetItem *m_item = nullptr;
 
 signals:
     // The user gave the scene a new name; the profile list is to take it.

@@ -390,7 +390,7 @@ void OVPages::UpdateChangJing()
         button->installEventFilter(this);
         vecbtn.append(button);
         pagesLayout2->addWidget(button);
-        button->item = scene.item;
+        button->m_item = scene.item;
         profileButtonInformation2.insert(button, scene.information);
         if (scene.information.profileName == current) {
             currentClickedButton2 = button;

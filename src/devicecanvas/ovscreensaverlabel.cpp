@@ -9,7 +9,7 @@
 
 OVScreensaverLabel::OVScreensaverLabel(QWidget *parent, bool canUpdateImage)
     : QLabel(parent)
-    , canUpdateImage(canUpdateImage)
+    , m_canUpdateImage(canUpdateImage)
 {
     setStyleSheet(QStringLiteral(
         "QLabel { color: rgb(255, 255, 255); border: 1px solid rgb(71, 71, 71); }"));
@@ -17,7 +17,7 @@ OVScreensaverLabel::OVScreensaverLabel(QWidget *parent, bool canUpdateImage)
 
 void OVScreensaverLabel::setCanUpdateImage(bool value)
 {
-    canUpdateImage = value;
+    m_canUpdateImage = value;
 }
 
 void OVScreensaverLabel::updateImage()
@@ -31,7 +31,7 @@ void OVScreensaverLabel::mousePressEvent(QMouseEvent *event)
 
 void OVScreensaverLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton && canUpdateImage)
+    if (event->button() == Qt::RightButton && m_canUpdateImage)
         showMenu();
     event->accept();
 }

@@ -24,5 +24,5 @@ protected:
 private:
     void showMenu();
 
-    bool canUpdateImage = true;
+    bool m_canUpdateImage = true;
 };

@@ -206,7 +206,7 @@ void OVActionCanvasLabel::resetActionData()
 {
     if (m_controller == QLatin1String("btn"))
         return;
-    currentMultiActionItemIndex = -1;
+    m_currentMultiActionItemIndex = -1;
     stopPerformMultiAction();
     m_propertyInspectorContext.clear();
     m_tmpDisplayString.clear();
@@ -246,7 +246,7 @@ void OVActionCanvasLabel::saveAction()
 
 QJsonObject OVActionCanvasLabel::currentItem() const
 {
-    return getMultiActionItemData(currentMultiActionItemIndex);
+    return getMultiActionItemData(m_currentMultiActionItemIndex);
 }
 
 QString OVActionCanvasLabel::getActionID() const
@@ -263,19 +263,19 @@ void OVActionCanvasLabel::setActionID(const QString &actionId)
     }
     QJsonObject item = currentItem();
     item.insert("ActionID", actionId);
-    setMultiActionItemData(item, currentMultiActionItemIndex);
+    setMultiActionItemData(item, m_currentMultiActionItemIndex);
 }
 
 QJsonObject OVActionCanvasLabel::getSettings() const
 {
-    return standsForItem() ? getMultiActionItemSettingsData(currentMultiActionItemIndex)
+    return standsForItem() ? getMultiActionItemSettingsData(m_currentMultiActionItemIndex)
                            : m_action.Settings;
 }
 
 void OVActionCanvasLabel::setSettings(const QJsonObject &settings)
 {
     if (standsForItem()) {
-        setMultiActionItemSettingsData(settings, currentMultiActionItemIndex);
+        setMultiActionItemSettingsData(settings, m_currentMultiActionItemIndex);
         return;
     }
     m_action.Settings = settings;
@@ -296,7 +296,7 @@ void OVActionCanvasLabel::setState(int state)
     }
     QJsonObject item = currentItem();
     item.insert("State", state);
-    setMultiActionItemData(item, currentMultiActionItemIndex);
+    setMultiActionItemData(item, m_currentMultiActionItemIndex);
 }
 
 QJsonArray OVActionCanvasLabel::getStates() const
@@ -313,7 +313,7 @@ void OVActionCanvasLabel::setStates(const QJsonArray &states)
     }
     QJsonObject item = currentItem();
     item.insert("States", states);
-    setMultiActionItemData(item, currentMultiActionItemIndex);
+    setMultiActionItemData(item, m_currentMultiActionItemIndex);
 }
 
 QJsonObject OVActionCanvasLabel::recordState(int stateIndex) const

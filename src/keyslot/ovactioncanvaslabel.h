@@ -63,7 +63,7 @@ public:
 
     // -1: the slot stands for its own action; n >= 0: for item n of its
     // multi-action. The property inspector writes it directly.
-    int currentMultiActionItemIndex = -1;
+    int m_currentMultiActionItemIndex = -1;
 
     // ---- Plain members: nothing here saves, redraws or sends (ovactioncanvaslabel.cpp) ----
     void setCurrentDevice(OVDevice *device);
@@ -396,7 +396,7 @@ protected:
 private:
     // The current record's item: item n, or {} past the last one.
     QJsonObject currentItem() const;
-    bool standsForItem() const { return currentMultiActionItemIndex >= 0; }
+    bool standsForItem() const { return m_currentMultiActionItemIndex >= 0; }
     // Writes the slot's whole action into the shown page's manifest.
     void saveAction();
     // Writes `key` = `value` into every state of the slot's own States, then

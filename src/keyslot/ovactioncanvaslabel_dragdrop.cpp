@@ -227,7 +227,7 @@ void OVActionCanvasLabel::dropFile(QDropEvent *event)
     state.insert("Image", image);
     makeOpenAction(record, m_fileInformation, state);
 
-    currentMultiActionItemIndex = -1;
+    m_currentMultiActionItemIndex = -1;
     setActionData(record);
     // The slot's record: setActionData has given it the slot's position.
     saveAction();
@@ -249,7 +249,7 @@ void OVActionCanvasLabel::dropLibraryAction(QDropEvent *event, const QMimeData *
         createFolderChild(action);
     action.States = OVProfileManager::withCurrentStateKeys(action.States);
 
-    currentMultiActionItemIndex = -1;
+    m_currentMultiActionItemIndex = -1;
     setActionData(action);
     saveAction();
     sendThisPixmap();
@@ -289,8 +289,8 @@ void OVActionCanvasLabel::dropSlot(QDropEvent *event, OVActionCanvasLabel *sourc
     moveLegacyImages(moved, source->m_column, source->m_row);
     moveLegacyImages(kept, m_column, m_row);
     exchangeTmpDisplayData(this, source);
-    currentMultiActionItemIndex = -1;
-    source->currentMultiActionItemIndex = -1;
+    m_currentMultiActionItemIndex = -1;
+    source->m_currentMultiActionItemIndex = -1;
     setActionData(moved);
     source->setActionData(kept);
 

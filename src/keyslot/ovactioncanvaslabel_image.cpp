@@ -20,7 +20,7 @@ OVKeyImageComposer::Key OVActionCanvasLabel::imageKey() const
     key.deviceModel = deviceModel();
     key.controller = m_controller;
     key.location = m_location;
-    key.itemIndex = currentMultiActionItemIndex;
+    key.itemIndex = m_currentMultiActionItemIndex;
     key.pagePath = m_currentProfilePath;
     key.mainProfileName = m_currentMainProfileName;
     key.mainProfilePath = m_currentMainProfilePath;
@@ -111,7 +111,7 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     job.cacheKey = QStringLiteral("%1|%2|%3|%4|%5|%6x%7")
                        .arg(job.model, m_currentProfilePath, m_controller)
                        .arg(m_location)
-                       .arg(currentMultiActionItemIndex)
+                       .arg(m_currentMultiActionItemIndex)
                        .arg(job.recipe.size.width())
                        .arg(job.recipe.size.height());
     // The turn changes only the bytes, but a preview and the device picture

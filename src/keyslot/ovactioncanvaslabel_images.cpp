@@ -39,7 +39,7 @@ void OVActionCanvasLabel::setImage(const QString &imageName)
         states.replace(index, entry);
         if (standsForItem()) {
             item.insert("States", states);
-            setMultiActionItemData(item, currentMultiActionItemIndex);
+            setMultiActionItemData(item, m_currentMultiActionItemIndex);
         } else {
             m_action.States = states;
             saveAction();

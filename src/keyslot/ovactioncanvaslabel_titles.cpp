@@ -97,7 +97,7 @@ void OVActionCanvasLabel::setTitle(const QString &title)
         states.replace(i, state);
     }
     item.insert("States", states);
-    setMultiActionItemData(item, currentMultiActionItemIndex);
+    setMultiActionItemData(item, m_currentMultiActionItemIndex);
 }
 
 void OVActionCanvasLabel::setShowTitleState(bool shown) { setStatesValue("ShowTitle", shown); }

@@ -76,21 +76,21 @@ OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent)
     const QString edition = OVCoreConfiguration::getSoftwareUUID();
     setStyleSheet(readEditionStyleSheet(QStringLiteral("DeviceProfileManageWidget"), edition));
 
-    profileListWidget = new QWidget(this);
-    profileListLayout = new QVBoxLayout(profileListWidget);
-    profileListLayout->setContentsMargins(6, 0, 0, 0);
-    profileListLayout->setAlignment(Qt::AlignTop);
-    profileListLayout->setSpacing(0);
+    m_profileListWidget = new QWidget(this);
+    m_profileListLayout = new QVBoxLayout(m_profileListWidget);
+    m_profileListLayout->setContentsMargins(6, 0, 0, 0);
+    m_profileListLayout->setAlignment(Qt::AlignTop);
+    m_profileListLayout->setSpacing(0);
 
-    profileScrollArea = new QScrollArea(this);
-    profileScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    profileScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    profileScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    profileScrollArea->setMinimumHeight(height());
-    profileScrollArea->setWidget(profileListWidget);
-    profileScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    profileScrollArea->setFrameShape(QFrame::NoFrame);
-    profileScrollArea->setWidgetResizable(true);
+    m_profileScrollArea = new QScrollArea(this);
+    m_profileScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_profileScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_profileScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_profileScrollArea->setMinimumHeight(height());
+    m_profileScrollArea->setWidget(m_profileListWidget);
+    m_profileScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_profileScrollArea->setFrameShape(QFrame::NoFrame);
+    m_profileScrollArea->setWidgetResizable(true);
 
     buildToolRow();
     buildDeviceBox();
@@ -103,16 +103,16 @@ OVDeviceProfileManageWidget::OVDeviceProfileManageWidget(QWidget *parent)
 
 void OVDeviceProfileManageWidget::buildToolRow()
 {
-    profileEditToolWidget = new QWidget(this);
-    profileEditToolWidget->setObjectName(QStringLiteral("profileEditToolWidget"));
-    profileEditToolWidget->setFixedHeight(32);
-    auto *row = new QHBoxLayout(profileEditToolWidget);
+    m_profileEditToolWidget = new QWidget(this);
+    m_profileEditToolWidget->setObjectName(QStringLiteral("profileEditToolWidget"));
+    m_profileEditToolWidget->setFixedHeight(32);
+    auto *row = new QHBoxLayout(m_profileEditToolWidget);
     row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->setContentsMargins(2, 2, 2, 2);
-    QPushButton *create = toolButton(profileEditToolWidget, "createProfileButton", "CreateScene");
+    QPushButton *create = toolButton(m_profileEditToolWidget, "createProfileButton", "CreateScene");
     QPushButton *remove =
-        toolButton(profileEditToolWidget, "removeProfileButton", "RemoveSelectedScene");
-    QPushButton *edit = toolButton(profileEditToolWidget, "editProfileButton", "EditScene");
+        toolButton(m_profileEditToolWidget, "removeProfileButton", "RemoveSelectedScene");
+    QPushButton *edit = toolButton(m_profileEditToolWidget, "editProfileButton", "EditScene");
     row->addWidget(create);
     row->addWidget(remove);
     row->addStretch();
@@ -125,42 +125,42 @@ void OVDeviceProfileManageWidget::buildToolRow()
 
 void OVDeviceProfileManageWidget::buildDeviceBox()
 {
-    deviceManageWidget = new QWidget(this);
-    deviceManageWidget->setObjectName(QStringLiteral("deviceManageWidget"));
-    deviceTipsLabel = new QLabel(translation("Device"), deviceManageWidget);
-    deviceTipsLabel->setObjectName(QStringLiteral("deviceTipsLabel"));
-    deviceTipsLabel->setFixedHeight(32);
-    deviceTipsLabel->setAlignment(Qt::AlignCenter);
+    m_deviceManageWidget = new QWidget(this);
+    m_deviceManageWidget->setObjectName(QStringLiteral("deviceManageWidget"));
+    m_deviceTipsLabel = new QLabel(translation("Device"), m_deviceManageWidget);
+    m_deviceTipsLabel->setObjectName(QStringLiteral("deviceTipsLabel"));
+    m_deviceTipsLabel->setFixedHeight(32);
+    m_deviceTipsLabel->setAlignment(Qt::AlignCenter);
 
-    deviceSelectButton = new OVBaseSelectButton(deviceManageWidget);
-    deviceSelectButton->setFixedHeight(32);
-    deviceSelectButton->setItems(OVCoreConfiguration::getDisplayDeviceList());
+    m_deviceSelectButton = new OVBaseSelectButton(m_deviceManageWidget);
+    m_deviceSelectButton->setFixedHeight(32);
+    m_deviceSelectButton->setItems(OVCoreConfiguration::getDisplayDeviceList());
     QString current = OVCoreConfiguration::getDeviceInfoName(Utilities::getCurrentDevice());
     if (current.isEmpty())
         current = OVCoreConfiguration::getSupportedDefaultDevice();
-    deviceSelectButton->setDefaultItem(current);
-    connect(deviceSelectButton, &OVBaseSelectButton::sigIndexChanged, this,
+    m_deviceSelectButton->setDefaultItem(current);
+    connect(m_deviceSelectButton, &OVBaseSelectButton::sigIndexChanged, this,
             &OVDeviceProfileManageWidget::onDeviceChanged);
 
-    saveSettingsButton = new QPushButton(translation("Save"), this);
-    saveSettingsButton->setObjectName(QStringLiteral("saveSettings"));
-    saveSettingsButton->setToolTip(translation("SaveToDevice"));
-    saveSettingsButton->setFixedHeight(32);
-    saveSettingsButton->setVisible(Utilities::getCurrentDevice() == kStandaloneModel);
-    connect(saveSettingsButton, &QPushButton::clicked, this,
+    m_saveSettingsButton = new QPushButton(translation("Save"), this);
+    m_saveSettingsButton->setObjectName(QStringLiteral("saveSettings"));
+    m_saveSettingsButton->setToolTip(translation("SaveToDevice"));
+    m_saveSettingsButton->setFixedHeight(32);
+    m_saveSettingsButton->setVisible(Utilities::getCurrentDevice() == kStandaloneModel);
+    connect(m_saveSettingsButton, &QPushButton::clicked, this,
             &OVDeviceProfileManageWidget::sigSaveSettings);
 
-    equipmentModelLabel = new QLabel(deviceManageWidget);
-    equipmentModelLabel->setObjectName(QStringLiteral("equipmentModelLabel"));
-    equipmentModelLabel->setScaledContents(true);
-    equipmentModelLabel->setAlignment(Qt::AlignCenter);
+    m_equipmentModelLabel = new QLabel(m_deviceManageWidget);
+    m_equipmentModelLabel->setObjectName(QStringLiteral("equipmentModelLabel"));
+    m_equipmentModelLabel->setScaledContents(true);
+    m_equipmentModelLabel->setAlignment(Qt::AlignCenter);
 
-    auto *box = new QVBoxLayout(deviceManageWidget);
+    auto *box = new QVBoxLayout(m_deviceManageWidget);
     box->setContentsMargins(1, 1, 1, 1);
     box->setSpacing(0);
-    box->addWidget(deviceTipsLabel);
-    box->addWidget(deviceSelectButton);
-    box->addWidget(saveSettingsButton);
+    box->addWidget(m_deviceTipsLabel);
+    box->addWidget(m_deviceSelectButton);
+    box->addWidget(m_saveSettingsButton);
 }
 
 void OVDeviceProfileManageWidget::arrangeForEdition(const QString &edition)
@@ -169,29 +169,29 @@ void OVDeviceProfileManageWidget::arrangeForEdition(const QString &edition)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     if (edition == QLatin1String("KRAVON_DECK")) {
-        layout->addWidget(deviceManageWidget);
-        layout->addWidget(profileEditToolWidget);
-        layout->addWidget(profileScrollArea, 1);
-        equipmentModelLabel->hide();
+        layout->addWidget(m_deviceManageWidget);
+        layout->addWidget(m_profileEditToolWidget);
+        layout->addWidget(m_profileScrollArea, 1);
+        m_equipmentModelLabel->hide();
     } else if (edition == QLatin1String("Cadmira")) {
-        layout->addWidget(deviceManageWidget);
-        layout->addWidget(profileScrollArea, 1);
-        layout->addWidget(profileEditToolWidget);
-        equipmentModelLabel->hide();
+        layout->addWidget(m_deviceManageWidget);
+        layout->addWidget(m_profileScrollArea, 1);
+        layout->addWidget(m_profileEditToolWidget);
+        m_equipmentModelLabel->hide();
     } else {
-        layout->addWidget(profileScrollArea);
-        layout->addWidget(profileEditToolWidget);
-        layout->addWidget(deviceManageWidget);
-        static_cast<QVBoxLayout *>(deviceManageWidget->layout())->addWidget(equipmentModelLabel, 1);
-        deviceManageWidget->setFixedHeight(288);
+        layout->addWidget(m_profileScrollArea);
+        layout->addWidget(m_profileEditToolWidget);
+        layout->addWidget(m_deviceManageWidget);
+        static_cast<QVBoxLayout *>(m_deviceManageWidget->layout())->addWidget(m_equipmentModelLabel, 1);
+        m_deviceManageWidget->setFixedHeight(288);
     }
 }
 
 QList<OVRadioButton *> OVDeviceProfileManageWidget::profileButtons() const
 {
     QList<OVRadioButton *> buttons;
-    for (int i = 0; i < profileListLayout->count(); ++i) {
-        if (auto *button = qobject_cast<OVRadioButton *>(profileListLayout->itemAt(i)->widget()))
+    for (int i = 0; i < m_profileListLayout->count(); ++i) {
+        if (auto *button = qobject_cast<OVRadioButton *>(m_profileListLayout->itemAt(i)->widget()))
             buttons.append(button);
     }
     return buttons;
@@ -200,7 +200,7 @@ QList<OVRadioButton *> OVDeviceProfileManageWidget::profileButtons() const
 OVRadioButton *OVDeviceProfileManageWidget::buttonOf(const ProfileInformation &information) const
 {
     for (OVRadioButton *button : profileButtons()) {
-        if (profileButtonInformation.value(button) == information)
+        if (m_profileButtonInformation.value(button) == information)
             return button;
     }
     return nullptr;
@@ -208,21 +208,21 @@ OVRadioButton *OVDeviceProfileManageWidget::buttonOf(const ProfileInformation &i
 
 void OVDeviceProfileManageWidget::clearProfileButtons()
 {
-    while (QLayoutItem *item = profileListLayout->takeAt(0)) {
+    while (QLayoutItem *item = m_profileListLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    profileButtonInformation.clear();
-    currentClickedButton = nullptr;
+    m_profileButtonInformation.clear();
+    m_currentClickedButton = nullptr;
 }
 
 OVRadioButton *OVDeviceProfileManageWidget::addProfileButton(const ProfileInformation &information)
 {
-    auto *button = new OVRadioButton(profileListWidget);
+    auto *button = new OVRadioButton(m_profileListWidget);
     button->setFixedHeight(36);
     button->setText(information.name);
-    profileButtonInformation.insert(button, information);
-    profileListLayout->addWidget(button);
+    m_profileButtonInformation.insert(button, information);
+    m_profileListLayout->addWidget(button);
     connect(button, &OVRadioButton::clicked, this,
             &OVDeviceProfileManageWidget::onClickProfileItem);
     return button;
@@ -232,7 +232,7 @@ void OVDeviceProfileManageWidget::storeDisplayOrder(const QString &deviceModel)
 {
     QStringList names;
     for (OVRadioButton *button : profileButtons()) {
-        const QString name = profileButtonInformation.value(button).profileName;
+        const QString name = m_profileButtonInformation.value(button).profileName;
         if (!name.isEmpty())
             names.append(name);
     }
@@ -245,7 +245,7 @@ void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &device
     // that no switch reaches another model's buttons.
     const bool listsButtons = deviceModel != kSceneModel;
     clearProfileButtons();
-    profileScrollArea->setVisible(listsButtons);
+    m_profileScrollArea->setVisible(listsButtons);
     const QString edition = OVCoreConfiguration::getSoftwareUUID();
     OVProfileManager *store = OVProfileManager::instance();
     const QList<ProfileInformation> profiles =
@@ -276,7 +276,7 @@ void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &device
         OVRadioButton *button = addProfileButton(*it);
         if (name == currentName) {
             button->setChecked(true);
-            currentClickedButton = button;
+            m_currentClickedButton = button;
         }
     }
     Utilities::updateDisplayProfileList(edition, deviceModel, shown);
@@ -284,11 +284,11 @@ void OVDeviceProfileManageWidget::initProfileWidgetDisplay(const QString &device
 
 void OVDeviceProfileManageWidget::updateEquipmentModelImage(const QString &deviceModel)
 {
-    saveSettingsButton->hide();
+    m_saveSettingsButton->hide();
     if (deviceModel == kStandaloneModel)
-        saveSettingsButton->show();
+        m_saveSettingsButton->show();
     const QString picture = modelPicture(deviceModel);
-    equipmentModelLabel->setPixmap(picture.isEmpty() ? QPixmap() : QPixmap(picture));
+    m_equipmentModelLabel->setPixmap(picture.isEmpty() ? QPixmap() : QPixmap(picture));
 }
 
 void OVDeviceProfileManageWidget::updateDisplayDeviceList(const QString &displayName)
@@ -296,15 +296,15 @@ void OVDeviceProfileManageWidget::updateDisplayDeviceList(const QString &display
     if (OVCoreConfiguration::getDisplayDeviceList().contains(displayName))
         return;
     OVCoreConfiguration::updateDisplayDeviceList(displayName);
-    deviceSelectButton->addItem(displayName);
+    m_deviceSelectButton->addItem(displayName);
 }
 
 void OVDeviceProfileManageWidget::setCurrentDisplayDevice(const QString &displayName)
 {
-    if (deviceSelectButton->getDefaultItem() == displayName)
+    if (m_deviceSelectButton->getDefaultItem() == displayName)
         return;
     updateDisplayDeviceList(displayName);
-    deviceSelectButton->setDefaultItem(displayName);
+    m_deviceSelectButton->setDefaultItem(displayName);
     emit sigUsbDeviceChanged(displayName);
     updateEquipmentModelImage(OVCoreConfiguration::getDeviceByDeviceInfoName(displayName));
 }
@@ -323,7 +323,7 @@ QList<ProfileInformation> OVDeviceProfileManageWidget::getProfileInformationList
 {
     QList<ProfileInformation> list;
     for (OVRadioButton *button : profileButtons()) {
-        const ProfileInformation information = profileButtonInformation.value(button);
+        const ProfileInformation information = m_profileButtonInformation.value(button);
         if (!information.profileName.isEmpty())
             list.append(information);
     }
@@ -332,16 +332,16 @@ QList<ProfileInformation> OVDeviceProfileManageWidget::getProfileInformationList
 
 void OVDeviceProfileManageWidget::onAdjustProfileDisplaySequence(int from, int to)
 {
-    const int count = profileListLayout->count();
+    const int count = m_profileListLayout->count();
     if (from < 0 || to < 0 || from == to || from >= count || to > count)
         return;
-    QLayoutItem *item = profileListLayout->takeAt(from);
+    QLayoutItem *item = m_profileListLayout->takeAt(from);
     QWidget *button = item->widget();
     delete item;
     if (to == count)
-        profileListLayout->addWidget(button);
+        m_profileListLayout->addWidget(button);
     else
-        profileListLayout->insertWidget(to, button);
+        m_profileListLayout->insertWidget(to, button);
     storeDisplayOrder(Utilities::getCurrentDevice());
 }
 
@@ -351,7 +351,7 @@ void OVDeviceProfileManageWidget::onAddProfile(const ProfileInformation &informa
         return;
     OVRadioButton *button = addProfileButton(information);
     button->setChecked(true);
-    currentClickedButton = button;
+    m_currentClickedButton = button;
     storeDisplayOrder(information.deviceUUID);
 }
 
@@ -360,7 +360,7 @@ void OVDeviceProfileManageWidget::onRenameProfile(const ProfileInformation &info
     if (information.deviceUUID == kSceneModel)
         return;
     if (OVRadioButton *button = buttonOf(information)) {
-        profileButtonInformation.insert(button, information);
+        m_profileButtonInformation.insert(button, information);
         button->setText(information.name);
     }
 }
@@ -370,7 +370,7 @@ void OVDeviceProfileManageWidget::onProfileAppIdentifierChanged(const ProfileInf
     if (information.deviceUUID != Utilities::getCurrentDevice())
         return;
     if (OVRadioButton *button = buttonOf(information))
-        profileButtonInformation.insert(button, information);
+        m_profileButtonInformation.insert(button, information);
 }
 
 void OVDeviceProfileManageWidget::onDeleteProfile(const ProfileInformation &information)
@@ -379,11 +379,11 @@ void OVDeviceProfileManageWidget::onDeleteProfile(const ProfileInformation &info
         return;
     if (OVRadioButton *button = buttonOf(information)) {
         const bool wasChecked = button->isChecked();
-        profileButtonInformation.remove(button);
-        profileListLayout->removeWidget(button);
-        if (currentClickedButton == button)
-            currentClickedButton = nullptr;
-        if (profileButtonInformation.isEmpty() || profileListLayout->count() == 0)
+        m_profileButtonInformation.remove(button);
+        m_profileListLayout->removeWidget(button);
+        if (m_currentClickedButton == button)
+            m_currentClickedButton = nullptr;
+        if (m_profileButtonInformation.isEmpty() || m_profileListLayout->count() == 0)
             emit sigCreateProfile();
         else if (wasChecked)
             profileButtons().constFirst()->click();
@@ -395,10 +395,10 @@ void OVDeviceProfileManageWidget::onDeleteProfile(const ProfileInformation &info
 void OVDeviceProfileManageWidget::onClickProfileItem(bool checked)
 {
     auto *button = qobject_cast<OVRadioButton *>(sender());
-    if (!button || !checked || button == currentClickedButton)
+    if (!button || !checked || button == m_currentClickedButton)
         return;
-    currentClickedButton = button;
-    emit sigSelectProfile(profileButtonInformation.value(button));
+    m_currentClickedButton = button;
+    emit sigSelectProfile(m_profileButtonInformation.value(button));
 }
 
 void OVDeviceProfileManageWidget::onClickRemoveProfile()
@@ -414,7 +414,7 @@ void OVDeviceProfileManageWidget::onClickRemoveProfile()
         return b->isChecked();
     });
     if (checked != buttons.end())
-        emit sigRemoveProfile(profileButtonInformation.value(*checked));
+        emit sigRemoveProfile(m_profileButtonInformation.value(*checked));
 }
 
 void OVDeviceProfileManageWidget::clickUnlessChecked(OVRadioButton *button)
@@ -428,7 +428,7 @@ void OVDeviceProfileManageWidget::onSwitchProfile(const QString &model, const QS
     if (model == Utilities::getCurrentDevice()) {
         if (!profileId.isEmpty()) {
             for (OVRadioButton *button : profileButtons()) {
-                if (profileButtonInformation.value(button).profileName.startsWith(profileId)) {
+                if (m_profileButtonInformation.value(button).profileName.startsWith(profileId)) {
                     clickUnlessChecked(button);
                     return;
                 }
@@ -505,7 +505,7 @@ void OVDeviceProfileManageWidget::onSwitchToDefaultProfile(const QString &model)
     const QLatin1String defaultBinding("*");
     if (model == Utilities::getCurrentDevice()) {
         for (OVRadioButton *button : profileButtons()) {
-            if (profileButtonInformation.value(button).appIdentifier == defaultBinding) {
+            if (m_profileButtonInformation.value(button).appIdentifier == defaultBinding) {
                 clickUnlessChecked(button);
                 return;
             }

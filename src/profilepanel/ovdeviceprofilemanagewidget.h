@@ -79,15 +79,15 @@ private:
     void switchBy(const QString &model, int step);
     void clickUnlessChecked(OVRadioButton *button);
 
-    QWidget *profileListWidget = nullptr;
-    QScrollArea *profileScrollArea = nullptr;
-    QVBoxLayout *profileListLayout = nullptr;
-    QWidget *profileEditToolWidget = nullptr;
-    QWidget *deviceManageWidget = nullptr;
-    QLabel *deviceTipsLabel = nullptr;
-    OVBaseSelectButton *deviceSelectButton = nullptr;
-    QPushButton *saveSettingsButton = nullptr;
-    QLabel *equipmentModelLabel = nullptr;
-    QHash<OVRadioButton *, ProfileInformation> profileButtonInformation;
-    OVRadioButton *currentClickedButton = nullptr;
+    QWidget *m_profileListWidget = nullptr;
+    QScrollArea *m_profileScrollArea = nullptr;
+    QVBoxLayout *m_profileListLayout = nullptr;
+    QWidget *m_profileEditToolWidget = nullptr;
+    QWidget *m_deviceManageWidget = nullptr;
+    QLabel *m_deviceTipsLabel = nullptr;
+    OVBaseSelectButton *m_deviceSelectButton = nullptr;
+    QPushButton *m_saveSettingsButton = nullptr;
+    QLabel *m_equipmentModelLabel = nullptr;
+    QHash<OVRadioButton *, ProfileInformation> m_profileButtonInformation;
+    OVRadioButton *m_currentClickedButton = nullptr;
 };

@@ -53,10 +53,10 @@ public:
     ~OVPropertyInspectorWidget() override;
 
     // The multi-action editor is shown.
-    bool multiActionConfigShown = false;
+    bool m_multiActionConfigShown = false;
     // The multi-action item edited, -1 while none; meaningful only while
     // multiActionConfigShown.
-    int currentMultiActionItemIndex = -1;
+    int m_currentMultiActionItemIndex = -1;
 
     void setOVDeviceProfileManageWidget(QWidget *panel);
     OVActionPropertyInspectorLabel *getActionPropertyInspectorLabel() const;

@@ -342,8 +342,8 @@ void OVPropertyInspectorWidget::getHotKey(const QString &name)
     entry.insert(QStringLiteral("VKeyCode"), value);
     storeHotkeyEntry(key, index, entry);
     key->setTitle(shown);
-    if (multiActionConfigShown && currentMultiActionItemIndex != -1)
-        emit sigMultiActionItemTitleChanged(shown, currentMultiActionItemIndex);
+    if (m_multiActionConfigShown && m_currentMultiActionItemIndex != -1)
+        emit sigMultiActionItemTitleChanged(shown, m_currentMultiActionItemIndex);
     else
         resendKeyImage(key);
 }

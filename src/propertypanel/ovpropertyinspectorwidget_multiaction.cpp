@@ -77,13 +77,13 @@ void OVPropertyInspectorWidget::onShowMultiActionConfigWidget()
     m_deleteButton->hide();
     m_dirButton->hide();
     // The item picked the last time is no selection of this editing.
-    currentMultiActionItemIndex = -1;
-    multiActionConfigShown = true;
+    m_currentMultiActionItemIndex = -1;
+    m_multiActionConfigShown = true;
 }
 
 void OVPropertyInspectorWidget::onHideMultiActionConfigWidget()
 {
-    if (multiActionConfigShown) {
+    if (m_multiActionConfigShown) {
         m_iconLabel->setClickable(true);
         m_delaysEditor->hide();
         m_titleStyleButton->show();
@@ -91,10 +91,10 @@ void OVPropertyInspectorWidget::onHideMultiActionConfigWidget()
     m_deleteButton->show();
     m_dirButton->show();
     if (OVActionCanvasLabel *key = shownKey()) {
-        key->currentMultiActionItemIndex = -1;
+        key->m_currentMultiActionItemIndex = -1;
         emit key->sigShowActionPropertyInspectorWidget(key);
     }
-    multiActionConfigShown = false;
+    m_multiActionConfigShown = false;
 }
 
 bool OVPropertyInspectorWidget::isItemOfShownKey(int index) const
@@ -107,13 +107,13 @@ bool OVPropertyInspectorWidget::isItemOfShownKey(int index) const
 // -1 with the multi-action's own identifier is the multi-action itself.
 void OVPropertyInspectorWidget::onMultiActionCurrentItemChanged(int index, const QString &uuid)
 {
-    if (!multiActionConfigShown)
+    if (!m_multiActionConfigShown)
         return;
     const bool summary = isMultiActionUUID(uuid);
     if (!isItemOfShownKey(index) && !(summary && index == -1 && shownKey()))
         return;
-    shownKey()->currentMultiActionItemIndex = index;
-    currentMultiActionItemIndex = index;
+    shownKey()->m_currentMultiActionItemIndex = index;
+    m_currentMultiActionItemIndex = index;
     if (summary) {
         m_iconLabel->setClickable(true);
         m_delaysEditor->hide();
@@ -132,11 +132,11 @@ void OVPropertyInspectorWidget::onMultiActionCurrentItemChanged(int index, const
 
 void OVPropertyInspectorWidget::onShowMultiActionDelaysConfigWidget()
 {
-    if (!multiActionConfigShown)
+    if (!m_multiActionConfigShown)
         return;
     m_iconLabel->setClickable(false);
     if (OVActionCanvasLabel *key = shownKey()) {
-        const QJsonObject delays = key->getMultiActionItemDelaysData(currentMultiActionItemIndex);
+        const QJsonObject delays = key->getMultiActionItemDelaysData(m_currentMultiActionItemIndex);
         m_loadingDelays = true;
         m_delaysEditor->setMultiActionDelays(
             storedDelay(delays, "Delay1", kDefaultPressToRelease),
@@ -149,7 +149,7 @@ void OVPropertyInspectorWidget::onShowMultiActionDelaysConfigWidget()
 
 void OVPropertyInspectorWidget::onHideMultiActionDelaysConfigWidget()
 {
-    if (!multiActionConfigShown)
+    if (!m_multiActionConfigShown)
         return;
     m_iconLabel->setClickable(true);
     m_delaysEditor->hide();
@@ -159,15 +159,15 @@ void OVPropertyInspectorWidget::onHideMultiActionDelaysConfigWidget()
 void OVPropertyInspectorWidget::onMultiActionDelaysChanged(int pressToRelease, int betweenActions)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (!key || m_loadingDelays || !isItemOfShownKey(currentMultiActionItemIndex))
+    if (!key || m_loadingDelays || !isItemOfShownKey(m_currentMultiActionItemIndex))
         return;
-    QJsonObject delays = key->getMultiActionItemDelaysData(currentMultiActionItemIndex);
+    QJsonObject delays = key->getMultiActionItemDelaysData(m_currentMultiActionItemIndex);
     if (storedDelay(delays, "Delay1", kDefaultPressToRelease) == pressToRelease
         && storedDelay(delays, "Delay2", kDefaultBetweenActions) == betweenActions)
         return;
     delays.insert(QStringLiteral("Delay1"), pressToRelease);
     delays.insert(QStringLiteral("Delay2"), betweenActions);
-    key->setMultiActionItemDelaysData(delays, currentMultiActionItemIndex);
+    key->setMultiActionItemDelaysData(delays, m_currentMultiActionItemIndex);
 }
 
 void OVPropertyInspectorWidget::onMultiActionsDelayValueChanged(const QString &text)
@@ -175,7 +175,7 @@ void OVPropertyInspectorWidget::onMultiActionsDelayValueChanged(const QString &t
     OVActionCanvasLabel *key = shownKey();
     if (!key)
         return;
-    const int index = key->currentMultiActionItemIndex;
+    const int index = key->m_currentMultiActionItemIndex;
     if (!isItemOfShownKey(index))
         return;
     QJsonObject settings = key->getMultiActionItemSettingsData(index);

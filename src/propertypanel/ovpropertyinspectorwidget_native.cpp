@@ -252,8 +252,8 @@ void OVPropertyInspectorWidget::onDeviceBrightnessActionChanged(int index)
     if (!key || index == key->builtInSettings().getDeviceBrightnessActionIndex())
         return;
     writeSetting(key, QStringLiteral("actionIdx"), index);
-    if (multiActionConfigShown && currentMultiActionItemIndex != -1)
-        m_iconLabel->setPixmap(key->getMultiActionItemPixmap(currentMultiActionItemIndex));
+    if (m_multiActionConfigShown && m_currentMultiActionItemIndex != -1)
+        m_iconLabel->setPixmap(key->getMultiActionItemPixmap(m_currentMultiActionItemIndex));
     else
         resendKeyImage(key);
 }

@@ -179,9 +179,9 @@ void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
     setCheckedQuietly(m_passwordPasteBox, key->builtInSettings().getTextActionUseCopyAndPaste());
     m_passwordWidget->show();
     QPointer<OVActionCanvasLabel> shown(key);
-    const int item = key->currentMultiActionItemIndex;
+    const int item = key->m_currentMultiActionItemIndex;
     key->readPasswordText(item, [this, shown, item](const QString &text) {
-        if (shown && shown == shownKey() && shown->currentMultiActionItemIndex == item
+        if (shown && shown == shownKey() && shown->m_currentMultiActionItemIndex == item
             && m_passwordEdit->text().isEmpty())
             m_passwordEdit->setText(text);
     });
@@ -322,7 +322,7 @@ void OVPropertyInspectorWidget::useCopyAndPasteStateChanged(int state)
 void OVPropertyInspectorWidget::passwordLineEditContentChanged(const QString &text)
 {
     if (OVActionCanvasLabel *key = shownKey())
-        key->setPasswordText(key->currentMultiActionItemIndex, text);
+        key->setPasswordText(key->m_currentMultiActionItemIndex, text);
 }
 
 void OVPropertyInspectorWidget::mouseEventEventChanged(int kind)

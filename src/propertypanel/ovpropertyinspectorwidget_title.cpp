@@ -77,8 +77,8 @@ void OVPropertyInspectorWidget::titleChanged()
     if (text == key->getTitle(0))
         return;
     key->setTitle(text);
-    if (multiActionConfigShown && currentMultiActionItemIndex != -1) {
-        emit sigMultiActionItemTitleChanged(text, currentMultiActionItemIndex);
+    if (m_multiActionConfigShown && m_currentMultiActionItemIndex != -1) {
+        emit sigMultiActionItemTitleChanged(text, m_currentMultiActionItemIndex);
         return;
     }
     key->updateThisPixmap();

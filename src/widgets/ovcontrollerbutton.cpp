@@ -30,22 +30,22 @@ QString tabStyleSheet(const QString &background, const QString &text,
 
 OVControllerButton::OVControllerButton(QWidget *parent) : QPushButton(parent)
 {
-    iconLabel = new QLabel(this);
-    iconLabel->hide();
-    textLabel = new QLabel(this);
-    textLabel->setWordWrap(true);
-    textLabel->hide();
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->hide();
+    m_textLabel = new QLabel(this);
+    m_textLabel->setWordWrap(true);
+    m_textLabel->hide();
     auto *layout = new QHBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(iconLabel);
-    layout->addWidget(textLabel);
+    layout->addWidget(m_iconLabel);
+    layout->addWidget(m_textLabel);
 }
 
 void OVControllerButton::changeStyles(bool selected)
 {
-    selectedStyle = selected;
+    m_selectedStyle = selected;
     const QString grey = QStringLiteral("rgb(150, 150, 150)");
     const QString light = QStringLiteral("rgb(170, 170, 170)");
     const QString dark = QStringLiteral("rgb(55, 55, 55)");
@@ -61,25 +61,25 @@ void OVControllerButton::changeStyles(bool selected)
 void OVControllerButton::setDisplayIcon(const QString &path)
 {
     const QPixmap picture(path);
-    iconLabel->setPixmap(picture);
-    iconLabel->setVisible(!picture.isNull());
+    m_iconLabel->setPixmap(picture);
+    m_iconLabel->setVisible(!picture.isNull());
 }
 
 QPixmap OVControllerButton::displayIcon() const
 {
-    return iconLabel->pixmap();
+    return m_iconLabel->pixmap();
 }
 
 void OVControllerButton::setDisplayText(const QString &text)
 {
-    textLabel->setText(text);
-    textLabel->setToolTip(text);
-    textLabel->setVisible(!text.isEmpty());
+    m_textLabel->setText(text);
+    m_textLabel->setToolTip(text);
+    m_textLabel->setVisible(!text.isEmpty());
 }
 
 QString OVControllerButton::displayText() const
 {
-    return textLabel->text();
+    return m_textLabel->text();
 }
 
 void OVControllerButton::paintEvent(QPaintEvent *event)
@@ -87,7 +87,7 @@ void OVControllerButton::paintEvent(QPaintEvent *event)
     QPushButton::paintEvent(event);
     if (!isL6202L())
         return;
-    const QPixmap arrow(selectedStyle ? QStringLiteral(":/images/arrow_down_icon_dark.png")
+    const QPixmap arrow(m_selectedStyle ? QStringLiteral(":/images/arrow_down_icon_dark.png")
                                       : QStringLiteral(":/images/arrow_right_icon_dark.png"));
     QPainter painter(this);
     painter.drawPixmap(width() - arrow.width() - 2, (height() - arrow.height()) / 2, arrow);

@@ -16,7 +16,7 @@ public:
     explicit OVControllerButton(QWidget *parent = nullptr);
 
     void changeStyles(bool selected);
-    bool isOnClickStyles() const { return selectedStyle; }
+    bool isOnClickStyles() const { return m_selectedStyle; }
 
     void setDisplayIcon(const QString &path);
     QPixmap displayIcon() const;
@@ -27,9 +27,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *iconLabel = nullptr;
-    QLabel *textLabel = nullptr;
+    QLabel *m_iconLabel = nullptr;
+    QLabel *m_textLabel = nullptr;
     // Fills the unselected background; transparent lets the bar show through.
     QString backgroundColor = QStringLiteral("transparent");
-    bool selectedStyle = false;
+    bool m_selectedStyle = false;
 };

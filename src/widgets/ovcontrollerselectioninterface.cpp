@@ -18,17 +18,17 @@ const QString kKnob = QStringLiteral("Knob");
 
 OVControllerSelectionInterface::OVControllerSelectionInterface(QWidget *parent) : QWidget(parent)
 {
-    keypadButton = newTab(QStringLiteral("Keypad"), "按键");
-    informationButton = newTab(QStringLiteral("InfoBoard"), "信息看板");
-    secondaryScreenButton = newTab(QStringLiteral("SecondaryScreen"), "副屏");
-    knobButton = newTab(QStringLiteral("Knob"), "旋钮");
-    connect(keypadButton, &QPushButton::clicked, this,
+    m_keypadButton = newTab(QStringLiteral("Keypad"), "按键");
+    m_informationButton = newTab(QStringLiteral("InfoBoard"), "信息看板");
+    m_secondaryScreenButton = newTab(QStringLiteral("SecondaryScreen"), "副屏");
+    m_knobButton = newTab(QStringLiteral("Knob"), "旋钮");
+    connect(m_keypadButton, &QPushButton::clicked, this,
             &OVControllerSelectionInterface::onClickKeypadController);
-    connect(informationButton, &QPushButton::clicked, this,
+    connect(m_informationButton, &QPushButton::clicked, this,
             &OVControllerSelectionInterface::onClickInformationController);
-    connect(secondaryScreenButton, &QPushButton::clicked, this,
+    connect(m_secondaryScreenButton, &QPushButton::clicked, this,
             &OVControllerSelectionInterface::onClickSecondaryScreenController);
-    connect(knobButton, &QPushButton::clicked, this,
+    connect(m_knobButton, &QPushButton::clicked, this,
             &OVControllerSelectionInterface::onClickKnobController);
 
     const bool l6202l = Utilities::getCurrentDevice() == QLatin1String("L6202L");
@@ -36,8 +36,8 @@ OVControllerSelectionInterface::OVControllerSelectionInterface(QWidget *parent) 
     layout->setAlignment(Qt::AlignCenter);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(l6202l ? 2 : 0);
-    for (OVControllerButton *tab : {keypadButton, informationButton, secondaryScreenButton,
-                                    knobButton}) {
+    for (OVControllerButton *tab : {m_keypadButton, m_informationButton, m_secondaryScreenButton,
+                                    m_knobButton}) {
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (l6202l)
             tab->setFixedSize(65, 50);
@@ -58,42 +58,42 @@ OVControllerButton *OVControllerSelectionInterface::newTab(const QString &key,
 
 void OVControllerSelectionInterface::onClickKeypadController()
 {
-    select(keypadButton, kKeypad);
+    select(m_keypadButton, kKeypad);
 }
 
 void OVControllerSelectionInterface::onClickInformationController()
 {
-    select(informationButton, kInformation);
+    select(m_informationButton, kInformation);
 }
 
 void OVControllerSelectionInterface::onClickSecondaryScreenController()
 {
-    select(secondaryScreenButton, kSecondaryScreen);
+    select(m_secondaryScreenButton, kSecondaryScreen);
 }
 
 void OVControllerSelectionInterface::onClickKnobController()
 {
-    select(knobButton, kKnob);
+    select(m_knobButton, kKnob);
 }
 
 void OVControllerSelectionInterface::select(OVControllerButton *tab, const QString &kind)
 {
-    if (tab == currentButton)
+    if (tab == m_currentButton)
         return;
-    currentButton = tab;
-    for (OVControllerButton *each : {keypadButton, informationButton, secondaryScreenButton,
-                                     knobButton})
+    m_currentButton = tab;
+    for (OVControllerButton *each : {m_keypadButton, m_informationButton, m_secondaryScreenButton,
+                                     m_knobButton})
         each->changeStyles(each == tab);
     emit sigControllerChanged(kind);
 }
 
 QString OVControllerSelectionInterface::kindOf(const OVControllerButton *tab) const
 {
-    if (tab == informationButton)
+    if (tab == m_informationButton)
         return kInformation;
-    if (tab == secondaryScreenButton)
+    if (tab == m_secondaryScreenButton)
         return kSecondaryScreen;
-    if (tab == knobButton)
+    if (tab == m_knobButton)
         return kKnob;
     return kKeypad;
 }
@@ -101,14 +101,14 @@ QString OVControllerSelectionInterface::kindOf(const OVControllerButton *tab) co
 void OVControllerSelectionInterface::setCurrentController(const QString &kind)
 {
     OVControllerButton *tab = nullptr;
-    for (OVControllerButton *each : {keypadButton, informationButton, secondaryScreenButton,
-                                     knobButton}) {
+    for (OVControllerButton *each : {m_keypadButton, m_informationButton, m_secondaryScreenButton,
+                                     m_knobButton}) {
         if (kindOf(each) == kind)
             tab = each;
     }
     if (!tab)
         return;
-    if (tab == currentButton)
+    if (tab == m_currentButton)
         emit sigControllerChanged(kind);
     else
         tab->click();
@@ -116,45 +116,45 @@ void OVControllerSelectionInterface::setCurrentController(const QString &kind)
 
 QString OVControllerSelectionInterface::getCurrentController() const
 {
-    return kindOf(currentButton);
+    return kindOf(m_currentButton);
 }
 
 void OVControllerSelectionInterface::setKeypadControllerHidden(bool hidden)
 {
-    keypadButton->setHidden(hidden);
+    m_keypadButton->setHidden(hidden);
 }
 
 void OVControllerSelectionInterface::setInformationControllerHidden(bool hidden)
 {
-    informationButton->setHidden(hidden);
+    m_informationButton->setHidden(hidden);
 }
 
 void OVControllerSelectionInterface::setSecondaryScreenControllerHidden(bool hidden)
 {
-    secondaryScreenButton->setHidden(hidden);
+    m_secondaryScreenButton->setHidden(hidden);
 }
 
 void OVControllerSelectionInterface::setKnobControllerHidden(bool hidden)
 {
-    knobButton->setHidden(hidden);
+    m_knobButton->setHidden(hidden);
 }
 
 bool OVControllerSelectionInterface::isKeypadControllerHidden() const
 {
-    return keypadButton->isHidden();
+    return m_keypadButton->isHidden();
 }
 
 bool OVControllerSelectionInterface::isInformationControllerHidden() const
 {
-    return informationButton->isHidden();
+    return m_informationButton->isHidden();
 }
 
 bool OVControllerSelectionInterface::isSecondaryScreenControllerHidden() const
 {
-    return secondaryScreenButton->isHidden();
+    return m_secondaryScreenButton->isHidden();
 }
 
 bool OVControllerSelectionInterface::isKnobControllerHidden() const
 {
-    return knobButton->isHidden();
+    return m_knobButton->isHidden();
 }

@@ -44,9 +44,9 @@ private:
     void select(OVControllerButton *tab, const QString &kind);
     QString kindOf(const OVControllerButton *tab) const;
 
-    OVControllerButton *keypadButton = nullptr;
-    OVControllerButton *informationButton = nullptr;
-    OVControllerButton *secondaryScreenButton = nullptr;
-    OVControllerButton *knobButton = nullptr;
-    OVControllerButton *currentButton = nullptr;
+    OVControllerButton *m_keypadButton = nullptr;
+    OVControllerButton *m_informationButton = nullptr;
+    OVControllerButton *m_secondaryScreenButton = nullptr;
+    OVControllerButton *m_knobButton = nullptr;
+    OVControllerButton *m_currentButton = nullptr;
 };

@@ -10,15 +10,15 @@ OVRadioButton::OVRadioButton(QWidget *parent) : QRadioButton(parent)
 {
     setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred,
                               QSizePolicy::RadioButton));
-    textLabel = new QLabel(this);
-    textLabel->setWordWrap(true);
+    m_textLabel = new QLabel(this);
+    m_textLabel->setWordWrap(true);
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(contents.left() + 2, 2, 2, 2);
     layout->setSpacing(0);
-    layout->addWidget(textLabel);
+    layout->addWidget(m_textLabel);
     setStyleSheet(QStringLiteral("OVRadioButton { color: rgb(255, 255, 255); border: none; }"
                                  "QLabel { color: rgb(255, 255, 255); border: none; }"));
 }
@@ -27,7 +27,7 @@ OVRadioButton::~OVRadioButton() = default;
 
 void OVRadioButton::setText(const QString &text)
 {
-    textLabel->setText(text);
+    m_textLabel->setText(text);
     QAbstractButton::setText(text);
 }
 

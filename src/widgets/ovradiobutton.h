@@ -15,12 +15,12 @@ public:
 
     void setText(const QString &text);
     QSize sizeHint() const override;
-    QLabel *label() const { return textLabel; }
+    QLabel *label() const { return m_textLabel; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &point) const override;
 
 private:
-    QLabel *textLabel = nullptr;
+    QLabel *m_textLabel = nullptr;
 };

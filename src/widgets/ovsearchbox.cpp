@@ -17,36 +17,36 @@ const QString kClearHoverIcon = QStringLiteral(":/images/cancel_icon_ffffff.png"
 
 OVSearchBox::OVSearchBox(QWidget *parent) : QLineEdit(parent)
 {
-    searchAction = new QAction(QIcon(QStringLiteral(":/images/search_icon_646464.png")),
+    m_searchAction = new QAction(QIcon(QStringLiteral(":/images/search_icon_646464.png")),
                                QString(), this);
-    searchAction->setEnabled(false);
-    addAction(searchAction, QLineEdit::LeadingPosition);
+    m_searchAction->setEnabled(false);
+    addAction(m_searchAction, QLineEdit::LeadingPosition);
 
-    clearButton = new QPushButton(QIcon(kClearIcon), QString(), this);
-    clearButton->setFocusPolicy(Qt::NoFocus);
-    clearButton->setCursor(Qt::ArrowCursor);
-    clearButton->hide();
-    clearButton->installEventFilter(this);
+    m_clearButton = new QPushButton(QIcon(kClearIcon), QString(), this);
+    m_clearButton->setFocusPolicy(Qt::NoFocus);
+    m_clearButton->setCursor(Qt::ArrowCursor);
+    m_clearButton->hide();
+    m_clearButton->installEventFilter(this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addStretch();
-    layout->addWidget(clearButton);
+    layout->addWidget(m_clearButton);
 
     setPlaceholderText(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("Search"), QString::fromUtf8("搜索"), QString()));
     connect(this, &QLineEdit::textChanged, this, &OVSearchBox::onSearchContentChanged);
-    connect(clearButton, &QPushButton::clicked, this, &QLineEdit::clear);
+    connect(m_clearButton, &QPushButton::clicked, this, &QLineEdit::clear);
 }
 
 void OVSearchBox::onSearchContentChanged(const QString &searchContent)
 {
     // isHidden, not isVisible: the text may change while the box is not shown.
-    if (!searchContent.isEmpty() && clearButton->isHidden()) {
-        clearButton->show();
-        setTextMargins(0, 0, clearButton->width(), 0);
-    } else if (searchContent.isEmpty() && !clearButton->isHidden()) {
-        clearButton->hide();
+    if (!searchContent.isEmpty() && m_clearButton->isHidden()) {
+        m_clearButton->show();
+        setTextMargins(0, 0, m_clearButton->width(), 0);
+    } else if (searchContent.isEmpty() && !m_clearButton->isHidden()) {
+        m_clearButton->hide();
     }
     if (searchContent.isEmpty())
         emit sigCancelSearch();
@@ -56,11 +56,11 @@ void OVSearchBox::onSearchContentChanged(const QString &searchContent)
 
 bool OVSearchBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == clearButton) {
+    if (watched == m_clearButton) {
         if (event->type() == QEvent::Enter)
-            clearButton->setIcon(QIcon(kClearHoverIcon));
+            m_clearButton->setIcon(QIcon(kClearHoverIcon));
         else if (event->type() == QEvent::Leave)
-            clearButton->setIcon(QIcon(kClearIcon));
+            m_clearButton->setIcon(QIcon(kClearIcon));
     }
     return QLineEdit::eventFilter(watched, event);
 }

@@ -26,6 +26,6 @@ private slots:
     void onSearchContentChanged(const QString &searchContent);
 
 private:
-    QAction *searchAction = nullptr;
-    QPushButton *clearButton = nullptr;
+    QAction *m_searchAction = nullptr;
+    QPushButton *m_clearButton = nullptr;
 };

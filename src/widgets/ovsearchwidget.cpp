@@ -51,15 +51,15 @@ const QList<TabsOfModel> &tabsOfModels()
 
 OVSearchWidget::OVSearchWidget(QWidget *parent) : QWidget(parent)
 {
-    searchBox = new OVSearchBox(this);
-    searchBox->setFixedHeight(25);
-    controllerSelector = new OVControllerSelectionInterface(this);
+    m_searchBox = new OVSearchBox(this);
+    m_searchBox->setFixedHeight(25);
+    m_controllerSelector = new OVControllerSelectionInterface(this);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(searchBox);
-    column->addWidget(controllerSelector);
+    column->addWidget(m_searchBox);
+    column->addWidget(m_controllerSelector);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 8);
     layout->setSpacing(0);
@@ -68,48 +68,48 @@ OVSearchWidget::OVSearchWidget(QWidget *parent) : QWidget(parent)
     setStyleSheet(readEditionStyleSheet(QStringLiteral("ActionSearchWidget"),
                                         OVCoreConfiguration::getSoftwareUUID()));
     if (Utilities::getCurrentDevice() == QLatin1String("L6202L")) {
-        searchBox->setFont(QFont(QString::fromUtf8("黑体"), 12));
-        searchBox->setAlignment(Qt::AlignCenter);
-        searchBox->setStyleSheet(QString::fromUtf8(
+        m_searchBox->setFont(QFont(QString::fromUtf8("黑体"), 12));
+        m_searchBox->setAlignment(Qt::AlignCenter);
+        m_searchBox->setStyleSheet(QString::fromUtf8(
             "QLineEdit { background-color: rgba(139, 139, 139, 128); border-radius: 10px;}"
             "QLineEdit[placeholderText=\"搜索\"] { color: white; }"));
     }
 
-    connect(searchBox, &OVSearchBox::sigSearchContentChanged, this,
+    connect(m_searchBox, &OVSearchBox::sigSearchContentChanged, this,
             &OVSearchWidget::sigSearchContentChanged);
-    connect(searchBox, &OVSearchBox::sigCancelSearch, this, &OVSearchWidget::sigCancelSearch);
-    connect(controllerSelector, &OVControllerSelectionInterface::sigControllerChanged, this,
+    connect(m_searchBox, &OVSearchBox::sigCancelSearch, this, &OVSearchWidget::sigCancelSearch);
+    connect(m_controllerSelector, &OVControllerSelectionInterface::sigControllerChanged, this,
             &OVSearchWidget::sigControllerChanged);
 }
 
 void OVSearchWidget::clearSearchInput()
 {
-    if (searchBox->text().isEmpty())
+    if (m_searchBox->text().isEmpty())
         emit sigCancelSearch();
     else
-        searchBox->clear();
+        m_searchBox->clear();
 }
 
 QString OVSearchWidget::getCurrentController() const
 {
-    return controllerSelector->getCurrentController();
+    return m_controllerSelector->getCurrentController();
 }
 
 void OVSearchWidget::setControllerHidden(const QString &kind, bool hidden)
 {
     if (kind == QLatin1String("Keypad"))
-        controllerSelector->setKeypadControllerHidden(hidden);
+        m_controllerSelector->setKeypadControllerHidden(hidden);
     else if (kind == QLatin1String("Information"))
-        controllerSelector->setInformationControllerHidden(hidden);
+        m_controllerSelector->setInformationControllerHidden(hidden);
     else if (kind == QLatin1String("SecondaryScreen"))
-        controllerSelector->setSecondaryScreenControllerHidden(hidden);
+        m_controllerSelector->setSecondaryScreenControllerHidden(hidden);
     else if (kind == QLatin1String("Knob"))
-        controllerSelector->setKnobControllerHidden(hidden);
+        m_controllerSelector->setKnobControllerHidden(hidden);
 }
 
 void OVSearchWidget::setControllerInterfaceHidden(bool hidden)
 {
-    controllerSelector->setHidden(hidden);
+    m_controllerSelector->setHidden(hidden);
 }
 
 void OVSearchWidget::onCurrentDeviceChanged(const QString &model)
@@ -117,11 +117,11 @@ void OVSearchWidget::onCurrentDeviceChanged(const QString &model)
     for (const TabsOfModel &row : tabsOfModels()) {
         if (!row.models.contains(model))
             continue;
-        controllerSelector->setKeypadControllerHidden(!row.keypad);
-        controllerSelector->setInformationControllerHidden(!row.information);
-        controllerSelector->setSecondaryScreenControllerHidden(!row.secondaryScreen);
-        controllerSelector->setKnobControllerHidden(!row.knob);
-        controllerSelector->setCurrentController(row.selected);
+        m_controllerSelector->setKeypadControllerHidden(!row.keypad);
+        m_controllerSelector->setInformationControllerHidden(!row.information);
+        m_controllerSelector->setSecondaryScreenControllerHidden(!row.secondaryScreen);
+        m_controllerSelector->setKnobControllerHidden(!row.knob);
+        m_controllerSelector->setCurrentController(row.selected);
         return;
     }
 }

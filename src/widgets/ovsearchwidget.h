@@ -36,6 +36,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    OVSearchBox *searchBox = nullptr;
-    OVControllerSelectionInterface *controllerSelector = nullptr;
+    OVSearchBox *m_searchBox = nullptr;
+    OVControllerSelectionInterface *m_controllerSelector = nullptr;
 };

@@ -348,7 +348,7 @@ void TestKeySlotComposition::multiActionItemIconsAreRounded()
     auto slot = slotOn(kModel, kind, kLocation, action);
     slot->resize(width, width);
     QVERIFY(slot->getMultiActionItemPixmap(1).isNull());
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
     const QImage icon = slot->getMultiActionItemPixmap(0).toImage();
     QCOMPARE(icon.size(), QSize(width, width));
     QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);

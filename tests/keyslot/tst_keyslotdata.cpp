@@ -140,7 +140,7 @@ void TestKeySlotData::emptySlot()
     auto slot = placedSlot();
     if (hadAction) {
         slot->setActionData(twoItemRoutine());
-        slot->currentMultiActionItemIndex = 1;
+        slot->m_currentMultiActionItemIndex = 1;
         slot->setTarget(2);
         slot->setTmpDisplayString("50%");
         slot->setTmpDisplayImageData("bytes");
@@ -156,7 +156,7 @@ void TestKeySlotData::emptySlot()
     QCOMPARE(action.States, QJsonArray{defaultState()});
     QVERIFY(action.States.at(0).toObject().value("FontSize").isDouble());
     QVERIFY(action.Actions.isEmpty());
-    QCOMPARE(slot->currentMultiActionItemIndex, -1);
+    QCOMPARE(slot->m_currentMultiActionItemIndex, -1);
     QCOMPARE(slot->getTarget(), 0);
     QVERIFY(slot->getTmpDisplayString().isEmpty());
     QVERIFY(slot->getTmpDisplayImageData().isEmpty());
@@ -170,7 +170,7 @@ void TestKeySlotData::resetLeavesButtonSlotAlone()
     auto slot = placedSlot();
     slot->setController("btn");
     slot->setActionData(twoItemRoutine());
-    slot->currentMultiActionItemIndex = 1;
+    slot->m_currentMultiActionItemIndex = 1;
     slot->setTarget(3);
     slot->setTmpDisplayString("text");
     slot->setTmpDisplayImageData("image");
@@ -181,7 +181,7 @@ void TestKeySlotData::resetLeavesButtonSlotAlone()
 
     QCOMPARE(Utilities::getActionDataObject(slot->getActionData()), before);
     QCOMPARE(slot->getActionData().coordinates, QString(kPosition));
-    QCOMPARE(slot->currentMultiActionItemIndex, 1);
+    QCOMPARE(slot->m_currentMultiActionItemIndex, 1);
     QCOMPARE(slot->getTarget(), 3);
     QCOMPARE(slot->getTmpDisplayString(), QString("text"));
     QCOMPARE(slot->getTmpDisplayImageData(), QByteArray("image"));
@@ -299,7 +299,7 @@ void TestKeySlotData::itemPastTheEndIsAppended()
 {
     auto slot = placedSlot();
     slot->setActionData(twoItemRoutine());
-    slot->currentMultiActionItemIndex = 2;
+    slot->m_currentMultiActionItemIndex = 2;
     QCOMPARE(slot->getSettings(), QJsonObject());
     QCOMPARE(slot->getStates(), QJsonArray());
     QCOMPARE(slot->getImage(0), QString());
@@ -318,7 +318,7 @@ void TestKeySlotData::stateOfASelectedItem()
 {
     auto slot = placedSlot();
     slot->setActionData(twoItemRoutine());
-    slot->currentMultiActionItemIndex = 1;
+    slot->m_currentMultiActionItemIndex = 1;
 
     slot->setState(3);
 
@@ -335,13 +335,13 @@ void TestKeySlotData::currentRecordReadsTheItem()
 {
     auto slot = placedSlot();
     slot->setActionData(twoItemRoutine());
-    slot->currentMultiActionItemIndex = 1;
+    slot->m_currentMultiActionItemIndex = 1;
     QCOMPARE(slot->getActionID(), QString("b"));
     QCOMPARE(slot->getActionUUID(), QString("com.example.b"));
     QCOMPARE(slot->getSettings(), (QJsonObject{{"keep", 1}}));
     QCOMPARE(slot->getTitle(0), QString("item"));
 
-    slot->currentMultiActionItemIndex = -1;
+    slot->m_currentMultiActionItemIndex = -1;
     QCOMPARE(slot->getActionID(), kActionId);
     QCOMPARE(slot->getActionUUID(), kRoutine);
     QCOMPARE(slot->getTitle(1), QString("one"));

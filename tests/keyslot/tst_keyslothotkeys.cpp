@@ -128,12 +128,12 @@ void TestKeySlotHotkeys::itemReadsItsOwnSettings()
     auto slot = m_setup.placedSlot();
     slot->setActionData(routine);
 
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
     QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "A"}));
     QCOMPARE(slot->builtInSettings().getHotkeyActionDisplayString(0), QString("Super+A"));
-    slot->currentMultiActionItemIndex = 1;
+    slot->m_currentMultiActionItemIndex = 1;
     QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "]"}));
-    slot->currentMultiActionItemIndex = -1;
+    slot->m_currentMultiActionItemIndex = -1;
     QVERIFY(slot->builtInSettings().getHotkeyActionValues(0).isEmpty());
 }
 

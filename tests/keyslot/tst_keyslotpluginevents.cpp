@@ -243,7 +243,7 @@ void TestKeySlotPluginEvents::itemSendsItsOwnRecord()
                     {"State", 1}, {"States", QJsonArray{QJsonObject{{"Title", "item"}}}}}};
     slot->setActionData(routine);
     received();
-    slot->currentMultiActionItemIndex = 2;
+    slot->m_currentMultiActionItemIndex = 2;
 
     slot->willAppear();
     slot->keyDown();

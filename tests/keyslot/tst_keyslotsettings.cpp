@@ -102,15 +102,15 @@ void TestKeySlotSettings::accessorsReadTheEditedItem()
     auto slot = m_setup.placedSlot();
     slot->setActionData(routine);
 
-    slot->currentMultiActionItemIndex = 1;
+    slot->m_currentMultiActionItemIndex = 1;
     QCOMPARE(slot->builtInSettings().getTextActionText(), QString("item two"));
     QCOMPARE(slot->getPageIndex(), 4);
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
     QVERIFY(slot->builtInSettings().getTextActionText().isEmpty());
     QCOMPARE(slot->builtInSettings().getMouseEventActionEventIndex(), -1);
-    slot->currentMultiActionItemIndex = 5;
+    slot->m_currentMultiActionItemIndex = 5;
     QCOMPARE(slot->builtInSettings().getWebActionIsOpenInBrowser(), true);
-    slot->currentMultiActionItemIndex = -1;
+    slot->m_currentMultiActionItemIndex = -1;
     QCOMPARE(slot->builtInSettings().getTextActionText(), QString("own"));
 }
 
@@ -138,7 +138,7 @@ void TestKeySlotSettings::setPageIndexWritesTheSlotsOwnSettings()
     action.Actions = QJsonArray{QJsonObject{{"UUID", "x"}, {"Settings", QJsonObject{{"a", 1}}}}};
     auto slot = m_setup.placedSlot();
     slot->setActionData(action);
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
 
     slot->setPageIndex(5);
 

@@ -290,7 +290,7 @@ void TestKeySlotTitles::titleOfASelectedItem()
     auto slot = slotWith(states({{"Title", "own"}}), kRoutine);
     slot->setMultiActionData({QJsonObject{{"UUID", "com.example.item"},
                                           {"States", states({{"Title", "item"}})}}});
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
 
     slot->setTitle("Typed");
 
@@ -308,7 +308,7 @@ void TestKeySlotTitles::attributesStayOnTheSlotsOwnStates()
     auto slot = slotWith(states({{"TitleColor", "#000000"}}), kRoutine);
     const QJsonArray itemStates = states({{"TitleColor", "#00ff00"}});
     slot->setMultiActionData({QJsonObject{{"UUID", "com.example.item"}, {"States", itemStates}}});
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
 
     slot->setTitleColor(QColor(Qt::blue));
 
@@ -348,7 +348,7 @@ void TestKeySlotTitles::settingsIndexesReadTheCurrentRecord()
     slot->setActionData(action);
     QCOMPARE(slot->builtInSettings().getMultimediaActionIndex(), 3);
 
-    slot->currentMultiActionItemIndex = 0;
+    slot->m_currentMultiActionItemIndex = 0;
     QCOMPARE(slot->builtInSettings().getMultimediaActionIndex(), 22);
     QCOMPARE(slot->builtInSettings().getDeviceBrightnessActionIndex(), 22);
     // The profile a profile action switches to is always the key's own.

@@ -445,8 +445,8 @@ void TestHotkeyPanels::choosingAKeyByName()
     const QJsonObject stored = hotkeys(held, held, held);
     OVActionCanvasLabel *key = m_stage.showKey(stored, kind);
     QVERIFY(key);
-    m_stage.inspector()->multiActionConfigShown = multiActionItem;
-    m_stage.inspector()->currentMultiActionItemIndex = multiActionItem ? 2 : -1;
+    m_stage.inspector()->m_multiActionConfigShown = multiActionItem;
+    m_stage.inspector()->m_currentMultiActionItemIndex = multiActionItem ? 2 : -1;
     QSignalSpy itemTitles(m_stage.inspector(), &OVPropertyInspectorWidget::sigMultiActionItemTitleChanged);
 
     QVERIFY(m_stage.pick(row, name));

@@ -259,8 +259,8 @@ void TestMultiActionEditing::selectingARow()
     select(WebSiteItem);
     select(row);
 
-    QCOMPARE(m_key->currentMultiActionItemIndex, row);
-    QCOMPARE(m_inspector->currentMultiActionItemIndex, row);
+    QCOMPARE(m_key->m_currentMultiActionItemIndex, row);
+    QCOMPARE(m_inspector->m_currentMultiActionItemIndex, row);
     QVERIFY(!child<QWidget>(panel)->isHidden());
     auto *delays = child<OVMultiActionDelaysConfigWidget>();
     QCOMPARE(!delays->isHidden(), delay1 != 0);
@@ -320,8 +320,8 @@ void TestMultiActionEditing::indexWithoutAnItemSelectsNothing()
     QVERIFY(writes.mark());
 
     emit m_editor->sigMultiActionCurrentItemChanged(index, uuid);
-    QCOMPARE(m_key->currentMultiActionItemIndex, int(DelayItem));
-    QCOMPARE(m_inspector->currentMultiActionItemIndex, int(DelayItem));
+    QCOMPARE(m_key->m_currentMultiActionItemIndex, int(DelayItem));
+    QCOMPARE(m_inspector->m_currentMultiActionItemIndex, int(DelayItem));
     QVERIFY(!child<QWidget>("multiActionDelayPanel")->isHidden());
     QVERIFY(!writes.saved());
 }
@@ -417,8 +417,8 @@ void TestMultiActionEditing::leavingShowsAndEditsTheKeyItself()
     select(TextItem);
     m_editor->findChild<QPushButton *>("multiActionReturnButton")->click();
 
-    QVERIFY(!m_inspector->multiActionConfigShown);
-    QCOMPARE(m_key->currentMultiActionItemIndex, -1);
+    QVERIFY(!m_inspector->m_multiActionConfigShown);
+    QCOMPARE(m_key->m_currentMultiActionItemIndex, -1);
     QVERIFY(!child<QWidget>("includePanel")->isHidden());
     QVERIFY(child<QWidget>("textPanel")->isHidden());
     QVERIFY(child<OVMultiActionDelaysConfigWidget>()->isHidden());

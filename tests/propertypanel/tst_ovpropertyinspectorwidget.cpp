@@ -448,9 +448,9 @@ void TestOVPropertyInspector::typedTitleForAMultiActionItem()
     OVActionCanvasLabel *key = showKey(routine);
     QVERIFY(key);
     const QImage icon = m_inspector->getActionPropertyInspectorLabel()->pixmap().toImage();
-    m_inspector->multiActionConfigShown = true;
-    m_inspector->currentMultiActionItemIndex = 1;
-    key->currentMultiActionItemIndex = 1;
+    m_inspector->m_multiActionConfigShown = true;
+    m_inspector->m_currentMultiActionItemIndex = 1;
+    key->m_currentMultiActionItemIndex = 1;
     QSignalSpy titled(m_inspector.get(), &OVPropertyInspectorWidget::sigMultiActionItemTitleChanged);
 
     titleEdit()->setPlainText("next");

@@ -663,12 +663,12 @@ void TestOrvaneLayout::multiActionEditorTakesTheCanvasPlace()
     emit key->doubleClickedMultiAction();
     QVERIFY(window->actionCanvas()->isHidden());
     QVERIFY(editor->isVisible());
-    QVERIFY(window->propertyInspector()->multiActionConfigShown);
+    QVERIFY(window->propertyInspector()->m_multiActionConfigShown);
 
     emit editor->sigMultiActionConfigCompleted();
     QVERIFY(window->actionCanvas()->isVisible());
     QVERIFY(editor->isHidden());
-    QVERIFY(!window->propertyInspector()->multiActionConfigShown);
+    QVERIFY(!window->propertyInspector()->m_multiActionConfigShown);
 }
 
 void TestOrvaneLayout::settingsRemovalReachesTheProfileWhateverItsFlag_data()

@@ -1,7 +1,7 @@
 // Checks the source tree's shape: the foundation includes nothing above it
-// and no Qt Widgets header, ovlibrary includes nothing of the application,
-// no two folders include each other (directly or around a circle), and a
-// header that declares classes is named after one of them.
+// and no Qt Widgets header, every folder includes only folders below it in
+// the layer order (so none includes another around a circle), and a header
+// that declares classes is named after one of them.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +14,16 @@
 #include <QTest>
 
 namespace {
+
+// The folders of src/ from the bottom up: a folder includes only folders
+// before it. docs/source-tree.md shows the same order.
+const QStringList kLayerOrder = {
+    QStringLiteral("ovlibrary"),     QStringLiteral("OVCommon"),      QStringLiteral("core"),
+    QStringLiteral("profiles"),      QStringLiteral("widgets"),       QStringLiteral("keyslot"),
+    QStringLiteral("youtube"),       QStringLiteral("OBSWebSocketPlugin"), QStringLiteral("actioneditors"),
+    QStringLiteral("actionlibrary"), QStringLiteral("orvanestore"),   QStringLiteral("profilepanel"),
+    QStringLiteral("settings"),      QStringLiteral("devicecanvas"),  QStringLiteral("propertypanel"),
+    QStringLiteral("shell"),         QStringLiteral(".")};
 
 const QStringList kWidgetModules = {QStringLiteral("QtWidgets"), QStringLiteral("QtWebEngineWidgets"),
                                     QStringLiteral("QtOpenGLWidgets"), QStringLiteral("QtPrintSupport"),
@@ -47,8 +57,9 @@ QList<Include> includesOf(const QString &path)
 class LayeringCheck
 {
 public:
-    LayeringCheck(const QString &sourceDir, const QStringList &foundationFiles, const QString &qtHeaders)
-        : m_source(QDir(sourceDir).canonicalPath())
+    LayeringCheck(const QString &sourceDir, const QStringList &foundationFiles, const QStringList &layerOrder,
+                  const QString &qtHeaders)
+        : m_source(QDir(sourceDir).canonicalPath()), m_layers(layerOrder)
     {
         for (const QString &file : foundationFiles) {
             const QString path = QFileInfo(QDir(m_source), file).canonicalFilePath();
@@ -89,14 +100,18 @@ public:
         return found;
     }
 
-    // ovlibrary is the bottom layer: it is handed what it needs from above.
-    QStringList libraryViolations() const
+    // Includes that point up the layer order, or from or into a folder it lacks.
+    QStringList upwardIncludes() const
     {
         QStringList found;
         const auto edges = folderEdges();
         for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
-            if (it.key().first == QLatin1String("ovlibrary"))
-                found << QStringLiteral("ovlibrary includes ") + it.key().second + QStringLiteral(": ") + it.value();
+            const auto &[from, to] = it.key();
+            if (!m_layers.contains(from) || !m_layers.contains(to))
+                found << it.value() + QStringLiteral(", but ") + (m_layers.contains(from) ? to : from)
+                             + QStringLiteral(" has no place in the layer order");
+            else if (m_layers.indexOf(to) > m_layers.indexOf(from))
+                found << it.value() + QStringLiteral(", but ") + from + QStringLiteral(" is below ") + to;
         }
         return found;
     }
@@ -220,6 +235,7 @@ private:
     }
 
     QString m_source;
+    QStringList m_layers;
     QSet<QString> m_foundation;
     QSet<QString> m_widgetHeaders;
     QStringList m_files;
@@ -257,10 +273,10 @@ void TestLayering::sourceTreeKeepsItsShape()
 {
     const QStringList foundation = foundationFilesOfBuild();
     QVERIFY2(foundation.size() > 50, "the build's list of foundation files is missing");
-    const LayeringCheck check(QStringLiteral(ORVANE_SOURCE_DIR), foundation,
+    const LayeringCheck check(QStringLiteral(ORVANE_SOURCE_DIR), foundation, kLayerOrder,
                               QLibraryInfo::path(QLibraryInfo::HeadersPath));
     QVERIFY2(check.foundationViolations().isEmpty(), qPrintable(check.foundationViolations().join('\n')));
-    QVERIFY2(check.libraryViolations().isEmpty(), qPrintable(check.libraryViolations().join('\n')));
+    QVERIFY2(check.upwardIncludes().isEmpty(), qPrintable(check.upwardIncludes().join('\n')));
     QVERIFY2(check.folderCycles().isEmpty(), qPrintable(check.folderCycles().join('\n')));
     QVERIFY2(check.misnamedHeaders().isEmpty(), qPrintable(check.misnamedHeaders().join('\n')));
 }
@@ -270,29 +286,39 @@ void TestLayering::faultsAreFound_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("widget header by class") << "core/config.cpp" << QByteArray("#include <QLabel>\n")
-                                            << "core/config.cpp includes the Qt Widgets header <QLabel>";
-    QTest::newRow("widget header by module") << "core/config.cpp" << QByteArray("#include <QtWidgets/QWidget>\n")
-                                             << "core/config.cpp includes the Qt Widgets header <QtWidgets/QWidget>";
-    QTest::newRow("application header") << "core/config.cpp" << QByteArray("#include \"shell/window.h\"\n")
-                                        << "core/config.cpp includes shell/window.h, which is not part of the foundation";
-    QTest::newRow("library reaching up") << "ovlibrary/device/link.cpp"
-                                         << QByteArray("#include \"core/config.h\"\n")
-                                         << "ovlibrary includes core: ovlibrary/device/link.cpp includes core/config.h";
-    QTest::newRow("folder cycle") << "shell/window.cpp" << QByteArray("#include \"keyslot/key.h\"\n")
-                                  << "keyslot -> shell -> keyslot (keyslot/key.cpp includes shell/window.h; "
-                                     "shell/window.cpp includes keyslot/key.h)";
-    QTest::newRow("misnamed header") << "keyslot/helpers.h" << QByteArray("class KeyHelpers\n{\n};\n")
-                                     << "keyslot/helpers.h declares KeyHelpers but is named after none of them";
+    QTest::newRow("widget header by class")
+        << "core/config.cpp" << QByteArray("#include <QLabel>\n")
+        << QStringList{"core/config.cpp includes the Qt Widgets header <QLabel>"};
+    QTest::newRow("widget header by module")
+        << "core/config.cpp" << QByteArray("#include <QtWidgets/QWidget>\n")
+        << QStringList{"core/config.cpp includes the Qt Widgets header <QtWidgets/QWidget>"};
+    QTest::newRow("application header")
+        << "core/config.cpp" << QByteArray("#include \"shell/window.h\"\n")
+        << QStringList{"core/config.cpp includes shell/window.h, which is not part of the foundation",
+                       "core/config.cpp includes shell/window.h, but core is below shell"};
+    QTest::newRow("library reaching up")
+        << "ovlibrary/device/link.cpp" << QByteArray("#include \"core/config.h\"\n")
+        << QStringList{"ovlibrary/device/link.cpp includes core/config.h, but ovlibrary is below core"};
+    QTest::newRow("folder outside the order")
+        << "tools/tool.cpp" << QByteArray("#include \"core/config.h\"\n")
+        << QStringList{"tools/tool.cpp includes core/config.h, but tools has no place in the layer order"};
+    QTest::newRow("folder cycle")
+        << "shell/window.cpp" << QByteArray("#include \"keyslot/key.h\"\n")
+        << QStringList{"shell/window.cpp includes keyslot/key.h, but shell is below keyslot",
+                       "keyslot -> shell -> keyslot (keyslot/key.cpp includes shell/window.h; "
+                       "shell/window.cpp includes keyslot/key.h)"};
+    QTest::newRow("misnamed header")
+        << "keyslot/helpers.h" << QByteArray("class KeyHelpers\n{\n};\n")
+        << QStringList{"keyslot/helpers.h declares KeyHelpers but is named after none of them"};
 }
 
 void TestLayering::faultsAreFound()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, text);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, expected);
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString src = root.path();
@@ -305,16 +331,17 @@ void TestLayering::faultsAreFound()
     writeFile(src, QStringLiteral("keyslot/key.cpp"), "#include \"key.h\"\n#include \"shell/window.h\"\n");
     const auto checkOf = [&] {
         return LayeringCheck(src, {"core/config.h", "core/config.cpp", "ovlibrary/device/link.cpp"},
+                             {"ovlibrary", "core", "shell", "keyslot"},
                              QLibraryInfo::path(QLibraryInfo::HeadersPath));
     };
     const auto faults = [](const LayeringCheck &check) {
-        return check.foundationViolations() + check.libraryViolations() + check.folderCycles()
+        return check.foundationViolations() + check.upwardIncludes() + check.folderCycles()
                + check.misnamedHeaders();
     };
     QVERIFY2(faults(checkOf()).isEmpty(), qPrintable(faults(checkOf()).join('\n')));
 
     writeFile(src, file, text);
-    QCOMPARE(faults(checkOf()), QStringList{expected});
+    QCOMPARE(faults(checkOf()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLayering)

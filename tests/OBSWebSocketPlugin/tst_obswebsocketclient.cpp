@@ -406,7 +406,7 @@ void TestOBSWebSocketClient::badFramesAreIgnored()
     QCOMPARE(state.size(), 0);
 }
 
-// By hand only (see the README): a running OBS Studio whose WebSocket
+// By hand only (see docs/development.md): a running OBS Studio whose WebSocket
 // server listens on ORVANE_OBS_PORT with ORVANE_OBS_PASSWORD.
 void TestOBSWebSocketClient::realObsStudio()
 {

@@ -11,7 +11,9 @@
 
 #include "keyslot/ovbuiltinactionhelpers.h"
 #include "keyslot/ovbuiltinactionsettings.h"
-#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "hotkeyfixture.h"
+
+using namespace HotkeyFixture;
 
 namespace {
 
@@ -58,37 +60,8 @@ QList<Accessor> accessors()
 
 #undef ACCESSOR
 
-const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
-const QStringList kFlags{"KeyCmd",   "RKeyCmd",   "KeyCtrl",   "RKeyCtrl",
-                         "KeyOption", "RKeyOption", "KeyShift", "RKeyShift"};
 
 using DeviceKeys = OVBuiltInActionHelpers::DeviceKeys;
-
-HotkeyKeyValueHandler *keys() { return HotkeyKeyValueHandler::instance(); }
-
-unsigned short value(const QString &nameOrSymbol)
-{
-    const unsigned short bySymbol = keys()->getValue_Show(nameOrSymbol);
-    return bySymbol != HotkeyKeyValueHandler::kNoKey ? bySymbol : keys()->getValue(nameOrSymbol);
-}
-
-QList<unsigned short> values(const QStringList &namesOrSymbols)
-{
-    QList<unsigned short> list;
-    for (const QString &name : namesOrSymbols)
-        list.append(value(name));
-    return list;
-}
-
-// An entry holding `flags` and the main key `vkey` (-1: none); `suffix`
-// picks the "_Mac" field names.
-QJsonObject entry(const QStringList &flags, int vkey, const QString &suffix = QString())
-{
-    QJsonObject object{{"VKeyCode" + suffix, vkey}};
-    for (const QString &flag : kFlags)
-        object.insert(flag + suffix, flags.contains(flag));
-    return object;
-}
 
 QJsonObject coalesced(const QJsonArray &entries)
 {

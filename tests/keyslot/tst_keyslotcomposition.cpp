@@ -21,30 +21,14 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "OVCommon/src/utilities.h"
+#include "composefixture.h"
 #include "testsupport.h"
 
+using namespace ComposeFixture;
 using namespace KeySlotFixture;
 
 namespace {
 
-const QString kPlain = QStringLiteral("com.example.compose.plain");
-const QString kRemovable = QStringLiteral("com.example.compose.removable");
-
-QString dataUri(const QImage &image, const char *format = "PNG")
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
-}
-
-QImage solid(int w, int h, const QColor &colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 // Detailed content: what a photo-like key costs to encode.
 QImage noise(int w, int h)
@@ -58,28 +42,6 @@ QImage noise(int w, int h)
         }
     }
     return image;
-}
-
-QJsonObject titledState(const QString &image, const QString &title, bool shown = true,
-                        const QString &colour = "#ffffff")
-{
-    return QJsonObject{{"Image", image},           {"Title", title},
-                       {"ShowTitle", shown},        {"TitleColor", colour},
-                       {"TitleAlignment", "middle"}, {"FontFamily", "DejaVu Sans"},
-                       {"FontSize", 12}};
-}
-
-ActionData actionOf(const QString &uuid, const QJsonObject &state)
-{
-    ActionData action = pluginAction(uuid);
-    action.States = QJsonArray{state, state};
-    return action;
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 24)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace
@@ -127,19 +89,8 @@ void TestKeySlotComposition::initTestCase()
 {
     QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
     QVERIFY(m_dir.isValid());
-    m_pluginFolder = m_dir.filePath("plugins/compose.ovPlugin");
-    QVERIFY(QDir().mkpath(m_pluginFolder + "/Images"));
-    QVERIFY(solid(72, 72, QColor(0, 128, 0)).save(m_pluginFolder + "/Images/green.png"));
-    const QJsonArray states{QJsonObject{{"Image", "Images/green"}},
-                            QJsonObject{{"Image", "Images/green"}}};
-    const QJsonObject manifest{
-        {"Name", "compose"},
-        {"Version", "1.0"},
-        {"Actions", QJsonArray{QJsonObject{{"UUID", kRemovable}, {"States", states}}}}};
-    QVERIFY(TestSupport::writeManifest(m_pluginFolder, manifest));
-    OVPluginManager *manager = OVPluginManager::instance();
-    manager->setPluginFolders(m_dir.filePath("builtin"), m_dir.filePath("plugins"));
-    QCOMPARE(manager->loadPlugins(), 1);
+    m_pluginFolder = installPlugin(m_dir.path());
+    QVERIFY(!m_pluginFolder.isEmpty());
 }
 
 void TestKeySlotComposition::cleanupTestCase()

@@ -8,46 +8,17 @@
 
 #include <memory>
 
-#include "ovlibrary/system/hotkeykeyvaluehandler.h"
+#include "hotkeyfixture.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
 
+using namespace HotkeyFixture;
 using namespace KeySlotFixture;
 
 namespace {
-
-const QString kSystemHotkey = QStringLiteral("com.nevric.orvane.system.hotkey");
-const QStringList kFlags{"KeyCmd",   "RKeyCmd",   "KeyCtrl",   "RKeyCtrl",
-                         "KeyOption", "RKeyOption", "KeyShift", "RKeyShift"};
-
-HotkeyKeyValueHandler *keys() { return HotkeyKeyValueHandler::instance(); }
-
-unsigned short value(const QString &nameOrSymbol)
-{
-    const unsigned short bySymbol = keys()->getValue_Show(nameOrSymbol);
-    return bySymbol != HotkeyKeyValueHandler::kNoKey ? bySymbol : keys()->getValue(nameOrSymbol);
-}
-
-QList<unsigned short> values(const QStringList &namesOrSymbols)
-{
-    QList<unsigned short> list;
-    for (const QString &name : namesOrSymbols)
-        list.append(value(name));
-    return list;
-}
-
-// An entry holding `flags` and the main key `vkey` (-1: none); `suffix`
-// picks the "_Mac" field names.
-QJsonObject entry(const QStringList &flags, int vkey, const QString &suffix = QString())
-{
-    QJsonObject object{{"VKeyCode" + suffix, vkey}};
-    for (const QString &flag : kFlags)
-        object.insert(flag + suffix, flags.contains(flag));
-    return object;
-}
 
 QJsonObject defaultEntry()
 {

@@ -16,7 +16,8 @@
 // - refreshDisplay() of the page on show: every key from the key image
 //   cache, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH.
 // - a page turn (gotoPage(), the two pages alternately) with both pages in
-//   the cache;
+//   the cache, also timed until gotoPage() returns (the GUI thread's share),
+//   with the slowest turn;
 // - a page turn with the cache emptied before it (untimed): 15 keys
 //   composed and encoded on the thread pool; decoded pictures stay cached.
 // - without the device: the slots composing and encoding page 1 one key
@@ -57,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -269,16 +271,19 @@ public:
     // With the device open: refreshes of page 1, then turns from page to
     // page with the cache kept, then with it emptied before each turn.
     bool measureView(int samples, std::vector<qint64> &refreshes, std::vector<qint64> &cachedTurns,
-                     std::vector<qint64> &freshTurns);
+                     std::vector<qint64> &cachedTurnsGui, std::vector<qint64> &freshTurns);
     const QList<Page> &pages() const { return m_pages; }
 
 private:
     bool turnTo(int page);
     bool collectPage(Page &page);
     qint64 encodeAll(const Page &page) const;
-    // Times `call` until the keypad has shown `page`.
-    bool timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed);
-    bool measureTurns(int samples, bool emptyCache, std::vector<qint64> &out);
+    // Times `call` until the keypad has shown `page`, and until `call`
+    // returned to the event loop (`inCall`).
+    bool timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed,
+                        qint64 *inCall = nullptr);
+    bool measureTurns(int samples, bool emptyCache, std::vector<qint64> &out,
+                      std::vector<qint64> *inCall = nullptr);
 
     OVDeviceDisplayWidget &m_view;
     PageQueued m_pageQueued;
@@ -337,7 +342,8 @@ bool Bench::collectPages()
     return true;
 }
 
-bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed)
+bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed,
+                           qint64 *inCall)
 {
     OVDevice *device = m_view.getCurrentDevice();
     ImageStruct fence;
@@ -347,6 +353,8 @@ bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &
     QElapsedTimer timer;
     timer.start();
     m_pageQueued.run(call, [=] { device->appendSendData(fence, true); });
+    if (inCall)
+        *inCall = timer.nsecsElapsed();
     if (!m_wait.until([&] { return m_fences > before; }))
         return false;
     elapsed = timer.nsecsElapsed();
@@ -354,25 +362,31 @@ bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &
     return true;
 }
 
-bool Bench::measureTurns(int samples, bool emptyCache, std::vector<qint64> &out)
+bool Bench::measureTurns(int samples, bool emptyCache, std::vector<qint64> &out,
+                         std::vector<qint64> *inCall)
 {
     for (int i = 0; i < kWarmUp + samples; ++i) {
         const int page = (m_shownPage + 1) % kPageCount;
         if (emptyCache)
             OVKeyImageCache::instance().clear();
         qint64 elapsed = 0;
-        if (!timeUntilShown([&] { m_view.gotoPage(page + 1); }, page, elapsed))
+        qint64 onGuiThread = 0;
+        if (!timeUntilShown([&] { m_view.gotoPage(page + 1); }, page, elapsed, &onGuiThread))
             return false;
         if (i == 0 && !m_keypad.shows(imagesOf(m_pages.at(page))))
             return false;
-        if (i >= kWarmUp)
+        if (i >= kWarmUp) {
             out.push_back(elapsed);
+            if (inCall)
+                inCall->push_back(onGuiThread);
+        }
     }
     return m_keypad.shows(imagesOf(m_pages.at(m_shownPage)));
 }
 
 bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
-                        std::vector<qint64> &cachedTurns, std::vector<qint64> &freshTurns)
+                        std::vector<qint64> &cachedTurns, std::vector<qint64> &cachedTurnsGui,
+                        std::vector<qint64> &freshTurns)
 {
     OVDevice *device = m_view.getCurrentDevice();
     int started = 0;
@@ -398,7 +412,7 @@ bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
             refreshes.push_back(elapsed);
     }
     ok = ok && m_keypad.shows(imagesOf(m_pages.at(m_shownPage)))
-         && measureTurns(samples, false, cachedTurns) && measureTurns(samples, true, freshTurns);
+         && measureTurns(samples, false, cachedTurns, &cachedTurnsGui) && measureTurns(samples, true, freshTurns);
     QObject::disconnect(device, nullptr, device, nullptr);
     m_view.closeDevice();
     return ok && m_keypad.waitForStatus(QStringLiteral("disconnected"));
@@ -479,7 +493,7 @@ void Bench::measureComposeOnly(int samples, std::vector<qint64> &out)
 struct Results
 {
     Floor refreshFloor, turnFloor;
-    std::vector<qint64> composeOnly, refreshes, cachedTurns, freshTurns;
+    std::vector<qint64> composeOnly, refreshes, cachedTurns, cachedTurnsGui, freshTurns;
 };
 
 QString tableRow(const QString &name, const Summary &summary)
@@ -520,6 +534,9 @@ void report(const Bench &bench, int samples, const Results &results)
     const Summary refreshes = summarise(results.refreshes);
     const Summary cachedTurns = summarise(results.cachedTurns);
     const Summary freshTurns = summarise(results.freshTurns);
+    const Summary cachedTurnsGui = summarise(results.cachedTurnsGui);
+    const qint64 slowestTurn =
+        *std::max_element(results.cachedTurns.begin(), results.cachedTurns.end());
     QTextStream output(stdout);
     output << "pages: " << bench.pages().size() << " of " << bench.pages().first().size()
            << " keys of " << kModel << ", JPEGs of " << smallest << ".." << largest
@@ -535,11 +552,17 @@ void report(const Bench &bench, int samples, const Results &results)
                        composeOnly)
            << tableRow("refreshDisplay() until shown, keys from the cache", refreshes)
            << tableRow("page turn, keys cached", cachedTurns)
+           << tableRow("page turn, keys cached, on the GUI thread (gotoPage() returns)",
+                       cachedTurnsGui)
            << tableRow("page turn, 15 keys composed fresh", freshTurns);
+    output << QStringLiteral("slowest of %1 cached page turns until shown: %2 us\n")
+                  .arg(results.cachedTurns.size())
+                  .arg(slowestTurn / 1000.0, 0, 'f', 1);
     output << ratioRow("slots compose and encode / plain encodes floor", composeOnly,
                        refreshEncodes)
            << ratioRow("refresh from the cache / send floor", refreshes, refreshSend)
            << ratioRow("page turn, keys cached / send floor", cachedTurns, turnSend)
+           << ratioRow("page turn on the GUI thread / send floor", cachedTurnsGui, turnSend)
            << ratioRow("page turn, 15 keys composed fresh / encode+send floor", freshTurns,
                        turnBoth);
 }
@@ -581,7 +604,7 @@ int main(int argc, char *argv[])
         ok = bench.measureFloor({0}, samples, results.refreshFloor)
              && bench.measureFloor({1, 0}, samples, results.turnFloor)
              && bench.measureView(samples, results.refreshes, results.cachedTurns,
-                                  results.freshTurns);
+                                  results.cachedTurnsGui, results.freshTurns);
         bench.stop();
         if (ok)
             report(bench, samples, results);

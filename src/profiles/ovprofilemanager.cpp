@@ -1,5 +1,6 @@
 #include "profiles/ovprofilemanager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "OVCommon/src/utilities.h"
+#include "profiles/ovmanifestwriter.h"
 
 OVProfileManager *OVProfileManager::instancePointer = nullptr;
 
@@ -35,8 +37,12 @@ bool bornEarlier(const QFileInfo &a, const QFileInfo &b)
 } // namespace
 
 OVProfileManager::OVProfileManager(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_manifestWriter(std::make_unique<OVManifestWriter>())
 {
+    // A page saved just before quitting must reach the disk.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &OVProfileManager::flushManifestWrites);
 }
 
 OVProfileManager::~OVProfileManager() = default;

@@ -12,9 +12,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "OVCommon/src/ovdatatypes.h"
 #include "ovlibrary/ovlibrarytypes.h"
+
+class OVManifestWriter;
 
 // The single owner of the profile store's state in memory: every loaded or
 // changed profile is kept as a ProfileData in one cache, keyed by folder name
@@ -54,6 +57,12 @@ public:
     bool saveProfile(const QString &manifestPath, const QJsonObject &object);
     // Caches the record, then saves its document.
     bool saveProfileData(const ProfileData &profile);
+    // Writes the manifests queued by saveProfilePages now. Direct writes,
+    // reads from disk, exports and release() do it first, so the file never
+    // lags behind what was saved.
+    void flushManifestWrites();
+    // Test seam: runs on the writer thread before each queued write.
+    void setManifestWriteHook(std::function<void(const QString &manifestPath)> hook);
     // Reads a manifest, renaming legacy state keys and rewriting the file
     // only when it found one; an empty document when the file is missing,
     // unreadable or not JSON.
@@ -136,7 +145,7 @@ public:
                                           const QString &mainProfileName);
     // The "Pages" member of the cached manifest; {} when it has none.
     static QJsonObject getProfilePages(const QString &profileName, const QString &profilePath);
-    // Caches first, then writes the manifest.
+    // Caches first, then queues the manifest's write (off this thread).
     static void saveProfilePages(const QJsonObject &pages, const QString &profileName,
                                  const QString &profilePath);
     // "column,row" of a new folder child's back-to-parent key.
@@ -291,4 +300,5 @@ private:
     // Serialises each whole read-change-write of a manifest between the GUI
     // thread and the multi-action worker.
     QMutex m_manifestWriteMutex;
+    std::unique_ptr<OVManifestWriter> m_manifestWriter;
 };

@@ -58,6 +58,7 @@ bool OVProfileManager::exportProfile(const QString &profilePath, const QString &
 {
     if (!QFileInfo::exists(profilePath) || targetPath.isEmpty())
         return false;
+    flushManifestWrites();
     const QString folderPath = QDir::toNativeSeparators(QDir::cleanPath(profilePath));
 
     auto *job = new ZipManager(this);

@@ -1,6 +1,7 @@
 #include "profiles/ovprofilemanager.h"
 
 #include "ovlibrary/storage/regularfile.h"
+#include "profiles/ovmanifestwriter.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLatin1String>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -17,25 +17,9 @@ namespace {
 // Far above any real profile; an imported archive may hold anything.
 constexpr qint64 kMaxManifestBytes = 64 * 1024 * 1024;
 
-// Written to a temporary file and renamed over the manifest, so a failed
-// write leaves the old manifest whole.
 bool writeManifest(const QString &manifestPath, const QJsonDocument &document)
 {
-    QSaveFile file(manifestPath);
-    // Unbuffered, so a short write (disk full, size limit) shows in the
-    // count; a buffered flush would let it pass and commit a cut-off file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qCritical().noquote() << QStringLiteral("Cannot open the file: ") + manifestPath
-                              << file.errorString();
-        return false;
-    }
-    const QByteArray content = document.toJson(QJsonDocument::Indented);
-    if (file.write(content) != content.size() || !file.commit()) {
-        qCritical().noquote() << QStringLiteral("Cannot write the file: ") + manifestPath
-                              << file.errorString();
-        return false;
-    }
-    return true;
+    return OVManifestWriter::writeNow(manifestPath, document);
 }
 
 // Old manifests kept "TitleShow" as text or number; readers of "ShowTitle"
@@ -149,12 +133,24 @@ QJsonArray OVProfileManager::withCurrentStateKeys(const QJsonArray &states)
 
 bool OVProfileManager::saveProfile(const QString &manifestPath, const QJsonDocument &document)
 {
+    // A queued page write landing after this one would bring older content back.
+    flushManifestWrites();
     return writeManifest(manifestPath, document);
 }
 
 bool OVProfileManager::saveProfile(const QString &manifestPath, const QJsonObject &object)
 {
-    return writeManifest(manifestPath, QJsonDocument(object));
+    return saveProfile(manifestPath, QJsonDocument(object));
+}
+
+void OVProfileManager::flushManifestWrites()
+{
+    m_manifestWriter->flush();
+}
+
+void OVProfileManager::setManifestWriteHook(std::function<void(const QString &)> hook)
+{
+    m_manifestWriter->setWriteHook(std::move(hook));
 }
 
 bool OVProfileManager::saveProfileData(const ProfileData &profile)
@@ -165,6 +161,8 @@ bool OVProfileManager::saveProfileData(const ProfileData &profile)
 
 QJsonDocument OVProfileManager::readProfile(const QString &manifestPath)
 {
+    if (instancePointer)
+        instancePointer->flushManifestWrites();
     if (!QFile::exists(manifestPath)) {
         qCritical().noquote() << QStringLiteral("The file does not exist: ") + manifestPath;
         return QJsonDocument();

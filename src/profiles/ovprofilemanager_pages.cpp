@@ -15,6 +15,7 @@
 #include "ovlibrary/ovlibrary.h"
 #include "OVCommon/src/utilities.h"
 #include "OVCommon/src/ovbuiltinactions.h"
+#include "profiles/ovmanifestwriter.h"
 
 namespace {
 
@@ -193,5 +194,6 @@ void OVProfileManager::saveProfilePages(const QJsonObject &pages, const QString 
     manifest.insert("Pages", pages);
     profile.manifest.setObject(manifest);
     manager->addTemporaryProfileData(profile);
-    manager->saveProfile(profile.manifestPath, profile.manifest);
+    // A page turn must not wait on the disk; quick turns make one write.
+    manager->m_manifestWriter->schedule(profile.manifestPath, profile.manifest);
 }

@@ -8,11 +8,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 #include "keypadcontrol.h"
@@ -78,6 +80,7 @@ private slots:
     void initPageWidgetChoosesAndShowsTheMainProfile_data();
     void initPageWidgetChoosesAndShowsTheMainProfile();
     void pageChangeTellsPluginsBeforeTheKeypad();
+    void pageTurnDoesNotWaitOnASlowDisk();
     void emptyPageNameDoesNothing();
     void foldersOpenAndReturnOneLevel();
     void unusableChildCountsAsMissing_data();
@@ -312,6 +315,57 @@ void TestDeviceDisplayPages::pageChangeTellsPluginsBeforeTheKeypad()
     QVERIFY(showsProfile(second));
     QVERIFY(!slotAt(0)->haveAction());
     QCOMPARE(slotAt(2)->getActionUUID(), kAction);
+}
+
+// The main manifest is written on a thread of its own: pages reach the
+// keypad while that write hangs, and the turns made meanwhile land as one
+// write of the newest page.
+void TestDeviceDisplayPages::pageTurnDoesNotWaitOnASlowDisk()
+{
+    makeView(kPlainModel);
+    QVERIFY(openKeypad(kPlainModel, kPlainVid, kPlainPid));
+    const ProfileData main = mainProfile();
+    put(main, 0, imageAction("00000000-0000-0000-0000-0000000000d1"));
+    put(pageProfile(2), 1, imageAction("00000000-0000-0000-0000-0000000000d2", Qt::blue));
+    const ProfileData third = pageProfile(3);
+    put(third, 2, imageAction("00000000-0000-0000-0000-0000000000d3", Qt::green));
+    m_view->initPageWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(sentSince(0).endsWith("FINISH"), kWait);
+
+    QSemaphore disk;
+    std::atomic<int> writes{0};
+    OVProfileManager *store = OVProfileManager::instance();
+    store->setManifestWriteHook([&](const QString &) {
+        ++writes;
+        disk.tryAcquire(1, kWait);
+    });
+    const auto unblock = qScopeGuard([&] {
+        disk.release(100);
+        store->flushManifestWrites();
+        store->setManifestWriteHook({});
+    });
+    const QStringList page{"CLEAR_ALL", "KEY_IMAGE", "FINISH"};
+    int mark = sentCount();
+    m_view->gotoPage(2);
+    QTRY_COMPARE_WITH_TIMEOUT(writes.load(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), page, kWait);
+    for (int turn : {3, 2, 3}) {
+        mark = sentCount();
+        m_view->gotoPage(turn);
+        QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), page, kWait);
+    }
+    QCOMPARE(writes.load(), 1);
+    QCOMPARE(TestSupport::readManifest(main.profilePath).value("Pages").toObject()
+                 .value("Current").toString(),
+             main.profileName);
+
+    disk.release(100);
+    store->flushManifestWrites();
+    QCOMPARE(writes.load(), 2);
+    QCOMPARE(TestSupport::readManifest(main.profilePath).value("Pages").toObject()
+                 .value("Current").toString(),
+             third.profileName);
+    QVERIFY(showsProfile(third));
 }
 
 void TestDeviceDisplayPages::emptyPageNameDoesNothing()

@@ -117,8 +117,11 @@ void TestOVPages::cleanup()
 
 std::unique_ptr<OVPages> TestOVPages::plainPageBar(const QJsonObject &pages)
 {
-    if (!pages.isEmpty())
+    if (!pages.isEmpty()) {
         OVProfileManager::saveProfilePages(pages, m_main.profileName, m_main.profilePath);
+        // On disk before the test takes its picture of the data folder.
+        store()->flushManifestWrites();
+    }
     auto bar = std::make_unique<OVPages>();
     bar->setCurrentDeviceUUID(kPlainModel);
     bar->setCurrentMainProfileName(m_main.profileName);

@@ -55,6 +55,7 @@ private slots:
     void getProfilePages();
     void saveProfilePagesReplacesOnlyPages();
     void saveProfilePagesOfUnknownProfile();
+    void queuedPagesReachTheDiskOnRelease();
 
 private:
     OVProfileManager *manager() { return OVProfileManager::instance(); }
@@ -263,10 +264,24 @@ void TestPages::saveProfilePagesReplacesOnlyPages()
 
     QJsonObject expected = m_main.manifest.object();
     expected.insert("Pages", second);
+    // The cache has it at once; the file once the queued write is flushed.
+    QCOMPARE(manager()->getProfileData(m_main.profileName, m_main.profilePath).manifest.object(),
+             expected);
+    manager()->flushManifestWrites();
     QCOMPARE(readObject(m_main.manifestPath), expected);
     QCOMPARE(manager()->getProfileData(m_main.profileName, m_main.profilePath).manifest.object(),
              expected);
     QCOMPARE(OVProfileManager::getProfilePages(m_main.profileName, m_main.profilePath), second);
+}
+
+// What quitting does last: nothing queued may be lost.
+void TestPages::queuedPagesReachTheDiskOnRelease()
+{
+    const QJsonObject pages{{"Current", m_main.profileName},
+                            {"Pages", QJsonArray{m_main.profileName}}};
+    OVProfileManager::saveProfilePages(pages, m_main.profileName, m_main.profilePath);
+    OVProfileManager::release();
+    QCOMPARE(readObject(m_main.manifestPath).value("Pages").toObject(), pages);
 }
 
 void TestPages::saveProfilePagesOfUnknownProfile()

@@ -1,8 +1,10 @@
 // Preview, animation and sending of the slot image.
+#include <QCache>
 #include <QFile>
 #include <QMovie>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPixmap>
 
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -16,6 +18,23 @@ namespace {
 // called under it may send again.
 QMutex s_sendMutex;
 
+// Rounding a preview costs more than a page turn may spend; pages come back
+// with the very pictures the key image cache keeps, so their previews are
+// kept as well (GUI thread only, as pixmaps are).
+QPixmap cachedPreview(const QImage &image, const QString &controller)
+{
+    constexpr int kMaxKiloBytes = 16 * 1024;
+    static QCache<QString, QPixmap> previews(kMaxKiloBytes);
+    if (image.isNull())
+        return OVKeyImageComposer::previewPixmap(image, controller);
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('/') + controller;
+    if (const QPixmap *kept = previews.object(key))
+        return *kept;
+    const QPixmap pixmap = OVKeyImageComposer::previewPixmap(image, controller);
+    previews.insert(key, new QPixmap(pixmap), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    return pixmap;
+}
+
 } // namespace
 
 void OVActionCanvasLabel::updateThisPixmap()
@@ -24,7 +43,7 @@ void OVActionCanvasLabel::updateThisPixmap()
         m_previewStale = true;
         return;
     }
-    const QPixmap pixmap = OVKeyImageComposer::previewPixmap(getThisImage(false), m_controller);
+    const QPixmap pixmap = cachedPreview(getThisImage(false), m_controller);
     if (m_controller != QLatin1String("btn"))
         setPixmap(pixmap);
 }

@@ -16,8 +16,8 @@
 // - refreshDisplay() of the page on show: every key from the key image
 //   cache, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH.
 // - a page turn (gotoPage(), the two pages alternately) with both pages in
-//   the cache, also timed until gotoPage() returns (the GUI thread's share),
-//   with the slowest turn;
+//   the cache, also timed on the GUI thread until the page is queued for
+//   the device and until gotoPage() returns, with the slowest turn;
 // - a page turn with the cache emptied before it (untimed): 15 keys
 //   composed and encoded on the thread pool; decoded pictures stay cached.
 // - without the device: the slots composing and encoding page 1 one key
@@ -271,19 +271,26 @@ public:
     // With the device open: refreshes of page 1, then turns from page to
     // page with the cache kept, then with it emptied before each turn.
     bool measureView(int samples, std::vector<qint64> &refreshes, std::vector<qint64> &cachedTurns,
-                     std::vector<qint64> &cachedTurnsGui, std::vector<qint64> &freshTurns);
+                     std::vector<qint64> &cachedTurnsQueued, std::vector<qint64> &cachedTurnsGui,
+                     std::vector<qint64> &freshTurns);
     const QList<Page> &pages() const { return m_pages; }
 
 private:
     bool turnTo(int page);
     bool collectPage(Page &page);
     qint64 encodeAll(const Page &page) const;
-    // Times `call` until the keypad has shown `page`, and until `call`
-    // returned to the event loop (`inCall`).
+    // Times `call` until the keypad has shown `page`; with `gui`, until the
+    // page was queued for the device and until `call` returned.
+    struct GuiTimes
+    {
+        qint64 queued = 0;
+        qint64 returned = 0;
+    };
     bool timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed,
-                        qint64 *inCall = nullptr);
+                        GuiTimes *gui = nullptr);
     bool measureTurns(int samples, bool emptyCache, std::vector<qint64> &out,
-                      std::vector<qint64> *inCall = nullptr);
+                      std::vector<qint64> *queued = nullptr,
+                      std::vector<qint64> *returned = nullptr);
 
     OVDeviceDisplayWidget &m_view;
     PageQueued m_pageQueued;
@@ -343,7 +350,7 @@ bool Bench::collectPages()
 }
 
 bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &elapsed,
-                           qint64 *inCall)
+                           GuiTimes *gui)
 {
     OVDevice *device = m_view.getCurrentDevice();
     ImageStruct fence;
@@ -352,9 +359,13 @@ bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &
     const int before = m_fences;
     QElapsedTimer timer;
     timer.start();
-    m_pageQueued.run(call, [=] { device->appendSendData(fence, true); });
-    if (inCall)
-        *inCall = timer.nsecsElapsed();
+    qint64 queued = 0;
+    m_pageQueued.run(call, [&] {
+        queued = timer.nsecsElapsed();
+        device->appendSendData(fence, true);
+    });
+    if (gui)
+        *gui = GuiTimes{queued, timer.nsecsElapsed()};
     if (!m_wait.until([&] { return m_fences > before; }))
         return false;
     elapsed = timer.nsecsElapsed();
@@ -363,30 +374,33 @@ bool Bench::timeUntilShown(const std::function<void()> &call, int page, qint64 &
 }
 
 bool Bench::measureTurns(int samples, bool emptyCache, std::vector<qint64> &out,
-                         std::vector<qint64> *inCall)
+                         std::vector<qint64> *queued, std::vector<qint64> *returned)
 {
     for (int i = 0; i < kWarmUp + samples; ++i) {
         const int page = (m_shownPage + 1) % kPageCount;
         if (emptyCache)
             OVKeyImageCache::instance().clear();
         qint64 elapsed = 0;
-        qint64 onGuiThread = 0;
-        if (!timeUntilShown([&] { m_view.gotoPage(page + 1); }, page, elapsed, &onGuiThread))
+        GuiTimes gui;
+        if (!timeUntilShown([&] { m_view.gotoPage(page + 1); }, page, elapsed, &gui))
             return false;
         if (i == 0 && !m_keypad.shows(imagesOf(m_pages.at(page))))
             return false;
         if (i >= kWarmUp) {
             out.push_back(elapsed);
-            if (inCall)
-                inCall->push_back(onGuiThread);
+            if (queued)
+                queued->push_back(gui.queued);
+            if (returned)
+                returned->push_back(gui.returned);
         }
     }
     return m_keypad.shows(imagesOf(m_pages.at(m_shownPage)));
 }
 
 bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
-                        std::vector<qint64> &cachedTurns, std::vector<qint64> &cachedTurnsGui,
-                        std::vector<qint64> &freshTurns)
+                        std::vector<qint64> &cachedTurns,
+                        std::vector<qint64> &cachedTurnsQueued,
+                        std::vector<qint64> &cachedTurnsGui, std::vector<qint64> &freshTurns)
 {
     OVDevice *device = m_view.getCurrentDevice();
     int started = 0;
@@ -412,7 +426,7 @@ bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
             refreshes.push_back(elapsed);
     }
     ok = ok && m_keypad.shows(imagesOf(m_pages.at(m_shownPage)))
-         && measureTurns(samples, false, cachedTurns, &cachedTurnsGui) && measureTurns(samples, true, freshTurns);
+         && measureTurns(samples, false, cachedTurns, &cachedTurnsQueued, &cachedTurnsGui) && measureTurns(samples, true, freshTurns);
     QObject::disconnect(device, nullptr, device, nullptr);
     m_view.closeDevice();
     return ok && m_keypad.waitForStatus(QStringLiteral("disconnected"));
@@ -493,7 +507,8 @@ void Bench::measureComposeOnly(int samples, std::vector<qint64> &out)
 struct Results
 {
     Floor refreshFloor, turnFloor;
-    std::vector<qint64> composeOnly, refreshes, cachedTurns, cachedTurnsGui, freshTurns;
+    std::vector<qint64> composeOnly, refreshes, cachedTurns, cachedTurnsQueued, cachedTurnsGui,
+        freshTurns;
 };
 
 QString tableRow(const QString &name, const Summary &summary)
@@ -535,6 +550,7 @@ void report(const Bench &bench, int samples, const Results &results)
     const Summary cachedTurns = summarise(results.cachedTurns);
     const Summary freshTurns = summarise(results.freshTurns);
     const Summary cachedTurnsGui = summarise(results.cachedTurnsGui);
+    const Summary cachedTurnsQueued = summarise(results.cachedTurnsQueued);
     const qint64 slowestTurn =
         *std::max_element(results.cachedTurns.begin(), results.cachedTurns.end());
     QTextStream output(stdout);
@@ -552,7 +568,9 @@ void report(const Bench &bench, int samples, const Results &results)
                        composeOnly)
            << tableRow("refreshDisplay() until shown, keys from the cache", refreshes)
            << tableRow("page turn, keys cached", cachedTurns)
-           << tableRow("page turn, keys cached, on the GUI thread (gotoPage() returns)",
+           << tableRow("page turn, keys cached, GUI thread until the page is queued",
+                       cachedTurnsQueued)
+           << tableRow("page turn, keys cached, GUI thread until gotoPage() returns",
                        cachedTurnsGui)
            << tableRow("page turn, 15 keys composed fresh", freshTurns);
     output << QStringLiteral("slowest of %1 cached page turns until shown: %2 us\n")
@@ -562,7 +580,10 @@ void report(const Bench &bench, int samples, const Results &results)
                        refreshEncodes)
            << ratioRow("refresh from the cache / send floor", refreshes, refreshSend)
            << ratioRow("page turn, keys cached / send floor", cachedTurns, turnSend)
-           << ratioRow("page turn on the GUI thread / send floor", cachedTurnsGui, turnSend)
+           << ratioRow("page turn, GUI thread until queued / send floor", cachedTurnsQueued,
+                       turnSend)
+           << ratioRow("page turn, GUI thread until returned / send floor", cachedTurnsGui,
+                       turnSend)
            << ratioRow("page turn, 15 keys composed fresh / encode+send floor", freshTurns,
                        turnBoth);
 }
@@ -604,7 +625,8 @@ int main(int argc, char *argv[])
         ok = bench.measureFloor({0}, samples, results.refreshFloor)
              && bench.measureFloor({1, 0}, samples, results.turnFloor)
              && bench.measureView(samples, results.refreshes, results.cachedTurns,
-                                  results.cachedTurnsGui, results.freshTurns);
+                                  results.cachedTurnsQueued, results.cachedTurnsGui,
+                                  results.freshTurns);
         bench.stop();
         if (ok)
             report(bench, samples, results);

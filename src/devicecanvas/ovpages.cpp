@@ -281,11 +281,12 @@ void OVPages::onPageClicked()
     if (page == m_currentPage)
         return;
     m_currentPage = page;
+    // The keypad first; the page bar's look and the saved page can follow.
+    emit sigPageChanged(page);
     changedCurrentPageButtonStyle();
     QJsonObject pages = getPages();
     pages[QStringLiteral("Current")] = page;
     updatePages(pages);
-    emit sigPageChanged(page);
 }
 
 void OVPages::changedCurrentPageButtonStyle()

@@ -7,9 +7,12 @@
 #include "ovlibrary/ui/webengineview.h"
 #include "widgets/windowplacement.h"
 
+#include <QCloseEvent>
 #include <QColor>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -101,6 +104,7 @@ void OVStore::makeWebView()
 
 void OVStore::loadStore(const QString &page)
 {
+    m_closed = false;
     if (!m_webView)
         makeWebView();
     m_bridge->setDisplayPage(page);
@@ -113,6 +117,39 @@ void OVStore::reloadStore()
 {
     m_reloading = true;
     loadStore(m_bridge->displayPage());
+}
+
+// The page's renderer process and its browser side cost some 170 MB; a
+// closed store keeps only its bridge.
+void OVStore::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    m_closed = true;
+    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired()) {
+        QTimer::singleShot(m_downloadStartWait.remainingTime() + 1, Qt::PreciseTimer, this,
+                           &OVStore::releaseWebViewWhenIdle);
+    }
+    releaseWebViewLater();
+}
+
+// Queued: never from inside the view's or a download's own signals.
+void OVStore::releaseWebViewLater()
+{
+    QMetaObject::invokeMethod(this, &OVStore::releaseWebViewWhenIdle, Qt::QueuedConnection);
+}
+
+// Freeing the view ends its profile's downloads: a download the page
+// started finishes first.
+void OVStore::releaseWebViewWhenIdle()
+{
+    if (!m_webView || !m_closed || m_destroying || !m_activeDownloads.isEmpty())
+        return;
+    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired())
+        return;
+    qInfo() << "Store: window closed, its page is freed";
+    m_reloading = false;
+    delete m_webView;
+    m_webView = nullptr;
 }
 
 void OVStore::onLoadStarted()

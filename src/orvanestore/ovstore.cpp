@@ -125,10 +125,6 @@ void OVStore::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     m_closed = true;
-    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired()) {
-        QTimer::singleShot(m_downloadStartWait.remainingTime() + 1, Qt::PreciseTimer, this,
-                           &OVStore::releaseWebViewWhenIdle);
-    }
     releaseWebViewLater();
 }
 
@@ -144,8 +140,11 @@ void OVStore::releaseWebViewWhenIdle()
 {
     if (!m_webView || !m_closed || m_destroying || !m_activeDownloads.isEmpty())
         return;
-    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired())
+    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired()) {
+        QTimer::singleShot(m_downloadStartWait.remainingTime() + 1, Qt::PreciseTimer, this,
+                           &OVStore::releaseWebViewWhenIdle);
         return;
+    }
     qInfo() << "Store: window closed, its page is freed";
     m_reloading = false;
     delete m_webView;

@@ -20,6 +20,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <malloc.h>
+
 OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent)
 {
     m_bridge = new OVStoreBridge(this, port);
@@ -119,8 +121,8 @@ void OVStore::reloadStore()
     loadStore(m_bridge->displayPage());
 }
 
-// The page's renderer process and its browser side cost some 170 MB; a
-// closed store keeps only its bridge.
+// The page's renderer process (some 90 MB) and the view's part of the
+// program (some 50 MB) are not kept for a closed store: only its bridge.
 void OVStore::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
@@ -149,6 +151,9 @@ void OVStore::releaseWebViewWhenIdle()
     m_reloading = false;
     delete m_webView;
     m_webView = nullptr;
+    // The engine lets go of the page's browser side over the next moments;
+    // hand what the heap then holds free back to the system.
+    QTimer::singleShot(3000, this, [] { malloc_trim(0); });
 }
 
 void OVStore::onLoadStarted()

@@ -7,15 +7,20 @@
 #include "ovlibrary/ui/webengineview.h"
 #include "widgets/windowplacement.h"
 
+#include <QCloseEvent>
 #include <QColor>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <malloc.h>
 
 OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent)
 {
@@ -101,6 +106,7 @@ void OVStore::makeWebView()
 
 void OVStore::loadStore(const QString &page)
 {
+    m_closed = false;
     if (!m_webView)
         makeWebView();
     m_bridge->setDisplayPage(page);
@@ -113,6 +119,41 @@ void OVStore::reloadStore()
 {
     m_reloading = true;
     loadStore(m_bridge->displayPage());
+}
+
+// The page's renderer process (some 90 MB) and the view's part of the
+// program (some 50 MB) are not kept for a closed store: only its bridge.
+void OVStore::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    m_closed = true;
+    releaseWebViewLater();
+}
+
+// Queued: never from inside the view's or a download's own signals.
+void OVStore::releaseWebViewLater()
+{
+    QMetaObject::invokeMethod(this, &OVStore::releaseWebViewWhenIdle, Qt::QueuedConnection);
+}
+
+// Freeing the view ends its profile's downloads: a download the page
+// started finishes first.
+void OVStore::releaseWebViewWhenIdle()
+{
+    if (!m_webView || !m_closed || m_destroying || !m_activeDownloads.isEmpty())
+        return;
+    if (!m_pendingDownloads.isEmpty() && !m_downloadStartWait.hasExpired()) {
+        QTimer::singleShot(m_downloadStartWait.remainingTime() + 1, Qt::PreciseTimer, this,
+                           &OVStore::releaseWebViewWhenIdle);
+        return;
+    }
+    qInfo() << "Store: window closed, its page is freed";
+    m_reloading = false;
+    delete m_webView;
+    m_webView = nullptr;
+    // The engine lets go of the page's browser side over the next moments;
+    // hand what the heap then holds free back to the system.
+    QTimer::singleShot(3000, this, [] { malloc_trim(0); });
 }
 
 void OVStore::onLoadStarted()

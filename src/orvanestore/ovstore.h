@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+class QCloseEvent;
 class QTemporaryDir;
 class QWebEngineDownloadRequest;
 class WebEngineView;
@@ -30,9 +32,9 @@ struct StoreDownloadData
 // The store window: the local store page in a web view, and the bridge
 // (OVStoreBridge) through which the page and the program talk. The bridge
 // listens from construction on; the page view is made when the store is
-// first opened. The window asks the user about the page's requests, takes
-// the downloads they lead to, and tells the page how each confirmed install
-// ended.
+// opened and freed, with its renderer process, when the window closes. The
+// window asks the user about the page's requests, takes the downloads they
+// lead to, and tells the page how each confirmed install ended.
 class OVStore : public QWidget
 {
     Q_OBJECT
@@ -84,10 +86,17 @@ signals:
     void sigShowRedownloadedPlugin(const QString &pluginName, const QString &pluginPath);
     void sigHideRedownloadedPlugin(const QString &pluginName, const QString &pluginPath);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void unPackageFinished(const QString &filePath, const QString &dirName);
 
 private:
+    // The page starts the download of a confirmed install at once; one that
+    // has not started this long after is no longer waited for.
+    static constexpr int kDownloadStartWaitMs = 30000;
+
     enum class Answer { Ok, Refused, Gone };
     // An archive waiting for, or in, the unpacker.
     struct Unpack
@@ -101,6 +110,10 @@ private:
     // ovstore.cpp: window, page and the bridge's wiring.
     void connectBridge();
     void makeWebView();
+    // Frees the view of a closed window once no download of its page runs
+    // and no confirmed install waits for its download to start.
+    void releaseWebViewWhenIdle();
+    void releaseWebViewLater();
     void onLoadStarted();
     void onLoadFinished();
 
@@ -144,8 +157,13 @@ private:
     OVStoreBridge *m_bridge = nullptr;
     WebEngineView *m_webView = nullptr;
     bool m_reloading = false;
+    // Closed since the page was last loaded.
+    bool m_closed = false;
     bool m_asking = false;
     QList<StoreDownloadData> m_pendingDownloads;
+    // Until when a closed window keeps its page for the download of the
+    // last confirmed install to start.
+    QDeadlineTimer m_downloadStartWait;
     // Downloads under way by their engine id (a restarted download comes
     // again under the same id), and the records of those that install.
     QSet<quint32> m_activeDownloads;

@@ -131,6 +131,7 @@ void OVStore::refuseDownload(QWebEngineDownloadRequest *request, qsizetype pendi
     request->cancel();
     if (pending >= 0)
         tellInstallFailed(m_pendingDownloads.takeAt(pending), reason);
+    releaseWebViewLater();
 }
 
 qsizetype OVStore::pendingDownloadIndex(const QString &fileName) const
@@ -150,6 +151,7 @@ void OVStore::onDownloadStateChanged(QWebEngineDownloadRequest *request)
     if (!isFinal(state) || !m_activeDownloads.remove(request->id()))
         return;
     request->disconnect(this);
+    releaseWebViewLater();
     const StoreDownloadData record = m_downloads.take(request->id());
     if (m_destroying || record.fileName.isEmpty())
         return;

@@ -125,6 +125,7 @@ void OVStore::addPendingDownload(const StoreDownloadData &record)
         m_pendingDownloads.removeFirst();
     }
     m_pendingDownloads.append(record);
+    m_downloadStartWait.setRemainingTime(kDownloadStartWaitMs);
 }
 
 void OVStore::requestInstallPlugin(const StoreRequest &request)

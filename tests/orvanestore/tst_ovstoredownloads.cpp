@@ -2,7 +2,8 @@
 // that stands in for the catalogue's: a confirmed plugin archive lands in
 // the plugins folder and is unpacked and loaded, a sound lands in the audio
 // folder, a cancelled, broken or oversized download loses its record; the
-// page hears how each install ended. A process of its own: the web engine
+// page hears how each install ended; a closed window keeps its page while
+// a download runs. A process of its own: the web engine
 // needs shared OpenGL contexts from the start.
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ class TestOVStoreDownloads : public QObject
 private slots:
     void initTestCase();
     void downloadsOfTheStorePage();
+    void closedWindowKeepsItsPageUntilTheDownloadEnds();
 };
 
 void TestOVStoreDownloads::initTestCase()
@@ -179,6 +181,53 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
     QCOMPARE(entriesOf(plugins), QStringList{"x.ovPlugin"});
     QCOMPARE(outcomes.size(), 4);
     QCOMPARE(loaded.size(), 1);
+    CustomMessageBox::setResponder({});
+}
+
+// Freeing the page would cancel its downloads: a confirmed install that is
+// still coming in when the window closes completes, and then the page goes.
+void TestOVStoreDownloads::closedWindowKeepsItsPageUntilTheDownloadEnds()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    QSettings(Utilities::getOrvaneConfigFilePath(), QSettings::IniFormat)
+        .setValue("Store/CatalogueUrl", server.baseUrl() + "/catalogue.json");
+    const QString archive = QDir::temp().filePath("orvane-store-s.ovPlugin.zip");
+    QVERIFY(writeArchive(archive, {{"s.ovPlugin/manifest.json", QByteArray(4000, ' ') + "{}"}}, 0));
+    server.serveSlowly("/files/s.ovPlugin.zip", readBytes(archive), "application/octet-stream", 256, 50);
+    QFile::remove(archive);
+    CustomMessageBox::setResponder(
+        [](QMessageBox::Icon, const QString &, const QString &) { return QMessageBox::Ok; });
+
+    OVStore store(nullptr, 0);
+    QSignalSpy loaded(&store, &OVStore::sigLoadPlugin);
+    store.loadStore("discover");
+    QPointer<QWebEngineView> view = store.findChild<QWebEngineView *>();
+    QVERIFY(view);
+    QPointer<QWebEngineDownloadRequest> download;
+    connect(view->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [&download](QWebEngineDownloadRequest *request) { download = request; });
+    QWebSocket page;
+    QSignalSpy replies(&page, &QWebSocket::textMessageReceived);
+    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
+    QVERIFY(QSignalSpy(&page, &QWebSocket::connected).wait(kWait));
+    for (const QJsonObject &message :
+         {envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}),
+          envelope("plugins", "requestInstallPlugin",
+                   {{"url", server.baseUrl() + "/files/s.ovPlugin.zip"}, {"title", "S"}})})
+        page.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    QTRY_COMPARE_WITH_TIMEOUT(store.pendingDownloads().size(), 1, kWait);
+    view->load(QUrl(server.baseUrl() + "/files/s.ovPlugin.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(download && download->receivedBytes() > 0, kWait);
+
+    store.close();
+    QCoreApplication::processEvents();
+
+    QVERIFY(view);
+    QVERIFY(!download->isFinished());
+    QVERIFY(loaded.wait(kWait));
+    QCOMPARE(loaded.first(), (QVariantList{"s.ovPlugin", Utilities::getOrvanePluginsPath()}));
+    QTRY_VERIFY_WITH_TIMEOUT(!view, kWait);
     CustomMessageBox::setResponder({});
 }
 

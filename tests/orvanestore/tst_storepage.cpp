@@ -3,11 +3,12 @@
 // server, and its buttons drive real requests. A confirmed plugin install
 // is downloaded by the page, unpacked into the plugins folder, recorded in
 // the store cache and loaded, and the page says so; an install that fails
-// says why. The user's questions are answered through the message box
+// says why. Closing the window frees the page and its renderer process. The user's questions are answered through the message box
 // seam, and what the page shows is read back from it.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,8 @@
 #include "urlrecorder.h"
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,40 @@ bool sameFolder(const QString &a, const QString &b)
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
+// The web engine's renderer processes that run below this one (the engine
+// forks them from a helper process of its own).
+QList<qint64> rendererProcesses()
+{
+    QHash<qint64, qint64> parents;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces, the rest not;
+        // a zombie has ended.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z")
+            parents.insert(pid.toLongLong(), fields.at(1).toLongLong());
+    }
+    const auto below = [&parents](qint64 pid) {
+        for (qint64 up = parents.value(pid); up > 1; up = parents.value(up)) {
+            if (up == ::getpid())
+                return true;
+        }
+        return false;
+    };
+    QList<qint64> renderers;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        // The engine writes its arguments back as one line.
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+        if (below(it.key()) && command.open(QIODevice::ReadOnly)
+            && command.readAll().contains("--type=renderer"))
+            renderers << it.key();
+    }
+    return renderers;
+}
+
 } // namespace
 
 class TestStorePage : public QObject
@@ -79,6 +116,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pageShowsGreetingCacheAndCatalogue();
+    void closingFreesThePageUntilItOpensAgain();
     void installDownloadsUnpacksAndLoadsThePlugin();
     void installOfAPresentPluginNeedsNoDownload();
     void declinedInstallOnlyAnswers();
@@ -185,6 +223,29 @@ void TestStorePage::pageShowsGreetingCacheAndCatalogue()
     QCOMPARE(js("Array.from(document.querySelectorAll('.item .title')).map(e => e.textContent).join()").toString(),
              QString("Example Tool,Present Tool,Declined Tool,Broken Tool,Missing Tool,Beep"));
     QCOMPARE(received(), QStringList{"Received hello"});
+}
+
+// A closed store keeps only its bridge; opening it again builds the page
+// anew, which connects again.
+void TestStorePage::closingFreesThePageUntilItOpensAgain()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!rendererProcesses().isEmpty(), kWait);
+    QVERIFY(m_store->isPageConnected());
+
+    m_store->close();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->findChild<QWebEngineView *>(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rendererProcesses().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->isPageConnected(), kWait);
+
+    m_store->loadStore("tutorials");
+    m_view = m_store->findChild<QWebEngineView *>();
+    QVERIFY(m_view);
+    QTRY_COMPARE_WITH_TIMEOUT(text("#greeting dd[data-field=defaultDisplay]"), QString("tutorials"), kStartWait);
+    QCOMPARE(text("#connection"), QString("Connected"));
+    QVERIFY(m_store->isPageConnected());
+    QVERIFY(m_store->isVisible());
+    QVERIFY(!rendererProcesses().isEmpty());
 }
 
 void TestStorePage::installDownloadsUnpacksAndLoadsThePlugin()

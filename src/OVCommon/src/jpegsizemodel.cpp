@@ -7,9 +7,9 @@
 
 namespace {
 
-// Every fourth row, every second pixel: a few thousand reads on a key.
-constexpr int kRowStride = 4;
-constexpr int kPixelStride = 2;
+// Every eighth row, every fourth pixel: a few hundred reads on a key.
+constexpr int kRowStride = 8;
+constexpr int kPixelStride = 4;
 // Kinds per doubling of the mean difference.
 constexpr double kKindsPerDoubling = 3.0;
 
@@ -53,20 +53,20 @@ JpegQualitySearch::Result JpegSizeModel::search(const QImage &image,
                                                 int byteBudget, int hint, int ceiling)
 {
     const int pixelCount = image.width() * image.height();
-    const int kind = kindOf(image);
     JpegQualitySearch search(encode, byteBudget);
+    const int top = JpegQualitySearch::isGridQuality(ceiling) ? ceiling : 100;
+    // The key's own previous picture is the better guess, and costs nothing.
+    if (JpegQualitySearch::isGridQuality(hint) && hint <= top)
+        return search.run(hint, pixelCount, ceiling);
+    const int kind = kindOf(image);
     Outcome seen;
-    const bool known = outcomeOf(kind, seen);
-    const bool hinted = JpegQualitySearch::isGridQuality(hint)
-        && (!JpegQualitySearch::isGridQuality(ceiling) || hint <= ceiling);
-    if (!hinted && known) {
+    if (outcomeOf(kind, seen)) {
         hint = JpegQualitySearch::predictedQuality(
-            seen.quality, int(seen.bytesPerPixel * pixelCount), byteBudget,
-            JpegQualitySearch::isGridQuality(ceiling) ? ceiling : 100);
+            seen.quality, int(seen.bytesPerPixel * pixelCount), byteBudget, top);
+        // Growth changes with quality: it counts only where it was seen.
+        if (seen.stepGrowth > 0 && hint == seen.growthQuality)
+            search.expectStepGrowth(seen.stepGrowth);
     }
-    // Growth changes with quality: it counts only where it was seen.
-    if (known && seen.stepGrowth > 0 && hint == seen.growthQuality)
-        search.expectStepGrowth(seen.stepGrowth);
     const JpegQualitySearch::Result result = search.run(hint, pixelCount, ceiling);
     learn(kind, pixelCount, result);
     return result;

@@ -19,8 +19,8 @@ public:
 
     // Runs the search for `image` (the picture `encode` encodes). A valid
     // `hint` (the quality the key's previous picture took) starts it as
-    // before; otherwise it starts from what this kind of picture took,
-    // then from the icon estimate. The outcome is learnt.
+    // before; otherwise it starts from what this kind of picture took, else
+    // from the icon estimate, and the outcome is learnt.
     JpegQualitySearch::Result search(const QImage &image, const JpegQualitySearch::Encoder &encode,
                                      int byteBudget, int hint, int ceiling = 100);
 

@@ -5,9 +5,15 @@
 // first frame's search, later frames at the quality it found), a frame
 // decoded, composed and encoded, and the steady state once frames are
 // reused. The animation rows print their ratio to their floors at the end.
+// Then a page of 15 photo keys never shown before (each its own 400 x 400
+// PNG; the composed-key cache emptied before each round, and in the second
+// case the files touched, so they are read again), composed and encoded side by side on the thread pool as a page
+// turn does; its floor: the 15 plain encodes of the composed keys at the
+// qualities they end with, side by side the same way.
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,9 +22,11 @@
 #include <QLinearGradient>
 #include <QMovie>
 #include <QPainter>
+#include <QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -28,6 +36,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "keyslot/ovkeyimagecache.h"
 #include "keyslot/ovkeyimagecomposer.h"
+#include "keyslot/ovkeyimagejob.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
 #include "plainjpeg.h"
@@ -55,6 +64,13 @@ struct Keys
     std::vector<QImage> frames;
     int animationQuality = -1;
     std::vector<int> frameQualities;
+    // A page of photo keys, their picture files, and the composed keys with
+    // the qualities their search ended on.
+    std::vector<std::unique_ptr<OVActionCanvasLabel>> photoKeys;
+    QStringList photoFiles;
+    std::vector<QImage> composedPhotos;
+    std::vector<int> photoQualities;
+    int touches = 0;
 };
 Keys *g_keys = nullptr;
 
@@ -81,6 +97,32 @@ QByteArray statePng()
     return bytes;
 }
 
+int channel(int value) { return qBound(0, value, 255); }
+
+// A user's own photo, 400 x 400: fine detail and grain, different per key.
+QByteArray photoPng(int key)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    quint32 seed = 977u * quint32(key + 1);
+    const double phase = key * 0.7;
+    for (int y = 0; y < 400; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < 400; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 27) - 16;
+            const int r = 120 + int(80 * std::sin(x * 0.08 + phase) * std::cos(y * 0.05));
+            const int g = 110 + int(70 * std::sin((x + y) * 0.06 + phase));
+            const int b = 140 + int(60 * std::cos(x * 0.03 - y * 0.07 + phase));
+            line[x] = qRgb(channel(r + grain), channel(g + grain), channel(b + grain));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 ActionData titledAction(const QString &image)
 {
     const QJsonObject state{{"Image", image},         {"Title", "Play\nMusic"},
@@ -95,10 +137,10 @@ ActionData titledAction(const QString &image)
 }
 
 std::unique_ptr<OVActionCanvasLabel> placedSlot(const ProfileData &main, const ProfileData &page,
-                                                const QString &image)
+                                                const QString &image, int location = 1)
 {
     auto slot = std::make_unique<OVActionCanvasLabel>(g_keys->device.get(), nullptr);
-    slot->setLocation(1);
+    slot->setLocation(location);
     slot->setCurrentMainProfileName(main.profileName);
     slot->setCurrentMainProfilePath(main.profilePath);
     slot->setCurrentProfileName(page.profileName);
@@ -239,6 +281,83 @@ void BM_AnimationFrameSteadyState(benchmark::State &state)
     }
 }
 
+// A new version of every photo on disk, as if the page had never been shown.
+void touchPhotos()
+{
+    const QDateTime when = QDateTime::currentDateTime().addSecs(++g_keys->touches);
+    for (const QString &name : qAsConst(g_keys->photoFiles)) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+}
+
+// The page's keys composed and encoded side by side, as a page turn does.
+QList<OVKeyImageJob> composePhotoPage()
+{
+    QList<OVKeyImageJob> jobs;
+    for (const auto &key : g_keys->photoKeys)
+        jobs += key->pageImageJobs();
+    QtConcurrent::blockingMap(jobs, [](OVKeyImageJob &job) { job.run(); });
+    for (const OVKeyImageJob &job : qAsConst(jobs))
+        job.keep();
+    return jobs;
+}
+
+// Arg 1: the picture files are new as well (touched), so they are read and
+// decoded; arg 0: only the keys are new, their pictures were read before
+// (the window's previews of the page read them at the same size).
+void BM_FifteenFreshPhotoKeys(benchmark::State &state)
+{
+    const bool newFiles = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (newFiles)
+            touchPhotos();
+        OVKeyImageCache::instance().clear();
+        state.ResumeTiming();
+        QList<OVKeyImageJob> jobs = composePhotoPage();
+        benchmark::DoNotOptimize(jobs);
+    }
+}
+
+void BM_FifteenPhotoKeysPlainJpeg(benchmark::State &state)
+{
+    std::vector<int> keys(g_keys->composedPhotos.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = int(i);
+    for (auto _ : state) {
+        QtConcurrent::blockingMap(keys, [](int key) {
+            QByteArray bytes = PlainJpeg::encode(g_keys->composedPhotos[size_t(key)],
+                                                 g_keys->photoQualities[size_t(key)]);
+            benchmark::DoNotOptimize(bytes);
+        });
+    }
+}
+
+bool preparePhotoPage(Keys &keys, const ProfileData &main, const ProfileData &page)
+{
+    const QString images = page.profilePath + "/Images/";
+    for (int key = 0; key < 15; ++key) {
+        const QString name = QStringLiteral("photo%1.png").arg(key);
+        QFile file(images + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(photoPng(key)) < 0)
+            return false;
+        keys.photoFiles << images + name;
+        keys.photoKeys.push_back(placedSlot(main, page, name, key + 1));
+    }
+    touchPhotos();
+    OVKeyImageCache::instance().clear();
+    for (const OVKeyImageJob &job : composePhotoPage()) {
+        if (job.entry.quality < 0
+            || job.entry.bytes != PlainJpeg::encode(job.entry.image, job.entry.quality))
+            return false;
+        keys.composedPhotos.push_back(job.entry.image);
+        keys.photoQualities.push_back(job.entry.quality);
+    }
+    return keys.composedPhotos.size() == 15;
+}
+
 // The composed frames, in the movie's order, and their qualities as the
 // slot picks them; false when the search's bytes are not the plain encode.
 bool prepareFrames(Keys &keys)
@@ -286,6 +405,9 @@ BENCHMARK(BM_AnimationFramePlainJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameEncodedEachTime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameComposedPlainJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameSteadyState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FifteenFreshPhotoKeys)->ArgName("new_files")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FifteenPhotoKeysPlainJpeg)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
@@ -340,6 +462,10 @@ int main(int argc, char **argv)
         return 1;
     }
     nextFrame();
+    if (!preparePhotoPage(keys, main, page)) {
+        std::fprintf(stderr, "the photo keys did not compose as expected\n");
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -351,11 +477,16 @@ int main(int argc, char **argv)
     reporter.addRatio("BM_AnimationFrameAtItsQuality", "BM_AnimationFramePlainJpeg");
     reporter.addRatio("BM_AnimationFrameEncodedEachTime", "BM_AnimationFrameComposedPlainJpeg");
     reporter.addRatio("BM_AnimationFrameSteadyState", "BM_AnimationFrameComposedPlainJpeg");
+    reporter.addRatio("BM_FifteenFreshPhotoKeys/new_files:0/real_time",
+                      "BM_FifteenPhotoKeysPlainJpeg/real_time");
+    reporter.addRatio("BM_FifteenFreshPhotoKeys/new_files:1/real_time",
+                      "BM_FifteenPhotoKeysPlainJpeg/real_time");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
     keys.still.reset();
     keys.animated.reset();
+    keys.photoKeys.clear();
     OVProfileManager::release();
     return 0;
 }

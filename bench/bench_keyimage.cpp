@@ -2,7 +2,9 @@
 // no hint (cold) and with the quality the key's previous picture fitted at
 // (the hint a key passes from one picture to the next), against one plain
 // JPEG encode at the quality the search ends on. Prints each case's ratio
-// to that floor at the end.
+// to that floor at the end. The last case is a photo key the program has not
+// seen before: eight different photos in turn, each without a hint, against
+// their plain encodes at the qualities they end on.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -77,17 +79,16 @@ QImage keyImage()
 int channel(int value) { return qBound(0, value, 255); }
 
 // A photo on a key: fine detail everywhere, as a user's own picture has.
-QImage photoImage()
+QImage photoImage(quint32 seed = 12345, double phase = 0)
 {
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
-    quint32 seed = 12345;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int grain = int(seed >> 26) - 32;
-            const int r = 120 + int(80 * std::sin(x * 0.31) * std::cos(y * 0.17));
-            const int g = 110 + int(70 * std::sin((x + y) * 0.23));
-            const int b = 140 + int(60 * std::cos(x * 0.11 - y * 0.29));
+            const int r = 120 + int(80 * std::sin(x * 0.31 + phase) * std::cos(y * 0.17));
+            const int g = 110 + int(70 * std::sin((x + y) * 0.23 + phase));
+            const int b = 140 + int(60 * std::cos(x * 0.11 - y * 0.29 + phase));
             image.setPixel(x, y, qRgb(channel(r + grain), channel(g + grain), channel(b + grain)));
         }
     }
@@ -153,6 +154,46 @@ void registerFloor(const Case &c)
     })->Unit(benchmark::kMicrosecond);
 }
 
+// Eight photos in turn, as fresh photo keys come; false when a search's
+// bytes are not the plain encode at the quality it reports.
+bool registerNewPhotos(RatioReporter &reporter)
+{
+    std::vector<QImage> photos;
+    std::vector<int> qualities;
+    for (int i = 0; i < 8; ++i) {
+        QImage photo = photoImage(777u * quint32(i + 1), 0.9 * i);
+        int quality = -1;
+        const QByteArray bytes = Utilities::getImageByteArrayData(kModel, photo, kByteBudget, &quality);
+        if (quality < 0 || bytes != PlainJpeg::encode(photo, quality))
+            return false;
+        photos.push_back(photo);
+        qualities.push_back(quality);
+    }
+    const std::string name = "BM_BudgetedKeyImage/photo/new_picture_each_time";
+    const std::string floor = "BM_PlainJpeg/photo/new_picture_each_time";
+    benchmark::RegisterBenchmark(name.c_str(), [photos](benchmark::State &state) {
+        std::vector<QImage> pictures = photos;
+        size_t next = 0;
+        for (auto _ : state) {
+            int used = -1;
+            QByteArray bytes =
+                Utilities::getImageByteArrayData(kModel, pictures[next], kByteBudget, &used);
+            benchmark::DoNotOptimize(bytes);
+            next = (next + 1) % pictures.size();
+        }
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(floor.c_str(), [photos, qualities](benchmark::State &state) {
+        size_t next = 0;
+        for (auto _ : state) {
+            QByteArray bytes = PlainJpeg::encode(photos[next], qualities[next]);
+            benchmark::DoNotOptimize(bytes);
+            next = (next + 1) % photos.size();
+        }
+    })->Unit(benchmark::kMicrosecond);
+    reporter.addRatio(name, floor);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,6 +231,10 @@ int main(int argc, char **argv)
         registerCase(c, reporter);
         if (floors.insert(floorName(c)).second)
             registerFloor(c);
+    }
+    if (!registerNewPhotos(reporter)) {
+        std::fprintf(stderr, "budget search and plain encode differ\n");
+        return 1;
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

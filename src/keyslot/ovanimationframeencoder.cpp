@@ -26,10 +26,13 @@ QByteArray OVAnimationFrameEncoder::encode(const QString &model, QImage &image)
     const auto cached = m_encoded.constFind(key);
     if (cached != m_encoded.constEnd())
         return cached.value();
-    // Later frames go lower only for themselves when they do not fit.
-    const QByteArray bytes = m_quality < 0
-        ? Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget, &m_quality)
-        : Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget, m_quality);
+    // The first new frame searches, from the quality found before when the
+    // animation ran already; later frames go lower only for themselves when
+    // they do not fit.
+    const QByteArray bytes = m_searched
+        ? Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget, m_quality)
+        : Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget, &m_quality);
+    m_searched = m_quality >= 0;
     if (m_encoded.size() < kMaxCachedFrames)
         m_encoded.insert(key, bytes);
     return bytes;
@@ -38,5 +41,5 @@ QByteArray OVAnimationFrameEncoder::encode(const QString &model, QImage &image)
 void OVAnimationFrameEncoder::reset()
 {
     m_encoded.clear();
-    m_quality = -1;
+    m_searched = false;
 }

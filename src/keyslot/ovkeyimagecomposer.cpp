@@ -3,17 +3,13 @@
 #include "keyslot/ovkeyimagecomposer.h"
 
 #include <QBuffer>
-#include <QCache>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -22,10 +18,10 @@
 #include <limits>
 #include <utility>
 
+#include "keyslot/ovpicturecache.h"
 #include "keyslot/ovstateimagepath.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
-#include "ovlibrary/storage/regularfile.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
@@ -36,11 +32,6 @@ namespace {
 
 constexpr int kDefaultFontSize = 8;
 
-// Pictures come from plugins and imported profiles: refuse absurd sizes
-// before they are decoded.
-constexpr int kMaxImageSide = 4096;
-// Decoded pictures kept across compositions, in KiB.
-constexpr int kDecodedCacheKiB = 64 * 1024;
 
 // A 256 x 256 transparent PNG with a white question mark.
 const char kPluginRemovedPng[] =
@@ -92,20 +83,12 @@ const char kPluginRemovedPng[] =
 
 QImage paintable(const QImage &image)
 {
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return image;
-    default:
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                             : QImage::Format_RGB32);
-    }
+    return OVPictureCache::paintable(image);
 }
 
 bool tooLarge(const QSize &size)
 {
-    return size.width() > kMaxImageSide || size.height() > kMaxImageSide;
+    return size.width() > OVPictureCache::kMaxSide || size.height() > OVPictureCache::kMaxSide;
 }
 
 // The first frame only; animated files are the animation's business.
@@ -130,52 +113,16 @@ QImage decodeBytes(const QByteArray &bytes)
     return readBounded(reader);
 }
 
-// Decoded pictures by file, so a page refresh decodes each picture once
-// while it stays unchanged on disk. Slots compose on more than one thread.
-class DecodedImageCache
-{
-public:
-    QImage load(const QString &file)
-    {
-        const QByteArray stamp = Utilities::fileVersionStamp(file);
-        {
-            QMutexLocker locker(&m_mutex);
-            const Entry *entry = m_entries.object(file);
-            if (entry && entry->stamp == stamp)
-                return entry->image;
-        }
-        QFile source;
-        QImage image;
-        // The format comes from the content: the opened file carries no name.
-        if (RegularFile::open(source, file) == RegularFile::Status::Ok) {
-            QImageReader reader(&source);
-            image = readBounded(reader);
-        }
-        QMutexLocker locker(&m_mutex);
-        m_entries.insert(file, new Entry{image, stamp},
-                         qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-        return image;
-    }
-
-private:
-    struct Entry
-    {
-        QImage image;
-        QByteArray stamp;
-    };
-    QMutex m_mutex;
-    QCache<QString, Entry> m_entries{kDecodedCacheKiB};
-};
-
-QImage loadFile(const QString &file)
+// `file` decoded at `size` (its own size when empty), once while it stays
+// unchanged on disk.
+QImage loadFile(const QString &file, const QSize &size = {})
 {
     if (file.isEmpty())
         return {};
     const QFileInfo info(file);
     if (!info.isFile())
         return {};
-    static DecodedImageCache cache;
-    return cache.load(info.absoluteFilePath());
+    return OVPictureCache::shared().picture(info.absoluteFilePath(), size);
 }
 
 const QString kDefaultActionImageFile = QStringLiteral(":/images/defaultActionImage.png");
@@ -227,9 +174,7 @@ QImage loadFromPlugin(const QString &folder, const QString &name)
 
 QImage scaledTo(const QImage &image, const QSize &size)
 {
-    if (image.isNull() || image.size() == size || size.isEmpty())
-        return image;
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return OVPictureCache::scaled(image, size);
 }
 
 QString manifestImage(const QJsonArray &manifestStates, int index)
@@ -470,7 +415,7 @@ QImage OVKeyImageComposer::render(const Recipe &recipe)
 {
     QImage image;
     for (const QString &file : recipe.files) {
-        image = loadFile(file);
+        image = loadFile(file, recipe.size);
         if (!image.isNull())
             break;
     }

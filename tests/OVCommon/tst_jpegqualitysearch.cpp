@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "OVCommon/src/jpegqualitysearch.h"
+#include "OVCommon/src/jpegsizemodel.h"
 #include "ovlibrary/storage/dataformatconversion.h"
 
 namespace {
@@ -46,19 +47,33 @@ QImage iconPicture()
     return image;
 }
 
-// Smooth colour waves with grain, like a photo.
-QImage photoPicture()
+// Smooth colour waves with grain, like a photo; another seed and phase make
+// another photo of the same kind.
+QImage photoPicture(quint32 seed = 12345, double phase = 0)
 {
     QImage image(100, 100, QImage::Format_RGB32);
-    QRandomGenerator random(12345);
+    QRandomGenerator random(seed);
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
             const int grain = random.bounded(64) - 32;
-            const int r = 120 + int(80 * std::sin(x * 0.31) * std::cos(y * 0.17)) + grain;
-            const int g = 110 + int(70 * std::sin((x + y) * 0.23)) + grain;
-            const int b = 140 + int(60 * std::cos(x * 0.11 - y * 0.29)) + grain;
+            const int r = 120 + int(80 * std::sin(x * 0.31 + phase) * std::cos(y * 0.17)) + grain;
+            const int g = 110 + int(70 * std::sin((x + y) * 0.23 + phase)) + grain;
+            const int b = 140 + int(60 * std::cos(x * 0.11 - y * 0.29 + phase)) + grain;
             image.setPixel(x, y, qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255)));
         }
+    }
+    return image;
+}
+
+// An animation frame: fine stripes in four colours, shifted by `frame`.
+QImage framePicture(int frame)
+{
+    static const QRgb colours[] = {qRgb(230, 40, 40), qRgb(40, 200, 60), qRgb(40, 80, 230),
+                                   qRgb(240, 220, 40)};
+    QImage image(100, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x)
+            image.setPixel(x, y, colours[((x + 2 * y + 3 * frame) / 3) % 4]);
     }
     return image;
 }
@@ -118,6 +133,8 @@ private slots:
     void madeUpCurves_data();
     void madeUpCurves();
     void estimateStartsAnIconAtFullQuality();
+    void modelFitsALikePictureInOneOrTwoEncodes_data();
+    void modelFitsALikePictureInOneOrTwoEncodes();
 };
 
 // Hints relative to the top-down scan's answer, or absolute ones no caller
@@ -267,6 +284,43 @@ void TestJpegQualitySearch::estimateStartsAnIconAtFullQuality()
     QVERIFY(JpegQualitySearch::estimatedQuality(100 * 100, 3000) < 100);
     QVERIFY(JpegQualitySearch::estimatedQuality(126 * 126, 3000)
             < JpegQualitySearch::estimatedQuality(100 * 100, 3000));
+}
+
+// A photo key after other photos, an animation's first frame after another
+// animation's: the model starts where such pictures ended. Pictures of
+// another kind in between do not disturb it.
+void TestJpegQualitySearch::modelFitsALikePictureInOneOrTwoEncodes_data()
+{
+    QTest::addColumn<QImage>("seen");
+    QTest::addColumn<QImage>("next");
+    QTest::addColumn<int>("budget");
+    QTest::newRow("photo key") << photoPicture(1, 0.0) << photoPicture(2, 1.3) << 9000;
+    QTest::newRow("photo key, small budget") << photoPicture(3, 0.4) << photoPicture(4, 2.1) << 5000;
+    QTest::newRow("first frame") << framePicture(0) << framePicture(5) << 3000;
+}
+
+void TestJpegQualitySearch::modelFitsALikePictureInOneOrTwoEncodes()
+{
+    QFETCH(QImage, seen);
+    QFETCH(QImage, next);
+    QFETCH(int, budget);
+    JpegSizeModel model;
+    QCOMPARE_NE(JpegSizeModel::kindOf(iconPicture()), JpegSizeModel::kindOf(next));
+    QCOMPARE(JpegSizeModel::kindOf(seen), JpegSizeModel::kindOf(next));
+    model.search(seen, encoderOf(seen), budget, -1);
+    model.search(iconPicture(), encoderOf(iconPicture()), 9000, -1);
+
+    const JpegQualitySearch::Result result = model.search(next, encoderOf(next), budget, -1);
+
+    const int best = linearQuality(encoderOf(next), budget);
+    QVERIFY2(result.encodes <= 2, qPrintable(QString::number(result.encodes)));
+    QVERIFY2(result.bytes.size() <= budget, qPrintable(QString::number(result.bytes.size())));
+    QCOMPARE(result.bytes, jpeg(next, result.quality));
+    QVERIFY2(result.quality <= best && result.quality >= best - 4,
+             qPrintable(QString("%1 against %2").arg(result.quality).arg(best)));
+    // The same picture again (the key shown after a change of title, the
+    // animation started again) takes one.
+    QCOMPARE(model.search(next, encoderOf(next), budget, -1).encodes, 1);
 }
 
 QTEST_GUILESS_MAIN(TestJpegQualitySearch)

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -60,6 +62,13 @@ int predictedFit(int quality, double size, int budget, int ceiling)
 
 } // namespace
 
+int JpegQualitySearch::predictedQuality(int quality, int size, int byteBudget, int ceiling)
+{
+    if (!isGridQuality(quality) || !isGridQuality(ceiling))
+        return kNoQuality;
+    return qMin(predictedFit(quality, size, byteBudget, qMax(quality, ceiling)), ceiling);
+}
+
 JpegQualitySearch::JpegQualitySearch(Encoder encoder, int byteBudget)
     : m_encoder(std::move(encoder)), m_budget(byteBudget)
 {
@@ -85,12 +94,16 @@ JpegQualitySearch::Result JpegQualitySearch::run(int hint, int pixelCount, int c
     m_ceiling = ceiling;
     m_fail = ceiling + kStep;
     m_previousSize = -1;
+    std::fill(std::begin(m_sizes), std::end(m_sizes), 0);
     const bool hinted = isGridQuality(hint) && hint <= ceiling;
     int quality = hinted ? hint : qMin(estimatedQuality(pixelCount, m_budget), ceiling);
     for (;;) {
         const int size = probe(quality);
-        if (settled() || mayStopEarly(quality, size, hinted && m_result.encodes == 1))
+        if (settled() || mayStopEarly(quality, size, hinted && m_result.encodes == 1)) {
+            if (m_result.quality != kNoQuality && m_result.quality < kTopQuality)
+                m_result.nextStepSize = m_sizes[(m_result.quality + kStep) / kStep] - 1;
             return m_result;
+        }
         const int next = nextQuality(quality, size);
         m_previousQuality = quality;
         m_previousSize = size;
@@ -103,6 +116,7 @@ int JpegQualitySearch::probe(int quality)
     QByteArray bytes = m_encoder(quality);
     ++m_result.encodes;
     const int size = int(bytes.size());
+    m_sizes[quality / kStep] = size + 1;
     if (size > m_budget) {
         m_fail = quality;
     } else {
@@ -133,6 +147,9 @@ bool JpegQualitySearch::mayStopEarly(int quality, int size, bool hintedStart) co
     // Two fits one step apart: expect the next step to grow as this one did.
     if (m_previousQuality == quality - kStep && m_previousSize > 0)
         return double(size) * size / m_previousSize > m_budget;
+    // A picture like this one grew by this much a step.
+    if (hintedStart && m_expectedGrowth > 0)
+        return size * m_expectedGrowth > m_budget;
     // The quality that fitted the key's previous picture, with little room.
     return hintedStart && size * stepGrowth(quality, kCautiousSlope) > m_budget;
 }

@@ -28,6 +28,9 @@ public:
         QByteArray bytes;               // empty when nothing fits
         int quality = kNoQuality;       // the grid quality of `bytes`
         int encodes = 0;                // how many encodes it took
+        // The size of the encode one grid step above `quality`, when the
+        // search made it (it did not fit); -1 otherwise.
+        int nextStepSize = -1;
     };
 
     JpegQualitySearch(Encoder encoder, int byteBudget);
@@ -41,6 +44,14 @@ public:
     // Where a picture of `pixelCount` pixels probably fits: the quality at
     // which a typical key picture (an icon with a gradient and a title) fits.
     static int estimatedQuality(int pixelCount, int byteBudget);
+    // The highest grid quality up to `ceiling` expected to fit, from the
+    // size one encode had at `quality`.
+    static int predictedQuality(int quality, int size, int byteBudget, int ceiling = 100);
+
+    // How much a step up grew on a picture like this one (size at quality
+    // + 4 over size at quality): a start that fits stops on one encode when
+    // the next step would not fit by that growth. 0 forgets it.
+    void expectStepGrowth(double growth) { m_expectedGrowth = growth; }
 
     static bool isGridQuality(int quality);
 
@@ -58,4 +69,6 @@ private:
     int m_fail = 0;            // lowest quality known not to fit (one step above the ceiling: none)
     int m_previousQuality = 0; // the probe before the last, and its size
     int m_previousSize = -1;
+    double m_expectedGrowth = 0;
+    int m_sizes[26] = {};      // each grid quality's size once encoded; 0: not encoded
 };

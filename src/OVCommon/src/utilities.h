@@ -130,7 +130,8 @@ public:
     // encoder's default quality, whatever its size. `image` is not changed.
     // `quality`, when given, holds on entry the quality that fitted the key's
     // previous picture (negative: none), where the search starts, and on
-    // return the grid quality used (-1 when nothing fitted).
+    // return the grid quality used (-1 when nothing fitted). Without one it
+    // starts where pictures of the same kind ended (JpegSizeModel).
     static QByteArray getImageByteArrayData(const QString &model, QImage &image, int byteBudget,
                                             int *quality = nullptr);
     // The same search over the grid qualities up to `maxQuality`, starting

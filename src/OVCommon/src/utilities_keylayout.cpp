@@ -1,6 +1,7 @@
 #include "OVCommon/src/utilities.h"
 
 #include "OVCommon/src/jpegqualitysearch.h"
+#include "OVCommon/src/jpegsizemodel.h"
 
 #include "ovlibrary/storage/dataformatconversion.h"
 
@@ -299,7 +300,7 @@ QByteArray budgetedJpeg(const QString &model, const QImage &image, int byteBudge
                                                         rotation.flags, rotation.flags);
     };
     const JpegQualitySearch::Result result =
-        JpegQualitySearch(encode, byteBudget).run(hint, image.width() * image.height(), ceiling);
+        JpegSizeModel::shared().search(image, encode, byteBudget, hint, ceiling);
     if (quality)
         *quality = result.quality;
     if (result.quality != JpegQualitySearch::kNoQuality)

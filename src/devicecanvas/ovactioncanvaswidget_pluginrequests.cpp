@@ -34,11 +34,22 @@ OVPluginServer *pluginServer()
     return OVPluginServer::instance();
 }
 
-// The context plugins know a key by. Unlike getContext() it never makes
-// and saves an identifier: a key without one was never shown to a plugin.
-QString contextOf(const OVActionCanvasLabel *slot)
+// Whether plugins know the key by this context: its action identifier
+// without dashes. Unlike getContext() it never makes and saves an
+// identifier (a key without one was never shown to a plugin), and it
+// compares in place: a request passes many keys before the one it is about.
+bool hasContext(const OVActionCanvasLabel *slot, const QString &context)
 {
-    return slot->getActionID().remove(QLatin1Char('-'));
+    const QString actionId = slot->getActionID();
+    qsizetype at = 0;
+    for (const QChar c : actionId) {
+        if (c == QLatin1Char('-'))
+            continue;
+        if (at == context.size() || context.at(at) != c)
+            return false;
+        ++at;
+    }
+    return at == context.size();
 }
 
 bool hasInspector(const OVActionCanvasLabel *slot, const QString &inspectorContext)
@@ -72,10 +83,11 @@ QString compact(const QJsonObject &object)
 }
 
 // -1 keeps the state; a state indexes the action's states, so no negative
-// one is ever stored.
+// one is ever stored. The state the key has is not saved again: a plugin
+// that sends its state with every title would write the profile each time.
 void applyRequestedState(OVActionCanvasLabel *slot, int state)
 {
-    if (state >= 0)
+    if (state >= 0 && state != slot->getState())
         slot->setState(state);
 }
 
@@ -129,10 +141,12 @@ QStringList manifestActionUuids(const QString &pluginFolder)
 OVActionCanvasLabel *OVActionCanvasWidget::findRequestSlot(
     const std::function<bool(OVActionCanvasLabel *)> &matches) const
 {
-    const QList<OVActionCanvasLabel *> all = getAllActionCanvasLabel();
-    for (OVActionCanvasLabel *slot : all) {
-        if (slot->haveAction() && matches(slot))
-            return slot;
+    for (OVDeviceDisplayWidget *view : m_views) {
+        const QList<OVActionCanvasLabel *> keys = view->getActionCanvasLabelList();
+        for (OVActionCanvasLabel *slot : keys) {
+            if (slot->haveAction() && matches(slot))
+                return slot;
+        }
     }
     return nullptr;
 }
@@ -229,7 +243,7 @@ void OVActionCanvasWidget::onSetTitle(const QString &context, const QString &tit
                                       int state)
 {
     OVActionCanvasLabel *slot =
-        findRequestSlot([&](OVActionCanvasLabel *s) { return contextOf(s) == context; });
+        findRequestSlot([&](OVActionCanvasLabel *s) { return hasContext(s, context); });
     if (!slot || slot->getTmpDisplayString() == title)
         return;
     slot->setTmpDisplayString(title);
@@ -245,7 +259,7 @@ void OVActionCanvasWidget::onSetImage(const QString &context, const QString &ima
                                       int state)
 {
     OVActionCanvasLabel *slot =
-        findRequestSlot([&](OVActionCanvasLabel *s) { return contextOf(s) == context; });
+        findRequestSlot([&](OVActionCanvasLabel *s) { return hasContext(s, context); });
     if (!slot)
         return;
     const OVStateImagePath::Kind kind = OVStateImagePath::kindOf(image);
@@ -279,7 +293,7 @@ void OVActionCanvasWidget::onGetSettings(const QString &context)
     bool fromInspector = false;
     OVActionCanvasLabel *slot = findRequestSlot([&](OVActionCanvasLabel *s) {
         fromInspector = hasInspector(s, context);
-        return fromInspector || contextOf(s) == context;
+        return fromInspector || hasContext(s, context);
     });
     if (slot)
         tellSettings(slot, fromInspector ? context : QString());
@@ -292,7 +306,7 @@ void OVActionCanvasWidget::onSetSettings(const QString &context, const QJsonObje
     bool fromInspector = false;
     OVActionCanvasLabel *slot = findRequestSlot([&](OVActionCanvasLabel *s) {
         fromInspector = hasInspector(s, context);
-        return fromInspector || contextOf(s) == context;
+        return fromInspector || hasContext(s, context);
     });
     if (!slot)
         return;
@@ -310,7 +324,7 @@ void OVActionCanvasWidget::onSetPrivatePluginActionSettings(const QString &conte
     if (context.isEmpty())
         return;
     if (OVActionCanvasLabel *slot =
-            findRequestSlot([&](OVActionCanvasLabel *s) { return contextOf(s) == context; }))
+            findRequestSlot([&](OVActionCanvasLabel *s) { return hasContext(s, context); }))
         slot->setSettings(settings);
 }
 
@@ -357,7 +371,7 @@ void OVActionCanvasWidget::onSetGlobalSettings(const QString &context, const QJs
     bool fromInspector = false;
     OVActionCanvasLabel *slot = findRequestSlot([&](OVActionCanvasLabel *s) {
         fromInspector = hasInspector(s, context);
-        return fromInspector || contextOf(s) == context;
+        return fromInspector || hasContext(s, context);
     });
     if (slot) {
         const QString keyName = keyNameOf(slot);
@@ -392,7 +406,7 @@ void OVActionCanvasWidget::onSetGlobalSettings(const QString &context, const QJs
 void OVActionCanvasWidget::onSetState(const QString &context, int state)
 {
     OVActionCanvasLabel *slot =
-        findRequestSlot([&](OVActionCanvasLabel *s) { return contextOf(s) == context; });
+        findRequestSlot([&](OVActionCanvasLabel *s) { return hasContext(s, context); });
     if (!slot || state < 0 || state == slot->getState() || state >= slot->getStates().size())
         return;
     slot->setState(state);
@@ -411,7 +425,7 @@ void OVActionCanvasWidget::onSendToPropertyInspector(const QString &context,
 {
     if (OVActionCanvasLabel *slot = findRequestSlot([&](OVActionCanvasLabel *s) {
             return s->isOnClickStyles() && s->getActionUUID() == actionUuid
-                && contextOf(s) == context;
+                && hasContext(s, context);
         }))
         slot->sendToPropertyInspector(payload);
 }
@@ -430,7 +444,7 @@ void OVActionCanvasWidget::onSendToDevice(const QString &context, const QString 
                                           const QJsonObject &payload)
 {
     OVActionCanvasLabel *slot = findRequestSlot([&](OVActionCanvasLabel *s) {
-        return s->isOnClickStyles() && s->getActionUUID() == actionUuid && contextOf(s) == context;
+        return s->isOnClickStyles() && s->getActionUUID() == actionUuid && hasContext(s, context);
     });
     if (payload.value("controlType").toString() == QLatin1String("lampControl"))
         sendLampControl(slot, payload);

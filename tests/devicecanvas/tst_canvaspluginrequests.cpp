@@ -25,6 +25,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "ovlibrary/ui/custommessagebox.h"
 #include "keychainentry.h"
 #include "keyslot/ovactioncanvaslabel.h"
@@ -110,6 +112,12 @@ bool dropLibraryAction(OVActionCanvasLabel *slot, const QJsonObject &action)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slot, &drop);
     return enter.isAccepted() && drop.isAccepted();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 bool writePicture(const QString &path, Qt::GlobalColor colour)
@@ -386,10 +394,14 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState_data()
     QTest::addColumn<int>("stateAfter");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("direct"); // the server refuses it; given to the canvas as it
-    QTest::newRow("state -1 keeps the state") << "" << -1 << 1 << true << false;
-    QTest::newRow("a state is saved") << "" << 0 << 0 << true << false;
-    QTest::newRow("the title shown already changes nothing") << "Live" << 0 << 1 << false << false;
-    QTest::newRow("no state below 0 is stored") << "" << -2 << 1 << true << true;
+    QTest::addColumn<bool>("written"); // the manifest is written again
+    QTest::newRow("state -1 keeps the state") << "" << -1 << 1 << true << false << false;
+    QTest::newRow("a state is saved") << "" << 0 << 0 << true << false << true;
+    QTest::newRow("the state the key has is not saved again") << "" << 1 << 1 << true << false
+                                                               << false;
+    QTest::newRow("the title shown already changes nothing")
+        << "Live" << 0 << 1 << false << false << false;
+    QTest::newRow("no state below 0 is stored") << "" << -2 << 1 << true << true << false;
 }
 
 void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
@@ -399,9 +411,13 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
     QFETCH(int, stateAfter);
     QFETCH(bool, sent);
     QFETCH(bool, direct);
+    QFETCH(bool, written);
     QVERIFY(showKeys());
     key()->setState(1);
     key()->setTmpDisplayString(shownBefore);
+    // Saving replaces the file: a new one takes the name.
+    const QString manifest = m_page.profilePath + "/manifest.json";
+    const ino_t inodeBefore = inodeOf(manifest);
 
     if (direct)
         m_canvas->onSetTitle(kContext, "Live", 0, requestedState);
@@ -413,6 +429,7 @@ void TestCanvasPluginRequests::setTitleShowsTheTitleAndSavesOnlyTheState()
 
     QCOMPARE(key()->getTmpDisplayString(), QStringLiteral("Live"));
     QCOMPARE(key()->getState(), stateAfter);
+    QCOMPARE(inodeOf(manifest) != inodeBefore, written);
     QCOMPARE(saved().value("State").toInt(), stateAfter);
     QCOMPARE(saved().value("States").toArray().at(0).toObject().value("Title").toString(),
              QString());

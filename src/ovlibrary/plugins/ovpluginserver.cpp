@@ -1,5 +1,6 @@
 #include "ovlibrary/plugins/ovpluginserver.h"
 
+#include "ovlibrary/plugins/ovjsontextwriter.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <QDir>
@@ -73,13 +74,15 @@ QString compact(const QJsonObject &object)
 }
 
 // Reads an optional whole number within [min, max]; false on a wrong type.
-bool readInt(const QJsonObject &object, const QString &key, int fallback, int min, int max,
+// Member names are Latin-1 views: requests arrive with every key press, and
+// a name made into a QString costs an allocation per lookup.
+bool readInt(const QJsonObject &object, QLatin1String key, int fallback, int min, int max,
              int &out)
 {
     out = fallback;
-    if (!object.contains(key))
-        return true;
     const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return true;
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
@@ -89,14 +92,15 @@ bool readInt(const QJsonObject &object, const QString &key, int fallback, int mi
     return true;
 }
 
-bool readString(const QJsonObject &object, const QString &key, QString &out)
+bool readString(const QJsonObject &object, QLatin1String key, QString &out)
 {
     out.clear();
-    if (!object.contains(key))
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
         return true;
-    if (!object.value(key).isString())
+    if (!value.isString())
         return false;
-    out = object.value(key).toString();
+    out = value.toString();
     return true;
 }
 
@@ -120,40 +124,78 @@ bool isLampRequestWellFormed(const QJsonObject &payload)
 {
     QString text;
     int number = 0;
-    if (!readString(payload, "controlType", text) || !readString(payload, "lampType", text)
-        || !readString(payload, "lampControlFile", text) || !readByteArray(payload, "lampControlArray"))
+    if (!readString(payload, QLatin1String("controlType"), text)
+        || !readString(payload, QLatin1String("lampType"), text)
+        || !readString(payload, QLatin1String("lampControlFile"), text)
+        || !readByteArray(payload, "lampControlArray"))
         return false;
     if (!payload.contains("device"))
         return true;
     if (!payload.value("device").isObject())
         return false;
     const QJsonObject device = payload.value("device").toObject();
-    return readInt(device, "vid", 0, 0, 0xFFFF, number) && readInt(device, "pid", 0, 0, 0xFFFF, number);
+    return readInt(device, QLatin1String("vid"), 0, 0, 0xFFFF, number)
+        && readInt(device, QLatin1String("pid"), 0, 0, 0xFFFF, number);
 }
 
-QJsonObject envelope(const QString &event, const QString &action, const QString &context,
-                     const QString &device, const QJsonObject &payload = QJsonObject())
+// An event's members before its payload, whose object the caller writes
+// and closes; then endObject() closes the event.
+OVJsonTextWriter beginEvent(QStringView event, const QString &action, const QString &context,
+                            const QString &device)
 {
-    return QJsonObject{{"action", action},
-                       {"context", context},
-                       {"device", device},
-                       {"event", event},
-                       {"payload", payload}};
+    OVJsonTextWriter writer;
+    writer.beginObject()
+        .key(QLatin1String("action")).string(action)
+        .key(QLatin1String("context")).string(context)
+        .key(QLatin1String("device")).string(device)
+        .key(QLatin1String("event")).string(event)
+        .key(QLatin1String("payload"));
+    return writer;
 }
 
-QJsonObject keyPayload(const QJsonObject &settings, int column, int row)
+QString eventText(QStringView event, const QString &action, const QString &context,
+                  const QString &device, const QJsonObject &payload = QJsonObject())
 {
-    return QJsonObject{{"coordinates", QJsonObject{{"column", column}, {"row", row}}},
-                       {"settings", settings}};
+    return beginEvent(event, action, context, device).object(payload).endObject().text();
 }
 
-QJsonObject keyPayload(const QJsonObject &settings, int column, int row, int state,
-                       bool isInMultiAction)
+void writeCoordinates(OVJsonTextWriter &writer, int column, int row)
 {
-    QJsonObject payload = keyPayload(settings, column, row);
-    payload.insert("state", state);
-    payload.insert("isInMultiAction", isInMultiAction);
-    return payload;
+    writer.key(QLatin1String("coordinates"))
+        .beginObject()
+        .key(QLatin1String("column")).number(column)
+        .key(QLatin1String("row")).number(row)
+        .endObject();
+}
+
+// The payload of key presses and of the events about a shown key; the
+// controller only where the event carries it.
+QString keyEventText(QStringView event, const QString &uuid, const QString &context,
+                     const QString &device, const QString *controller,
+                     const QJsonObject &settings, int column, int row, int state,
+                     bool isInMultiAction)
+{
+    OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
+    writer.beginObject();
+    if (controller)
+        writer.key(QLatin1String("controller")).string(*controller);
+    writeCoordinates(writer, column, row);
+    writer.key(QLatin1String("isInMultiAction")).boolean(isInMultiAction)
+        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("state")).number(state)
+        .endObject();
+    return writer.endObject().text();
+}
+
+QString dialEventText(QStringView event, const QString &uuid, const QString &context,
+                      const QString &device, const QString &controller,
+                      const QJsonObject &settings, int column, int row)
+{
+    OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
+    writer.beginObject().key(QLatin1String("controller")).string(controller);
+    writeCoordinates(writer, column, row);
+    writer.key(QLatin1String("settings")).object(settings).endObject();
+    return writer.endObject().text();
 }
 
 // Payload texts come from the application and carry a JSON object.
@@ -534,18 +576,20 @@ void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
     const QJsonObject object = document.object();
 
     Request request;
-    if (!object.value("event").isString())
+    const QJsonValue event = object.value(QLatin1String("event"));
+    if (!event.isString())
         return reject(QStringLiteral("no \"event\" text"));
-    request.event = object.value("event").toString();
-    if (!readString(object, "context", request.context)
-        || !readString(object, "action", request.action)
-        || !readString(object, "device", request.device)
-        || !readString(object, "uuid", request.uuid))
+    request.event = event.toString();
+    if (!readString(object, QLatin1String("context"), request.context)
+        || !readString(object, QLatin1String("action"), request.action)
+        || !readString(object, QLatin1String("device"), request.device)
+        || !readString(object, QLatin1String("uuid"), request.uuid))
         return reject(QStringLiteral("%1: a member has the wrong type").arg(request.event));
-    if (object.contains("payload")) {
-        if (!object.value("payload").isObject())
+    const QJsonValue payload = object.value(QLatin1String("payload"));
+    if (!payload.isUndefined()) {
+        if (!payload.isObject())
             return reject(QStringLiteral("%1: \"payload\" is not an object").arg(request.event));
-        request.payload = object.value("payload").toObject();
+        request.payload = payload.toObject();
         request.hasPayload = true;
     }
 
@@ -663,9 +707,9 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         QString text;
         int target = 0;
         int state = -1;
-        if (!readString(payload, title ? "title" : "image", text)
-            || !readInt(payload, "target", 0, 0, 2, target)
-            || !readInt(payload, "state", -1, -1, 1000000, state))
+        if (!readString(payload, QLatin1String(title ? "title" : "image"), text)
+            || !readInt(payload, QLatin1String("target"), 0, 0, 2, target)
+            || !readInt(payload, QLatin1String("state"), -1, -1, 1000000, state))
             return wrong(QStringLiteral("wrong title, image, target or state"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -676,7 +720,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("setState")) {
         int state = -1;
         // A state indexes the action's states; a negative one means nothing.
-        if (!payload.contains("state") || !readInt(payload, "state", 0, 0, 1000000, state))
+        if (!payload.contains(QLatin1String("state"))
+            || !readInt(payload, QLatin1String("state"), 0, 0, 1000000, state))
             return wrong(QStringLiteral("\"state\" must be a whole number from 0"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -700,8 +745,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("switchToProfile")) {
         QString profile;
         int page = 0;
-        if (!readString(payload, "profile", profile) || profile.isEmpty()
-            || !readInt(payload, "page", 0, 0, 1000000, page))
+        if (!readString(payload, QLatin1String("profile"), profile) || profile.isEmpty()
+            || !readInt(payload, QLatin1String("page"), 0, 0, 1000000, page))
             return wrong(QStringLiteral("needs a \"profile\" text and an optional \"page\" number"));
         emit sigSwitchToProfile(context, request.device, profile,
                                 payload.contains("page") ? QString::number(page) : QString());
@@ -721,7 +766,7 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         emit sigSendToDevice(context, request.action, payload);
     } else if (event == QLatin1String("logMessage")) {
         QString message;
-        if (!readString(payload, "message", message) || message.isEmpty())
+        if (!readString(payload, QLatin1String("message"), message) || message.isEmpty())
             return wrong(QStringLiteral("needs a \"message\" text"));
         emit sigPrintLog(connection->name() + ": " + message);
     }
@@ -736,7 +781,7 @@ int OVPluginServer::stateCount(const QString &context) const
     if (action.isEmpty() || !OVPluginManager::isCreated())
         return 1;
     const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(action);
-    return qMax(1, int(entry.value("States").toArray().size()));
+    return qMax(1, int(entry.value(QLatin1String("States")).toArray().size()));
 }
 
 QString OVPluginServer::learnContext(const QString &uuid, const QString &context)
@@ -771,32 +816,34 @@ QString OVPluginServer::folderOfReceiver(const QString &receiver) const
     return m_contextFolder.value(receiver);
 }
 
-void OVPluginServer::deliver(Connection *connection, const QJsonObject &message)
+void OVPluginServer::deliver(Connection *connection, const QString &text)
 {
     if (!connection)
         return;
     if (connection->socket->bytesToWrite() > kMaxPendingOutput) {
-        qWarning().noquote() << "Plugin server: dropped" << message.value("event").toString()
-                             << "for" << connection->name() << "which is not reading";
+        // Rare: the event's name is read back only for the log line.
+        const QString event =
+            QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("event")).toString();
+        qWarning().noquote() << "Plugin server: dropped" << event << "for" << connection->name()
+                             << "which is not reading";
         return;
     }
-    connection->socket->sendTextMessage(compact(message));
+    connection->socket->sendTextMessage(text);
 }
 
-void OVPluginServer::sendToAction(const QString &uuid, const QString &context,
-                                  const QJsonObject &message)
+void OVPluginServer::sendToAction(const QString &uuid, const QString &context, const QString &text)
 {
-    deliver(pluginConnection(learnContext(uuid, context)), message);
+    deliver(pluginConnection(learnContext(uuid, context)), text);
 }
 
-void OVPluginServer::sendToReceiver(const QString &receiver, const QJsonObject &message)
+void OVPluginServer::sendToReceiver(const QString &receiver, const QString &text)
 {
     if (receiver.isEmpty())
         return;
     Connection *connection = m_registered.value(receiver);
     if (!connection)
         connection = pluginConnection(m_contextFolder.value(receiver));
-    deliver(connection, message);
+    deliver(connection, text);
 }
 
 bool OVPluginServer::mayReceiveGlobalSettings(const QString &receiver) const
@@ -812,46 +859,50 @@ void OVPluginServer::keyDown(const QString &uuid, const QString &context, const 
                              const QString &controller, const QJsonObject &settings, int column,
                              int row, int state, bool isInMultiAction)
 {
-    QJsonObject payload = keyPayload(settings, column, row, state, isInMultiAction);
-    payload.insert("controller", controller);
-    sendToAction(uuid, context, envelope("keyDown", uuid, context, device, payload));
+    sendToAction(uuid, context,
+                 keyEventText(u"keyDown", uuid, context, device, &controller, settings, column,
+                              row, state, isInMultiAction));
 }
 
 void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
                            const QString &controller, const QJsonObject &settings, int column,
                            int row, int state, bool isInMultiAction)
 {
-    QJsonObject payload = keyPayload(settings, column, row, state, isInMultiAction);
-    payload.insert("controller", controller);
-    sendToAction(uuid, context, envelope("keyUp", uuid, context, device, payload));
+    sendToAction(uuid, context,
+                 keyEventText(u"keyUp", uuid, context, device, &controller, settings, column,
+                              row, state, isInMultiAction));
 }
 
 void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
                               const QString &controller, const QJsonObject &settings, int column,
                               int row)
 {
-    QJsonObject payload = keyPayload(settings, column, row);
-    payload.insert("controller", controller);
-    sendToAction(uuid, context, envelope("dialDown", uuid, context, device, payload));
+    sendToAction(uuid, context,
+                 dialEventText(u"dialDown", uuid, context, device, controller, settings, column,
+                               row));
 }
 
 void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
                             const QString &controller, const QJsonObject &settings, int column,
                             int row)
 {
-    QJsonObject payload = keyPayload(settings, column, row);
-    payload.insert("controller", controller);
-    sendToAction(uuid, context, envelope("dialUp", uuid, context, device, payload));
+    sendToAction(uuid, context,
+                 dialEventText(u"dialUp", uuid, context, device, controller, settings, column,
+                               row));
 }
 
 void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int ticks, bool pressed)
 {
-    QJsonObject payload = keyPayload(settings, column, row);
-    payload.insert("ticks", ticks);
-    payload.insert("pressed", pressed);
-    sendToAction(uuid, context, envelope("dialRotate", uuid, context, device, payload));
+    OVJsonTextWriter writer = beginEvent(u"dialRotate", uuid, context, device);
+    writer.beginObject();
+    writeCoordinates(writer, column, row);
+    writer.key(QLatin1String("pressed")).boolean(pressed)
+        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("ticks")).number(ticks)
+        .endObject();
+    sendToAction(uuid, context, writer.endObject().text());
 }
 
 void OVPluginServer::willAppear(const QString &uuid, const QString &context,
@@ -859,8 +910,8 @@ void OVPluginServer::willAppear(const QString &uuid, const QString &context,
                                 int row, int state, bool isInMultiAction)
 {
     sendToAction(uuid, context,
-                 envelope("willAppear", uuid, context, device,
-                          keyPayload(settings, column, row, state, isInMultiAction)));
+                 keyEventText(u"willAppear", uuid, context, device, nullptr, settings, column,
+                              row, state, isInMultiAction));
 }
 
 void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
@@ -868,8 +919,8 @@ void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
                                    int row, int state, bool isInMultiAction)
 {
     sendToAction(uuid, context,
-                 envelope("willDisappear", uuid, context, device,
-                          keyPayload(settings, column, row, state, isInMultiAction)));
+                 keyEventText(u"willDisappear", uuid, context, device, nullptr, settings, column,
+                              row, state, isInMultiAction));
 }
 
 void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString &context,
@@ -880,31 +931,38 @@ void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString
                                               bool underline, bool showTitle,
                                               const QString &alignment, const QString &colour)
 {
-    QJsonObject payload = keyPayload(settings, column, row);
-    payload.insert("state", state);
-    payload.insert("title", title);
-    payload.insert("titleParameters", QJsonObject{{"fontFamily", fontFamily},
-                                                  {"fontSize", fontSize},
-                                                  {"italic", italic},
-                                                  {"bold", bold},
-                                                  {"underline", underline},
-                                                  {"showTitle", showTitle},
-                                                  {"alignment", alignment},
-                                                  {"colour", colour}});
-    sendToAction(uuid, context,
-                 envelope("titleParametersDidChange", uuid, context, device, payload));
+    OVJsonTextWriter writer = beginEvent(u"titleParametersDidChange", uuid, context, device);
+    writer.beginObject();
+    writeCoordinates(writer, column, row);
+    writer.key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("state")).number(state)
+        .key(QLatin1String("title")).string(title)
+        .key(QLatin1String("titleParameters"))
+        .beginObject()
+        .key(QLatin1String("alignment")).string(alignment)
+        .key(QLatin1String("bold")).boolean(bold)
+        .key(QLatin1String("colour")).string(colour)
+        .key(QLatin1String("fontFamily")).string(fontFamily)
+        .key(QLatin1String("fontSize")).number(fontSize)
+        .key(QLatin1String("italic")).boolean(italic)
+        .key(QLatin1String("showTitle")).boolean(showTitle)
+        .key(QLatin1String("underline")).boolean(underline)
+        .endObject()
+        .endObject();
+    sendToAction(uuid, context, writer.endObject().text());
 }
 
 void OVPluginServer::propertyInspectorDidAppear(const QString &uuid, const QString &context,
                                                 const QString &device)
 {
-    sendToAction(uuid, context, envelope("propertyInspectorDidAppear", uuid, context, device));
+    sendToAction(uuid, context, eventText(u"propertyInspectorDidAppear", uuid, context, device));
 }
 
 void OVPluginServer::propertyInspectorDidDisappear(const QString &uuid, const QString &context,
                                                    const QString &device)
 {
-    sendToAction(uuid, context, envelope("propertyInspectorDidDisappear", uuid, context, device));
+    sendToAction(uuid, context,
+                 eventText(u"propertyInspectorDidDisappear", uuid, context, device));
 }
 
 void OVPluginServer::sendToPlugin(const QString &uuid, const QString &context,
@@ -915,7 +973,7 @@ void OVPluginServer::sendToPlugin(const QString &uuid, const QString &context,
         qWarning().noquote() << "Plugin server: sendToPlugin payload is not a JSON object";
         return;
     }
-    sendToAction(uuid, context, envelope("sendToPlugin", uuid, context, QString(), object));
+    sendToAction(uuid, context, eventText(u"sendToPlugin", uuid, context, QString(), object));
 }
 
 void OVPluginServer::sendToPropertyInspector(const QString &inspectorContext,
@@ -933,15 +991,16 @@ void OVPluginServer::sendToPropertyInspector(const QString &inspectorContext,
         m_inspectorFolder.insert(inspectorContext, folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
-        deliver(connection, envelope("sendToPropertyInspector", m_contextAction.value(context),
-                                     context, QString(), object));
+        deliver(connection, eventText(u"sendToPropertyInspector", m_contextAction.value(context),
+                                      context, QString(), object));
 }
 
 void OVPluginServer::deviceDidConnect(const QString &receiver, const QString &device,
                                       const QString &displayName)
 {
-    sendToReceiver(receiver, envelope("deviceDidConnect", QString(), receiver, device,
-                                      QJsonObject{{"displayName", displayName}}));
+    OVJsonTextWriter writer = beginEvent(u"deviceDidConnect", QString(), receiver, device);
+    writer.beginObject().key(QLatin1String("displayName")).string(displayName).endObject();
+    sendToReceiver(receiver, writer.endObject().text());
 }
 
 void OVPluginServer::didReceiveSettings(const QString &inspectorContext, const QString &uuid,
@@ -949,17 +1008,17 @@ void OVPluginServer::didReceiveSettings(const QString &inspectorContext, const Q
                                         const QJsonObject &settings, int column, int row,
                                         int state, bool isInMultiAction)
 {
-    const QJsonObject message = envelope("didReceiveSettings", uuid, context, device,
-                                         keyPayload(settings, column, row, state, isInMultiAction));
+    const QString text = keyEventText(u"didReceiveSettings", uuid, context, device, nullptr,
+                                      settings, column, row, state, isInMultiAction);
     if (inspectorContext.isEmpty())
-        return sendToAction(uuid, context, message);
+        return sendToAction(uuid, context, text);
 
     const QString folder = learnContext(uuid, context);
     if (!folder.isEmpty())
         m_inspectorFolder.insert(inspectorContext, folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
-        deliver(connection, message);
+        deliver(connection, text);
 }
 
 void OVPluginServer::didReceiveGlobalSettings(const QString &receiver, const QJsonObject &settings)
@@ -969,8 +1028,9 @@ void OVPluginServer::didReceiveGlobalSettings(const QString &receiver, const QJs
                              << "to" << receiver << "of another plugin";
         return;
     }
-    sendToReceiver(receiver, envelope("didReceiveGlobalSettings", QString(), receiver, QString(),
-                                      QJsonObject{{"settings", settings}}));
+    OVJsonTextWriter writer = beginEvent(u"didReceiveGlobalSettings", QString(), receiver, QString());
+    writer.beginObject().key(QLatin1String("settings")).object(settings).endObject();
+    sendToReceiver(receiver, writer.endObject().text());
 }
 
 void OVPluginServer::didReceiveGlobalSettings(const PluginCodeInfo &receiver,
@@ -979,10 +1039,21 @@ void OVPluginServer::didReceiveGlobalSettings(const PluginCodeInfo &receiver,
     didReceiveGlobalSettings(receiver.uuid, settings);
 }
 
+namespace {
+
+QString applicationEventText(QStringView event, const QString &receiver,
+                             const QString &application)
+{
+    OVJsonTextWriter writer = beginEvent(event, QString(), receiver, QString());
+    writer.beginObject().key(QLatin1String("application")).string(application).endObject();
+    return writer.endObject().text();
+}
+
+} // namespace
+
 void OVPluginServer::applicationDidLaunch(const QString &receiver, const QString &application)
 {
-    sendToReceiver(receiver, envelope("applicationDidLaunch", QString(), receiver, QString(),
-                                      QJsonObject{{"application", application}}));
+    sendToReceiver(receiver, applicationEventText(u"applicationDidLaunch", receiver, application));
 }
 
 // Only plugins hear that an application ended; inspectors are not told.
@@ -994,8 +1065,7 @@ void OVPluginServer::applicationDidTerminate(const QString &receiver, const QStr
     if (!connection)
         connection = pluginConnection(m_contextFolder.value(receiver));
     if (connection && connection->role == Connection::Role::Plugin)
-        deliver(connection, envelope("applicationDidTerminate", QString(), receiver, QString(),
-                                     QJsonObject{{"application", application}}));
+        deliver(connection, applicationEventText(u"applicationDidTerminate", receiver, application));
 }
 
 void OVPluginServer::sendGlobalEvent(const QString &event, const QString &device,
@@ -1006,10 +1076,10 @@ void OVPluginServer::sendGlobalEvent(const QString &event, const QString &device
         qWarning().noquote() << "Plugin server:" << event << "payload is not a JSON object";
         return;
     }
-    const QJsonObject message = envelope(event, QString(), QString(), device, object);
+    const QString text = eventText(event, QString(), QString(), device, object);
     for (Connection *connection : std::as_const(m_registered)) {
         if (connection->role == Connection::Role::Plugin)
-            deliver(connection, message);
+            deliver(connection, text);
     }
 }
 
@@ -1038,8 +1108,15 @@ void OVPluginServer::sendMultiActionItemKey(const QString &event, const QString 
         return;
     const OVPluginManager *manager = OVPluginManager::instance();
     const QJsonValue supported = manager->findActionDataFromPluginByUUID(uuid).value("SupportedInMultiActions");
-    QJsonObject payload = keyPayload(settings, column, row, state, true);
-    payload.insert("userDesiredState", supported.isBool() && !supported.toBool() ? 1 : 0);
+    OVJsonTextWriter writer = beginEvent(event, uuid, itemContext, deviceId);
+    writer.beginObject();
+    writeCoordinates(writer, column, row);
+    writer.key(QLatin1String("isInMultiAction")).boolean(true)
+        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("state")).number(state)
+        .key(QLatin1String("userDesiredState"))
+        .number(supported.isBool() && !supported.toBool() ? 1 : 0)
+        .endObject();
     deliver(pluginConnection(cleanFolder(manager->findPluginPathByUUID(uuid))),
-            envelope(event, uuid, itemContext, deviceId, payload));
+            writer.endObject().text());
 }

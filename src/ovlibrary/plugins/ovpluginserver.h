@@ -175,9 +175,10 @@ private:
     int stateCount(const QString &context) const;
     QString folderOfReceiver(const QString &receiver) const;
     Connection *pluginConnection(const QString &folder) const;
-    void sendToAction(const QString &uuid, const QString &context, const QJsonObject &message);
-    void sendToReceiver(const QString &receiver, const QJsonObject &message);
-    void deliver(Connection *connection, const QJsonObject &message);
+    // Events go as compact JSON text (docs/plugin-protocol.md).
+    void sendToAction(const QString &uuid, const QString &context, const QString &text);
+    void sendToReceiver(const QString &receiver, const QString &text);
+    void deliver(Connection *connection, const QString &text);
 
     QTcpServer *m_listener = nullptr;
     QWebSocketServer *m_server = nullptr;

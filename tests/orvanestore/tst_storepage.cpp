@@ -76,18 +76,7 @@ bool sameFolder(const QString &a, const QString &b)
 // forks them from a helper process of its own).
 QList<qint64> rendererProcesses()
 {
-    QHash<qint64, qint64> parents;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...: the name may hold spaces, the rest not;
-        // a zombie has ended.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(0) != "Z")
-            parents.insert(pid.toLongLong(), fields.at(1).toLongLong());
-    }
+    const QHash<qint64, qint64> parents = TestSupport::processParents();
     const auto below = [&parents](qint64 pid) {
         for (qint64 up = parents.value(pid); up > 1; up = parents.value(up)) {
             if (up == ::getpid())

@@ -29,18 +29,11 @@ constexpr int kWait = 20000; // the first page starts the web engine
 int webEngineChildren()
 {
     int children = 0;
-    const QString self = QString::number(::getpid());
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...: the name may hold spaces, the rest not.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields.at(1) != self.toLatin1())
-            continue;
-        QFile command("/proc/" + pid + "/cmdline");
-        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("QtWebEngineProcess"))
+    const QHash<qint64, qint64> parents = TestSupport::processParents();
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+        if (it.value() == ::getpid() && command.open(QIODevice::ReadOnly)
+            && command.readAll().contains("QtWebEngineProcess"))
             ++children;
     }
     return children;

@@ -259,4 +259,20 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &m_saved);
 }
 
+QHash<qint64, qint64> processParents()
+{
+    QHash<qint64, qint64> parents;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces, the rest not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z")
+            parents.insert(pid.toLongLong(), fields.at(1).toLongLong());
+    }
+    return parents;
+}
+
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -107,5 +108,8 @@ public:
 private:
     rlimit m_saved {};
 };
+
+// Every living process of the machine (zombies left out) with its parent.
+QHash<qint64, qint64> processParents();
 
 } // namespace TestSupport

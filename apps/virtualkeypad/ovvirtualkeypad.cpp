@@ -205,6 +205,7 @@ bool OVVirtualKeypad::checkHost(QString *error) const
 void OVVirtualKeypad::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        settleHost();
         if (m_host) {
             qWarning().noquote() << "a second host was turned away";
             socket->abort();
@@ -218,6 +219,16 @@ void OVVirtualKeypad::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, this, &OVVirtualKeypad::onHostDisconnected);
         emit sigConnectionChanged(true);
         onHostReadyRead();
+    }
+}
+
+// A host that closed its end has let go of the keypad, as one that closes a
+// USB handle has, even when its hang-up is still unread here: read what it
+// left, and its hang-up with it, before a newcomer is judged.
+void OVVirtualKeypad::settleHost()
+{
+    while (m_host && m_host->state() == QLocalSocket::ConnectedState
+           && m_host->waitForReadyRead(0)) {
     }
 }
 

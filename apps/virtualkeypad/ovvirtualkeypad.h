@@ -95,6 +95,7 @@ private:
     void appendLog(const OVDeviceProtocol::Message &message);
     void send(const OVDeviceProtocol::Message &message);
     void dropHost(const QString &why);
+    void settleHost();
     void clearImages();
     bool checkHost(QString *error) const;
     bool isKeyLocation(int location) const { return location >= 1 && location <= m_keyCount; }

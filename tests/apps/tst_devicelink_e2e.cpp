@@ -29,9 +29,8 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <memory>
-
 #include <csignal>
+#include <memory>
 
 #include "keypadcontrol.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -186,6 +185,7 @@ private slots:
     void killedKeypadStartedAgainIsSeenEveryTime();
     void idleLinkDoesNotWakeUp();
     void secondHostIsTurnedAway();
+    void hostThatLeftIsNotInTheWay();
 
 private:
     bool startKeypad();
@@ -509,6 +509,28 @@ void TestDeviceLinkE2E::secondHostIsTurnedAway()
     QCOMPARE(control("click 8"), QString("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, kWaitMs);
     QVERIFY(m_device->isHidDeviceOpen());
+}
+
+// A host that closed its end before the next one connects has let go of the
+// keypad, even when the keypad reads the hang-up and the newcomer together
+// (as after a sleep, when the same program closes and opens again at once).
+void TestDeviceLinkE2E::hostThatLeftIsNotInTheWay()
+{
+    const auto keypadPid = pid_t(m_keypad->processId());
+    QCOMPARE(::kill(keypadPid, SIGSTOP), 0);
+    m_device->closeHidDevice();
+    OVDevice next(nullptr, nullptr);
+    next.setPacketSize(m_device->packetSize());
+    QSignalSpy closed(&next, &OVDevice::sigClosedHidDeviceConnection);
+    const bool opened = next.openHidDevice(kVid, kPid, kSerial, -1, -1);
+    QCOMPARE(::kill(keypadPid, SIGCONT), 0);
+    QVERIFY(opened);
+
+    QSignalSpy keys(&next, &OVDevice::sigHandleKeyEvents);
+    QCOMPARE(control("click 8"), QString("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 2, kWaitMs);
+    QVERIFY(next.isHidDeviceOpen());
+    QVERIFY(closed.isEmpty());
 }
 
 QTEST_MAIN(TestDeviceLinkE2E)

@@ -19,8 +19,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,11 +27,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "benchkeypad.h"
+#include "benchorvane.h"
 #include "xvfbserver.h"
 
 namespace {
@@ -104,46 +102,6 @@ private:
     Atom m_pidAtom = None;
 };
 
-QStringList keypadLog(RawSocket &control)
-{
-    return QString::fromUtf8(QByteArray::fromBase64(control.command("log").toLatin1()))
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// Whether the lines from `from` on hold a whole page: CLEAR_ALL, key images,
-// then FINISH.
-bool holdsFirstPage(const QStringList &lines, int from)
-{
-    bool cleared = false;
-    int images = 0;
-    for (int i = from; i < lines.size(); ++i) {
-        const QString code = lines.at(i).section(' ', 0, 0);
-        if (code == QLatin1String("CLEAR_ALL"))
-            cleared = true;
-        else if (cleared && code == QLatin1String("KEY_IMAGE"))
-            ++images;
-        else if (cleared && images > 0 && code == QLatin1String("FINISH"))
-            return true;
-    }
-    return false;
-}
-
-QProcessEnvironment orvaneEnvironment(const QString &display, const QString &runtime,
-                                      const QString &home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", display);
-    environment.insert("XDG_RUNTIME_DIR", runtime);
-    environment.insert("HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    environment.insert("XDG_CACHE_HOME", home + "/.cache");
-    // The web engine refuses to run as root with its sandbox.
-    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return environment;
-}
-
 bool runOnce(const QString &display, const QString &runtime, const QString &home,
              RawSocket &control, RunTimes *times)
 {
@@ -151,30 +109,21 @@ bool runOnce(const QString &display, const QString &runtime, const QString &home
     MapWatch watch(display);
     if (!watch.isOpen())
         return false;
-    QProcess orvane;
-    orvane.setProcessEnvironment(orvaneEnvironment(display, runtime, home));
-    orvane.setStandardOutputFile(QProcess::nullDevice());
-    orvane.setStandardErrorFile(QProcess::nullDevice());
-
+    BenchOrvane orvane;
     QElapsedTimer clock;
     clock.start();
-    orvane.start(QStringLiteral(OV_ORVANE), {});
-    if (!orvane.waitForStarted(kRunLimitMs))
+    if (!orvane.start(display, runtime, home))
         return false;
     const QDeadlineTimer deadline(kRunLimitMs);
     while ((times->mappedNs < 0 || times->pageNs < 0) && !deadline.hasExpired()
-           && orvane.state() == QProcess::Running) {
+           && orvane.isRunning()) {
         if (times->mappedNs < 0 && watch.mappedWindowOf(orvane.processId()))
             times->mappedNs = clock.nsecsElapsed();
-        if (times->pageNs < 0 && holdsFirstPage(keypadLog(control), logStart))
+        if (times->pageNs < 0 && holdsPage(keypadLog(control), logStart))
             times->pageNs = clock.nsecsElapsed();
         QThread::msleep(kPollMs);
     }
-    // A process that is gone has no id: 0 would signal this whole group.
-    if (const qint64 pid = orvane.processId(); pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
-    if (!orvane.waitForFinished(kRunLimitMs))
-        orvane.kill();
+    orvane.stop();
     return times->mappedNs >= 0 && times->pageNs >= 0;
 }
 

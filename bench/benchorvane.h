@@ -1,0 +1,32 @@
+#pragma once
+
+// The real Orvane program for the benchmarks that measure it from outside:
+// started on a given X display with a home and runtime folder of its own,
+// ended with SIGTERM; and what the virtual keypad's command log tells.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class RawSocket;
+
+class BenchOrvane
+{
+public:
+    ~BenchOrvane() { stop(); }
+
+    bool start(const QString &display, const QString &runtime, const QString &home);
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+// The keypad's command log, one message a line.
+QStringList keypadLog(RawSocket &control);
+
+// Whether the lines from `from` on hold a whole page: CLEAR_ALL, at least
+// `images` key images, then FINISH.
+bool holdsPage(const QStringList &lines, int from, int images = 1);

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "OVCommon/src/ovbuiltinactions.h"
@@ -175,6 +176,8 @@ private:
                      const QElapsedTimer *clock = nullptr);
     bool waitForPicture(const QString &expected, const QElapsedTimer &clock, qint64 *nanoseconds);
     QString pictureAtOne() { return m_keypad.control().command("image 1"); }
+    QMap<int, QByteArray> shownImages();
+    bool takePagesForTheFloor(int turns);
 
     QString m_display;
     QString m_runtime;
@@ -237,12 +240,13 @@ bool TurnBench::prepare()
 
 bool TurnBench::run(int turns, Samples &samples)
 {
-    if (!startBoth() || !waitForPage(0, 1))
+    if (!startBoth() || !waitForPage(0, 1)) {
+        std::fprintf(stderr, "the first page was not held\n");
         return false;
+    }
     QThread::msleep(kSettleMs);
-    const bool firstRun = m_firstPictures.isEmpty();
-    if (firstRun)
-        m_firstPictures.append(pictureAtOne());
+    // Each start encodes its pages anew: what location 1 shows on each.
+    m_firstPictures = QStringList{pictureAtOne()};
     // Pages 2 to 6, none shown since the start.
     for (int page = 1; page < kPageCount; ++page) {
         const int from = int(keypadLog(m_keypad.control()).size());
@@ -250,11 +254,12 @@ bool TurnBench::run(int turns, Samples &samples)
         clock.start();
         qint64 took = 0;
         if (m_keypad.control().command(QStringLiteral("click %1").arg(kNextKey)) != "ok"
-            || !waitForPage(from, kKeys, &took, &clock))
+            || !waitForPage(from, kKeys, &took, &clock)) {
+            std::fprintf(stderr, "page %d was not held\n", page + 1);
             return false;
+        }
         samples.fresh.push_back(took);
-        if (firstRun)
-            m_firstPictures.append(pictureAtOne());
+        m_firstPictures.append(pictureAtOne());
     }
     std::vector<qint64> cached;
     for (int turn = 0; turn < turns; ++turn) {
@@ -263,30 +268,43 @@ bool TurnBench::run(int turns, Samples &samples)
         clock.start();
         qint64 took = 0;
         if (m_keypad.control().command(QStringLiteral("click %1").arg(kNextKey)) != "ok"
-            || !waitForPicture(expected, clock, &took))
+            || !waitForPicture(expected, clock, &took)) {
+            std::fprintf(stderr, "cached turn %d did not show page %d\n", turn,
+                         turn % kPageCount + 1);
             return false;
+        }
         cached.push_back(took);
     }
     samples.runMedians.push_back(summarise(cached).median);
     samples.cached.insert(samples.cached.end(), cached.begin(), cached.end());
-    if (m_pageImages.isEmpty()) {
-        // Ends on page 1: take pages 1 and 2 for the floor.
-        for (int page = 0; page < 2; ++page) {
-            QMap<int, QByteArray> images;
-            for (int location = 1; location <= kKeys; ++location)
-                images.insert(location, QByteArray::fromBase64(
-                                            m_keypad.control()
-                                                .command(QStringLiteral("image %1").arg(location))
-                                                .toLatin1()));
-            m_pageImages.append(images);
-            const int from = int(keypadLog(m_keypad.control()).size());
-            if (m_keypad.control().command(QStringLiteral("click %1").arg(kNextKey)) != "ok"
-                || !waitForPage(from, kKeys))
-                return false;
-        }
-    }
+    if (m_pageImages.isEmpty() && !takePagesForTheFloor(turns))
+        return false;
     m_orvane.stop();
     return m_keypad.waitForStatus("disconnected");
+}
+
+QMap<int, QByteArray> TurnBench::shownImages()
+{
+    QMap<int, QByteArray> images;
+    for (int location = 1; location <= kKeys; ++location) {
+        const QString image = m_keypad.control().command(QStringLiteral("image %1").arg(location));
+        images.insert(location, QByteArray::fromBase64(image.toLatin1()));
+    }
+    return images;
+}
+
+// The page on show after `turns` cached turns and the next one.
+bool TurnBench::takePagesForTheFloor(int turns)
+{
+    m_pageImages.append(shownImages());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 took = 0;
+    if (m_keypad.control().command(QStringLiteral("click %1").arg(kNextKey)) != "ok"
+        || !waitForPicture(m_firstPictures.at(turns % kPageCount), clock, &took))
+        return false;
+    m_pageImages.append(shownImages());
+    return true;
 }
 
 // The two pages written alternately on a bare socket, as turns show them.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "keyslot/ovpicturecache.h"
+#include "keyslot/ovpicturefilelookup.h"
 #include "keyslot/ovstateimagepath.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovstorecachehandler.h"
@@ -127,39 +128,13 @@ QImage loadFile(const QString &file, const QSize &size = {})
 
 const QString kDefaultActionImageFile = QStringLiteral(":/images/defaultActionImage.png");
 
-bool isFile(const QString &file)
-{
-    return !file.isEmpty() && QFileInfo(file).isFile();
-}
-
-// `file` itself, else `name` with each image extension appended, each
-// resolved by `resolve` (names in manifests carry no extension): the files
-// that exist, best first.
-template <typename Resolve>
-QStringList existingWithExtensions(const QString &file, const QString &name, Resolve resolve)
-{
-    if (isFile(file))
-        return {file};
-    QStringList found;
-    if (name.isEmpty())
-        return found;
-    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QByteArray &format : formats) {
-        const QString candidate = resolve(name + '.' + QString::fromLatin1(format));
-        if (isFile(candidate))
-            found.append(candidate);
-    }
-    return found;
-}
-
 QStringList pluginFiles(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())
         return {};
-    const auto resolve = [&folder](const QString &n) {
+    return OVPictureFileLookup::shared().existing('g', name, [&folder](const QString &n) {
         return OVStateImagePath::pluginFile(folder, n);
-    };
-    return existingWithExtensions(resolve(name), name, resolve);
+    });
 }
 
 QImage loadFromPlugin(const QString &folder, const QString &name)
@@ -497,7 +472,7 @@ QStringList OVKeyImageComposer::stateFiles(QString path, int state)
     const auto pageFile = [this](const QString &name) {
         return OVStateImagePath::pageImageFile(m_key.pagePath, name);
     };
-    QStringList files = existingWithExtensions(pageFile(path), path, pageFile);
+    QStringList files = OVPictureFileLookup::shared().existing('p', path, pageFile);
     if (files.isEmpty())
         files = pluginFiles(m_key.pluginFolder, path);
     if (files.isEmpty() && !path.isEmpty())

@@ -166,8 +166,9 @@ public:
     // and change time (a file rewritten at the same size and given its old
     // time back has a new change time). One stat() and no time zone, so it
     // is cheap enough to ask for every key image. Empty for a built-in
-    // resource, which never changes while the program runs.
-    static QByteArray fileVersionStamp(const QString &file);
+    // resource, which never changes while the program runs. `regularFile`,
+    // when given, tells whether the file is one (and not a folder or a pipe).
+    static QByteArray fileVersionStamp(const QString &file, bool *regularFile = nullptr);
     // False as soon as one file fails to copy; without `overwrite` files
     // already in the target are kept (not a failure).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);

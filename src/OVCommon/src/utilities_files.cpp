@@ -262,13 +262,17 @@ void Utilities::sendHttpReqult(QString &url, qint32 method)
     UtilitiesInternal::startTask([url, method] { sendRequest(url, method); });
 }
 
-QByteArray Utilities::fileVersionStamp(const QString &file)
+QByteArray Utilities::fileVersionStamp(const QString &file, bool *regularFile)
 {
+    if (regularFile)
+        *regularFile = false;
     if (file.startsWith(QLatin1Char(':')))
         return {};
     struct stat status {};
     if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return QByteArrayLiteral("missing");
+    if (regularFile)
+        *regularFile = S_ISREG(status.st_mode);
     QByteArray stamp;
     QDataStream out(&stamp, QIODevice::WriteOnly);
     out << qint64(status.st_size) << qint64(status.st_mtim.tv_sec)

@@ -437,17 +437,19 @@ bool Utilities::followsRotationSetting(const QString &model)
 
 int Utilities::getRotationAngle()
 {
-    // Asked for every key image: the settings file is read again only when
-    // it changed.
+    // Asked for every key image: one look at the settings file, which is
+    // read again only when it changed, and never when it is not a regular
+    // file (reading a pipe would stop the program).
     static QMutex mutex;
     static QString readFile;
     static QByteArray readStamp;
     static int angle = 0;
-    const QString file = getOrvaneConfigFilePath();
-    const QByteArray stamp = fileVersionStamp(file);
+    const QString file = getOrvaneConfigPath() + QStringLiteral("/OrvaneConfig.plist");
+    bool regularFile = false;
+    const QByteArray stamp = fileVersionStamp(file, &regularFile);
     QMutexLocker locker(&mutex);
     if (file != readFile || stamp != readStamp) {
-        QSettings settings(file, QSettings::IniFormat);
+        QSettings settings(regularFile ? file : QString(), QSettings::IniFormat);
         angle = int(settings.value(QStringLiteral("RotationAngle/angle"), 0).toLongLong());
         readFile = file;
         readStamp = stamp;

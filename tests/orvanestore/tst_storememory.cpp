@@ -154,7 +154,7 @@ void TestStoreMemory::closedStoreGivesItsMemoryBackOnX11()
     QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
     for (const QByteArray &line : output.split('\n')) {
         if (line.contains("against before"))
-            qInfo().noquote() << "on X11:" << line.mid(line.indexOf(' ') + 1);
+            qInfo().noquote() << "on X11:" << line.mid(line.indexOf(") ") + 2);
     }
 }
 

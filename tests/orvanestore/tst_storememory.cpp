@@ -90,7 +90,6 @@ protected:
     void openAndClose();
 
     std::unique_ptr<QWebEnginePage> m_enginePage;
-
 };
 
 void StoreMemoryTest::startEngine()

@@ -123,6 +123,10 @@ void OVStore::reloadStore()
 
 // The page's renderer process (some 90 MB) and the view's part of the
 // program (some 50 MB) are not kept for a closed store: only its bridge.
+// The native window goes too: once it has shown a web view it composes
+// through OpenGL and holds a GL context, its surfaces and a shared-memory
+// backing store (some 25 MB) for as long as it exists; showing the store
+// again makes a new one.
 void OVStore::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
@@ -151,6 +155,7 @@ void OVStore::releaseWebViewWhenIdle()
     m_reloading = false;
     delete m_webView;
     m_webView = nullptr;
+    destroy();
     // The engine lets go of the page's browser side over the next moments;
     // hand what the heap then holds free back to the system.
     QTimer::singleShot(3000, this, [] { malloc_trim(0); });

@@ -77,6 +77,7 @@ public:
 
     // ---- Page refresh, display modes, mirror client ----
     void updateActionData(const ProfileData &pageData, bool refresh);
+    void updateActionData(const QList<ActionData> &actions, bool refresh);
     void changeMode(int code);
     bool canSendData() const;
     int displayMode() const { return m_displayMode; }
@@ -118,6 +119,8 @@ private:
     bool beginChange(const char *signature, const QString &logName, bool goesAhead);
     // The page bar's current profile and every slot's profile strings.
     void setShownProfile(const ProfileData &profile);
+    // Shows `profile` with the actions the store keeps parsed for it.
+    void showKeptProfile(const ProfileData &profile);
     void refreshUnlessModeKeypad();
     static bool takesPartInNotices(OVActionCanvasLabel *slot);
     OVActionCanvasLabel *slotOfPropertyInspector(const QString &context) const;
@@ -239,11 +242,17 @@ private:
     class PageLoad
     {
     public:
-        explicit PageLoad(OVDeviceDisplayWidget *view) : m_view(view) { ++m_view->m_pageLoads; }
+        explicit PageLoad(OVDeviceDisplayWidget *view) : m_view(view)
+        {
+            if (m_view->m_pageLoads++ == 0)
+                m_view->holdNotices(true);
+        }
         ~PageLoad()
         {
-            if (--m_view->m_pageLoads == 0)
+            if (--m_view->m_pageLoads == 0) {
+                m_view->holdNotices(false);
                 m_view->composePage();
+            }
         }
         PageLoad(const PageLoad &) = delete;
         PageLoad &operator=(const PageLoad &) = delete;
@@ -251,6 +260,14 @@ private:
     private:
         OVDeviceDisplayWidget *m_view;
     };
+    // Plugin notices of a page change, in order: they go out on the event
+    // loop's next turn after the page went to the device.
+    void holdNotices(bool held);
+    void queueDisappearNotices();
+    void postNotices();
+    void sendNotices();
+    QList<std::function<void()>> m_notices;
+    bool m_noticesPosted = false;
     OVPages *m_pages = nullptr;
     QMutex m_pageMutex;
     QMutex m_folderMutex;

@@ -196,9 +196,11 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
     updateThisPixmap();
     tryToStartMotionGraphMovie();
     if (!m_action.UUID.isEmpty() && !OVPluginManager::isPluginRemoved(model, m_action.UUID)) {
-        emit sigWillAppearForPrivatePluginAction(getActionUUID(), getContext(), getSettings());
-        willAppear();
-        titleParametersDidChange();
+        Notice notice = appearNotice();
+        if (m_noticeSink)
+            m_noticeSink(std::move(notice));
+        else
+            notice();
     }
 }
 

@@ -99,6 +99,7 @@ void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
         sendComposedPage(composed);
     postNotices();
     emit sigPageReady();
+    const OVActionCanvasLabel::RotationSnapshot rotation;
     const QList<OVActionCanvasLabel *> shown = m_slots;
     for (OVActionCanvasLabel *slot : shown)
         slot->deferPreview(false);

@@ -104,6 +104,7 @@ public:
     // Takes the model's saved main profile, else its first, else a new one,
     // and starts the page bar on it.
     void initPageWidget();
+    // These three send the notices a page change still holds first.
     void willAppear(const QList<QString> &actionUuids);
     void willDisappear();
     void privatePluginActionWillAppear();

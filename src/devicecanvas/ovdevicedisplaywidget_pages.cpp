@@ -220,6 +220,8 @@ bool OVDeviceDisplayWidget::takesPartInNotices(OVActionCanvasLabel *slot)
 
 void OVDeviceDisplayWidget::willAppear(const QList<QString> &actionUuids)
 {
+    // What a page change still holds goes first, so each key's notices stay paired.
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (takesPartInNotices(slot) && actionUuids.contains(slot->getActionUUID())) {
             slot->willAppear();
@@ -230,6 +232,7 @@ void OVDeviceDisplayWidget::willAppear(const QList<QString> &actionUuids)
 
 void OVDeviceDisplayWidget::willDisappear()
 {
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (!takesPartInNotices(slot))
             continue;
@@ -278,6 +281,7 @@ void OVDeviceDisplayWidget::sendNotices()
 
 void OVDeviceDisplayWidget::privatePluginActionWillAppear()
 {
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (takesPartInNotices(slot))
             emit slot->sigWillAppearForPrivatePluginAction(slot->getActionUUID(),

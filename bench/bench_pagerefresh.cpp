@@ -15,9 +15,10 @@
 // are drawn). The caller waits in its event loop, as the application does.
 // - refreshDisplay() of the page on show: every key from the key image
 //   cache, then CLEAR_ALL, 15 KEY_IMAGEs, FINISH.
-// - a page turn (gotoPage(), the two pages alternately) with both pages in
-//   the cache, also timed on the GUI thread until the page is queued for
-//   the device and until gotoPage() returns, with the slowest turn;
+// - a page turn (gotoPage(), the two pages alternately; what the release of
+//   a page key runs) with both pages in the cache, also timed on the GUI
+//   thread until the page is queued for the device and until gotoPage()
+//   returns, with the slowest of at least 100 turns;
 // - a page turn with the cache emptied before it (untimed): 15 keys
 //   composed and encoded on the thread pool; decoded pictures stay cached.
 // - without the device: the slots composing and encoding page 1 one key
@@ -83,6 +84,8 @@ constexpr int kPid = 0x1000;
 constexpr int kByteBudget = 9000;
 constexpr int kWarmUp = 3;
 constexpr int kPageCount = 2;
+// The slowest cached turn is taken over at least this many.
+constexpr int kLeastCachedTurns = 100;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKPAGE01");
 const QStringList kTitles{"Scene\nIntro", "Mic\nMute", "Camera", "Lights", "Play",
@@ -426,7 +429,9 @@ bool Bench::measureView(int samples, std::vector<qint64> &refreshes,
             refreshes.push_back(elapsed);
     }
     ok = ok && m_keypad.shows(imagesOf(m_pages.at(m_shownPage)))
-         && measureTurns(samples, false, cachedTurns, &cachedTurnsQueued, &cachedTurnsGui) && measureTurns(samples, true, freshTurns);
+         && measureTurns(qMax(samples, kLeastCachedTurns), false, cachedTurns, &cachedTurnsQueued,
+                         &cachedTurnsGui)
+         && measureTurns(samples, true, freshTurns);
     QObject::disconnect(device, nullptr, device, nullptr);
     m_view.closeDevice();
     return ok && m_keypad.waitForStatus(QStringLiteral("disconnected"));

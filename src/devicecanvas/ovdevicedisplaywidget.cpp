@@ -43,6 +43,8 @@ OVDeviceDisplayWidget::OVDeviceDisplayWidget(const QString &deviceModel,
 
 OVDeviceDisplayWidget::~OVDeviceDisplayWidget()
 {
+    // A plugin told a key appears is told when it goes.
+    sendNotices();
     // The upload windows are top-level windows without a parent.
     if (m_screensaverWindow) {
         m_screensaverWindow->close();

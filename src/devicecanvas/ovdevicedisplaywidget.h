@@ -77,6 +77,7 @@ public:
 
     // ---- Page refresh, display modes, mirror client ----
     void updateActionData(const ProfileData &pageData, bool refresh);
+    void updateActionData(const QList<ActionData> &actions, bool refresh);
     void changeMode(int code);
     bool canSendData() const;
     int displayMode() const { return m_displayMode; }
@@ -103,6 +104,7 @@ public:
     // Takes the model's saved main profile, else its first, else a new one,
     // and starts the page bar on it.
     void initPageWidget();
+    // These three send the notices a page change still holds first.
     void willAppear(const QList<QString> &actionUuids);
     void willDisappear();
     void privatePluginActionWillAppear();
@@ -118,6 +120,8 @@ private:
     bool beginChange(const char *signature, const QString &logName, bool goesAhead);
     // The page bar's current profile and every slot's profile strings.
     void setShownProfile(const ProfileData &profile);
+    // Shows `profile` with the actions the store keeps parsed for it.
+    void showKeptProfile(const ProfileData &profile);
     void refreshUnlessModeKeypad();
     static bool takesPartInNotices(OVActionCanvasLabel *slot);
     OVActionCanvasLabel *slotOfPropertyInspector(const QString &context) const;
@@ -239,11 +243,17 @@ private:
     class PageLoad
     {
     public:
-        explicit PageLoad(OVDeviceDisplayWidget *view) : m_view(view) { ++m_view->m_pageLoads; }
+        explicit PageLoad(OVDeviceDisplayWidget *view) : m_view(view)
+        {
+            if (m_view->m_pageLoads++ == 0)
+                m_view->holdNotices(true);
+        }
         ~PageLoad()
         {
-            if (--m_view->m_pageLoads == 0)
+            if (--m_view->m_pageLoads == 0) {
+                m_view->holdNotices(false);
                 m_view->composePage();
+            }
         }
         PageLoad(const PageLoad &) = delete;
         PageLoad &operator=(const PageLoad &) = delete;
@@ -251,6 +261,14 @@ private:
     private:
         OVDeviceDisplayWidget *m_view;
     };
+    // Plugin notices of a page change, in order: they go out on the event
+    // loop's next turn after the page went to the device.
+    void holdNotices(bool held);
+    void queueDisappearNotices();
+    void postNotices();
+    void sendNotices();
+    QList<std::function<void()>> m_notices;
+    bool m_noticesPosted = false;
     OVPages *m_pages = nullptr;
     QMutex m_pageMutex;
     QMutex m_folderMutex;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <utility>
+
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "devicecanvas/ovpages.h"
@@ -19,12 +21,15 @@ namespace {
 
 
 // The folder of the page or folder child `name` of the main profile at
-// `mainPath` when it holds a manifest; empty, and logged, otherwise. Names
-// come from manifests, so one that would leave the main profile's "profiles"
-// folder counts as missing.
+// `mainPath` when the store holds it or it holds a manifest; empty, and
+// logged, otherwise. Names come from manifests, so one that would leave the
+// main profile's "profiles" folder counts as missing.
 QString existingChildFolder(const QString &mainPath, const QString &name)
 {
     const QString folder = OVProfileManager::childFolderPath(mainPath, name);
+    // A page the store loaded is shown from memory, without asking the disk.
+    if (!folder.isEmpty() && OVProfileManager::instance()->hasProfileData(name, folder))
+        return folder;
     if (!folder.isEmpty() && QFileInfo(folder).isDir()
         && QFileInfo::exists(folder + QDir::separator() + QStringLiteral("manifest.json")))
         return folder;
@@ -51,11 +56,8 @@ void OVDeviceDisplayWidget::displayChildWidget(const ActionData &action)
     const QString mainPath = m_pages->getCurrentMainProfilePath();
     if (!child.isEmpty() && !mainPath.isEmpty()) {
         const QString folder = existingChildFolder(mainPath, child);
-        if (!folder.isEmpty()) {
-            const ProfileData data = OVProfileManager::instance()->getProfileData(child, folder);
-            setShownProfile(data);
-            updateActionData(data, true);
-        }
+        if (!folder.isEmpty())
+            showKeptProfile(OVProfileManager::instance()->getProfileData(child, folder));
     }
     refreshUnlessModeKeypad();
 }
@@ -79,8 +81,7 @@ void OVDeviceDisplayWidget::displayParentWidget(const ActionData &action)
         data = store->getProfileData(m_pages->getCurrentMainProfileName(),
                                      m_pages->getCurrentMainProfilePath());
     }
-    setShownProfile(data);
-    updateActionData(data, true);
+    showKeptProfile(data);
     refreshUnlessModeKeypad();
 }
 
@@ -111,20 +112,18 @@ void OVDeviceDisplayWidget::onPageChanged(const QString &pageName)
         return;
     const PageLoad load(this);
 
-    ProfileData data;
     const QString mainName = m_pages->getCurrentMainProfileName();
     const QString mainPath = m_pages->getCurrentMainProfilePath();
     OVProfileManager *store = OVProfileManager::instance();
     if (pageName == mainName) {
-        data = store->getProfileData(mainName, mainPath);
-        setShownProfile(data);
+        showKeptProfile(store->getProfileData(mainName, mainPath));
     } else if (const QString folder = existingChildFolder(mainPath, pageName);
                !folder.isEmpty()) {
-        data = store->getProfileData(pageName, folder);
-        setShownProfile(data);
+        showKeptProfile(store->getProfileData(pageName, folder));
+    } else {
+        // A missing page leaves the slots empty and the shown profile as it was.
+        updateActionData(QList<ActionData>(), true);
     }
-    // A missing page leaves the slots empty and the shown profile as it was.
-    updateActionData(data, true);
     refreshUnlessModeKeypad();
 }
 
@@ -163,7 +162,7 @@ bool OVDeviceDisplayWidget::beginChange(const char *signature, const QString &lo
     if (!goesAhead || !m_pages)
         return false;
     resetActionCanvasLabelClickState();
-    willDisappear();
+    queueDisappearNotices();
     return true;
 }
 
@@ -173,6 +172,17 @@ void OVDeviceDisplayWidget::setShownProfile(const ProfileData &profile)
     m_pages->setCurrentProfilePath(profile.profilePath);
     updateProfileInfo(m_pages->getCurrentProfileName(), m_pages->getCurrentProfilePath(),
                       m_pages->getCurrentMainProfileName(), m_pages->getCurrentMainProfilePath());
+}
+
+void OVDeviceDisplayWidget::showKeptProfile(const ProfileData &profile)
+{
+    setShownProfile(profile);
+    // The store has logged a profile it does not hold.
+    updateActionData(profile.profileName.isEmpty()
+                         ? QList<ActionData>()
+                         : OVProfileManager::instance()->getActionDataList(profile.profileName,
+                                                                           profile.profilePath),
+                     true);
 }
 
 void OVDeviceDisplayWidget::refreshUnlessModeKeypad()
@@ -210,6 +220,8 @@ bool OVDeviceDisplayWidget::takesPartInNotices(OVActionCanvasLabel *slot)
 
 void OVDeviceDisplayWidget::willAppear(const QList<QString> &actionUuids)
 {
+    // What a page change still holds goes first, so each key's notices stay paired.
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (takesPartInNotices(slot) && actionUuids.contains(slot->getActionUUID())) {
             slot->willAppear();
@@ -220,6 +232,7 @@ void OVDeviceDisplayWidget::willAppear(const QList<QString> &actionUuids)
 
 void OVDeviceDisplayWidget::willDisappear()
 {
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (!takesPartInNotices(slot))
             continue;
@@ -229,8 +242,46 @@ void OVDeviceDisplayWidget::willDisappear()
     }
 }
 
+void OVDeviceDisplayWidget::holdNotices(bool held)
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (held)
+            slot->holdNotices([this](OVActionCanvasLabel::Notice notice) {
+                m_notices.append(std::move(notice));
+            });
+        else
+            slot->holdNotices({});
+    }
+}
+
+void OVDeviceDisplayWidget::queueDisappearNotices()
+{
+    for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
+        if (takesPartInNotices(slot))
+            m_notices.append(slot->disappearNotice());
+    }
+}
+
+// Queued, so the page leaves before a plugin hears of it; turns made before
+// they go out add theirs behind, so every plugin still gets its pairs.
+void OVDeviceDisplayWidget::postNotices()
+{
+    if (m_notices.isEmpty() || std::exchange(m_noticesPosted, true))
+        return;
+    QMetaObject::invokeMethod(this, &OVDeviceDisplayWidget::sendNotices, Qt::QueuedConnection);
+}
+
+void OVDeviceDisplayWidget::sendNotices()
+{
+    m_noticesPosted = false;
+    const QList<std::function<void()>> notices = std::exchange(m_notices, {});
+    for (const std::function<void()> &notice : notices)
+        notice();
+}
+
 void OVDeviceDisplayWidget::privatePluginActionWillAppear()
 {
+    sendNotices();
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (takesPartInNotices(slot))
             emit slot->sigWillAppearForPrivatePluginAction(slot->getActionUUID(),

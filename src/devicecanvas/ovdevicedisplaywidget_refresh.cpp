@@ -74,6 +74,7 @@ void OVDeviceDisplayWidget::sendPage()
 
 void OVDeviceDisplayWidget::composePage()
 {
+    const OVActionCanvasLabel::RotationSnapshot rotation;
     QList<OVKeyImageJob> jobs;
     ComposedKeys deviceJobs;
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
@@ -96,7 +97,9 @@ void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
     // The keypad first: the previews are for the window, which can wait.
     if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
         sendComposedPage(composed);
+    postNotices();
     emit sigPageReady();
+    const OVActionCanvasLabel::RotationSnapshot rotation;
     const QList<OVActionCanvasLabel *> shown = m_slots;
     for (OVActionCanvasLabel *slot : shown)
         slot->deferPreview(false);
@@ -141,13 +144,17 @@ void OVDeviceDisplayWidget::mirrorPage(const QList<ImageStruct> &records,
 
 void OVDeviceDisplayWidget::updateActionData(const ProfileData &pageData, bool refresh)
 {
+    updateActionData(ProfileDataToActionDataList(pageData), refresh);
+}
+
+void OVDeviceDisplayWidget::updateActionData(const QList<ActionData> &actions, bool refresh)
+{
     if (m_keypadArea) {
         m_keypadArea->show();
         m_screensaverArea->hide();
         m_animatedImageArea->hide();
     }
     const PageLoad load(this);
-    const QList<ActionData> actions = ProfileDataToActionDataList(pageData);
     const int brightness = m_device->getCurrentBrightness();
     const QList<OVActionCanvasLabel *> slotsToLoad = m_slots;
     for (OVActionCanvasLabel *slot : slotsToLoad) {

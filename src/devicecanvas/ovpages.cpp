@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ovlibrary/ui/custommessagebox.h"
@@ -28,14 +29,16 @@ const QString kSceneStyle = QStringLiteral(
     "background-color: rgb(50, 50, 50);outline: none;border: none;  border-radius: 5px 5px 0px "
     "0px;}QPushButton:hover { background-color: rgb(60, 60, 60); border: 1px solid "
     "#6699ff;}QPushButton:focus { outline: none;border: none; }");
-const QString kClickStyle = QStringLiteral(
-    "QPushButton {  color: rgb(45, 45, 45); background-color: rgb(200, 200, 200); border: 1px "
-    "solid rgb(71, 71, 71); border-radius: 5px 5px 0px 0px; }QPushButton:focus { outline: none; "
-    "}");
 const QString kReleaseStyle = QStringLiteral(
     "QPushButton {  color: rgb(150, 150, 150); background-color: rgb(50, 50, 50); border: 1px "
     "solid rgb(71, 71, 71); border-radius: 5px 5px 0px 0px;}QPushButton:hover { "
     "background-color: rgb(60, 60, 60); }QPushButton:focus { outline: none; }");
+// One sheet for every page button, the current one picked by a property:
+// turning a page then re-matches two buttons instead of parsing new sheets.
+const QString kPageButtonStyle =
+    kReleaseStyle
+    + QStringLiteral("QPushButton[current=\"true\"] { color: rgb(45, 45, 45); "
+                     "background-color: rgb(200, 200, 200); }");
 const QString kCurrentSceneStyle = QStringLiteral("border: 1px solid #6699ff;");
 const QString kRoundStyle = QStringLiteral("QPushButton {    border-radius: ") + QString::number(7)
                             + QStringLiteral("px;}");
@@ -299,18 +302,33 @@ void OVPages::changedCurrentPageButtonStyle()
     }
 }
 
-// Setting a style sheet polishes the button again even when it is the same
-// one, which a page turn would pay for on every button.
 void OVPages::setClickStyle(QPushButton *button)
 {
-    if (button && button->styleSheet() != kClickStyle)
-        button->setStyleSheet(kClickStyle);
+    markCurrent(button, true);
 }
 
 void OVPages::setReleaseStyle(QPushButton *button)
 {
-    if (button && button->styleSheet() != kReleaseStyle)
-        button->setStyleSheet(kReleaseStyle);
+    markCurrent(button, false);
+}
+
+// Only a button whose mark changes is polished again: a page turn pays for
+// two buttons.
+void OVPages::markCurrent(QPushButton *button, bool current)
+{
+    if (!button)
+        return;
+    const bool sheetSet = button->styleSheet() == kPageButtonStyle;
+    if (sheetSet && button->property("current").toBool() == current)
+        return;
+    button->setProperty("current", current);
+    if (!sheetSet) {
+        button->setStyleSheet(kPageButtonStyle);
+        return;
+    }
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
 }
 
 // ---- Page navigation ----

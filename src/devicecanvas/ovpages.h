@@ -107,6 +107,7 @@ private:
     int currentPageIndex() const;
     void clickPage(int index);
     void showSceneGroup(int step);
+    void markCurrent(QPushButton *button, bool current);
 
     bool m_sceneRowOpen = true;
     int m_sceneGroup = 0;

@@ -157,7 +157,16 @@ void OVActionCanvasLabel::setSendImageState(SendImageState state) { m_sendImageS
 ActionData OVActionCanvasLabel::emptyAction(int column, int row)
 {
     ActionData action(column, row);
-    action.States = QJsonArray{defaultState()};
+    // Every empty slot of a page turn asks: the states are built once per
+    // default font.
+    thread_local QString family;
+    thread_local QJsonArray states;
+    const QString current = Utilities::getSoftwareDefaultFontFamily();
+    if (states.isEmpty() || current != family) {
+        family = current;
+        states = QJsonArray{defaultState()};
+    }
+    action.States = states;
     return action;
 }
 
@@ -196,9 +205,11 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
     updateThisPixmap();
     tryToStartMotionGraphMovie();
     if (!m_action.UUID.isEmpty() && !OVPluginManager::isPluginRemoved(model, m_action.UUID)) {
-        emit sigWillAppearForPrivatePluginAction(getActionUUID(), getContext(), getSettings());
-        willAppear();
-        titleParametersDidChange();
+        Notice notice = appearNotice();
+        if (m_noticeSink)
+            m_noticeSink(std::move(notice));
+        else
+            notice();
     }
 }
 

@@ -202,6 +202,15 @@ public:
     void willAppear();
     void willDisappear();
     void titleParametersDidChange();
+    // A notice about the key as it is now, to send later: the private-plugin
+    // signal, willAppear and titleParametersDidChange, or the private-plugin
+    // signal and willDisappear.
+    using Notice = std::function<void()>;
+    Notice appearNotice();
+    Notice disappearNotice();
+    // While set, setActionData hands its appear notice to `sink` instead of
+    // sending it; a view loading a page sends them once the page is out.
+    void holdNotices(std::function<void(Notice)> sink) { m_noticeSink = std::move(sink); }
     void propertyInspectorDidAppear();
     void propertyInspectorDidDisappear();
     void sendToPlugin(const QString &payload);
@@ -225,6 +234,20 @@ public:
     // The key's picture to make, with what the cache holds of it; a device
     // view runs a page's jobs together and keeps them (OVKeyImageJob::keep).
     OVKeyImageJob imageJob(bool forDevice, bool pressed = false);
+    // While one lives, image jobs made on its thread take the rotation
+    // setting read when it was made: a page reads the settings file once,
+    // not once per key.
+    class RotationSnapshot
+    {
+    public:
+        RotationSnapshot();
+        ~RotationSnapshot();
+        RotationSnapshot(const RotationSnapshot &) = delete;
+        RotationSnapshot &operator=(const RotationSnapshot &) = delete;
+
+    private:
+        int m_outer;
+    };
     // What a page needs of this key: its device picture (none for an
     // animation frame, composed when sent) and its preview, where that is
     // another picture (a large knob's, an animated key's).
@@ -496,6 +519,7 @@ private:
     bool m_clickedStyle = false;
     bool m_keyDown = false;
     bool m_previewDeferred = false;
+    std::function<void(Notice)> m_noticeSink;
     QTimer m_typingSendGap;
     bool m_typingSendPending = false;
     bool m_previewStale = false;

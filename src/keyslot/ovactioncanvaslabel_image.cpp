@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 
+#include <limits>
+
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/utilities.h"
 
@@ -97,6 +99,29 @@ QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
 
 // ---- Device records ----
 
+namespace {
+
+constexpr int kNoSnapshot = std::numeric_limits<int>::min();
+// The angle of the innermost snapshot on this thread.
+thread_local int t_snapshotAngle = kNoSnapshot;
+
+int rotationAngle()
+{
+    return t_snapshotAngle != kNoSnapshot ? t_snapshotAngle : Utilities::getRotationAngle();
+}
+
+} // namespace
+
+OVActionCanvasLabel::RotationSnapshot::RotationSnapshot() : m_outer(t_snapshotAngle)
+{
+    t_snapshotAngle = rotationAngle();
+}
+
+OVActionCanvasLabel::RotationSnapshot::~RotationSnapshot()
+{
+    t_snapshotAngle = m_outer;
+}
+
 OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
 {
     OVKeyImageJob job;
@@ -118,7 +143,7 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     // share their entry.
     job.fingerprint = job.recipe.fingerprint();
     if (Utilities::followsRotationSetting(job.model))
-        job.fingerprint += QByteArray::number(Utilities::getRotationAngle());
+        job.fingerprint += QByteArray::number(rotationAngle());
     job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
     return job;
 }

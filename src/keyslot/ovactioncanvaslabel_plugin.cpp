@@ -69,6 +69,55 @@ void OVActionCanvasLabel::willDisappear()
                                               isInMultiAction());
 }
 
+// The values are taken now: by the time the notice goes out the slot may
+// hold another key, or be gone.
+OVActionCanvasLabel::Notice OVActionCanvasLabel::appearNotice()
+{
+    const QString uuid = getActionUUID();
+    const QString context = getContext();
+    const QString model = deviceModel();
+    const QJsonObject settings = getSettings();
+    const int column = m_column;
+    const int row = m_row;
+    const int state = getState();
+    const bool inMultiAction = isInMultiAction();
+    const QStringList title{getTitle(0), getTitleFontFramily(0), getTitleAlignment(0),
+                            getTitleColor(0).name()};
+    const int fontSize = getTitleFontSize(0);
+    const QList<bool> flags{getTitleItalicState(0), getTitleBoldState(0),
+                            getTitleUnderlineState(0), getShowTitleState(0)};
+    return [slot = QPointer<OVActionCanvasLabel>(this), uuid, context, model, settings, column,
+            row, state, inMultiAction, title, fontSize, flags] {
+        if (slot)
+            emit slot->sigWillAppearForPrivatePluginAction(uuid, context, settings);
+        OVPluginServer *server = OVPluginServer::instance();
+        server->willAppear(uuid, context, model, settings, column, row, state, inMultiAction);
+        server->titleParametersDidChange(uuid, context, model, settings, column, row, state,
+                                         title.at(0), title.at(1), fontSize, flags.at(0),
+                                         flags.at(1), flags.at(2), flags.at(3), title.at(2),
+                                         title.at(3));
+    };
+}
+
+OVActionCanvasLabel::Notice OVActionCanvasLabel::disappearNotice()
+{
+    const QString uuid = getActionUUID();
+    const QString context = getContext();
+    const QString model = deviceModel();
+    const QJsonObject settings = getSettings();
+    const int column = m_column;
+    const int row = m_row;
+    const int state = getState();
+    const bool inMultiAction = isInMultiAction();
+    return [slot = QPointer<OVActionCanvasLabel>(this), uuid, context, model, settings, column,
+            row, state, inMultiAction] {
+        if (slot)
+            emit slot->sigWillDisappearForPrivatePluginAction(uuid, context);
+        OVPluginServer::instance()->willDisappear(uuid, context, model, settings, column, row,
+                                                  state, inMultiAction);
+    };
+}
+
 void OVActionCanvasLabel::titleParametersDidChange()
 {
     // The key shows the title of state 0, whatever state it is in.

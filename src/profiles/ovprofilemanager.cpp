@@ -71,6 +71,7 @@ void OVProfileManager::addTemporaryProfileData(const ProfileData &profile)
     QMutexLocker locker(&m_profileDataMutex);
     const QString key = cacheKey(profile.profileName, profile.profilePath);
     const int index = m_profileIndex.value(key, -1);
+    m_actionLists.remove(key);
     if (index >= 0) {
         m_profileDataList[index] = profile;
         return;
@@ -94,6 +95,7 @@ bool OVProfileManager::removeTemporaryProfileData(const QString &profileName,
         return false;
     m_profileDataList.removeAt(index);
     m_profileIndex.remove(key);
+    m_actionLists.remove(key);
     // Removals are rare (a deleted profile); the records after it move up.
     for (auto it = m_profileIndex.begin(); it != m_profileIndex.end(); ++it) {
         if (it.value() > index)
@@ -119,11 +121,11 @@ ProfileData OVProfileManager::getFolderProfileData(const QString &childProfileNa
     QMutexLocker locker(&m_profileDataMutex);
     if (!childProfileName.isEmpty()) {
         const QString nativeMainPath = QDir::toNativeSeparators(mainProfilePath);
-        for (const ProfileData &profile : std::as_const(m_profileDataList)) {
+        for (int index = 0; index < m_profileDataList.size(); ++index) {
+            const ProfileData &profile = m_profileDataList.at(index);
             if (!QDir::toNativeSeparators(profile.profilePath).contains(nativeMainPath))
                 continue;
-            const QList<ActionData> actions = ProfileDataToActionDataList(profile);
-            for (const ActionData &action : actions) {
+            for (const ActionData &action : actionDataListLocked(index)) {
                 if (action.Settings.value("ProfileUUID").toString() == childProfileName)
                     return profile;
             }
@@ -131,6 +133,33 @@ ProfileData OVProfileManager::getFolderProfileData(const QString &childProfileNa
     }
     qCritical().noquote() << "Can not find profile";
     return ProfileData();
+}
+
+const QList<ActionData> &OVProfileManager::actionDataListLocked(int index)
+{
+    const ProfileData &profile = m_profileDataList.at(index);
+    const QString key = cacheKey(profile.profileName, profile.profilePath);
+    auto kept = m_actionLists.find(key);
+    if (kept == m_actionLists.end())
+        kept = m_actionLists.insert(key, ProfileDataToActionDataList(profile));
+    return *kept;
+}
+
+QList<ActionData> OVProfileManager::getActionDataList(const QString &profileName,
+                                                      const QString &profilePath)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    const int index = indexOfProfileLocked(profileName, profilePath);
+    if (index >= 0)
+        return actionDataListLocked(index);
+    qCritical().noquote() << "Can not find profile";
+    return {};
+}
+
+bool OVProfileManager::hasProfileData(const QString &profileName, const QString &profilePath)
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    return indexOfProfileLocked(profileName, profilePath) >= 0;
 }
 
 QStringList OVProfileManager::getAllMainOVProfileNames()

@@ -24,7 +24,7 @@ class OVManifestWriter;
 // (exact) and folder path (compared after QDir::toNativeSeparators).
 //
 // Threads: the GUI thread and the key slot's multi-action worker. The cache
-// mutex is held only inside the six cache operations; manifest files are read
+// mutex is held only inside the cache operations; manifest files are read
 // and written outside it. Each read-change-write of a manifest is serialised
 // by a second mutex, taken before (never inside) a cache operation.
 //
@@ -49,6 +49,11 @@ public:
     // child `childProfileName`; an empty record on a miss.
     ProfileData getFolderProfileData(const QString &childProfileName,
                                      const QString &mainProfilePath);
+    // The cached profile's actions, parsed on the first ask and kept until
+    // its record changes or goes; empty on a miss.
+    QList<ActionData> getActionDataList(const QString &profileName, const QString &profilePath);
+    // Whether a record with this key is cached.
+    bool hasProfileData(const QString &profileName, const QString &profilePath);
 
     // ---- Manifest files (ovprofilemanager_manifest.cpp) ----
     // Writes atomically: the old file stays whole when the write fails.
@@ -254,6 +259,9 @@ private:
     // Cache index of the record with this key, or -1; the cache mutex must
     // be held.
     int indexOfProfileLocked(const QString &profileName, const QString &profilePath) const;
+    // The kept actions of the record at `index`, parsed now when missing;
+    // the cache mutex must be held.
+    const QList<ActionData> &actionDataListLocked(int index);
     // Sets one member of a profile's manifest and of its cached document,
     // then lets `updateRecord` adjust the cached record; nothing is written
     // when the manifest cannot be read.
@@ -295,6 +303,9 @@ private:
     // native folder path) to its position.
     QList<ProfileData> m_profileDataList;
     QHash<QString, int> m_profileIndex;
+    // The parsed actions of records, by the same key; dropped with the record
+    // they were parsed from, so a page turn never parses its manifest again.
+    QHash<QString, QList<ActionData>> m_actionLists;
     QMutex m_profileDataMutex;
     QHash<QString, QList<ProfileInformation>> m_manifestProfileNameList;
     // Serialises each whole read-change-write of a manifest between the GUI

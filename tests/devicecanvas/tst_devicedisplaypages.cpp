@@ -2,6 +2,7 @@
 // the real test plugin is told and what a headless virtual keypad receives
 // on a page change, folders in and out, names from manifests that would
 // leave the profile, and the plugin notices and profile strings of the slots.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "keypadcontrol.h"
@@ -79,7 +81,9 @@ private slots:
 
     void initPageWidgetChoosesAndShowsTheMainProfile_data();
     void initPageWidgetChoosesAndShowsTheMainProfile();
-    void pageChangeTellsPluginsBeforeTheKeypad();
+    void pageChangeTellsPluginsAfterTheKeypad();
+    void quickTurnsStillPairTheNotices();
+    void pageTurnShowsTheKeptRecords();
     void pageTurnDoesNotWaitOnASlowDisk();
     void emptyPageNameDoesNothing();
     void foldersOpenAndReturnOneLevel();
@@ -96,6 +100,10 @@ private:
     bool openKeypad(const QString &model, int vid, int pid);
     // Every message the plugin received since the last call, in order.
     QJsonArray received();
+    // Calls `change` and waits until the view has the page it shows ready.
+    bool readyAfter(const std::function<void()> &change);
+    // Until the keypad has everything queued for it so far.
+    bool keypadSettled();
     // The keypad's codes after the first `mark` of them.
     QStringList sentSince(int mark);
     int sentCount() { return int(sent().size()); }
@@ -181,7 +189,23 @@ bool TestDeviceDisplayPages::openKeypad(const QString &model, int vid, int pid)
 
 QJsonArray TestDeviceDisplayPages::received()
 {
+    // The notices of a page change wait for the event loop's next turn.
+    QCoreApplication::sendPostedEvents();
     return TestPluginRun::received(kAction, kWait);
+}
+
+bool TestDeviceDisplayPages::readyAfter(const std::function<void()> &change)
+{
+    QSignalSpy ready(m_view.get(), &OVDeviceDisplayWidget::sigPageReady);
+    change();
+    return QTest::qWaitFor([&] { return !ready.isEmpty(); }, kWait);
+}
+
+bool TestDeviceDisplayPages::keypadSettled()
+{
+    const int before = int(sent().count("KEYBOARD_UP"));
+    m_view->getCurrentDevice()->addKeyboardUpCommand({});
+    return QTest::qWaitFor([&] { return sent().count("KEYBOARD_UP") > before; }, kWait);
 }
 
 QStringList TestDeviceDisplayPages::sentSince(int mark)
@@ -284,7 +308,7 @@ void TestDeviceDisplayPages::initPageWidgetChoosesAndShowsTheMainProfile()
 
 // ---- Page change ----
 
-void TestDeviceDisplayPages::pageChangeTellsPluginsBeforeTheKeypad()
+void TestDeviceDisplayPages::pageChangeTellsPluginsAfterTheKeypad()
 {
     makeView(kPlainModel);
     QVERIFY(openKeypad(kPlainModel, kPlainVid, kPlainPid));
@@ -293,14 +317,31 @@ void TestDeviceDisplayPages::pageChangeTellsPluginsBeforeTheKeypad()
     put(first, 1, imageAction("00000000-0000-0000-0000-00000000000b"));
     const ProfileData second = pageProfile(2);
     put(second, 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
-    m_view->initPageWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(sentSince(0).endsWith("FINISH"), kWait);
+    // Both pages composed once, so the turn below is ready at once.
+    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(keypadSettled());
     received();
     const int mark = sentCount();
+    QStringList order;
+    connect(m_view.get(), &OVDeviceDisplayWidget::sigPageReady, this,
+            [&] { order << "page"; });
+    for (OVActionCanvasLabel *slot : m_view->getActionCanvasLabelList()) {
+        connect(slot, &OVActionCanvasLabel::sigWillDisappearForPrivatePluginAction, this,
+                [&] { order << "disappear"; });
+        connect(slot, &OVActionCanvasLabel::sigWillAppearForPrivatePluginAction, this,
+                [&] { order << "appear"; });
+    }
 
     m_view->gotoPage(2);
 
+    // The keys were cached: the page is queued and no plugin heard yet.
+    QCOMPARE(order, QStringList{"page"});
+    QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), (QStringList{"CLEAR_ALL", "KEY_IMAGE", "FINISH"}),
+                              kWait);
     const QJsonArray messages = received();
+    QCOMPARE(order, (QStringList{"page", "disappear", "disappear", "appear"}));
     QCOMPARE(eventsOf(messages),
              (QStringList{"willDisappear", "willDisappear", "willAppear",
                           "titleParametersDidChange"}));
@@ -310,11 +351,76 @@ void TestDeviceDisplayPages::pageChangeTellsPluginsBeforeTheKeypad()
              QString("0000000000000000000000000000000b"));
     QCOMPARE(messages.at(2).toObject().value("context").toString(),
              QString("0000000000000000000000000000000c"));
-    QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), (QStringList{"CLEAR_ALL", "KEY_IMAGE", "FINISH"}),
-                              kWait);
     QVERIFY(showsProfile(second));
     QVERIFY(!slotAt(0)->haveAction());
     QCOMPARE(slotAt(2)->getActionUUID(), kAction);
+}
+
+// A page turned away before its notices went out: each key still appears
+// before it disappears, and every plugin hears of both.
+void TestDeviceDisplayPages::quickTurnsStillPairTheNotices()
+{
+    makeView(kPlainModel);
+    put(mainProfile(), 0, imageAction("00000000-0000-0000-0000-00000000000a"));
+    put(pageProfile(2), 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
+    // Both pages composed once, so the turns below are ready at once.
+    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    received();
+
+    m_view->gotoPage(2);
+    m_view->gotoPage(1);
+
+    const QJsonArray messages = received();
+    QStringList notices;
+    for (const QJsonValue &message : messages)
+        notices << message.toObject().value("event").toString() + " "
+                       + message.toObject().value("context").toString().right(1);
+    QCOMPARE(notices, (QStringList{"willDisappear a", "willAppear c",
+                                   "titleParametersDidChange c", "willDisappear c",
+                                   "willAppear a", "titleParametersDidChange a"}));
+    QVERIFY(showsProfile(mainProfile()));
+}
+
+// A page is shown from the records the store loaded, not from its files;
+// edits through the store reach it.
+void TestDeviceDisplayPages::pageTurnShowsTheKeptRecords()
+{
+    makeView(kPlainModel);
+    QVERIFY(openKeypad(kPlainModel, kPlainVid, kPlainPid));
+    const ProfileData second = pageProfile(2);
+    put(second, 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
+    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(keypadSettled());
+    const QString manifest = second.profilePath + "/manifest.json";
+    QVERIFY(QFile::rename(manifest, manifest + ".away"));
+    auto restore = qScopeGuard([&] { QFile::rename(manifest + ".away", manifest); });
+    int mark = sentCount();
+
+    m_view->gotoPage(2);
+
+    QVERIFY(showsProfile(second));
+    QCOMPARE(slotAt(2)->getActionUUID(), kAction);
+    QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), (QStringList{"CLEAR_ALL", "KEY_IMAGE", "FINISH"}),
+                              kWait);
+    QVERIFY(QFile::rename(manifest + ".away", manifest));
+
+    const QStringList position = positionOf(2).split(',');
+    QVERIFY(OVProfileManager::instance()->onRemoveAction(
+        second.profileName, second.profilePath, position.at(0).toInt(), position.at(1).toInt()));
+    put(pageProfile(2), 4, imageAction("00000000-0000-0000-0000-00000000000d", Qt::green));
+    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(keypadSettled());
+    mark = sentCount();
+    m_view->gotoPage(2);
+
+    QVERIFY(!slotAt(2)->haveAction());
+    QCOMPARE(slotAt(4)->getActionUUID(), kAction);
+    QTRY_COMPARE_WITH_TIMEOUT(sentSince(mark), (QStringList{"CLEAR_ALL", "KEY_IMAGE", "FINISH"}),
+                              kWait);
 }
 
 // The main manifest is written on a thread of its own: pages reach the
@@ -531,7 +637,7 @@ void TestDeviceDisplayPages::pluginNotices()
     QFETCH(QStringList, events);
     makeView(kPlainModel);
     put(mainProfile(), 2, imageAction("00000000-0000-0000-0000-00000000000a"));
-    m_view->initPageWidget();
+    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
     slotAt(2)->setPropertyInspectorContext("inspector-1");
     received();
     const QString manifest = m_pluginFolder + "/manifest.json";

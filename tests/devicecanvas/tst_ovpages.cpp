@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,7 +28,12 @@ using namespace TestSupport;
 
 const QString kPlainModel = "ZenloProV2";
 const QString kSceneModel = "L6202L";
-const QString kClickColour = "background-color: rgb(200, 200, 200)";
+// The current page's button is drawn light grey, the others dark.
+bool showsCurrent(QPushButton *button)
+{
+    const QImage drawn = button->grab().toImage();
+    return drawn.pixelColor(4, drawn.height() - 4) == QColor(200, 200, 200);
+}
 
 struct Box
 {
@@ -160,7 +168,7 @@ void TestOVPages::existingPageList()
     for (int i = 0; i < buttons.size(); ++i) {
         QCOMPARE(buttons.at(i)->text(), QString::number(i + 1));
         QCOMPARE(buttons.at(i)->property("PageID").toString(), list.at(i).toString());
-        QCOMPARE(buttons.at(i)->styleSheet().contains(kClickColour), i == 3);
+        QCOMPARE(showsCurrent(buttons.at(i)), i == 3);
     }
 }
 
@@ -179,7 +187,7 @@ void TestOVPages::missingPageListIsCreated()
     for (int i = 1; i < 6; ++i)
         QVERIFY(QDir(m_main.profilePath + "/profiles/" + list.at(i).toString()).exists());
     QCOMPARE(changed.at(0).at(0).toString(), m_main.profileName);
-    QVERIFY(bar->pageButtons().at(0)->styleSheet().contains(kClickColour));
+    QVERIFY(showsCurrent(bar->pageButtons().at(0)));
 }
 
 void TestOVPages::navigation()
@@ -228,8 +236,8 @@ void TestOVPages::clicks()
                  .value("Current")
                  .toString(),
              id);
-    QVERIFY(second->styleSheet().contains(kClickColour));
-    QVERIFY(!bar->pageButtons().at(0)->styleSheet().contains(kClickColour));
+    QVERIFY(showsCurrent(second));
+    QVERIFY(!showsCurrent(bar->pageButtons().at(0)));
 }
 
 // ---- Scene form ----

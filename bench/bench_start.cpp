@@ -13,12 +13,15 @@
 // "First start" runs begin with an empty data folder each (data folders and
 // database made, default profiles imported, the default plugin installed);
 // "warm start" runs reuse one data folder prepared by an untimed start.
-// The program is ended with SIGTERM after each run, and waited for.
+// The program is ended with SIGTERM after each run, and waited for. The
+// machine's load averages (as uptime prints them) are given before and after
+// the runs: other work on the machine slows every step of a start.
 //
 //   bench_start [--runs N]
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -178,6 +181,16 @@ bool runOnce(const QString &display, const QString &runtime, const QString &home
     return times->mappedNs >= 0 && times->pageNs >= 0;
 }
 
+// "load average: 1.00 2.00 3.00", as uptime prints it.
+QString loadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("load average: unknown");
+    const QStringList fields = QString::fromLatin1(file.readAll()).split(' ');
+    return QStringLiteral("load average: ") + fields.mid(0, 3).join(' ');
+}
+
 double medianMs(std::vector<qint64> nanoseconds)
 {
     return summarise(std::move(nanoseconds)).median / 1000.0;
@@ -206,6 +219,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = optionValue(app.arguments(), "--runs", 10);
     QTextStream out(stdout);
+    const QString loadBefore = loadAverages();
 
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); // the keypad's socket folder
@@ -255,6 +269,7 @@ int main(int argc, char *argv[])
                .arg("first page w/o wait", 20);
     report(out, "first start", first);
     report(out, "warm start", warm);
-    out << "medians of " << runs << " runs each\n";
+    out << "medians of " << runs << " runs each; " << loadBefore << " before, " << loadAverages()
+        << " after\n";
     return 0;
 }

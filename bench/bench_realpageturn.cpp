@@ -336,12 +336,6 @@ bool TurnBench::measureFloor(int samples, std::vector<qint64> &floor, std::vecto
     return true;
 }
 
-double loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
-}
-
 QString line(const QString &name, const std::vector<qint64> &samples)
 {
     const Summary summary = summarise(samples);
@@ -381,6 +375,7 @@ int main(int argc, char *argv[])
         out << "Xvfb: " << error << '\n';
         return 1;
     }
+    out << "before the runs, " << loadAverages() << '\n';
     TurnBench bench(xvfb.display(), runtime.path(), home.path());
     if (!bench.prepare()) {
         out << "The data folder and the profile could not be prepared\n";
@@ -416,6 +411,6 @@ int main(int argc, char *argv[])
                .arg(*highest / 1000.0, 0, 'f', 2);
     out << QStringLiteral("cached turn / floor: %1\n")
                .arg(summarise(samples.cached).median / summarise(floor).median, 0, 'f', 1);
-    out << "load average at the end: " << loadAverage() << '\n';
+    out << "at the end, " << loadAverages() << '\n';
     return 0;
 }

@@ -13,7 +13,9 @@
 // "First start" runs begin with an empty data folder each (data folders and
 // database made, default profiles imported, the default plugin installed);
 // "warm start" runs reuse one data folder prepared by an untimed start.
-// The program is ended with SIGTERM after each run, and waited for.
+// The program is ended with SIGTERM after each run, and waited for. The
+// machine's load averages (as uptime prints them) are given before and after
+// the runs: other work on the machine slows every step of a start.
 //
 //   bench_start [--runs N]
 #include <QCoreApplication>
@@ -155,6 +157,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = optionValue(app.arguments(), "--runs", 10);
     QTextStream out(stdout);
+    const QString loadBefore = loadAverages();
 
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); // the keypad's socket folder
@@ -204,6 +207,7 @@ int main(int argc, char *argv[])
                .arg("first page w/o wait", 20);
     report(out, "first start", first);
     report(out, "warm start", warm);
-    out << "medians of " << runs << " runs each\n";
+    out << "medians of " << runs << " runs each; " << loadBefore << " before, " << loadAverages()
+        << " after\n";
     return 0;
 }

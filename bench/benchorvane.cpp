@@ -1,5 +1,6 @@
 #include "benchorvane.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <csignal>
@@ -71,4 +72,13 @@ bool holdsPage(const QStringList &lines, int from, int images)
         }
     }
     return false;
+}
+
+QString loadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("load average: unknown");
+    const QStringList fields = QString::fromLatin1(file.readAll()).split(' ');
+    return QStringLiteral("load average: ") + fields.mid(0, 3).join(' ');
 }

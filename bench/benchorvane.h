@@ -30,3 +30,6 @@ QStringList keypadLog(RawSocket &control);
 // Whether the lines from `from` on hold a whole page: CLEAR_ALL, at least
 // `images` key images, then FINISH.
 bool holdsPage(const QStringList &lines, int from, int images = 1);
+
+// "load average: 1.00 2.00 3.00", as uptime prints it.
+QString loadAverages();

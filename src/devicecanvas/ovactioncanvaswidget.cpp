@@ -160,6 +160,7 @@ void OVActionCanvasWidget::connectView(OVDeviceDisplayWidget *view)
             });
     connect(view, &OVDeviceDisplayWidget::sigWriteThreadHasStarted, this,
             &OVActionCanvasWidget::onUsbDeviceConnected);
+    connect(view, &OVDeviceDisplayWidget::sigPageSent, this, &OVActionCanvasWidget::sigPageSent);
     connect(view, &OVDeviceDisplayWidget::sigClosedHidDeviceConnection, this,
             &OVActionCanvasWidget::onUsbDeviceDisconnected);
     connect(view, &OVDeviceDisplayWidget::sigHandleKeyEvents, this,

@@ -63,6 +63,8 @@ public:
     OVDevice *getDevice(const QString &deviceModel, const QString &serialNumber) const;
     bool isDeviceConnected(const QString &deviceModel, const QString &serialNumber) const;
     bool isDeviceConnected(int vid, int pid, const QString &serialNumber) const;
+    // Whether any view's device is open.
+    bool hasOpenDevice() const;
 
     void onDeviceConnected(int vid, int pid, const QString &serialNumber, int first, int second);
     bool onDeviceDisconnected(int vid, int pid, const QString &serialNumber);
@@ -84,6 +86,8 @@ signals:
     void sigPrintLog(const QString &line);
     void sigDeviceDisconnectNotification(OVDevice *device, const QString &text);
     void sigDeviceConnected(OVDevice *device);
+    // A view queued a whole page for its device.
+    void sigPageSent(OVDevice *device);
     void sigDeviceDisconnected(OVDevice *device);
     void sigSendImageData(const QString &actionId, int location, int column,
                           const QByteArray &image);

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 #include "OVCommon/src/language/languageutilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/device/ovdevice.h"
@@ -20,6 +22,14 @@ bool OVActionCanvasWidget::isDeviceConnected(const QString &deviceModel,
 bool OVActionCanvasWidget::isDeviceConnected(int vid, int pid, const QString &serialNumber) const
 {
     return isDeviceConnected(OVCoreConfiguration::getDeviceByVidPid(vid, pid), serialNumber);
+}
+
+bool OVActionCanvasWidget::hasOpenDevice() const
+{
+    return std::any_of(m_views.cbegin(), m_views.cend(), [](const OVDeviceDisplayWidget *view) {
+        const OVDevice *device = view->getCurrentDevice();
+        return device && device->isHidDeviceOpen();
+    });
 }
 
 void OVActionCanvasWidget::onDeviceConnected(int vid, int pid, const QString &serialNumber,

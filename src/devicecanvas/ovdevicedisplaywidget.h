@@ -130,6 +130,8 @@ signals:
     // A page's keys are composed and, with a device open, queued for it;
     // the window's previews follow.
     void sigPageReady();
+    // A whole page was queued for the open device (or a mirror client).
+    void sigPageSent(OVDevice *device);
     void sigStopAudioPlay();
     void sigPrintLog(const QString &line);
     void sigSoftwareNotification(OVDevice *device, const QString &text);

@@ -95,8 +95,10 @@ void OVDeviceDisplayWidget::composePage()
 void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
 {
     // The keypad first: the previews are for the window, which can wait.
-    if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient))
+    if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient)) {
         sendComposedPage(composed);
+        emit sigPageSent(m_device);
+    }
     postNotices();
     emit sigPageReady();
     const OVActionCanvasLabel::RotationSnapshot rotation;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <utility>
+
 #include "ovlibrary/system/hook.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/plugins/monitorapplicationstool.h"
@@ -58,6 +60,9 @@ const QStringList kDefaultPluginEditions = {
 const QString kYV2CopyStateKey = QStringLiteral("DefaultYV2ProfileCopyState/copyState");
 
 constexpr int kFirstConnectDelayMs = 1000;
+// The plugins start once the first page was queued, or at the latest this
+// long after the keypads were opened (a keypad that fails sends none).
+constexpr int kFirstPageWaitLimitMs = 3000;
 constexpr int kUpdateCheckDelayMs = 250;
 constexpr int kRaiseDelayMs = 100;
 // The edition with network keypads.
@@ -258,10 +263,33 @@ void Orvane::setUpPluginManager()
     OVPluginManager *plugins = OVPluginManager::instance(LanguageUtilities::instance(nullptr), nullptr);
     plugins->setSoftwareUUID(OVCoreConfiguration::getSoftwareUUID());
     plugins->setSoftwareCategory(OVCoreConfiguration::getCategory());
-    // The plugins start here, once: their code must run before keys appear.
-    plugins->loadPlugins();
+    // Only read here: their code starts after the first page (startPlugins).
+    plugins->readPlugins();
     plugins->getPrivatePluginsData();
     plugins->getThirdPartyPluginsData();
+}
+
+// A web page plugin starts the web engine, which holds this thread for most
+// of a second: the plugins wait until the keypads have their first page. A
+// plugin that registers later still hears of that page's keys
+// (OVActionCanvasWidget::onRegisterPlugin).
+void Orvane::connectToFirstDevices()
+{
+    m_firstPageSent = connect(m_canvas, &OVActionCanvasWidget::sigPageSent, this,
+                              &Orvane::startPlugins, Qt::QueuedConnection);
+    connectToDevices();
+    if (m_canvas->hasOpenDevice())
+        QTimer::singleShot(kFirstPageWaitLimitMs, this, &Orvane::startPlugins);
+    else
+        startPlugins();
+}
+
+void Orvane::startPlugins()
+{
+    disconnect(m_firstPageSent);
+    if (std::exchange(m_pluginsStarted, true))
+        return;
+    OVPluginManager::instance(nullptr, nullptr)->startPlugins();
 }
 
 void Orvane::connectNetworkKeypads()
@@ -396,7 +424,7 @@ void Orvane::showEvent(QShowEvent *event)
         m_shownOnce = true;
         m_savedGeometry = geometry();
         startMonitors();
-        QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToDevices);
+        QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToFirstDevices);
     }
     // A window minimised since it was shown stays so: activating it would restore it.
     const auto bringForward = [this] {

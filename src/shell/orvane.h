@@ -195,6 +195,10 @@ private:
     void obtainLibraryServices();
     void loadProfiles();
     void setUpPluginManager();
+    // The first show's connection to the keypads; the plugins' code follows
+    // the first page.
+    void connectToFirstDevices();
+    void startPlugins();
     void connectNetworkKeypads();
     // ---- Layout and wiring (orvane_layout.cpp) ----
     void createTrayIcon();
@@ -235,6 +239,8 @@ private:
 
     bool m_restart = false;
     bool m_shownOnce = false;
+    bool m_pluginsStarted = false;
+    QMetaObject::Connection m_firstPageSent;
     QMutex m_deviceConnectionMutex;
     // Between a screen lock or sleep and the unlock or wake.
     bool m_devicesHeldClosed = false;

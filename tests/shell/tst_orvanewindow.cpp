@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -286,6 +287,16 @@ void TestOrvaneWindow::firstShowOpensTheKeypadWithTheFirstPage()
     auto window = std::make_unique<Orvane>(nullptr);
     QSignalSpy connected(window->actionCanvas(), &OVActionCanvasWidget::sigDeviceConnected);
     QVERIFY(!shownDevice(*window) || !shownDevice(*window)->isHidDeviceOpen());
+    // The default plugin's web page (and with it the web engine) waits for
+    // the first page.
+    const auto pluginPages = [] {
+        return OVPluginManager::instance()->findChildren<QWebEnginePage *>().size();
+    };
+    qsizetype pagesWhenSent = -1;
+    connect(window->actionCanvas(), &OVActionCanvasWidget::sigPageSent, this, [&] {
+        if (pagesWhenSent < 0)
+            pagesWhenSent = pluginPages();
+    });
 
     QElapsedTimer sinceShow;
     sinceShow.start();
@@ -301,6 +312,8 @@ void TestOrvaneWindow::firstShowOpensTheKeypadWithTheFirstPage()
     QVERIFY2(page.contains("CLEAR_ALL") && page.count("KEY_IMAGE") > 0
                  && page.lastIndexOf("FINISH") > page.lastIndexOf("KEY_IMAGE"),
              qPrintable(page.join(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(pluginPages(), 1, kWait);
+    QCOMPARE(pagesWhenSent, 0);
 
     // Shutdown lets go of the keypad.
     window.reset();
@@ -355,9 +368,10 @@ void TestOrvaneWindow::keypadScreenFollowsPressesAndLogOut()
     QCOMPARE(window.settingWindow()->isVisible(), !logOut); // sub-windows closed at log-out
 }
 
-// The default plugin starts with the window and registers after the first
-// page is shown; it still hears of that page's clock key and titles it, and
-// keeps the time going while the key shows it (with seconds after a press).
+// The default plugin starts after the window looked for keypads (none here)
+// and registers after the first page is shown; it still hears of that
+// page's clock key and titles it, and keeps the time going while the key
+// shows it (with seconds after a press).
 void TestOrvaneWindow::defaultPluginShowsTheTimeOnTheFirstPage()
 {
     Orvane::checkRuntimeEnvironment();
@@ -368,6 +382,7 @@ void TestOrvaneWindow::defaultPluginShowsTheTimeOnTheFirstPage()
     Utilities::saveDeviceConfig(kModel, first.profileName, first.profilePath);
 
     Orvane window(nullptr);
+    window.show();
 
     OVActionCanvasLabel *key =
         ViewPages::slotAt(*window.actionCanvas()->getCurrentDisplayWidget(), "0,0");

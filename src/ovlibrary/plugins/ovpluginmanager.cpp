@@ -237,6 +237,13 @@ void OVPluginManager::setPluginFolders(const QString &builtInFolder, const QStri
 
 int OVPluginManager::loadPlugins()
 {
+    const int read = readPlugins();
+    startPlugins();
+    return read;
+}
+
+int OVPluginManager::readPlugins()
+{
     QHash<QString, Plugin *> found;
     readPluginFolder(m_builtInFolder, true, found);
     readPluginFolder(m_installedFolder, false, found);
@@ -271,12 +278,16 @@ int OVPluginManager::loadPlugins()
             m_removedActions.remove(it.key());
         }
     }
+    emit runningCodeChanged(); // kept plugins may watch other applications now
+    return m_plugins.size();
+}
+
+void OVPluginManager::startPlugins()
+{
     for (Plugin *plugin : std::as_const(m_plugins)) {
         if (!plugin->isRunning() && !plugin->givenUp && !plugin->restartTimer)
             startPlugin(plugin);
     }
-    emit runningCodeChanged(); // kept plugins may watch other applications now
-    return m_plugins.size();
 }
 
 void OVPluginManager::readPluginFolder(const QString &root, bool builtIn,

@@ -54,6 +54,10 @@ public:
     // Reads both folders afresh and starts the code of every plugin that is
     // not running yet. Returns the number of plugins read.
     int loadPlugins();
+    // The two halves of loadPlugins: reading alone gives the manifests at
+    // once, while the code (a web page starts the web engine) can start later.
+    int readPlugins();
+    void startPlugins();
 
     // The edition and its product category, as the main window tells them.
     void setSoftwareUUID(const QString &edition) { m_softwareUUID = edition; }

@@ -13,9 +13,11 @@ constexpr int kProbeTimeoutMs = 3000;
 constexpr int kMaxSilentEnds = 3;
 }
 
+// The backend player comes with the first playback: making one starts the
+// media framework, which can take half a second, and a player is made with
+// the window.
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
-    createPlayer();
 }
 
 QAudioDevice MediaPlayer::getDefaultAudioOutputDevice()
@@ -40,9 +42,10 @@ void MediaPlayer::createPlayer()
 {
     auto *player = new QMediaPlayer(this);
     auto *output = new QAudioOutput(player);
+    if (!m_device.isNull())
+        output->setDevice(m_device);
+    output->setVolume(m_volume);
     if (m_player) {
-        output->setDevice(m_output->device());
-        output->setVolume(m_output->volume());
         m_player->disconnect(this);
         m_player->deleteLater();
     }
@@ -57,6 +60,8 @@ void MediaPlayer::createPlayer()
 
 MediaPlayer::~MediaPlayer()
 {
+    if (!m_player)
+        return;
     // No stop report from a player that is going away.
     m_player->disconnect(this);
     m_player->stop();
@@ -79,22 +84,28 @@ void MediaPlayer::setSource(const QString &path)
 
 void MediaPlayer::setVolume(float volume)
 {
-    m_output->setVolume(volume);
+    m_volume = volume;
+    if (m_output)
+        m_output->setVolume(volume);
 }
 
 float MediaPlayer::volume() const
 {
-    return m_output->volume();
+    return m_output ? m_output->volume() : m_volume;
 }
 
 void MediaPlayer::setAudioDevice(const QAudioDevice &device)
 {
-    m_output->setDevice(device.isNull() ? QMediaDevices::defaultAudioOutput() : device);
+    m_device = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
+    if (m_output)
+        m_output->setDevice(m_device);
 }
 
 QAudioDevice MediaPlayer::audioDevice() const
 {
-    return m_output->device();
+    if (m_output)
+        return m_output->device();
+    return m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
 }
 
 int MediaPlayer::currentPlaybackState() const
@@ -119,7 +130,8 @@ void MediaPlayer::replay()
 
 void MediaPlayer::stop()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     reportStop();
 }
 
@@ -127,6 +139,8 @@ void MediaPlayer::startFromFreshLoad()
 {
     // A backend that has played or seeks may queue the sound seconds late;
     // loading again also picks up a file that was replaced since.
+    if (!m_player)
+        createPlayer();
     m_player->setSource(QUrl());
     m_player->setSource(QUrl::fromLocalFile(m_sourcePath));
     m_player->play();

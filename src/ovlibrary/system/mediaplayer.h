@@ -58,8 +58,8 @@ signals:
     void sigStopPlaying(const QString &actionID);
 
 private:
-    // Makes the backend player, or replaces one that failed with a fresh one
-    // of the same output settings.
+    // Makes the backend player with the output settings given so far, or
+    // replaces one that failed with a fresh one.
     void createPlayer();
     void startFromFreshLoad();
     void startAgainLater();
@@ -70,6 +70,10 @@ private:
 
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    // The output settings, kept for a backend made later; a null device
+    // is the system's default output.
+    float m_volume = 1.0f;
+    QAudioDevice m_device;
     QString m_actionID;
     QString m_sourcePath;
     int m_loops = QMediaPlayer::Once;

@@ -2,11 +2,18 @@
 
 #include <QMutexLocker>
 
+#include <csetjmp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ovlibrary/storage/dataformatconversion.h"
+#include <jpeglib.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 
 namespace {
 
@@ -50,20 +57,125 @@ constexpr double kHeaderBytes = 600;
 constexpr int kBlock = 16;
 constexpr int kBlockStride = 2;
 
+// The absolute differences of one row's colour bytes from the pixel to
+// their left and the pixel below, from the second pixel on. A 32-bit pixel
+// keeps alpha in its fourth byte.
+int rowDetail(const uchar *row, const uchar *below, int rowBytes)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "alpha is read as the fourth byte");
+    int total = 0;
+    int i = 4;
+#ifdef __SSE2__
+    const __m128i colour = _mm_set1_epi32(0x00ffffff);
+    __m128i sum = _mm_setzero_si128();
+    const auto load = [&colour](const uchar *p) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), colour);
+    };
+    for (; i + 16 <= rowBytes; i += 16) {
+        const __m128i here = load(row + i);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(here, load(row + i - 4)));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(here, load(below + i)));
+    }
+    total = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+#endif
+    for (; i < rowBytes; ++i) {
+        if ((i & 3) != 3)
+            total += std::abs(row[i] - row[i - 4]) + std::abs(row[i] - below[i]);
+    }
+    return total;
+}
+
 // Mean difference between neighbouring pixels, across and down, on every
 // other row: a few thousand reads on a key.
 double detailOf(const QImage &image)
 {
+    const int width = image.width();
+    const int height = image.height();
     qint64 total = 0;
-    qint64 count = 0;
-    for (int y = 0; y + 1 < image.height(); y += 2) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const auto *below = reinterpret_cast<const QRgb *>(image.constScanLine(y + 1));
-        for (int x = 1; x < image.width(); ++x)
-            total += difference(row[x], row[x - 1]) + difference(row[x], below[x]);
-        count += 2 * (image.width() - 1);
-    }
+    for (int y = 0; y + 1 < height; y += 2)
+        total += rowDetail(image.constScanLine(y), image.constScanLine(y + 1), 4 * width);
+    const qint64 count = qint64(height / 2) * 2 * (width - 1);
     return double(total) / double(qMax<qint64>(count, 1));
+}
+
+// ---- The sample's JPEG size, counted ----
+// libjpeg set up as Qt's writer sets it (defaults, the quality with its
+// baseline tables), fed the 32-bit rows as they are and counting the bytes
+// instead of keeping them: the writer's own set-up costs more than a
+// sample's encode.
+struct ByteCounter
+{
+    jpeg_destination_mgr manager;
+    JOCTET buffer[4096];
+    qint64 count = 0;
+};
+
+void startCounting(j_compress_ptr info)
+{
+    auto *counter = reinterpret_cast<ByteCounter *>(info->dest);
+    counter->manager.next_output_byte = counter->buffer;
+    counter->manager.free_in_buffer = sizeof(counter->buffer);
+}
+
+boolean countBuffer(j_compress_ptr info)
+{
+    auto *counter = reinterpret_cast<ByteCounter *>(info->dest);
+    counter->count += qint64(sizeof(counter->buffer));
+    startCounting(info);
+    return TRUE;
+}
+
+void finishCounting(j_compress_ptr info)
+{
+    auto *counter = reinterpret_cast<ByteCounter *>(info->dest);
+    counter->count += qint64(sizeof(counter->buffer) - counter->manager.free_in_buffer);
+}
+
+struct JpegFailure
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpOut(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure *>(info->err)->jump, 1);
+}
+
+void silent(j_common_ptr) {}
+
+// Bytes of a 32-bit image as a JPEG at `quality`; -1 when libjpeg fails.
+int jpegSize(const QImage &image, int quality)
+{
+    jpeg_compress_struct info;
+    JpegFailure failure;
+    ByteCounter counter;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jumpOut;
+    failure.manager.output_message = silent;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_compress(&info);
+        return -1;
+    }
+    jpeg_create_compress(&info);
+    counter.manager.init_destination = startCounting;
+    counter.manager.empty_output_buffer = countBuffer;
+    counter.manager.term_destination = finishCounting;
+    info.dest = &counter.manager;
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return int(counter.count);
 }
 
 double expectedSize(int quality, double detail, int pixelCount)
@@ -164,8 +276,9 @@ int JpegSizeModel::startQuality(const QImage &picture, int byteBudget, int ceili
     const QImage sample = sampleOf(image);
     if (sample.isNull())
         return quality;
-    const int sampleSize = int(
-        DataFormatConversion::QImageToQByteArray(sample, "JPG", quality, false, 0, false, false).size());
+    const int sampleSize = jpegSize(sample, quality);
+    if (sampleSize < 0)
+        return quality;
     const double scale = double(pixelCount) / (sample.width() * sample.height());
     const double expected = kHeaderBytes + qMax(0.0, sampleSize - kHeaderBytes) * scale;
     return JpegQualitySearch::predictedQuality(quality, int(expected), byteBudget, top);

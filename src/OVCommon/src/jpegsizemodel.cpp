@@ -258,30 +258,51 @@ JpegQualitySearch::Result JpegSizeModel::search(const QImage &image,
         if (seen.stepGrowth > 0 && hint == seen.growthQuality)
             search.expectStepGrowth(seen.stepGrowth);
     } else {
-        hint = startQuality(image, byteBudget, top);
+        const Start start = startOf(image, byteBudget, top);
+        hint = start.quality;
+        if (start.stepGrowth > 0)
+            search.expectStepGrowth(start.stepGrowth);
     }
     const JpegQualitySearch::Result result = search.run(hint, pixelCount, ceiling);
     learn(kind, pixelCount, result);
     return result;
 }
 
-int JpegSizeModel::startQuality(const QImage &picture, int byteBudget, int ceiling)
+int JpegSizeModel::startQuality(const QImage &image, int byteBudget, int ceiling)
+{
+    return startOf(image, byteBudget, ceiling).quality;
+}
+
+JpegSizeModel::Start JpegSizeModel::startOf(const QImage &picture, int byteBudget, int ceiling)
 {
     if (picture.isNull())
-        return JpegQualitySearch::kNoQuality;
+        return {};
     const QImage image = isDirect(picture) ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const int pixelCount = image.width() * image.height();
     const int top = JpegQualitySearch::isGridQuality(ceiling) ? ceiling : 100;
     const int quality = qualityForDetail(detailOf(image), pixelCount, byteBudget, top);
     const QImage sample = sampleOf(image);
     if (sample.isNull())
-        return quality;
-    const int sampleSize = jpegSize(sample, quality);
-    if (sampleSize < 0)
-        return quality;
+        return {quality};
     const double scale = double(pixelCount) / (sample.width() * sample.height());
-    const double expected = kHeaderBytes + qMax(0.0, sampleSize - kHeaderBytes) * scale;
-    return JpegQualitySearch::predictedQuality(quality, int(expected), byteBudget, top);
+    // The whole picture's expected size at a quality, from the sample's.
+    const auto expectedAt = [&sample, scale](int q) {
+        const int size = jpegSize(sample, q);
+        return size < 0 ? -1.0 : kHeaderBytes + qMax(0.0, size - kHeaderBytes) * scale;
+    };
+    const double atDetail = expectedAt(quality);
+    if (atDetail < 0)
+        return {quality};
+    const int start = JpegQualitySearch::predictedQuality(quality, int(atDetail), byteBudget, top);
+    if (start >= top)
+        return {start};
+    // How much this picture grows a step up: flat ones far less than the
+    // search would otherwise assume, so it does not stop a step short.
+    const double atStart = start == quality ? atDetail : expectedAt(start);
+    const double above = expectedAt(start + 4);
+    if (atStart <= 0 || above <= 0)
+        return {start};
+    return {start, above / atStart};
 }
 
 bool JpegSizeModel::outcomeOf(int kind, Outcome &outcome) const

@@ -25,8 +25,16 @@ public:
                                      int byteBudget, int hint, int ceiling = 100);
 
     // Where the search for a picture of a kind not seen yet starts: the
-    // quality its detail says fits, corrected by one encode of a quarter of
-    // its blocks (a fifth of a full encode). -1 for a null picture.
+    // quality its detail says fits, corrected by an encode of a quarter of
+    // its blocks, and how much it grows from there a step up (from the same
+    // sample one step up; 0 when the start is the ceiling). -1 for a null
+    // picture.
+    struct Start
+    {
+        int quality = JpegQualitySearch::kNoQuality;
+        double stepGrowth = 0;
+    };
+    static Start startOf(const QImage &image, int byteBudget, int ceiling = 100);
     static int startQuality(const QImage &image, int byteBudget, int ceiling = 100);
 
     // The kind of a picture: a bucket of its mean difference between

@@ -56,6 +56,10 @@ constexpr double kHeaderBytes = 600;
 // own, so the sample's bytes scale to the whole picture's.
 constexpr int kBlock = 16;
 constexpr int kBlockStride = 2;
+// Below this detail a picture grows far less a step up than the search
+// assumes (detailed icons measure 7 to 45, photos 27 to 70): the sample is
+// encoded a step up too.
+constexpr double kFlatDetail = 6;
 
 // The absolute differences of one row's colour bytes from the pixel to
 // their left and the pixel below, from the second pixel on. A 32-bit pixel
@@ -280,7 +284,8 @@ JpegSizeModel::Start JpegSizeModel::startOf(const QImage &picture, int byteBudge
     const QImage image = isDirect(picture) ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const int pixelCount = image.width() * image.height();
     const int top = JpegQualitySearch::isGridQuality(ceiling) ? ceiling : 100;
-    const int quality = qualityForDetail(detailOf(image), pixelCount, byteBudget, top);
+    const double detail = detailOf(image);
+    const int quality = qualityForDetail(detail, pixelCount, byteBudget, top);
     const QImage sample = sampleOf(image);
     if (sample.isNull())
         return {quality};
@@ -294,10 +299,10 @@ JpegSizeModel::Start JpegSizeModel::startOf(const QImage &picture, int byteBudge
     if (atDetail < 0)
         return {quality};
     const int start = JpegQualitySearch::predictedQuality(quality, int(atDetail), byteBudget, top);
-    if (start >= top)
+    if (start >= top || detail >= kFlatDetail)
         return {start};
-    // How much this picture grows a step up: flat ones far less than the
-    // search would otherwise assume, so it does not stop a step short.
+    // How much a flat picture grows a step up, so the search does not stop
+    // a step short of its best.
     const double atStart = start == quality ? atDetail : expectedAt(start);
     const double above = expectedAt(start + 4);
     if (atStart <= 0 || above <= 0)

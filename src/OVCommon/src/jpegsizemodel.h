@@ -26,8 +26,8 @@ public:
 
     // Where the search for a picture of a kind not seen yet starts: the
     // quality its detail says fits, corrected by an encode of a quarter of
-    // its blocks, and how much it grows from there a step up (from the same
-    // sample one step up; 0 when the start is the ceiling). -1 for a null
+    // its blocks; for a flat picture also how much it grows from there a
+    // step up (the same sample a step up; 0 otherwise). -1 for a null
     // picture.
     struct Start
     {

@@ -8,8 +8,11 @@
 // Then a page of 15 photo keys never shown before (each its own 400 x 400
 // PNG; the composed-key cache emptied before each round, and in the second
 // case the files touched, so they are read again), composed and encoded side by side on the thread pool as a page
-// turn does; its floor: the 15 plain encodes of the composed keys at the
-// qualities they end with, side by side the same way.
+// turn does; its floors: the 15 plain encodes of the composed keys at the
+// qualities they end with, side by side the same way, and the same with
+// each picture decoded by Qt's reader and scaled first. And an animation's
+// first frame when no picture of its kind was seen (the shared size model
+// emptied before each search).
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
@@ -42,6 +46,7 @@
 #include "plainjpeg.h"
 #include "ratioreporter.h"
 #include "OVCommon/src/jpegqualitysearch.h"
+#include "OVCommon/src/jpegsizemodel.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -64,6 +69,8 @@ struct Keys
     std::vector<QImage> frames;
     int animationQuality = -1;
     std::vector<int> frameQualities;
+    // The first frame's quality with nothing learnt before.
+    int freshFrameQuality = -1;
     // A page of photo keys, their picture files, and the composed keys with
     // the qualities their search ended on.
     std::vector<std::unique_ptr<OVActionCanvasLabel>> photoKeys;
@@ -210,6 +217,29 @@ void BM_AnimationFrameSearch(benchmark::State &state)
     }
 }
 
+// The first frame of an animation when no picture of its kind was seen.
+void BM_AnimationFrameSearchNoHistory(benchmark::State &state)
+{
+    QImage image = g_keys->frames.front();
+    for (auto _ : state) {
+        JpegSizeModel::shared().clear();
+        int quality = -1;
+        QByteArray bytes = Utilities::getImageByteArrayData(kModel, image, kFrameBudget, &quality);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_AnimationFramePlainJpegNoHistory(benchmark::State &state)
+{
+    const QImage image = g_keys->frames.front();
+    const int quality = g_keys->freshFrameQuality;
+    state.counters["quality"] = quality;
+    for (auto _ : state) {
+        QByteArray bytes = PlainJpeg::encode(image, quality);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 void BM_AnimationFramePlainJpegFirst(benchmark::State &state)
 {
     const QImage image = g_keys->frames.front();
@@ -335,6 +365,24 @@ void BM_FifteenPhotoKeysPlainJpeg(benchmark::State &state)
     }
 }
 
+// Each picture decoded by Qt's reader, scaled to the key and encoded plain
+// at its key's quality, side by side on the pool.
+void BM_FifteenPhotoKeysPlainDecodeAndJpeg(benchmark::State &state)
+{
+    std::vector<int> keys(g_keys->photoFiles.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = int(i);
+    for (auto _ : state) {
+        QtConcurrent::blockingMap(keys, [](int key) {
+            QImageReader reader(g_keys->photoFiles.at(key));
+            const QImage image = reader.read().scaled(100, 100, Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation);
+            QByteArray bytes = PlainJpeg::encode(image, g_keys->photoQualities[size_t(key)]);
+            benchmark::DoNotOptimize(bytes);
+        });
+    }
+}
+
 bool preparePhotoPage(Keys &keys, const ProfileData &main, const ProfileData &page)
 {
     const QString images = page.profilePath + "/Images/";
@@ -391,7 +439,12 @@ bool prepareFrames(Keys &keys)
     std::printf("first frame, no hint: quality %d, %d encode(s)\n", keys.animationQuality,
                 JpegQualitySearch(encoder, kFrameBudget).run(-1, first.width() * first.height())
                     .encodes);
-    return true;
+    JpegSizeModel fresh;
+    const JpegQualitySearch::Result result = fresh.search(first, encoder, kFrameBudget, -1);
+    keys.freshFrameQuality = result.quality;
+    std::printf("first frame, no history: quality %d, %d encode(s)\n", result.quality,
+                result.encodes);
+    return result.quality >= 0;
 }
 
 BENCHMARK(BM_ComposeAndEncodeKey)->Unit(benchmark::kMicrosecond);
@@ -400,6 +453,8 @@ BENCHMARK(BM_ComposeKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainJpegOfComposedKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFramePlainJpegFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFrameSearchNoHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationFramePlainJpegNoHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameAtItsQuality)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFramePlainJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimationFrameEncodedEachTime)->Unit(benchmark::kMicrosecond);
@@ -408,6 +463,7 @@ BENCHMARK(BM_AnimationFrameSteadyState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FifteenFreshPhotoKeys)->ArgName("new_files")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FifteenPhotoKeysPlainJpeg)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FifteenPhotoKeysPlainDecodeAndJpeg)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
@@ -474,6 +530,7 @@ int main(int argc, char **argv)
     reporter.addRatio("BM_ComposeAndEncodeKey", "BM_PlainJpegOfComposedKey");
     reporter.addRatio("BM_CachedKey", "BM_PlainJpegOfComposedKey");
     reporter.addRatio("BM_AnimationFrameSearch", "BM_AnimationFramePlainJpegFirst");
+    reporter.addRatio("BM_AnimationFrameSearchNoHistory", "BM_AnimationFramePlainJpegNoHistory");
     reporter.addRatio("BM_AnimationFrameAtItsQuality", "BM_AnimationFramePlainJpeg");
     reporter.addRatio("BM_AnimationFrameEncodedEachTime", "BM_AnimationFrameComposedPlainJpeg");
     reporter.addRatio("BM_AnimationFrameSteadyState", "BM_AnimationFrameComposedPlainJpeg");
@@ -481,6 +538,8 @@ int main(int argc, char **argv)
                       "BM_FifteenPhotoKeysPlainJpeg/real_time");
     reporter.addRatio("BM_FifteenFreshPhotoKeys/new_files:1/real_time",
                       "BM_FifteenPhotoKeysPlainJpeg/real_time");
+    reporter.addRatio("BM_FifteenFreshPhotoKeys/new_files:1/real_time",
+                      "BM_FifteenPhotoKeysPlainDecodeAndJpeg/real_time");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -4,7 +4,10 @@
 // JPEG encode at the quality the search ends on. Prints each case's ratio
 // to that floor at the end. The last case is a photo key the program has not
 // seen before: eight different photos in turn, each without a hint, against
-// their plain encodes at the qualities they end on.
+// their plain encodes at the qualities they end on. Then an icon and a photo
+// of a kind not seen before (the shared size model emptied before each
+// search), against their plain encodes at the qualities they end on, and
+// the start estimate such a picture pays on its own.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -29,6 +32,7 @@
 #include "plainjpeg.h"
 #include "ratioreporter.h"
 #include "OVCommon/src/jpegqualitysearch.h"
+#include "OVCommon/src/jpegsizemodel.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -194,6 +198,42 @@ bool registerNewPhotos(RatioReporter &reporter)
     return true;
 }
 
+// A picture of a kind the program has not seen yet: no hint and nothing
+// learnt, so the search starts where the picture's own estimate says.
+void registerNoHistory(const char *picture, const QImage &image, RatioReporter &reporter)
+{
+    JpegSizeModel fresh;
+    const JpegQualitySearch::Result result = fresh.search(
+        image, [&image](int q) { return PlainJpeg::encode(image, q); }, kByteBudget, -1);
+    const std::string name = std::string("BM_BudgetedKeyImage/") + picture + "/no_history";
+    const std::string floor = "BM_PlainJpeg/" + std::string(picture) + "/no_history_q"
+        + std::to_string(result.quality);
+    const std::string estimate = std::string("BM_StartEstimate/") + picture;
+    benchmark::RegisterBenchmark(name.c_str(), [image](benchmark::State &state) {
+        QImage key = image;
+        for (auto _ : state) {
+            JpegSizeModel::shared().clear();
+            int used = -1;
+            QByteArray bytes = Utilities::getImageByteArrayData(kModel, key, kByteBudget, &used);
+            benchmark::DoNotOptimize(bytes);
+        }
+    })->Unit(benchmark::kMicrosecond);
+    const int quality = result.quality;
+    benchmark::RegisterBenchmark(floor.c_str(), [image, quality](benchmark::State &state) {
+        for (auto _ : state) {
+            QByteArray bytes = PlainJpeg::encode(image, quality);
+            benchmark::DoNotOptimize(bytes);
+        }
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(estimate.c_str(), [image](benchmark::State &state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(JpegSizeModel::startQuality(image, kByteBudget));
+    })->Unit(benchmark::kMicrosecond);
+    reporter.addRatio(name, floor);
+    reporter.addRatio(estimate, floor);
+    std::printf("%s: quality %d, %d encode(s)\n", name.c_str(), result.quality, result.encodes);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,6 +272,8 @@ int main(int argc, char **argv)
         if (floors.insert(floorName(c)).second)
             registerFloor(c);
     }
+    registerNoHistory("icon", keyImage(), reporter);
+    registerNoHistory("photo", photoImage(), reporter);
     if (!registerNewPhotos(reporter)) {
         std::fprintf(stderr, "budget search and plain encode differ\n");
         return 1;

@@ -1,10 +1,12 @@
 #include "keyslot/ovpicturecache.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMutexLocker>
 
+#include "keyslot/ovpngdecoder.h"
 #include "ovlibrary/storage/regularfile.h"
 #include "OVCommon/src/utilities.h"
 
@@ -26,6 +28,25 @@ QString entryKey(const QString &file, const QSize &size)
 bool scalesWhileDecoding(const QImageReader &reader)
 {
     return reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize);
+}
+
+// A pool thread reads its files into the same buffer each time: a fresh one
+// costs a page fault per page. Larger than this, it is given back.
+constexpr qsizetype kMaxKeptBytes = 4 * 1024 * 1024;
+thread_local QByteArray t_fileBytes;
+
+bool readWhole(QFile &source, QByteArray &bytes)
+{
+    bytes.resize(source.size());
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 got = source.read(bytes.data() + done, bytes.size() - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return done > 0;
 }
 
 } // namespace
@@ -65,7 +86,25 @@ QImage OVPictureCache::decode(const QString &file, const QSize &size)
     QFile source;
     if (RegularFile::open(source, file) != RegularFile::Status::Ok)
         return {};
-    // The format comes from the content: the opened file carries no name.
+    if (source.size() > kMaxReadBytes)
+        return read(source, size);
+    QByteArray &bytes = t_fileBytes;
+    if (!readWhole(source, bytes))
+        return {};
+    QImage image;
+    if (OVPngDecoder::decode(bytes, size, image, kMaxSide) != OVPngDecoder::Outcome::Decoded) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        image = read(buffer, size);
+    }
+    if (bytes.capacity() > kMaxKeptBytes)
+        bytes = QByteArray();
+    return image;
+}
+
+// The format comes from the content: the device carries no file name.
+QImage OVPictureCache::read(QIODevice &source, const QSize &size)
+{
     QImageReader reader(&source);
     if (tooLarge(reader.size()))
         return {};

@@ -8,12 +8,15 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 // Stored pictures decoded at the size a key shows them, by file, size and
 // the file's version (size and modification), shared by all keys: a page of
 // keys decodes each picture once and never copies its full-size image. A
-// JPEG is scaled while it is decoded; other formats are decoded, then scaled
-// once. Bounded by the bytes it holds; the least recently used go. Keys
-// compose on pool threads, so every call may come from any thread.
+// JPEG is scaled while it is decoded; other formats are decoded (plain PNGs
+// by OVPngDecoder), then scaled once. Bounded by the bytes it holds; the
+// least recently used go. Keys compose on pool threads, so every call may
+// come from any thread.
 class OVPictureCache
 {
 public:
@@ -47,7 +50,10 @@ private:
         QImage image;
         QByteArray stamp;
     };
+    // Files up to this size are read whole, so a PNG takes the fast path.
+    static constexpr qint64 kMaxReadBytes = 32 * 1024 * 1024;
     QImage decode(const QString &file, const QSize &size);
+    static QImage read(QIODevice &source, const QSize &size);
 
     mutable QMutex m_mutex;
     QCache<QString, Entry> m_entries;

@@ -135,6 +135,8 @@ private slots:
     void estimateStartsAnIconAtFullQuality();
     void modelFitsALikePictureInOneOrTwoEncodes_data();
     void modelFitsALikePictureInOneOrTwoEncodes();
+    void newKindFitsInOneOrTwoEncodes_data();
+    void newKindFitsInOneOrTwoEncodes();
 };
 
 // Hints relative to the top-down scan's answer, or absolute ones no caller
@@ -321,6 +323,36 @@ void TestJpegQualitySearch::modelFitsALikePictureInOneOrTwoEncodes()
     // The same picture again (the key shown after a change of title, the
     // animation started again) takes one.
     QCOMPARE(model.search(next, encoderOf(next), budget, -1).encodes, 1);
+}
+
+// A picture of a kind the model has not seen (the first photo key, an
+// animation's first frame): its start comes from the picture itself.
+void TestJpegQualitySearch::newKindFitsInOneOrTwoEncodes_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("budget");
+    QTest::newRow("photo key") << photoPicture(5, 0.8) << 9000;
+    QTest::newRow("photo key, small budget") << photoPicture(6, 2.0) << 5000;
+    QTest::newRow("icon key") << iconPicture() << 9000;
+    QTest::newRow("icon key, frame budget") << iconPicture() << 3000;
+    QTest::newRow("first frame") << framePicture(0) << 3000;
+    QTest::newRow("small key") << photoPicture(7, 0.3).scaled(72, 72) << 3000;
+}
+
+void TestJpegQualitySearch::newKindFitsInOneOrTwoEncodes()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, budget);
+    JpegSizeModel model;
+
+    const JpegQualitySearch::Result result = model.search(image, encoderOf(image), budget, -1);
+
+    const int best = linearQuality(encoderOf(image), budget);
+    QVERIFY2(result.encodes <= 2, qPrintable(QString::number(result.encodes)));
+    QVERIFY2(result.bytes.size() <= budget, qPrintable(QString::number(result.bytes.size())));
+    QCOMPARE(result.bytes, jpeg(image, result.quality));
+    QVERIFY2(result.quality <= best && result.quality >= best - 4,
+             qPrintable(QString("%1 against %2").arg(result.quality).arg(best)));
 }
 
 QTEST_GUILESS_MAIN(TestJpegQualitySearch)

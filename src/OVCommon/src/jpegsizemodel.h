@@ -20,9 +20,22 @@ public:
     // Runs the search for `image` (the picture `encode` encodes). A valid
     // `hint` (the quality the key's previous picture took) starts it as
     // before; otherwise it starts from what this kind of picture took, else
-    // from the icon estimate, and the outcome is learnt.
+    // from startQuality(), and the outcome is learnt.
     JpegQualitySearch::Result search(const QImage &image, const JpegQualitySearch::Encoder &encode,
                                      int byteBudget, int hint, int ceiling = 100);
+
+    // Where the search for a picture of a kind not seen yet starts: the
+    // quality its detail says fits, corrected by an encode of a quarter of
+    // its blocks; for a flat picture also how much it grows from there a
+    // step up (the same sample a step up; 0 otherwise). -1 for a null
+    // picture.
+    struct Start
+    {
+        int quality = JpegQualitySearch::kNoQuality;
+        double stepGrowth = 0;
+    };
+    static Start startOf(const QImage &image, int byteBudget, int ceiling = 100);
+    static int startQuality(const QImage &image, int byteBudget, int ceiling = 100);
 
     // The kind of a picture: a bucket of its mean difference between
     // neighbouring pixels, from a sample of its rows.

@@ -1,0 +1,294 @@
+#include "keyslot/ovpngdecoder.h"
+
+#include <QColorSpace>
+#include <QtEndian>
+
+#include "keyslot/ovpicturecache.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr int kSignatureLength = 8;
+constexpr int kColourRgb = 2;
+constexpr int kColourRgba = 6;
+
+struct Header
+{
+    quint32 width = 0;
+    quint32 height = 0;
+    int channels = 0;
+    qint32 dotsPerMeterX = 0;
+    qint32 dotsPerMeterY = 0;
+    bool srgb = false;
+};
+
+quint32 bigEndian(const uchar *p)
+{
+    return qFromBigEndian<quint32>(p);
+}
+
+bool is(const uchar *type, const char *name)
+{
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// Chunks that change what Qt's reader makes of the picture, beyond what is
+// read here; a file with one goes to Qt's reader.
+bool changesTheImage(const uchar *type)
+{
+    for (const char *name : {"PLTE", "tRNS", "tEXt", "zTXt", "iTXt", "iCCP", "gAMA", "cHRM", "oFFs"}) {
+        if (is(type, name))
+            return true;
+    }
+    return false;
+}
+
+bool readHeader(const uchar *data, quint32 length, Header &header, int maxSide)
+{
+    if (length != 13)
+        return false;
+    header.width = bigEndian(data);
+    header.height = bigEndian(data + 4);
+    const int depth = data[8], colour = data[9];
+    const int compression = data[10], filter = data[11], interlace = data[12];
+    if (depth != 8 || (colour != kColourRgb && colour != kColourRgba) || compression != 0
+        || filter != 0 || interlace != 0)
+        return false;
+    header.channels = colour == kColourRgb ? 3 : 4;
+    return header.width > 0 && header.height > 0 && header.width <= quint32(maxSide)
+        && header.height <= quint32(maxSide);
+}
+
+// pHYs in pixels per metre is the image's resolution; other units leave it.
+void readResolution(const uchar *data, quint32 length, Header &header)
+{
+    if (length == 9 && data[8] == 1) {
+        header.dotsPerMeterX = qint32(bigEndian(data));
+        header.dotsPerMeterY = qint32(bigEndian(data + 4));
+    }
+}
+
+// Walks the chunks: the header, the image data (its pieces joined) and the
+// few ancillary chunks read here. False for anything Qt's reader should see.
+bool readChunks(const QByteArray &bytes, Header &header, QByteArray &compressed, int maxSide)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype at = kSignatureLength;
+    bool sawHeader = false;
+    bool sawData = false; // Qt's reader takes resolution and sRGB from before the data only
+    while (at + 12 <= size) {
+        const quint32 length = bigEndian(p + at);
+        const uchar *type = p + at + 4;
+        const uchar *data = type + 4;
+        if (length > quint32(size - at - 12))
+            return false;
+        if (libdeflate_crc32(0, type, length + 4) != bigEndian(data + length))
+            return false;
+        if (!sawHeader) {
+            if (!is(type, "IHDR") || !readHeader(data, length, header, maxSide))
+                return false;
+            sawHeader = true;
+        } else if (is(type, "IDAT")) {
+            sawData = true;
+            compressed.append(reinterpret_cast<const char *>(data), length);
+        } else if (is(type, "IEND")) {
+            return !compressed.isEmpty();
+        } else if (is(type, "pHYs")) {
+            if (!sawData)
+                readResolution(data, length, header);
+        } else if (is(type, "sRGB")) {
+            if (!sawData)
+                header.srgb = length == 1 && data[0] <= 3;
+        } else if (changesTheImage(type) || !(type[0] & 0x20)) {
+            return false; // an unknown critical chunk too
+        }
+        at += qsizetype(length) + 12;
+    }
+    return false;
+}
+
+int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes one row's filter in place (the next row predicts from it) and
+// writes its pixels. The pixel to the left and the one above it stay in
+// registers: each byte depends on the one a pixel before.
+template <int Step, typename Predict>
+void unfilterRow(uchar *row, const uchar *previous, quint32 width, QRgb *target, Predict predict)
+{
+    int left[Step] = {};
+    int upLeft[Step] = {};
+    for (quint32 x = 0; x < width; ++x, row += Step, previous += Step) {
+#pragma GCC unroll 4
+        for (int c = 0; c < Step; ++c) {
+            const int up = previous[c];
+            left[c] = uchar(row[c] + predict(left[c], up, upLeft[c]));
+            row[c] = uchar(left[c]);
+            upLeft[c] = up;
+        }
+        if constexpr (Step == 3)
+            target[x] = qRgb(left[0], left[1], left[2]);
+        else
+            target[x] = qRgba(left[0], left[1], left[2], left[3]);
+    }
+}
+
+template <int Step>
+bool unfilterRow(int filter, uchar *row, const uchar *previous, quint32 width, QRgb *target)
+{
+    switch (filter) {
+    case 0:
+        unfilterRow<Step>(row, previous, width, target, [](int, int, int) { return 0; });
+        return true;
+    case 1:
+        unfilterRow<Step>(row, previous, width, target, [](int a, int, int) { return a; });
+        return true;
+    case 2:
+        unfilterRow<Step>(row, previous, width, target, [](int, int b, int) { return b; });
+        return true;
+    case 3:
+        unfilterRow<Step>(row, previous, width, target, [](int a, int b, int) { return (a + b) >> 1; });
+        return true;
+    case 4:
+        unfilterRow<Step>(row, previous, width, target, paeth);
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct DecompressorDeleter
+{
+    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+};
+
+bool inflate(const QByteArray &compressed, QByteArray &raw)
+{
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    size_t written = 0;
+    return decompressor
+        && libdeflate_zlib_decompress(decompressor.get(), compressed.constData(),
+                                      size_t(compressed.size()), raw.data(), size_t(raw.size()),
+                                      &written)
+        == LIBDEFLATE_SUCCESS
+        && written == size_t(raw.size());
+}
+
+bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
+{
+    const qsizetype rowLength = qsizetype(header.width) * header.channels;
+    auto *rows = reinterpret_cast<uchar *>(raw.data());
+    const QByteArray zeros(rowLength, '\0');
+    const uchar *previous = reinterpret_cast<const uchar *>(zeros.constData());
+    for (quint32 y = 0; y < header.height; ++y) {
+        uchar *row = rows + qsizetype(y) * (rowLength + 1);
+        auto *target = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        const bool known = header.channels == 3
+            ? unfilterRow<3>(row[0], row + 1, previous, header.width, target)
+            : unfilterRow<4>(row[0], row + 1, previous, header.width, target);
+        if (!known)
+            return false;
+        previous = row + 1;
+    }
+    return true;
+}
+
+// Each pool thread keeps its buffers between pictures: fresh buffers of this
+// size come from the system each time, and touching their pages costs more
+// than decoding into them. Buffers beyond the bound are given back at once.
+constexpr qsizetype kMaxKeptBytes = 4 * 1024 * 1024;
+
+struct Scratch
+{
+    QByteArray compressed;
+    QByteArray raw;
+    QImage full;
+    // A new image's resolution, for pictures that give none.
+    int defaultDotsPerMeterX = 0;
+    int defaultDotsPerMeterY = 0;
+
+    void release()
+    {
+        if (compressed.capacity() > kMaxKeptBytes)
+            compressed = QByteArray();
+        if (raw.capacity() > kMaxKeptBytes)
+            raw = QByteArray();
+        if (full.sizeInBytes() > kMaxKeptBytes)
+            full = QImage();
+    }
+};
+
+thread_local Scratch t_scratch;
+
+// The scratch image, of the size and format asked for, keeping its memory
+// where it can.
+QImage &fullImage(const Header &header)
+{
+    const QImage::Format format = header.channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    QImage &full = t_scratch.full;
+    const QSize size(int(header.width), int(header.height));
+    if (full.size() != size || full.format() != format) {
+        full = QImage(size, format);
+        t_scratch.defaultDotsPerMeterX = full.dotsPerMeterX();
+        t_scratch.defaultDotsPerMeterY = full.dotsPerMeterY();
+    }
+    return full;
+}
+
+// The picture into the scratch image, with the resolution and colour space
+// Qt's reader gives it.
+bool decodeInto(const QByteArray &bytes, int maxSide)
+{
+    Header header;
+    QByteArray &compressed = t_scratch.compressed;
+    compressed.resize(0);
+    if (!readChunks(bytes, header, compressed, maxSide))
+        return false;
+    const qsizetype rowLength = qsizetype(header.width) * header.channels;
+    QByteArray &raw = t_scratch.raw;
+    raw.resize(qsizetype(header.height) * (rowLength + 1));
+    if (!inflate(compressed, raw))
+        return false;
+    QImage &full = fullImage(header);
+    if (full.isNull() || !rowsToImage(raw, header, full))
+        return false;
+    full.setDotsPerMeterX(header.dotsPerMeterX > 0 ? header.dotsPerMeterX
+                                                   : t_scratch.defaultDotsPerMeterX);
+    full.setDotsPerMeterY(header.dotsPerMeterY > 0 ? header.dotsPerMeterY
+                                                   : t_scratch.defaultDotsPerMeterY);
+    full.setColorSpace(header.srgb ? QColorSpace(QColorSpace::SRgb) : QColorSpace());
+    return true;
+}
+
+} // namespace
+
+OVPngDecoder::Outcome OVPngDecoder::decode(const QByteArray &bytes, const QSize &size,
+                                           QImage &image, int maxSide)
+{
+    if (bytes.size() < kSignatureLength
+        || std::memcmp(bytes.constData(), kSignature, kSignatureLength) != 0)
+        return Outcome::NotHandled;
+    const bool decoded = decodeInto(bytes, maxSide);
+    if (decoded) {
+        // The scratch image stays with the thread: the caller gets its own.
+        const QImage &full = t_scratch.full;
+        image = full.size() == size || size.isEmpty() ? full.copy()
+                                                      : OVPictureCache::scaled(full, size);
+    }
+    t_scratch.release();
+    return decoded ? Outcome::Decoded : Outcome::NotHandled;
+}

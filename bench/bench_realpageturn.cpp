@@ -8,7 +8,7 @@
 // Xvfb (platform "xcb"), waits for the first page and for the start to
 // settle, then clicks the "next page" key through the keypad's control
 // socket and times each turn from the click until the keypad holds the
-// whole new page:
+// whole new page, 100 ms after the last turn was held:
 //   - fresh: the first visit of pages 2 to 6 since the start; no key of
 //     them was composed or decoded before. Their end is read from the
 //     keypad's command log (CLEAR_ALL, the key images, FINISH);
@@ -59,6 +59,9 @@ constexpr int kTurnLimitMs = 10000;
 // What the program does after its first page (plugins, web pages) is let
 // settle before turns are timed.
 constexpr int kSettleMs = 5000;
+// Turns a quick hand makes: each starts once the window has drawn the last
+// one, as when a person presses the key again.
+constexpr int kBetweenTurnsMs = 100;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKTURN01");
 
@@ -249,6 +252,7 @@ bool TurnBench::run(int turns, Samples &samples)
     m_firstPictures = QStringList{pictureAtOne()};
     // Pages 2 to 6, none shown since the start.
     for (int page = 1; page < kPageCount; ++page) {
+        QThread::msleep(kBetweenTurnsMs);
         const int from = int(keypadLog(m_keypad.control()).size());
         QElapsedTimer clock;
         clock.start();
@@ -263,6 +267,7 @@ bool TurnBench::run(int turns, Samples &samples)
     }
     std::vector<qint64> cached;
     for (int turn = 0; turn < turns; ++turn) {
+        QThread::msleep(kBetweenTurnsMs);
         const QString expected = m_firstPictures.at(turn % kPageCount);
         QElapsedTimer clock;
         clock.start();

@@ -107,6 +107,7 @@ void OVDeviceDisplayWidget::gotoPage(int page)
 
 void OVDeviceDisplayWidget::onPageChanged(const QString &pageName)
 {
+    const OVPluginManager::PresenceSnapshot pluginPresence;
     QMutexLocker locker(&m_pageMutex);
     if (!beginChange(Q_FUNC_INFO, QStringLiteral("onPageChanged"), !pageName.isEmpty()))
         return;

@@ -871,8 +871,36 @@ bool OVPluginManager::isPluginRemoved(const QString &deviceModel, const QString 
     if (!s_instance || uuid.isEmpty())
         return false;
     if (const Plugin *plugin = s_instance->pluginByAction(uuid))
-        return !QFileInfo::exists(plugin->dirPath + "/manifest.json");
+        return !hasManifest(plugin->dirPath);
     return s_instance->m_removedActions.contains(uuid);
+}
+
+namespace {
+thread_local int t_presenceSnapshots = 0;
+thread_local QHash<QString, bool> t_manifestPresence;
+} // namespace
+
+OVPluginManager::PresenceSnapshot::PresenceSnapshot()
+{
+    ++t_presenceSnapshots;
+}
+
+OVPluginManager::PresenceSnapshot::~PresenceSnapshot()
+{
+    if (--t_presenceSnapshots == 0)
+        t_manifestPresence.clear();
+}
+
+bool OVPluginManager::hasManifest(const QString &pluginFolder)
+{
+    if (t_presenceSnapshots == 0)
+        return QFileInfo::exists(pluginFolder + "/manifest.json");
+    const auto known = t_manifestPresence.constFind(pluginFolder);
+    if (known != t_manifestPresence.cend())
+        return *known;
+    const bool present = QFileInfo::exists(pluginFolder + "/manifest.json");
+    t_manifestPresence.insert(pluginFolder, present);
+    return present;
 }
 
 QString OVPluginManager::findPluginPathByUUID(const QString &uuid) const

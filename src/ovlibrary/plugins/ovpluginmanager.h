@@ -66,6 +66,16 @@ public:
     QString softwareCategory() const { return m_softwareCategory; }
 
     static bool isPluginRemoved(const QString &deviceModel, const QString &uuid);
+    // While one lives, isPluginRemoved looks at each plugin's folder once on
+    // this thread: a page change asks about every key several times.
+    class PresenceSnapshot
+    {
+    public:
+        PresenceSnapshot();
+        ~PresenceSnapshot();
+        PresenceSnapshot(const PresenceSnapshot &) = delete;
+        PresenceSnapshot &operator=(const PresenceSnapshot &) = delete;
+    };
     QString findPluginPathByUUID(const QString &uuid) const;
     QJsonObject findActionDataFromPluginByUUID(const QString &uuid) const;
     QJsonObject getThirdPartyPluginData(const QString &pluginName) const;
@@ -150,6 +160,7 @@ signals:
     void runningCodeChanged();
 
 private:
+    static bool hasManifest(const QString &pluginFolder);
     struct Plugin;
 
     explicit OVPluginManager(QObject *parent);

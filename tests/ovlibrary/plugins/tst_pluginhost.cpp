@@ -757,9 +757,14 @@ void TestPluginHost::queriesAnswerFromManifests()
     QVERIFY(m_manager->getPluginUUID() != m_manager->getPluginUUID());
 
     // A plugin whose folder went away counts as removed; an unknown action does not.
-    QVERIFY(!OVPluginManager::isPluginRemoved(kModel, kActionB));
     const qint64 pidB = m_manager->pluginProcessId(m_folderB);
-    QVERIFY(QDir(m_folderB).removeRecursively());
+    {
+        // A page change looks at each folder once: what it saw holds until it ends.
+        const OVPluginManager::PresenceSnapshot pageChange;
+        QVERIFY(!OVPluginManager::isPluginRemoved(kModel, kActionB));
+        QVERIFY(QDir(m_folderB).removeRecursively());
+        QVERIFY(!OVPluginManager::isPluginRemoved(kModel, kActionB));
+    }
     QVERIFY(OVPluginManager::isPluginRemoved(kModel, kActionB));
     QCOMPARE(m_manager->loadPlugins(), 1);
     QVERIFY(OVPluginManager::isPluginRemoved(kModel, kActionB));

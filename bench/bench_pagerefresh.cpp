@@ -68,6 +68,7 @@
 
 #include "benchhome.h"
 #include "benchkeypad.h"
+#include "benchphoto.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "devicecanvas/ovpages.h"
 #include "keyslot/ovactioncanvaslabel.h"
@@ -91,26 +92,6 @@ const QString kSerial = QStringLiteral("VKPAGE01");
 const QStringList kTitles{"Scene\nIntro", "Mic\nMute", "Camera", "Lights", "Play",
                           "Next\nTrack", "Volume", "Chat", "Record", "Studio\nA",
                           "Break", "Outro", "Clip", "Deck\nB", "Stream"};
-
-int channel(int value) { return qBound(0, value, 255); }
-
-// A user's own photo: fine detail and grain everywhere, different per key.
-QImage photo(int key)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    quint32 seed = quint32(key + 1) * 2654435761u;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 27) - 16;
-            const int r = 120 + int(80 * std::sin(x * 0.12 + key) * std::cos(y * 0.07));
-            const int g = 110 + int(70 * std::sin((x + y) * 0.09 - key));
-            const int b = 140 + int(60 * std::cos(x * 0.04 - y * 0.11 + key));
-            image.setPixel(x, y, qRgb(channel(r + grain), channel(g + grain), channel(b + grain)));
-        }
-    }
-    return image;
-}
 
 // An icon as users draw them: a gradient tile with a glowing disc.
 QImage icon(int key)
@@ -142,7 +123,7 @@ QByteArray keyPng(int page, int key)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    (key % 3 == 2 ? icon(seed) : photo(seed)).save(&buffer, "PNG");
+    (key % 3 == 2 ? icon(seed) : grainyPhoto(seed, 256)).save(&buffer, "PNG");
     return bytes;
 }
 

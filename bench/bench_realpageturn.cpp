@@ -42,6 +42,7 @@
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 #include "benchkeypad.h"
+#include "benchphoto.h"
 #include "benchorvane.h"
 #include "profiles/ovprofilemanager.h"
 #include "xvfbserver.h"
@@ -65,27 +66,6 @@ constexpr int kBetweenTurnsMs = 100;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKTURN01");
 
-int channel(int value) { return qBound(0, value, 255); }
-
-// A user's own photo: fine detail and grain everywhere, its own per seed.
-QImage photo(int seed)
-{
-    QImage image(kPictureSide, kPictureSide, QImage::Format_RGB32);
-    quint32 noise = quint32(seed + 1) * 2654435761u;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = int(noise >> 27) - 16;
-            const int r = 120 + int(80 * std::sin(x * 0.08 + seed) * std::cos(y * 0.05));
-            const int g = 110 + int(70 * std::sin((x + y) * 0.06 - seed));
-            const int b = 140 + int(60 * std::cos(x * 0.03 - y * 0.07 + seed));
-            line[x] = qRgb(channel(r + grain), channel(g + grain), channel(b + grain));
-        }
-    }
-    return image;
-}
-
 QString coordinatesOf(int location)
 {
     const QPoint at = Utilities::getCoordinatesByLocation(kModel, location);
@@ -95,7 +75,7 @@ QString coordinatesOf(int location)
 ActionData photoKey(const ProfileData &page, int pageIndex, int location)
 {
     const QString picture = QStringLiteral("photo-%1.png").arg(location);
-    photo(pageIndex * kKeys + location).save(page.profilePath + "/Images/" + picture, "PNG");
+    grainyPhoto(pageIndex * kKeys + location, kPictureSide).save(page.profilePath + "/Images/" + picture, "PNG");
     const QJsonObject state{{"Image", picture},
                             {"Title", QStringLiteral("Page %1\nKey %2").arg(pageIndex + 1).arg(location)},
                             {"ShowTitle", true},

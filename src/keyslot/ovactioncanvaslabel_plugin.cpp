@@ -69,52 +69,56 @@ void OVActionCanvasLabel::willDisappear()
                                               isInMultiAction());
 }
 
-// The values are taken now: by the time the notice goes out the slot may
-// hold another key, or be gone.
+namespace {
+
+// What a plugin is told of a key, taken when the notice is made: by the time
+// it goes out the slot may hold another key, or be gone.
+struct NoticedKey
+{
+    QString uuid;
+    QString context;
+    QString model;
+    QJsonObject settings;
+    int column = 0;
+    int row = 0;
+    int state = 0;
+    bool inMultiAction = false;
+};
+
+} // namespace
+
 OVActionCanvasLabel::Notice OVActionCanvasLabel::appearNotice()
 {
-    const QString uuid = getActionUUID();
-    const QString context = getContext();
-    const QString model = deviceModel();
-    const QJsonObject settings = getSettings();
-    const int column = m_column;
-    const int row = m_row;
-    const int state = getState();
-    const bool inMultiAction = isInMultiAction();
+    const NoticedKey key{getActionUUID(), getContext(),  deviceModel(), getSettings(),
+                         m_column,        m_row,         getState(),    isInMultiAction()};
     const QStringList title{getTitle(0), getTitleFontFramily(0), getTitleAlignment(0),
                             getTitleColor(0).name()};
     const int fontSize = getTitleFontSize(0);
     const QList<bool> flags{getTitleItalicState(0), getTitleBoldState(0),
                             getTitleUnderlineState(0), getShowTitleState(0)};
-    return [slot = QPointer<OVActionCanvasLabel>(this), uuid, context, model, settings, column,
-            row, state, inMultiAction, title, fontSize, flags] {
+    return [slot = QPointer<OVActionCanvasLabel>(this), key, title, fontSize, flags] {
         if (slot)
-            emit slot->sigWillAppearForPrivatePluginAction(uuid, context, settings);
+            emit slot->sigWillAppearForPrivatePluginAction(key.uuid, key.context, key.settings);
         OVPluginServer *server = OVPluginServer::instance();
-        server->willAppear(uuid, context, model, settings, column, row, state, inMultiAction);
-        server->titleParametersDidChange(uuid, context, model, settings, column, row, state,
-                                         title.at(0), title.at(1), fontSize, flags.at(0),
-                                         flags.at(1), flags.at(2), flags.at(3), title.at(2),
-                                         title.at(3));
+        server->willAppear(key.uuid, key.context, key.model, key.settings, key.column, key.row,
+                           key.state, key.inMultiAction);
+        server->titleParametersDidChange(key.uuid, key.context, key.model, key.settings,
+                                         key.column, key.row, key.state, title.at(0),
+                                         title.at(1), fontSize, flags.at(0), flags.at(1),
+                                         flags.at(2), flags.at(3), title.at(2), title.at(3));
     };
 }
 
 OVActionCanvasLabel::Notice OVActionCanvasLabel::disappearNotice()
 {
-    const QString uuid = getActionUUID();
-    const QString context = getContext();
-    const QString model = deviceModel();
-    const QJsonObject settings = getSettings();
-    const int column = m_column;
-    const int row = m_row;
-    const int state = getState();
-    const bool inMultiAction = isInMultiAction();
-    return [slot = QPointer<OVActionCanvasLabel>(this), uuid, context, model, settings, column,
-            row, state, inMultiAction] {
+    const NoticedKey key{getActionUUID(), getContext(),  deviceModel(), getSettings(),
+                         m_column,        m_row,         getState(),    isInMultiAction()};
+    return [slot = QPointer<OVActionCanvasLabel>(this), key] {
         if (slot)
-            emit slot->sigWillDisappearForPrivatePluginAction(uuid, context);
-        OVPluginServer::instance()->willDisappear(uuid, context, model, settings, column, row,
-                                                  state, inMultiAction);
+            emit slot->sigWillDisappearForPrivatePluginAction(key.uuid, key.context);
+        OVPluginServer::instance()->willDisappear(key.uuid, key.context, key.model, key.settings,
+                                                  key.column, key.row, key.state,
+                                                  key.inMultiAction);
     };
 }
 

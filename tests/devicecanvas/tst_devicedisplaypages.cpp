@@ -104,6 +104,9 @@ private:
     bool readyAfter(const std::function<void()> &change);
     // Until the keypad has everything queued for it so far.
     bool keypadSettled();
+    // Pages 1 and 2 shown once each, so that turns between them are ready
+    // at once; ends on page 1.
+    bool bothPagesComposed();
     // The keypad's codes after the first `mark` of them.
     QStringList sentSince(int mark);
     int sentCount() { return int(sent().size()); }
@@ -206,6 +209,13 @@ bool TestDeviceDisplayPages::keypadSettled()
     const int before = int(sent().count("KEYBOARD_UP"));
     m_view->getCurrentDevice()->addKeyboardUpCommand({});
     return QTest::qWaitFor([&] { return sent().count("KEYBOARD_UP") > before; }, kWait);
+}
+
+bool TestDeviceDisplayPages::bothPagesComposed()
+{
+    return readyAfter([this] { m_view->initPageWidget(); })
+        && readyAfter([this] { m_view->gotoPage(2); })
+        && readyAfter([this] { m_view->gotoPage(1); });
 }
 
 QStringList TestDeviceDisplayPages::sentSince(int mark)
@@ -317,10 +327,7 @@ void TestDeviceDisplayPages::pageChangeTellsPluginsAfterTheKeypad()
     put(first, 1, imageAction("00000000-0000-0000-0000-00000000000b"));
     const ProfileData second = pageProfile(2);
     put(second, 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
-    // Both pages composed once, so the turn below is ready at once.
-    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(bothPagesComposed());
     QVERIFY(keypadSettled());
     received();
     const int mark = sentCount();
@@ -363,10 +370,7 @@ void TestDeviceDisplayPages::quickTurnsStillPairTheNotices()
     makeView(kPlainModel);
     put(mainProfile(), 0, imageAction("00000000-0000-0000-0000-00000000000a"));
     put(pageProfile(2), 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
-    // Both pages composed once, so the turns below are ready at once.
-    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(bothPagesComposed());
     received();
 
     m_view->gotoPage(2);
@@ -391,9 +395,7 @@ void TestDeviceDisplayPages::pageTurnShowsTheKeptRecords()
     QVERIFY(openKeypad(kPlainModel, kPlainVid, kPlainPid));
     const ProfileData second = pageProfile(2);
     put(second, 2, imageAction("00000000-0000-0000-0000-00000000000c", Qt::blue));
-    QVERIFY(readyAfter([this] { m_view->initPageWidget(); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(2); }));
-    QVERIFY(readyAfter([this] { m_view->gotoPage(1); }));
+    QVERIFY(bothPagesComposed());
     QVERIFY(keypadSettled());
     const QString manifest = second.profilePath + "/manifest.json";
     QVERIFY(QFile::rename(manifest, manifest + ".away"));

@@ -235,10 +235,11 @@ void TestOVSettingPlugins::sameNameAsksFirst()
 
 void TestOVSettingPlugins::otherPathsAreIgnored()
 {
-    for (const QString &name : {"Clock.OVPLUGIN", "a.zip", "Clock.ovPlugin.tar"})
+    const QStringList names{"Clock.OVPLUGIN", "a.zip", "Clock.ovPlugin.tar"};
+    for (const QString &name : names)
         QVERIFY(writeBytes(m_source.filePath(name + "/manifest.json"), pluginManifest()));
     QSignalSpy loads(m_settings.get(), &OVSetting::sigLoadPlugin);
-    for (const QString &name : {"Clock.OVPLUGIN", "a.zip", "Clock.ovPlugin.tar"})
+    for (const QString &name : names)
         m_settings->importPlugin(m_source.filePath(name));
     QCOMPARE(loads.size(), 0);
     QVERIFY(m_boxes.isEmpty());

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QMutexLocker>
 
-#include <sys/stat.h>
+#include "OVCommon/src/utilities.h"
 
 namespace {
 
@@ -17,17 +17,11 @@ bool isFile(const QString &file)
     return !file.isEmpty() && QFileInfo(file).isFile();
 }
 
-// The folder as a change would show: which folder it is (a link or a
-// replaced folder gives another) and when its list of names last changed.
+// A file added, removed or renamed in a folder changes the folder's own
+// modification and change time.
 QByteArray folderStamp(const QString &file)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(QFileInfo(file).path()).constData(), &status) != 0)
-        return QByteArrayLiteral("missing");
-    const qint64 fields[] = {qint64(status.st_dev), qint64(status.st_ino),
-                             qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
-                             qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char *>(fields), sizeof fields);
+    return Utilities::fileVersionStamp(QFileInfo(file).path());
 }
 
 } // namespace

@@ -204,7 +204,9 @@ private:
     // pictures, off this thread; then pageComposed() does what waited.
     void composePage();
     using ComposedKeys = QHash<const OVActionCanvasLabel *, OVKeyImageJob>;
-    void pageComposed(const ComposedKeys &composed);
+    // `previews`: the jobs whose pictures the window's previews show, when
+    // they were complete at once.
+    void pageComposed(const ComposedKeys &composed, const ComposedKeys &previews = {});
     void sendComposedPage(const ComposedKeys &composed);
     void mirrorPage(const QList<ImageStruct> &records, const QStringList &contexts);
     void refreshLoadedPage();

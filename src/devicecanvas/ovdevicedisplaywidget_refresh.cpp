@@ -77,22 +77,29 @@ void OVDeviceDisplayWidget::composePage()
     const OVActionCanvasLabel::RotationSnapshot rotation;
     QList<OVKeyImageJob> jobs;
     ComposedKeys deviceJobs;
+    ComposedKeys previewJobs;
     for (OVActionCanvasLabel *slot : qAsConst(m_slots)) {
         if (!slot->haveAction())
             continue;
-        for (const OVKeyImageJob &job : slot->pageImageJobs()) {
+        // The last job is the preview's: the device picture's own when it
+        // is the only one.
+        const QList<OVKeyImageJob> slotJobs = slot->pageImageJobs();
+        for (const OVKeyImageJob &job : slotJobs) {
             if (job.forDevice)
                 deviceJobs.insert(slot, job);
             jobs.append(job);
         }
+        if (!slotJobs.isEmpty())
+            previewJobs.insert(slot, slotJobs.last());
     }
     if (m_pageComposer->compose(jobs, [this] { pageComposed({}); }))
-        pageComposed(deviceJobs);
+        pageComposed(deviceJobs, previewJobs);
 }
 
 // `composed`: the device pictures, when they were complete at once. After a
 // run on the pool the keys are read again: any may have changed meanwhile.
-void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
+void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed,
+                                         const ComposedKeys &previews)
 {
     // The keypad first: the previews are for the window, which can wait.
     if (std::exchange(m_pageSendWanted, false) && (m_device->isHidDeviceOpen() || m_tcpClient)) {
@@ -103,8 +110,10 @@ void OVDeviceDisplayWidget::pageComposed(const ComposedKeys &composed)
     emit sigPageReady();
     const OVActionCanvasLabel::RotationSnapshot rotation;
     const QList<OVActionCanvasLabel *> shown = m_slots;
-    for (OVActionCanvasLabel *slot : shown)
-        slot->deferPreview(false);
+    for (OVActionCanvasLabel *slot : shown) {
+        const auto preview = previews.constFind(slot);
+        slot->deferPreview(false, preview != previews.cend() ? preview->entry.image : QImage());
+    }
 }
 
 // Sent in one go, once every key is ready: the keypad never shows half a page.

@@ -263,9 +263,10 @@ public:
     // ---- Preview, animation and sending (ovactioncanvaslabel_output.cpp) ----
     void updateThisPixmap();
     // While deferred, updateThisPixmap() only notes that the preview is
-    // stale; undeferring redraws it then. A device view loading a page
-    // composes its keys together first.
-    void deferPreview(bool deferred);
+    // stale; undeferring redraws it then, from `composed` when the page
+    // already composed the very picture the preview shows. A device view
+    // loading a page composes its keys together first.
+    void deferPreview(bool deferred, const QImage &composed = QImage());
     void sendThisPixmap();
     // While a title is typed: the key goes out at once, then at most every
     // 50 ms, and the last text always.
@@ -417,6 +418,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void showPreview(const QImage &image);
     // The current record's item: item n, or {} past the last one.
     QJsonObject currentItem() const;
     bool standsForItem() const { return m_currentMultiActionItemIndex >= 0; }

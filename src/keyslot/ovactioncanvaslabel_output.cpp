@@ -43,18 +43,26 @@ void OVActionCanvasLabel::updateThisPixmap()
         m_previewStale = true;
         return;
     }
-    const QPixmap pixmap = cachedPreview(getThisImage(false), m_controller);
+    showPreview(getThisImage(false));
+}
+
+void OVActionCanvasLabel::showPreview(const QImage &image)
+{
+    const QPixmap pixmap = cachedPreview(image, m_controller);
     if (m_controller != QLatin1String("btn"))
         setPixmap(pixmap);
 }
 
-void OVActionCanvasLabel::deferPreview(bool deferred)
+void OVActionCanvasLabel::deferPreview(bool deferred, const QImage &composed)
 {
     m_previewDeferred = deferred;
-    if (!deferred && m_previewStale) {
-        m_previewStale = false;
+    if (deferred || !m_previewStale)
+        return;
+    m_previewStale = false;
+    if (composed.isNull())
         updateThisPixmap();
-    }
+    else
+        showPreview(composed);
 }
 
 void OVActionCanvasLabel::sendThisPixmap()

@@ -12,6 +12,8 @@
 #include "devicecanvas/ovpages.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
+#include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <cstddef>
 
@@ -356,6 +358,9 @@ void OVActionCanvasWidget::dispatchKeyEvent(OVDevice *device, int code, int stat
 {
     if (!device) // closed while it waited
         return;
+    // A press shows the key's pressed look; a release may turn the page.
+    const OVActionCanvasLabel::RotationSnapshot rotation;
+    const OVPluginManager::PresenceSnapshot pluginPresence;
     const QString model = device->getCurrentDeviceUUID();
     const KeyEvent event{this, viewOf(device), model,
                          getDeviceActionCanvasLabel(model, QString()), code, state};

@@ -13,6 +13,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "OVCommon/src/ovbuiltinactions.h"
+#include "OVCommon/src/ovfilestamps.h"
 #include "widgets/ovradiobutton.h"
 
 namespace {
@@ -74,6 +75,7 @@ void OVDeviceDisplayWidget::sendPage()
 
 void OVDeviceDisplayWidget::composePage()
 {
+    const OVFileStamps::Batch fileStamps;
     const OVActionCanvasLabel::RotationSnapshot rotation;
     QList<OVKeyImageJob> jobs;
     ComposedKeys deviceJobs;

@@ -1,6 +1,5 @@
 #include "keyslot/ovactioncanvaslabel.h"
 
-#include <QFileInfo>
 #include <QJsonValue>
 #include <QPoint>
 
@@ -190,7 +189,7 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
     m_pluginFilePath = plugins ? plugins->findPluginPathByUUID(m_action.UUID) : QString();
     // An installed plugin's manifest, not the stored profile, decides these.
     if (!m_action.UUID.isEmpty() && !m_pluginFilePath.isEmpty()
-        && QFileInfo(m_pluginFilePath).isDir()) {
+        && OVPluginManager::isPluginFolder(m_pluginFilePath)) {
         const QJsonObject entry = plugins->findActionDataFromPluginByUUID(m_action.UUID);
         m_action.SupportedInMultiActions = manifestFlag(entry, "SupportedInMultiActions", true);
         m_action.DisableCaching = manifestFlag(entry, "DisableCaching", false);

@@ -235,8 +235,8 @@ public:
     // view runs a page's jobs together and keeps them (OVKeyImageJob::keep).
     OVKeyImageJob imageJob(bool forDevice, bool pressed = false);
     // While one lives, image jobs made on its thread take the rotation
-    // setting read when it was made: a page reads the settings file once,
-    // not once per key.
+    // setting read when the first of them asked: a page reads the settings
+    // file once, not once per key.
     class RotationSnapshot
     {
     public:

@@ -102,19 +102,26 @@ QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
 namespace {
 
 constexpr int kNoSnapshot = std::numeric_limits<int>::min();
-// The angle of the innermost snapshot on this thread.
+constexpr int kNotReadYet = kNoSnapshot + 1;
+// The angle of the innermost snapshot on this thread, read when first asked
+// for: a key event that shows no picture does not pay for it.
 thread_local int t_snapshotAngle = kNoSnapshot;
 
 int rotationAngle()
 {
-    return t_snapshotAngle != kNoSnapshot ? t_snapshotAngle : Utilities::getRotationAngle();
+    if (t_snapshotAngle == kNoSnapshot)
+        return Utilities::getRotationAngle();
+    if (t_snapshotAngle == kNotReadYet)
+        t_snapshotAngle = Utilities::getRotationAngle();
+    return t_snapshotAngle;
 }
 
 } // namespace
 
 OVActionCanvasLabel::RotationSnapshot::RotationSnapshot() : m_outer(t_snapshotAngle)
 {
-    t_snapshotAngle = rotationAngle();
+    if (t_snapshotAngle == kNoSnapshot)
+        t_snapshotAngle = kNotReadYet;
 }
 
 OVActionCanvasLabel::RotationSnapshot::~RotationSnapshot()

@@ -25,6 +25,7 @@
 #include "ovlibrary/plugins/ovstorecachehandler.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/ovbuiltinactions.h"
+#include "OVCommon/src/ovfilestamps.h"
 #include "OVCommon/src/utilities.h"
 
 using namespace OVBuiltInActions;
@@ -411,7 +412,7 @@ QByteArray OVKeyImageComposer::Recipe::fingerprint() const
     QByteArray description;
     QDataStream out(&description, QIODevice::WriteOnly);
     for (const QString &file : files)
-        out << file << Utilities::fileVersionStamp(file);
+        out << file << OVFileStamps::shared().fileStamp(file);
     out << heldImageKey << size << title << fontFamily << fontSize << bold << italic << underline
         << largeTitle << colour << alignment << outlined;
     QCryptographicHash hash(QCryptographicHash::Sha1);

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QMutexLocker>
 
-#include "OVCommon/src/utilities.h"
+#include "OVCommon/src/ovfilestamps.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isFile(const QString &file)
 // modification and change time.
 QByteArray folderStamp(const QString &file)
 {
-    return Utilities::fileVersionStamp(QFileInfo(file).path());
+    return OVFileStamps::shared().folderStamp(QFileInfo(file).path());
 }
 
 } // namespace

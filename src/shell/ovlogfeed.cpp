@@ -11,7 +11,12 @@ OVLogFeed *OVLogFeed::instance()
 
 QString OVLogFeed::line(const QDateTime &time, const QString &text)
 {
-    return time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")) + QLatin1Char(' ') + text;
+    // As "yyyy.MM.dd hh:mm:ss.zzz" would give, without reading a pattern per line.
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QString::asprintf("%04d.%02d.%02d %02d:%02d:%02d.%03d ", date.year(), date.month(), date.day(),
+                             clock.hour(), clock.minute(), clock.second(), clock.msec())
+           + text;
 }
 
 void OVLogFeed::add(const QDateTime &time, const QString &text)

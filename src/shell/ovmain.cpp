@@ -13,6 +13,11 @@
 #include <QSysInfo>
 #include <QtDebug>
 
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "actioneditors/fontfamilyselectbutton.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "shell/orvane.h"
@@ -46,19 +51,92 @@ const char *levelWord(QtMsgType type)
     return "Info:";
 }
 
-// A line that cannot be written is lost; nothing here may log, since that
-// would come back into the handler.
+// Qt looks at the time zone file for every local time it works out; the C
+// library keeps what it read. The offset carried along keeps the wall time.
+QDateTime currentLogTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000)),
+                     Qt::OffsetFromUTC, int(local.tm_gmtoff));
+}
+
+QString logsFolder()
+{
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    + QStringLiteral("/logs/"));
+}
+
+// The folder and the file's name are fixed once the name is set: working
+// them out, and walking the folder's long path, for every message cost more
+// than writing it. The folder stays open; the file is opened by name in it.
+struct LogFileLocation
+{
+    QString name;
+    QString folder;
+    QByteArray fileName;
+    int folderHandle = -1;
+
+    void forgetFolder()
+    {
+        if (folderHandle >= 0)
+            ::close(folderHandle);
+        folderHandle = -1;
+    }
+};
+
+LogFileLocation &logFileLocation()
+{
+    static LogFileLocation location;
+    if (location.fileName.isEmpty() || location.name != logFileName) {
+        location.forgetFolder();
+        location.name = logFileName;
+        location.folder = logsFolder();
+        location.fileName = QFile::encodeName(QStringLiteral("log-%1.txt").arg(logFileName));
+    }
+    return location;
+}
+
+int openLogFile(LogFileLocation &location)
+{
+    if (location.folderHandle < 0)
+        location.folderHandle = ::open(QFile::encodeName(location.folder).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (location.folderHandle < 0)
+        return -1;
+    return ::openat(location.folderHandle, location.fileName.constData(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// Opened, written and closed for every message, straight through the system
+// calls. A line that cannot be written is lost; nothing here may log, since
+// that would come back into the handler.
 void appendToLogFile(const QString &line)
 {
-    const QString folder = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/"));
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("log-%1.txt").arg(logFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    LogFileLocation &location = logFileLocation();
+    int file = openLogFile(location);
+    if (file < 0) {
+        // The folder may have been removed since: make it again.
+        location.forgetFolder();
+        if (QDir().mkpath(location.folder))
+            file = openLogFile(location);
+    }
+    if (file < 0)
         return;
-    file.write(line.toUtf8());
-    file.close();
+    const QByteArray bytes = line.toUtf8();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(file, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += count;
+    }
+    ::close(file);
 }
 
 void logStartInformation()
@@ -137,7 +215,7 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (OVMain::isDroppedMessage(text))
         return;
     writing = true;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = currentLogTime();
     const QString message = OVMain::messageText(type, context.category, text);
     appendToLogFile(OVMain::logLine(type, now, message));
     // The debug log window shows the same messages.
@@ -154,14 +232,17 @@ void setLogFileName(const QString &name)
 
 QString logFilePath()
 {
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                    + QStringLiteral("/logs/log-%1.txt").arg(logFileName));
+    return logsFolder() + QStringLiteral("log-%1.txt").arg(logFileName);
 }
 
 QString logLine(QtMsgType type, const QDateTime &time, const QString &text)
 {
-    const QString timeText = QStringLiteral("[%1]").arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    return QStringLiteral("%1 %2 %3\r\n").arg(timeText, QLatin1String(levelWord(type)), text);
+    // As "yyyy-MM-dd hh:mm:ss" would give, without reading a pattern per line.
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QString::asprintf("[%04d-%02d-%02d %02d:%02d:%02d] ", date.year(), date.month(), date.day(),
+                             clock.hour(), clock.minute(), clock.second())
+           + QLatin1String(levelWord(type)) + QLatin1Char(' ') + text + QStringLiteral("\r\n");
 }
 
 // Qt's modules say little of what a message is about ("Failed to connect"),

@@ -2,6 +2,7 @@
 
 #include "OVCommon/src/jpegqualitysearch.h"
 #include "OVCommon/src/jpegsizemodel.h"
+#include "OVCommon/src/ovfilestamps.h"
 
 #include "ovlibrary/storage/dataformatconversion.h"
 
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPoint>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSize>
 #include <QString>
@@ -445,11 +447,10 @@ int Utilities::getRotationAngle()
     static QByteArray readStamp;
     static int angle = 0;
     const QString file = getOrvaneConfigPath() + QStringLiteral("/OrvaneConfig.plist");
-    bool regularFile = false;
-    const QByteArray stamp = fileVersionStamp(file, &regularFile);
+    const QByteArray stamp = OVFileStamps::shared().fileStamp(file);
     QMutexLocker locker(&mutex);
     if (file != readFile || stamp != readStamp) {
-        QSettings settings(regularFile ? file : QString(), QSettings::IniFormat);
+        QSettings settings(QFileInfo(file).isFile() ? file : QString(), QSettings::IniFormat);
         angle = int(settings.value(QStringLiteral("RotationAngle/angle"), 0).toLongLong());
         readFile = file;
         readStamp = stamp;

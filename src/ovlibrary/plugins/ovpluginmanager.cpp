@@ -878,6 +878,19 @@ bool OVPluginManager::isPluginRemoved(const QString &deviceModel, const QString 
 namespace {
 thread_local int t_presenceSnapshots = 0;
 thread_local QHash<QString, bool> t_manifestPresence;
+thread_local QHash<QString, bool> t_folderPresence;
+
+bool lookedAtOnce(QHash<QString, bool> &known, const QString &path, bool (*look)(const QString &))
+{
+    if (t_presenceSnapshots == 0)
+        return look(path);
+    const auto found = known.constFind(path);
+    if (found != known.cend())
+        return *found;
+    const bool present = look(path);
+    known.insert(path, present);
+    return present;
+}
 } // namespace
 
 OVPluginManager::PresenceSnapshot::PresenceSnapshot()
@@ -887,20 +900,22 @@ OVPluginManager::PresenceSnapshot::PresenceSnapshot()
 
 OVPluginManager::PresenceSnapshot::~PresenceSnapshot()
 {
-    if (--t_presenceSnapshots == 0)
+    if (--t_presenceSnapshots == 0) {
         t_manifestPresence.clear();
+        t_folderPresence.clear();
+    }
 }
 
 bool OVPluginManager::hasManifest(const QString &pluginFolder)
 {
-    if (t_presenceSnapshots == 0)
-        return QFileInfo::exists(pluginFolder + "/manifest.json");
-    const auto known = t_manifestPresence.constFind(pluginFolder);
-    if (known != t_manifestPresence.cend())
-        return *known;
-    const bool present = QFileInfo::exists(pluginFolder + "/manifest.json");
-    t_manifestPresence.insert(pluginFolder, present);
-    return present;
+    return lookedAtOnce(t_manifestPresence, pluginFolder,
+                        [](const QString &folder) { return QFileInfo::exists(folder + "/manifest.json"); });
+}
+
+bool OVPluginManager::isPluginFolder(const QString &pluginFolder)
+{
+    return lookedAtOnce(t_folderPresence, pluginFolder,
+                        [](const QString &folder) { return QFileInfo(folder).isDir(); });
 }
 
 QString OVPluginManager::findPluginPathByUUID(const QString &uuid) const

@@ -66,8 +66,11 @@ public:
     QString softwareCategory() const { return m_softwareCategory; }
 
     static bool isPluginRemoved(const QString &deviceModel, const QString &uuid);
-    // While one lives, isPluginRemoved looks at each plugin's folder once on
-    // this thread: a page change asks about every key several times.
+    // Whether a plugin's folder (as findPluginPathByUUID gives it) is there.
+    static bool isPluginFolder(const QString &pluginFolder);
+    // While one lives, isPluginRemoved and isPluginFolder look at each
+    // plugin's folder once on this thread: a page change asks about every key
+    // several times.
     class PresenceSnapshot
     {
     public:

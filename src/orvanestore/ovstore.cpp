@@ -107,6 +107,8 @@ void OVStore::makeWebView()
 void OVStore::loadStore(const QString &page)
 {
     m_closed = false;
+    if (!m_residentBeforePage)
+        m_residentBeforePage = std::make_unique<OVResidentPages>(OVResidentPages::now());
     if (!m_webView)
         makeWebView();
     m_bridge->setDisplayPage(page);
@@ -157,8 +159,20 @@ void OVStore::releaseWebViewWhenIdle()
     m_webView = nullptr;
     destroy();
     // The engine lets go of the page's browser side over the next moments;
-    // hand what the heap then holds free back to the system.
-    QTimer::singleShot(3000, this, [] { malloc_trim(0); });
+    // hand what the heap then holds free back to the system, and unmap the
+    // library pages only the page's drawing used.
+    QTimer::singleShot(3000, this, &OVStore::giveBackMemory);
+}
+
+void OVStore::giveBackMemory()
+{
+    malloc_trim(0);
+    if (m_webView || !m_residentBeforePage)
+        return;
+    const qint64 released = m_residentBeforePage->releaseNewSince();
+    m_residentBeforePage.reset();
+    qInfo().noquote() << QStringLiteral("Store: %1 MB of library pages unmapped")
+                             .arg(double(released) / (1024 * 1024), 0, 'f', 1);
 }
 
 void OVStore::onLoadStarted()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "orvanestore/ovstorebridge.h"
+#include "ovlibrary/system/ovresidentpages.h"
 
 #include <memory>
 
@@ -113,6 +114,7 @@ private:
     // Frees the view of a closed window once no download of its page runs
     // and no confirmed install waits for its download to start.
     void releaseWebViewWhenIdle();
+    void giveBackMemory();
     void releaseWebViewLater();
     void onLoadStarted();
     void onLoadFinished();
@@ -169,6 +171,9 @@ private:
     QSet<quint32> m_activeDownloads;
     QHash<quint32, StoreDownloadData> m_downloads;
     ZipManager *m_zipManager = nullptr;
+    // The program's resident library pages before the page was first shown
+    // since the store last let go of it.
+    std::unique_ptr<OVResidentPages> m_residentBeforePage;
     QList<Unpack> m_unpacks;
     bool m_unpacking = false;
 };

@@ -1,5 +1,5 @@
 // What opening and closing the store costs the program for good: its
-// private memory once the closed store has let go of its page, against
+// private memory and all it maps once the closed store has let go of its page, against
 // before it opened, with the web engine already running as at start-up
 // (the clock plugin's page) and its views' one-time set-up done (the
 // program has shown web views by then). Offscreen, and again on Xvfb,
@@ -28,6 +28,9 @@ constexpr int kWait = 15000;      // the heap is trimmed 3 s after the page goes
 // Generous: the machine's other programs decide how much of the libraries'
 // pages count as ours.
 constexpr qint64 kAllowedGrowthKb = 20 * 1024;
+// Everything mapped: the library pages only the page's drawing used are
+// unmapped too.
+constexpr qint64 kAllowedRssGrowthKb = 10 * 1024;
 
 // The process's memory from /proc/self/smaps_rollup, in kB.
 struct Memory
@@ -127,6 +130,7 @@ void StoreMemoryTest::openAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(!store.findChild<QWebEngineView *>(), kWait);
     QVERIFY(!store.windowHandle());
     QTRY_VERIFY_WITH_TIMEOUT(Memory::now().owned() - before.owned() < kAllowedGrowthKb, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(Memory::now().rss - before.rss < kAllowedRssGrowthKb, kWait);
     qInfo().noquote() << describe("closed", Memory::now(), before);
 }
 

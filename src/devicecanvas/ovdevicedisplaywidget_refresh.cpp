@@ -136,11 +136,14 @@ void OVDeviceDisplayWidget::sendComposedPage(const ComposedKeys &composed)
         records.append(record);
         contexts.append(slot->getActionID());
     }
-    m_device->addClearAllCommand();
-    if (!records.isEmpty())
-        m_device->appendSendData(records, false);
-    if (alwaysFinishes() || !records.isEmpty())
-        m_device->addFinishCommand();
+    {
+        const OVDevice::QueuedTogether together(m_device);
+        m_device->addClearAllCommand();
+        if (!records.isEmpty())
+            m_device->appendSendData(records, false);
+        if (alwaysFinishes() || !records.isEmpty())
+            m_device->addFinishCommand();
+    }
     mirrorPage(records, contexts);
 }
 

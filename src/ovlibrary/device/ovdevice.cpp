@@ -260,6 +260,23 @@ ImageStruct OVDevice::getUploadFinishedCommand() const
     return record;
 }
 
+OVDevice::QueuedTogether::QueuedTogether(OVDevice *device) : m_device(device)
+{
+    std::lock_guard locker(device->m_mutex);
+    m_session = device->m_session.get();
+    if (m_session)
+        m_session->holdWake();
+}
+
+OVDevice::QueuedTogether::~QueuedTogether()
+{
+    std::lock_guard locker(m_device->m_mutex);
+    // The session held is the one to release, even if the device changed
+    // its own meanwhile; a session gone took its holds with it.
+    if (m_session && m_device->m_session.get() == m_session)
+        m_session->releaseWake();
+}
+
 void OVDevice::addClearAllCommand()
 {
     queueCommand(OVDeviceProtocol::ClearAll);

@@ -114,6 +114,21 @@ public:
     ImageStruct getUploadFinishedCommand() const;
     void addClearAllCommand();
     void addFinishCommand();
+    // While one lives, what is queued goes to the writer thread at once when
+    // it ends: a page's clear, images and finish wake it once, not three
+    // times while it contends for the queue.
+    class QueuedTogether
+    {
+    public:
+        explicit QueuedTogether(OVDevice *device);
+        ~QueuedTogether();
+        QueuedTogether(const QueuedTogether &) = delete;
+        QueuedTogether &operator=(const QueuedTogether &) = delete;
+
+    private:
+        OVDeviceSession *m_session = nullptr;
+        OVDevice *m_device;
+    };
     void addClearCommand(unsigned char location);
     // Drops every record still queued; the message being sent completes.
     void clearAllData();

@@ -71,7 +71,23 @@ void OVDeviceSession::enqueue(const std::deque<Outgoing> &items)
         m_queue.push_back(item);
         m_queue.back().generation = m_uploadGeneration;
     }
-    m_wake.notify_all();
+    if (m_wakeHolds == 0)
+        m_wake.notify_all();
+}
+
+void OVDeviceSession::holdWake()
+{
+    std::unique_lock locker(m_mutex);
+    ++m_wakeHolds;
+}
+
+void OVDeviceSession::releaseWake()
+{
+    std::unique_lock locker(m_mutex);
+    if (m_wakeHolds > 0)
+        --m_wakeHolds;
+    if (m_wakeHolds == 0 && !m_queue.empty())
+        m_wake.notify_all();
 }
 
 void OVDeviceSession::clearQueue()

@@ -50,6 +50,10 @@ public:
     int reportSize() const { return m_reportSize; }
 
     void enqueue(const std::deque<Outgoing> &items);
+    // While held, what is queued does not wake the writer; the last release
+    // wakes it once for all of it.
+    void holdWake();
+    void releaseWake();
     void clearQueue();
     void cancelUploads();
 
@@ -81,6 +85,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_writerDone;
     std::deque<Outgoing> m_queue;
+    int m_wakeHolds = 0;
     bool m_drain = false;
     bool m_writerFinished = false;
     quint64 m_uploadGeneration = 1;

@@ -115,7 +115,21 @@ OVJsonTextWriter &OVJsonTextWriter::object(const QJsonObject &object)
     if (object.isEmpty())
         m_text += QLatin1String("{}");
     else
-        m_text += QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        m_text += compactText(object);
     valueWritten();
     return *this;
+}
+
+OVJsonTextWriter &OVJsonTextWriter::json(QStringView compactJson)
+{
+    m_text += compactJson;
+    valueWritten();
+    return *this;
+}
+
+QString OVJsonTextWriter::compactText(const QJsonObject &object)
+{
+    if (object.isEmpty())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

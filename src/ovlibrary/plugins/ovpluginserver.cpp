@@ -171,9 +171,8 @@ void writeCoordinates(OVJsonTextWriter &writer, int column, int row)
 // The payload of key presses and of the events about a shown key; the
 // controller only where the event carries it.
 QString keyEventText(QStringView event, const QString &uuid, const QString &context,
-                     const QString &device, const QString *controller,
-                     const QJsonObject &settings, int column, int row, int state,
-                     bool isInMultiAction)
+                     const QString &device, const QString *controller, QStringView settings,
+                     int column, int row, int state, bool isInMultiAction)
 {
     OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
     writer.beginObject();
@@ -181,20 +180,20 @@ QString keyEventText(QStringView event, const QString &uuid, const QString &cont
         writer.key(QLatin1String("controller")).string(*controller);
     writeCoordinates(writer, column, row);
     writer.key(QLatin1String("isInMultiAction")).boolean(isInMultiAction)
-        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("settings")).json(settings)
         .key(QLatin1String("state")).number(state)
         .endObject();
     return writer.endObject().text();
 }
 
 QString dialEventText(QStringView event, const QString &uuid, const QString &context,
-                      const QString &device, const QString &controller,
-                      const QJsonObject &settings, int column, int row)
+                      const QString &device, const QString &controller, QStringView settings,
+                      int column, int row)
 {
     OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
     writer.beginObject().key(QLatin1String("controller")).string(controller);
     writeCoordinates(writer, column, row);
-    writer.key(QLatin1String("settings")).object(settings).endObject();
+    writer.key(QLatin1String("settings")).json(settings).endObject();
     return writer.endObject().text();
 }
 
@@ -683,8 +682,8 @@ bool OVPluginServer::mayAddress(const Connection *connection, const Request &req
         }
         return true;
     }
-    const bool ownContext = !request.context.isEmpty()
-        && m_contextFolder.value(request.context) == connection->folder;
+    const ContextInfo *info = knownContext(request.context);
+    const bool ownContext = info && info->folder == connection->folder;
     if (scope == Scope::PluginWide)
         return ownContext || request.context == connection->uuid;
     if (!ownContext)
@@ -777,23 +776,57 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
 // The states the action on a key has; an action without "States" has one.
 int OVPluginServer::stateCount(const QString &context) const
 {
-    const QString action = m_contextAction.value(context);
-    if (action.isEmpty() || !OVPluginManager::isCreated())
+    const ContextInfo *info = knownContext(context);
+    if (!info || !OVPluginManager::isCreated())
         return 1;
-    const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(action);
+    const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(info->action);
     return qMax(1, int(entry.value(QLatin1String("States")).toArray().size()));
 }
 
-QString OVPluginServer::learnContext(const QString &uuid, const QString &context)
+OVPluginServer::ContextInfo *OVPluginServer::learnContext(const QString &uuid,
+                                                          const QString &context)
 {
     if (uuid.isEmpty() || context.isEmpty() || !OVPluginManager::isCreated())
-        return QString();
-    const QString folder = cleanFolder(OVPluginManager::instance()->findPluginPathByUUID(uuid));
-    if (!folder.isEmpty()) {
-        m_contextFolder.insert(context, folder);
-        m_contextAction.insert(context, uuid);
+        return nullptr;
+    const QString path = OVPluginManager::instance()->findPluginPathByUUID(uuid);
+    if (path.isEmpty())
+        return nullptr;
+    ContextInfo &info = m_contexts[context];
+    // Events about a key come with every press: clean the path only when
+    // the key's action or its plugin moved.
+    if (info.action != uuid || info.pluginPath != path) {
+        info.action = uuid;
+        info.pluginPath = path;
+        info.folder = cleanFolder(path);
     }
-    return folder;
+    return &info;
+}
+
+const OVPluginServer::ContextInfo *OVPluginServer::knownContext(const QString &context) const
+{
+    if (context.isEmpty())
+        return nullptr;
+    const auto found = m_contexts.constFind(context);
+    return found == m_contexts.cend() ? nullptr : &found.value();
+}
+
+QString OVPluginServer::contextFolder(const QString &context) const
+{
+    const ContextInfo *info = knownContext(context);
+    return info ? info->folder : QString();
+}
+
+QString OVPluginServer::settingsText(ContextInfo *info, const QJsonObject &settings)
+{
+    if (!info)
+        return OVJsonTextWriter::compactText(settings);
+    // A key's settings are mostly the very object of its record, which
+    // compares by one pointer.
+    if (info->settingsText.isNull() || info->settings != settings) {
+        info->settings = settings;
+        info->settingsText = OVJsonTextWriter::compactText(settings);
+    }
+    return info->settingsText;
 }
 
 OVPluginServer::Connection *OVPluginServer::pluginConnection(const QString &folder) const
@@ -813,7 +846,12 @@ QString OVPluginServer::folderOfReceiver(const QString &receiver) const
         return connection->role == Connection::Role::Plugin ? connection->folder
                                                             : m_inspectorFolder.value(receiver);
     }
-    return m_contextFolder.value(receiver);
+    return contextFolder(receiver);
+}
+
+OVPluginServer::Connection *OVPluginServer::actionConnection(const ContextInfo *info) const
+{
+    return info ? pluginConnection(info->folder) : nullptr;
 }
 
 void OVPluginServer::deliver(Connection *connection, const QString &text)
@@ -833,7 +871,7 @@ void OVPluginServer::deliver(Connection *connection, const QString &text)
 
 void OVPluginServer::sendToAction(const QString &uuid, const QString &context, const QString &text)
 {
-    deliver(pluginConnection(learnContext(uuid, context)), text);
+    deliver(actionConnection(learnContext(uuid, context)), text);
 }
 
 void OVPluginServer::sendToReceiver(const QString &receiver, const QString &text)
@@ -842,7 +880,7 @@ void OVPluginServer::sendToReceiver(const QString &receiver, const QString &text
         return;
     Connection *connection = m_registered.value(receiver);
     if (!connection)
-        connection = pluginConnection(m_contextFolder.value(receiver));
+        connection = pluginConnection(contextFolder(receiver));
     deliver(connection, text);
 }
 
@@ -859,68 +897,82 @@ void OVPluginServer::keyDown(const QString &uuid, const QString &context, const 
                              const QString &controller, const QJsonObject &settings, int column,
                              int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"keyDown", uuid, context, device, &controller, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"keyDown", uuid, context, device, &controller,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
                            const QString &controller, const QJsonObject &settings, int column,
                            int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"keyUp", uuid, context, device, &controller, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"keyUp", uuid, context, device, &controller,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
                               const QString &controller, const QJsonObject &settings, int column,
                               int row)
 {
-    sendToAction(uuid, context,
-                 dialEventText(u"dialDown", uuid, context, device, controller, settings, column,
-                               row));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, dialEventText(u"dialDown", uuid, context, device, controller,
+                                          settingsText(info, settings), column, row));
 }
 
 void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
                             const QString &controller, const QJsonObject &settings, int column,
                             int row)
 {
-    sendToAction(uuid, context,
-                 dialEventText(u"dialUp", uuid, context, device, controller, settings, column,
-                               row));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, dialEventText(u"dialUp", uuid, context, device, controller,
+                                          settingsText(info, settings), column, row));
 }
 
 void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int ticks, bool pressed)
 {
+    ContextInfo *info = learnContext(uuid, context);
+    Connection *connection = actionConnection(info);
+    if (!connection)
+        return;
     OVJsonTextWriter writer = beginEvent(u"dialRotate", uuid, context, device);
     writer.beginObject();
     writeCoordinates(writer, column, row);
     writer.key(QLatin1String("pressed")).boolean(pressed)
-        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("settings")).json(settingsText(info, settings))
         .key(QLatin1String("ticks")).number(ticks)
         .endObject();
-    sendToAction(uuid, context, writer.endObject().text());
+    deliver(connection, writer.endObject().text());
 }
 
 void OVPluginServer::willAppear(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"willAppear", uuid, context, device, nullptr, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"willAppear", uuid, context, device, nullptr,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
                                    const QString &device, const QJsonObject &settings, int column,
                                    int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"willDisappear", uuid, context, device, nullptr, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"willDisappear", uuid, context, device, nullptr,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString &context,
@@ -931,10 +983,14 @@ void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString
                                               bool underline, bool showTitle,
                                               const QString &alignment, const QString &colour)
 {
+    ContextInfo *info = learnContext(uuid, context);
+    Connection *connection = actionConnection(info);
+    if (!connection)
+        return;
     OVJsonTextWriter writer = beginEvent(u"titleParametersDidChange", uuid, context, device);
     writer.beginObject();
     writeCoordinates(writer, column, row);
-    writer.key(QLatin1String("settings")).object(settings)
+    writer.key(QLatin1String("settings")).json(settingsText(info, settings))
         .key(QLatin1String("state")).number(state)
         .key(QLatin1String("title")).string(title)
         .key(QLatin1String("titleParameters"))
@@ -949,7 +1005,7 @@ void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString
         .key(QLatin1String("underline")).boolean(underline)
         .endObject()
         .endObject();
-    sendToAction(uuid, context, writer.endObject().text());
+    deliver(connection, writer.endObject().text());
 }
 
 void OVPluginServer::propertyInspectorDidAppear(const QString &uuid, const QString &context,
@@ -986,12 +1042,12 @@ void OVPluginServer::sendToPropertyInspector(const QString &inspectorContext,
         qWarning().noquote() << "Plugin server: sendToPropertyInspector payload is not a JSON object";
         return;
     }
-    const QString folder = m_contextFolder.value(context);
-    if (!folder.isEmpty())
-        m_inspectorFolder.insert(inspectorContext, folder);
+    const ContextInfo *info = knownContext(context);
+    if (info)
+        m_inspectorFolder.insert(inspectorContext, info->folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
-        deliver(connection, eventText(u"sendToPropertyInspector", m_contextAction.value(context),
+        deliver(connection, eventText(u"sendToPropertyInspector", info ? info->action : QString(),
                                       context, QString(), object));
 }
 
@@ -1008,14 +1064,15 @@ void OVPluginServer::didReceiveSettings(const QString &inspectorContext, const Q
                                         const QJsonObject &settings, int column, int row,
                                         int state, bool isInMultiAction)
 {
+    ContextInfo *info = learnContext(uuid, context);
     const QString text = keyEventText(u"didReceiveSettings", uuid, context, device, nullptr,
-                                      settings, column, row, state, isInMultiAction);
+                                      settingsText(info, settings), column, row, state,
+                                      isInMultiAction);
     if (inspectorContext.isEmpty())
-        return sendToAction(uuid, context, text);
+        return deliver(actionConnection(info), text);
 
-    const QString folder = learnContext(uuid, context);
-    if (!folder.isEmpty())
-        m_inspectorFolder.insert(inspectorContext, folder);
+    if (info)
+        m_inspectorFolder.insert(inspectorContext, info->folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
         deliver(connection, text);
@@ -1063,7 +1120,7 @@ void OVPluginServer::applicationDidTerminate(const QString &receiver, const QStr
         return;
     Connection *connection = m_registered.value(receiver);
     if (!connection)
-        connection = pluginConnection(m_contextFolder.value(receiver));
+        connection = pluginConnection(contextFolder(receiver));
     if (connection && connection->role == Connection::Role::Plugin)
         deliver(connection, applicationEventText(u"applicationDidTerminate", receiver, application));
 }

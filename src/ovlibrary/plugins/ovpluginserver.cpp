@@ -1,5 +1,6 @@
 #include "ovlibrary/plugins/ovpluginserver.h"
 
+#include "ovlibrary/plugins/ovjsontextreader.h"
 #include "ovlibrary/plugins/ovjsontextwriter.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 
@@ -197,6 +198,17 @@ QString dialEventText(QStringView event, const QString &uuid, const QString &con
     return writer.endObject().text();
 }
 
+// What text.toUtf8().size() gives; plain ASCII, most messages, without
+// making the bytes: the rate limit counts every message.
+qsizetype utf8Size(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toUtf8().size();
+    }
+    return text.size();
+}
+
 // Payload texts come from the application and carry a JSON object.
 bool parseObject(const QString &text, QJsonObject &object)
 {
@@ -248,9 +260,59 @@ struct OVPluginServer::Request
     QString action;
     QString device;
     QString uuid;
-    QJsonObject payload;
     bool hasPayload = false;
+    // The payload: members read straight from the text (plainPayload is
+    // their index there), or else the object of the text's document.
+    OVJsonTextReader plain;
+    int plainPayload = -1;
+    QJsonObject object;
+
+    // Payload members, read alike from either; as readString() and readInt().
+    bool text(QLatin1String key, QString &out) const;
+    bool number(QLatin1String key, int fallback, int min, int max, int &out) const;
+    bool has(QLatin1String key) const;
+    QJsonObject payload() const;
 };
+
+bool OVPluginServer::Request::text(QLatin1String key, QString &out) const
+{
+    if (plainPayload < 0)
+        return readString(object, key, out);
+    out.clear();
+    const OVJsonTextReader::Member *member = plain.find(key, plainPayload);
+    if (!member)
+        return true;
+    if (member->type != OVJsonTextReader::Type::Text)
+        return false;
+    out = member->text.toString();
+    return true;
+}
+
+bool OVPluginServer::Request::number(QLatin1String key, int fallback, int min, int max,
+                                     int &out) const
+{
+    if (plainPayload < 0)
+        return readInt(object, key, fallback, min, max, out);
+    out = fallback;
+    const OVJsonTextReader::Member *member = plain.find(key, plainPayload);
+    if (!member)
+        return true;
+    if (member->type != OVJsonTextReader::Type::Number || member->number < min
+        || member->number > max)
+        return false;
+    out = member->number;
+    return true;
+}
+
+bool OVPluginServer::Request::has(QLatin1String key) const
+{
+    return plainPayload < 0 ? object.contains(key) : plain.find(key, plainPayload) != nullptr;
+}
+
+QJsonObject OVPluginServer::Request::payload() const
+{
+    return plainPayload < 0 ? object : plain.object(plainPayload);
+}
 
 OVPluginServer *OVPluginServer::instance()
 {
@@ -555,47 +617,89 @@ bool OVPluginServer::withinRateLimit(Connection *connection, qint64 bytes)
 
 void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (!withinRateLimit(connection, utf8.size()))
+    if (!withinRateLimit(connection, utf8Size(text)))
         return;
     const bool pending = connection->role == Connection::Role::Pending;
-    auto reject = [&](const QString &why) {
-        if (pending)
-            drop(connection, why);
-        else
-            refuse(connection, why);
-    };
+    Request request;
+    if (!readPlainRequest(text, request)) {
+        request = Request();
+        const QString why = readRequest(text, request);
+        if (!why.isEmpty()) {
+            if (pending)
+                drop(connection, why);
+            else
+                refuse(connection, why);
+            return;
+        }
+    }
+    if (pending)
+        registerConnection(connection, request);
+    else
+        handleRequest(connection, request);
+}
 
+// Requests come with every key press and are mostly flat objects of plain
+// texts and whole numbers: those are read without building a document.
+// False leaves the text to readRequest(), which reads them alike.
+bool OVPluginServer::readPlainRequest(const QString &text, Request &request)
+{
+    const OVJsonTextReader &reader = request.plain;
+    if (!request.plain.read(text))
+        return false;
+    const OVJsonTextReader::Member *event = reader.find(QLatin1String("event"));
+    if (!event || event->type != OVJsonTextReader::Type::Text)
+        return false;
+    auto readText = [&reader](QLatin1String name, QString &out) {
+        const OVJsonTextReader::Member *member = reader.find(name);
+        if (member && member->type != OVJsonTextReader::Type::Text)
+            return false;
+        if (member)
+            out = member->text.toString();
+        return true;
+    };
+    if (!readText(QLatin1String("context"), request.context)
+        || !readText(QLatin1String("action"), request.action)
+        || !readText(QLatin1String("device"), request.device)
+        || !readText(QLatin1String("uuid"), request.uuid))
+        return false;
+    if (const OVJsonTextReader::Member *payload = reader.find(QLatin1String("payload"))) {
+        if (payload->type != OVJsonTextReader::Type::Object)
+            return false;
+        request.plainPayload = reader.indexOf(payload);
+        request.hasPayload = true;
+    }
+    request.event = event->text.toString();
+    return true;
+}
+
+// Any request through its document; returns what is wrong with it, if anything.
+QString OVPluginServer::readRequest(const QString &text, Request &request)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        return reject(QStringLiteral("malformed JSON (%1)").arg(error.errorString()));
+        return QStringLiteral("malformed JSON (%1)").arg(error.errorString());
     if (!document.isObject())
-        return reject(QStringLiteral("the message is not a JSON object"));
+        return QStringLiteral("the message is not a JSON object");
     const QJsonObject object = document.object();
 
-    Request request;
     const QJsonValue event = object.value(QLatin1String("event"));
     if (!event.isString())
-        return reject(QStringLiteral("no \"event\" text"));
+        return QStringLiteral("no \"event\" text");
     request.event = event.toString();
     if (!readString(object, QLatin1String("context"), request.context)
         || !readString(object, QLatin1String("action"), request.action)
         || !readString(object, QLatin1String("device"), request.device)
         || !readString(object, QLatin1String("uuid"), request.uuid))
-        return reject(QStringLiteral("%1: a member has the wrong type").arg(request.event));
+        return QStringLiteral("%1: a member has the wrong type").arg(request.event);
     const QJsonValue payload = object.value(QLatin1String("payload"));
     if (!payload.isUndefined()) {
         if (!payload.isObject())
-            return reject(QStringLiteral("%1: \"payload\" is not an object").arg(request.event));
-        request.payload = payload.toObject();
+            return QStringLiteral("%1: \"payload\" is not an object").arg(request.event);
+        request.object = payload.toObject();
         request.hasPayload = true;
     }
-
-    if (pending)
-        registerConnection(connection, request);
-    else
-        handleRequest(connection, request);
+    return QString();
 }
 
 void OVPluginServer::registerConnection(Connection *connection, const Request &request)
@@ -698,7 +802,6 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
 {
     const QString &event = request.event;
     const QString &context = request.context;
-    const QJsonObject &payload = request.payload;
     auto wrong = [&](const QString &what) { refuse(connection, event + ": " + what); };
 
     if (event == QLatin1String("setTitle") || event == QLatin1String("setImage")) {
@@ -706,9 +809,9 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         QString text;
         int target = 0;
         int state = -1;
-        if (!readString(payload, QLatin1String(title ? "title" : "image"), text)
-            || !readInt(payload, QLatin1String("target"), 0, 0, 2, target)
-            || !readInt(payload, QLatin1String("state"), -1, -1, 1000000, state))
+        if (!request.text(QLatin1String(title ? "title" : "image"), text)
+            || !request.number(QLatin1String("target"), 0, 0, 2, target)
+            || !request.number(QLatin1String("state"), -1, -1, 1000000, state))
             return wrong(QStringLiteral("wrong title, image, target or state"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -719,8 +822,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("setState")) {
         int state = -1;
         // A state indexes the action's states; a negative one means nothing.
-        if (!payload.contains(QLatin1String("state"))
-            || !readInt(payload, QLatin1String("state"), 0, 0, 1000000, state))
+        if (!request.has(QLatin1String("state"))
+            || !request.number(QLatin1String("state"), 0, 0, 1000000, state))
             return wrong(QStringLiteral("\"state\" must be a whole number from 0"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -734,38 +837,40 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("setSettings")) {
         if (!request.hasPayload)
             return wrong(QStringLiteral("no settings object"));
-        emit sigSetSettings(context, payload);
+        emit sigSetSettings(context, request.payload());
     } else if (event == QLatin1String("getGlobalSettings")) {
         emit sigGetGlobalSettings(context);
     } else if (event == QLatin1String("setGlobalSettings")) {
         if (!request.hasPayload)
             return wrong(QStringLiteral("no settings object"));
-        emit sigSetGlobalSettings(context, payload);
+        emit sigSetGlobalSettings(context, request.payload());
     } else if (event == QLatin1String("switchToProfile")) {
         QString profile;
         int page = 0;
-        if (!readString(payload, QLatin1String("profile"), profile) || profile.isEmpty()
-            || !readInt(payload, QLatin1String("page"), 0, 0, 1000000, page))
+        if (!request.text(QLatin1String("profile"), profile) || profile.isEmpty()
+            || !request.number(QLatin1String("page"), 0, 0, 1000000, page))
             return wrong(QStringLiteral("needs a \"profile\" text and an optional \"page\" number"));
         emit sigSwitchToProfile(context, request.device, profile,
-                                payload.contains("page") ? QString::number(page) : QString());
+                                request.has(QLatin1String("page")) ? QString::number(page) : QString());
     } else if (event == QLatin1String("sendToPropertyInspector")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
-        emit sigSendToPropertyInspector(context, compact(payload), request.action);
+        emit sigSendToPropertyInspector(context, compact(request.payload()), request.action);
     } else if (event == QLatin1String("sendToPlugin")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
+        const QJsonObject payload = request.payload();
         emit sigSendToPlugin(context, compact(payload), request.action, payload);
     } else if (event == QLatin1String("sendToDevice")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
+        const QJsonObject payload = request.payload();
         if (!isLampRequestWellFormed(payload))
             return wrong(QStringLiteral("wrong lamp control members"));
         emit sigSendToDevice(context, request.action, payload);
     } else if (event == QLatin1String("logMessage")) {
         QString message;
-        if (!readString(payload, QLatin1String("message"), message) || message.isEmpty())
+        if (!request.text(QLatin1String("message"), message) || message.isEmpty())
             return wrong(QStringLiteral("needs a \"message\" text"));
         emit sigPrintLog(connection->name() + ": " + message);
     }

@@ -165,6 +165,8 @@ private:
     void onNewConnection();
     void dropUnfinishedUpgrade(QTcpSocket *socket);
     void onTextMessage(Connection *connection, const QString &text);
+    static bool readPlainRequest(const QString &text, Request &request);
+    static QString readRequest(const QString &text, Request &request);
     void onDisconnected(Connection *connection);
     bool withinRateLimit(Connection *connection, qint64 bytes);
     void makeRoomForStranger();

@@ -112,12 +112,7 @@ OVJsonTextWriter &OVJsonTextWriter::boolean(bool flag)
 
 OVJsonTextWriter &OVJsonTextWriter::object(const QJsonObject &object)
 {
-    if (object.isEmpty())
-        m_text += QLatin1String("{}");
-    else
-        m_text += compactText(object);
-    valueWritten();
-    return *this;
+    return json(compactText(object));
 }
 
 OVJsonTextWriter &OVJsonTextWriter::json(QStringView compactJson)

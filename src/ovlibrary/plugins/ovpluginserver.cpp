@@ -350,6 +350,7 @@ OVPluginServer::~OVPluginServer()
     const QList<Connection *> connections = m_connections.values();
     m_connections.clear();
     m_registered.clear();
+    m_pluginByFolder.clear();
     for (Connection *connection : connections) {
         connection->socket->disconnect(this);
         connection->socket->abort();
@@ -561,6 +562,8 @@ void OVPluginServer::onDisconnected(Connection *connection)
         --m_unregistered;
     else if (m_registered.value(uuid) == connection)
         m_registered.remove(uuid);
+    if (role == Connection::Role::Plugin)
+        forgetPluginConnection(connection);
     delete connection;
 
     if (role == Connection::Role::Inspector) {
@@ -732,6 +735,8 @@ void OVPluginServer::registerConnection(Connection *connection, const Request &r
     }
     connection->uuid = request.uuid;
     m_registered.insert(request.uuid, connection);
+    if (asPlugin)
+        m_pluginByFolder.insert(connection->folder, connection);
     --m_unregistered;
     QWebSocket *socket = connection->socket;
     socket->setReadBufferSize(0);
@@ -936,13 +941,23 @@ QString OVPluginServer::settingsText(ContextInfo *info, const QJsonObject &setti
 
 OVPluginServer::Connection *OVPluginServer::pluginConnection(const QString &folder) const
 {
-    if (folder.isEmpty())
-        return nullptr;
-    for (Connection *connection : m_registered) {
-        if (connection->role == Connection::Role::Plugin && connection->folder == folder)
-            return connection;
+    return folder.isEmpty() ? nullptr : m_pluginByFolder.value(folder);
+}
+
+// A plugin restarted while its old run is still connected shares its folder
+// with it; the one that stays takes over.
+void OVPluginServer::forgetPluginConnection(const Connection *connection)
+{
+    if (m_pluginByFolder.value(connection->folder) != connection)
+        return;
+    m_pluginByFolder.remove(connection->folder);
+    for (Connection *other : std::as_const(m_registered)) {
+        if (other != connection && other->role == Connection::Role::Plugin
+            && other->folder == connection->folder) {
+            m_pluginByFolder.insert(other->folder, other);
+            return;
+        }
     }
-    return nullptr;
 }
 
 QString OVPluginServer::folderOfReceiver(const QString &receiver) const

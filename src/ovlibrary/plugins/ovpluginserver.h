@@ -192,6 +192,7 @@ private:
     int stateCount(const QString &context) const;
     QString folderOfReceiver(const QString &receiver) const;
     Connection *pluginConnection(const QString &folder) const;
+    void forgetPluginConnection(const Connection *connection);
     Connection *actionConnection(const ContextInfo *info) const;
     // Events go as compact JSON text (docs/plugin-protocol.md).
     void sendToAction(const QString &uuid, const QString &context, const QString &text);
@@ -205,6 +206,7 @@ private:
     QList<QPointer<QTcpSocket>> m_upgrading;
     QHash<QWebSocket *, Connection *> m_connections;
     QHash<QString, Connection *> m_registered; // by plugin or inspector UUID
+    QHash<QString, Connection *> m_pluginByFolder; // registered plugins
     QHash<QString, ContextInfo> m_contexts;    // by action context
     QHash<QString, QString> m_inspectorFolder; // inspector context -> plugin folder
     int m_registrationTimeout = 2000;

@@ -1,5 +1,6 @@
 // Round trip of a key press to a plugin process: from OVPluginServer::keyDown
-// until the plugin's setTitle answer raises sigSetTitle, with the test plugin
+// until the plugin's setTitle answer raises sigSetTitle (timed in the signal's
+// handler, as the echo is timed in textMessageReceived's), with the test plugin
 // (tests/ovlibrary/testplugin) started by OVPluginManager. The floor is a bare
 // WebSocket echo on 127.0.0.1 through another process (this program started
 // with --echo-peer), carrying a message of the same size.
@@ -117,14 +118,16 @@ bool measureEcho(int samples, std::vector<qint64> &out)
     if (!waitUntil([&] { return server.hasPendingConnections(); }))
         return false;
     QWebSocket *socket = server.nextPendingConnection();
+    QElapsedTimer timer;
     int received = 0;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, [&received] {
+    qint64 receivedAt = 0;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, [&] {
         ++received;
+        receivedAt = timer.nsecsElapsed();
         wake();
     });
 
     const QString message = keyDownMessage();
-    QElapsedTimer timer;
     for (int i = 0; i < kWarmUp + samples; ++i) {
         const int before = received;
         timer.start();
@@ -132,7 +135,7 @@ bool measureEcho(int samples, std::vector<qint64> &out)
         if (!waitUntil([&] { return received > before; }))
             return false;
         if (i >= kWarmUp)
-            out.push_back(timer.nsecsElapsed());
+            out.push_back(receivedAt);
     }
     socket->close();
     peer.waitForFinished(3000);
@@ -167,15 +170,20 @@ bool measurePlugin(int samples, std::vector<qint64> &out)
     OVPluginServer *server = OVPluginServer::instance();
     // Back-to-back presses exceed what the server allows a plugin in normal use.
     server->setMessageRateLimit(1000000);
+    QElapsedTimer timer;
     int registered = 0;
     int titles = 0;
+    qint64 titleAt = 0;
     int states = 0;
     QObject::connect(server, &OVPluginServer::sigRegisterPlugin, [&registered] {
         ++registered;
         wake();
     });
-    QObject::connect(server, &OVPluginServer::sigSetTitle, [&titles] {
+    // Timed when the title is handed on: the answers the plugin sent with
+    // it are handled in the same turn of the event loop, after it.
+    QObject::connect(server, &OVPluginServer::sigSetTitle, [&] {
         ++titles;
+        titleAt = timer.nsecsElapsed();
         wake();
     });
     QObject::connect(server, &OVPluginServer::sigSetState, [&states] {
@@ -188,19 +196,17 @@ bool measurePlugin(int samples, std::vector<qint64> &out)
     bool ok = waitUntil([&] { return registered > 0; });
     server->willAppear(kAction, kContext, kModel, kSettings, 2, 1, 0, false);
 
-    QElapsedTimer timer;
     for (int i = 0; ok && i < kWarmUp + samples; ++i) {
         const int titlesBefore = titles;
         const int statesBefore = states;
         timer.start();
         server->keyDown(kAction, kContext, kModel, "Keypad", kSettings, 2, 1, 0, false);
         ok = waitUntil([&] { return titles > titlesBefore; });
-        const qint64 elapsed = timer.nsecsElapsed();
         // The plugin also answers setSettings and setState; let them pass
         // before the next press so that they are not counted.
         ok = ok && waitUntil([&] { return states > statesBefore; });
         if (i >= kWarmUp)
-            out.push_back(elapsed);
+            out.push_back(titleAt);
     }
     OVPluginManager::release();
     OVPluginServer::release();

@@ -46,8 +46,10 @@ void appendEscape(QString &out, char16_t c)
 
 OVJsonTextWriter::OVJsonTextWriter()
 {
-    // An event with small settings fits without growing.
-    m_text.reserve(512);
+    // An event with small settings fits without growing. Qt 6.4's += of a
+    // QStringBuilder (key()) doubles the capacity once the text passes half
+    // of it, so the room is twice what such an event takes.
+    m_text.reserve(1024);
 }
 
 OVJsonTextWriter &OVJsonTextWriter::beginObject()
@@ -112,10 +114,19 @@ OVJsonTextWriter &OVJsonTextWriter::boolean(bool flag)
 
 OVJsonTextWriter &OVJsonTextWriter::object(const QJsonObject &object)
 {
-    if (object.isEmpty())
-        m_text += QLatin1String("{}");
-    else
-        m_text += QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return json(compactText(object));
+}
+
+OVJsonTextWriter &OVJsonTextWriter::json(QStringView compactJson)
+{
+    m_text += compactJson;
     valueWritten();
     return *this;
+}
+
+QString OVJsonTextWriter::compactText(const QJsonObject &object)
+{
+    if (object.isEmpty())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

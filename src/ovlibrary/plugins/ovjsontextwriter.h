@@ -23,6 +23,11 @@ public:
     OVJsonTextWriter &number(int number);
     OVJsonTextWriter &boolean(bool flag);
     OVJsonTextWriter &object(const QJsonObject &object);
+    // A value already written as compact JSON text (see compactText()).
+    OVJsonTextWriter &json(QStringView compactJson);
+
+    // What object() writes for an object.
+    static QString compactText(const QJsonObject &object);
 
     const QString &text() const { return m_text; }
 

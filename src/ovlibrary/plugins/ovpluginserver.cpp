@@ -1,5 +1,6 @@
 #include "ovlibrary/plugins/ovpluginserver.h"
 
+#include "ovlibrary/plugins/ovjsontextreader.h"
 #include "ovlibrary/plugins/ovjsontextwriter.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 
@@ -171,9 +172,8 @@ void writeCoordinates(OVJsonTextWriter &writer, int column, int row)
 // The payload of key presses and of the events about a shown key; the
 // controller only where the event carries it.
 QString keyEventText(QStringView event, const QString &uuid, const QString &context,
-                     const QString &device, const QString *controller,
-                     const QJsonObject &settings, int column, int row, int state,
-                     bool isInMultiAction)
+                     const QString &device, const QString *controller, QStringView settings,
+                     int column, int row, int state, bool isInMultiAction)
 {
     OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
     writer.beginObject();
@@ -181,21 +181,32 @@ QString keyEventText(QStringView event, const QString &uuid, const QString &cont
         writer.key(QLatin1String("controller")).string(*controller);
     writeCoordinates(writer, column, row);
     writer.key(QLatin1String("isInMultiAction")).boolean(isInMultiAction)
-        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("settings")).json(settings)
         .key(QLatin1String("state")).number(state)
         .endObject();
     return writer.endObject().text();
 }
 
 QString dialEventText(QStringView event, const QString &uuid, const QString &context,
-                      const QString &device, const QString &controller,
-                      const QJsonObject &settings, int column, int row)
+                      const QString &device, const QString &controller, QStringView settings,
+                      int column, int row)
 {
     OVJsonTextWriter writer = beginEvent(event, uuid, context, device);
     writer.beginObject().key(QLatin1String("controller")).string(controller);
     writeCoordinates(writer, column, row);
-    writer.key(QLatin1String("settings")).object(settings).endObject();
+    writer.key(QLatin1String("settings")).json(settings).endObject();
     return writer.endObject().text();
+}
+
+// What text.toUtf8().size() gives; plain ASCII, most messages, without
+// making the bytes: the rate limit counts every message.
+qsizetype utf8Size(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toUtf8().size();
+    }
+    return text.size();
 }
 
 // Payload texts come from the application and carry a JSON object.
@@ -249,9 +260,59 @@ struct OVPluginServer::Request
     QString action;
     QString device;
     QString uuid;
-    QJsonObject payload;
     bool hasPayload = false;
+    // The payload: members read straight from the text (plainPayload is
+    // their index there), or else the object of the text's document.
+    OVJsonTextReader plain;
+    int plainPayload = -1;
+    QJsonObject object;
+
+    // Payload members, read alike from either; as readString() and readInt().
+    bool text(QLatin1String key, QString &out) const;
+    bool number(QLatin1String key, int fallback, int min, int max, int &out) const;
+    bool has(QLatin1String key) const;
+    QJsonObject payload() const;
 };
+
+bool OVPluginServer::Request::text(QLatin1String key, QString &out) const
+{
+    if (plainPayload < 0)
+        return readString(object, key, out);
+    out.clear();
+    const OVJsonTextReader::Member *member = plain.find(key, plainPayload);
+    if (!member)
+        return true;
+    if (member->type != OVJsonTextReader::Type::Text)
+        return false;
+    out = member->text.toString();
+    return true;
+}
+
+bool OVPluginServer::Request::number(QLatin1String key, int fallback, int min, int max,
+                                     int &out) const
+{
+    if (plainPayload < 0)
+        return readInt(object, key, fallback, min, max, out);
+    out = fallback;
+    const OVJsonTextReader::Member *member = plain.find(key, plainPayload);
+    if (!member)
+        return true;
+    if (member->type != OVJsonTextReader::Type::Number || member->number < min
+        || member->number > max)
+        return false;
+    out = member->number;
+    return true;
+}
+
+bool OVPluginServer::Request::has(QLatin1String key) const
+{
+    return plainPayload < 0 ? object.contains(key) : plain.find(key, plainPayload) != nullptr;
+}
+
+QJsonObject OVPluginServer::Request::payload() const
+{
+    return plainPayload < 0 ? object : plain.object(plainPayload);
+}
 
 OVPluginServer *OVPluginServer::instance()
 {
@@ -289,6 +350,7 @@ OVPluginServer::~OVPluginServer()
     const QList<Connection *> connections = m_connections.values();
     m_connections.clear();
     m_registered.clear();
+    m_pluginByFolder.clear();
     for (Connection *connection : connections) {
         connection->socket->disconnect(this);
         connection->socket->abort();
@@ -500,6 +562,8 @@ void OVPluginServer::onDisconnected(Connection *connection)
         --m_unregistered;
     else if (m_registered.value(uuid) == connection)
         m_registered.remove(uuid);
+    if (role == Connection::Role::Plugin)
+        forgetPluginConnection(connection);
     delete connection;
 
     if (role == Connection::Role::Inspector) {
@@ -556,47 +620,89 @@ bool OVPluginServer::withinRateLimit(Connection *connection, qint64 bytes)
 
 void OVPluginServer::onTextMessage(Connection *connection, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (!withinRateLimit(connection, utf8.size()))
+    if (!withinRateLimit(connection, utf8Size(text)))
         return;
     const bool pending = connection->role == Connection::Role::Pending;
-    auto reject = [&](const QString &why) {
-        if (pending)
-            drop(connection, why);
-        else
-            refuse(connection, why);
-    };
+    Request request;
+    if (!readPlainRequest(text, request)) {
+        request = Request();
+        const QString why = readRequest(text, request);
+        if (!why.isEmpty()) {
+            if (pending)
+                drop(connection, why);
+            else
+                refuse(connection, why);
+            return;
+        }
+    }
+    if (pending)
+        registerConnection(connection, request);
+    else
+        handleRequest(connection, request);
+}
 
+// Requests come with every key press and are mostly flat objects of plain
+// texts and whole numbers: those are read without building a document.
+// False leaves the text to readRequest(), which reads them alike.
+bool OVPluginServer::readPlainRequest(const QString &text, Request &request)
+{
+    const OVJsonTextReader &reader = request.plain;
+    if (!request.plain.read(text))
+        return false;
+    const OVJsonTextReader::Member *event = reader.find(QLatin1String("event"));
+    if (!event || event->type != OVJsonTextReader::Type::Text)
+        return false;
+    auto readText = [&reader](QLatin1String name, QString &out) {
+        const OVJsonTextReader::Member *member = reader.find(name);
+        if (member && member->type != OVJsonTextReader::Type::Text)
+            return false;
+        if (member)
+            out = member->text.toString();
+        return true;
+    };
+    if (!readText(QLatin1String("context"), request.context)
+        || !readText(QLatin1String("action"), request.action)
+        || !readText(QLatin1String("device"), request.device)
+        || !readText(QLatin1String("uuid"), request.uuid))
+        return false;
+    if (const OVJsonTextReader::Member *payload = reader.find(QLatin1String("payload"))) {
+        if (payload->type != OVJsonTextReader::Type::Object)
+            return false;
+        request.plainPayload = reader.indexOf(payload);
+        request.hasPayload = true;
+    }
+    request.event = event->text.toString();
+    return true;
+}
+
+// Any request through its document; returns what is wrong with it, if anything.
+QString OVPluginServer::readRequest(const QString &text, Request &request)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        return reject(QStringLiteral("malformed JSON (%1)").arg(error.errorString()));
+        return QStringLiteral("malformed JSON (%1)").arg(error.errorString());
     if (!document.isObject())
-        return reject(QStringLiteral("the message is not a JSON object"));
+        return QStringLiteral("the message is not a JSON object");
     const QJsonObject object = document.object();
 
-    Request request;
     const QJsonValue event = object.value(QLatin1String("event"));
     if (!event.isString())
-        return reject(QStringLiteral("no \"event\" text"));
+        return QStringLiteral("no \"event\" text");
     request.event = event.toString();
     if (!readString(object, QLatin1String("context"), request.context)
         || !readString(object, QLatin1String("action"), request.action)
         || !readString(object, QLatin1String("device"), request.device)
         || !readString(object, QLatin1String("uuid"), request.uuid))
-        return reject(QStringLiteral("%1: a member has the wrong type").arg(request.event));
+        return QStringLiteral("%1: a member has the wrong type").arg(request.event);
     const QJsonValue payload = object.value(QLatin1String("payload"));
     if (!payload.isUndefined()) {
         if (!payload.isObject())
-            return reject(QStringLiteral("%1: \"payload\" is not an object").arg(request.event));
-        request.payload = payload.toObject();
+            return QStringLiteral("%1: \"payload\" is not an object").arg(request.event);
+        request.object = payload.toObject();
         request.hasPayload = true;
     }
-
-    if (pending)
-        registerConnection(connection, request);
-    else
-        handleRequest(connection, request);
+    return QString();
 }
 
 void OVPluginServer::registerConnection(Connection *connection, const Request &request)
@@ -629,6 +735,8 @@ void OVPluginServer::registerConnection(Connection *connection, const Request &r
     }
     connection->uuid = request.uuid;
     m_registered.insert(request.uuid, connection);
+    if (asPlugin)
+        m_pluginByFolder.insert(connection->folder, connection);
     --m_unregistered;
     QWebSocket *socket = connection->socket;
     socket->setReadBufferSize(0);
@@ -683,8 +791,8 @@ bool OVPluginServer::mayAddress(const Connection *connection, const Request &req
         }
         return true;
     }
-    const bool ownContext = !request.context.isEmpty()
-        && m_contextFolder.value(request.context) == connection->folder;
+    const ContextInfo *info = knownContext(request.context);
+    const bool ownContext = info && info->folder == connection->folder;
     if (scope == Scope::PluginWide)
         return ownContext || request.context == connection->uuid;
     if (!ownContext)
@@ -699,7 +807,6 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
 {
     const QString &event = request.event;
     const QString &context = request.context;
-    const QJsonObject &payload = request.payload;
     auto wrong = [&](const QString &what) { refuse(connection, event + ": " + what); };
 
     if (event == QLatin1String("setTitle") || event == QLatin1String("setImage")) {
@@ -707,9 +814,9 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
         QString text;
         int target = 0;
         int state = -1;
-        if (!readString(payload, QLatin1String(title ? "title" : "image"), text)
-            || !readInt(payload, QLatin1String("target"), 0, 0, 2, target)
-            || !readInt(payload, QLatin1String("state"), -1, -1, 1000000, state))
+        if (!request.text(QLatin1String(title ? "title" : "image"), text)
+            || !request.number(QLatin1String("target"), 0, 0, 2, target)
+            || !request.number(QLatin1String("state"), -1, -1, 1000000, state))
             return wrong(QStringLiteral("wrong title, image, target or state"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -720,8 +827,8 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("setState")) {
         int state = -1;
         // A state indexes the action's states; a negative one means nothing.
-        if (!payload.contains(QLatin1String("state"))
-            || !readInt(payload, QLatin1String("state"), 0, 0, 1000000, state))
+        if (!request.has(QLatin1String("state"))
+            || !request.number(QLatin1String("state"), 0, 0, 1000000, state))
             return wrong(QStringLiteral("\"state\" must be a whole number from 0"));
         if (state >= stateCount(context))
             return wrong(QStringLiteral("the action has no state %1").arg(state));
@@ -735,38 +842,40 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
     } else if (event == QLatin1String("setSettings")) {
         if (!request.hasPayload)
             return wrong(QStringLiteral("no settings object"));
-        emit sigSetSettings(context, payload);
+        emit sigSetSettings(context, request.payload());
     } else if (event == QLatin1String("getGlobalSettings")) {
         emit sigGetGlobalSettings(context);
     } else if (event == QLatin1String("setGlobalSettings")) {
         if (!request.hasPayload)
             return wrong(QStringLiteral("no settings object"));
-        emit sigSetGlobalSettings(context, payload);
+        emit sigSetGlobalSettings(context, request.payload());
     } else if (event == QLatin1String("switchToProfile")) {
         QString profile;
         int page = 0;
-        if (!readString(payload, QLatin1String("profile"), profile) || profile.isEmpty()
-            || !readInt(payload, QLatin1String("page"), 0, 0, 1000000, page))
+        if (!request.text(QLatin1String("profile"), profile) || profile.isEmpty()
+            || !request.number(QLatin1String("page"), 0, 0, 1000000, page))
             return wrong(QStringLiteral("needs a \"profile\" text and an optional \"page\" number"));
         emit sigSwitchToProfile(context, request.device, profile,
-                                payload.contains("page") ? QString::number(page) : QString());
+                                request.has(QLatin1String("page")) ? QString::number(page) : QString());
     } else if (event == QLatin1String("sendToPropertyInspector")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
-        emit sigSendToPropertyInspector(context, compact(payload), request.action);
+        emit sigSendToPropertyInspector(context, compact(request.payload()), request.action);
     } else if (event == QLatin1String("sendToPlugin")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
+        const QJsonObject payload = request.payload();
         emit sigSendToPlugin(context, compact(payload), request.action, payload);
     } else if (event == QLatin1String("sendToDevice")) {
         if (request.action.isEmpty())
             return wrong(QStringLiteral("needs an \"action\""));
+        const QJsonObject payload = request.payload();
         if (!isLampRequestWellFormed(payload))
             return wrong(QStringLiteral("wrong lamp control members"));
         emit sigSendToDevice(context, request.action, payload);
     } else if (event == QLatin1String("logMessage")) {
         QString message;
-        if (!readString(payload, QLatin1String("message"), message) || message.isEmpty())
+        if (!request.text(QLatin1String("message"), message) || message.isEmpty())
             return wrong(QStringLiteral("needs a \"message\" text"));
         emit sigPrintLog(connection->name() + ": " + message);
     }
@@ -777,34 +886,78 @@ void OVPluginServer::emitRequest(const Connection *connection, const Request &re
 // The states the action on a key has; an action without "States" has one.
 int OVPluginServer::stateCount(const QString &context) const
 {
-    const QString action = m_contextAction.value(context);
-    if (action.isEmpty() || !OVPluginManager::isCreated())
+    const ContextInfo *info = knownContext(context);
+    if (!info || !OVPluginManager::isCreated())
         return 1;
-    const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(action);
+    const QJsonObject entry = OVPluginManager::instance()->findActionDataFromPluginByUUID(info->action);
     return qMax(1, int(entry.value(QLatin1String("States")).toArray().size()));
 }
 
-QString OVPluginServer::learnContext(const QString &uuid, const QString &context)
+OVPluginServer::ContextInfo *OVPluginServer::learnContext(const QString &uuid,
+                                                          const QString &context)
 {
     if (uuid.isEmpty() || context.isEmpty() || !OVPluginManager::isCreated())
-        return QString();
-    const QString folder = cleanFolder(OVPluginManager::instance()->findPluginPathByUUID(uuid));
-    if (!folder.isEmpty()) {
-        m_contextFolder.insert(context, folder);
-        m_contextAction.insert(context, uuid);
+        return nullptr;
+    const QString path = OVPluginManager::instance()->findPluginPathByUUID(uuid);
+    if (path.isEmpty())
+        return nullptr;
+    ContextInfo &info = m_contexts[context];
+    // Events about a key come with every press: clean the path only when
+    // the key's action or its plugin moved.
+    if (info.action != uuid || info.pluginPath != path) {
+        info.action = uuid;
+        info.pluginPath = path;
+        info.folder = cleanFolder(path);
     }
-    return folder;
+    return &info;
+}
+
+const OVPluginServer::ContextInfo *OVPluginServer::knownContext(const QString &context) const
+{
+    if (context.isEmpty())
+        return nullptr;
+    const auto found = m_contexts.constFind(context);
+    return found == m_contexts.cend() ? nullptr : &found.value();
+}
+
+QString OVPluginServer::contextFolder(const QString &context) const
+{
+    const ContextInfo *info = knownContext(context);
+    return info ? info->folder : QString();
+}
+
+QString OVPluginServer::settingsText(ContextInfo *info, const QJsonObject &settings)
+{
+    if (!info)
+        return OVJsonTextWriter::compactText(settings);
+    // A key's settings are mostly the very object of its record, which
+    // compares by one pointer.
+    if (info->settingsText.isNull() || info->settings != settings) {
+        info->settings = settings;
+        info->settingsText = OVJsonTextWriter::compactText(settings);
+    }
+    return info->settingsText;
 }
 
 OVPluginServer::Connection *OVPluginServer::pluginConnection(const QString &folder) const
 {
-    if (folder.isEmpty())
-        return nullptr;
-    for (Connection *connection : m_registered) {
-        if (connection->role == Connection::Role::Plugin && connection->folder == folder)
-            return connection;
+    return folder.isEmpty() ? nullptr : m_pluginByFolder.value(folder);
+}
+
+// A plugin restarted while its old run is still connected shares its folder
+// with it; the one that stays takes over.
+void OVPluginServer::forgetPluginConnection(const Connection *connection)
+{
+    if (m_pluginByFolder.value(connection->folder) != connection)
+        return;
+    m_pluginByFolder.remove(connection->folder);
+    for (Connection *other : std::as_const(m_registered)) {
+        if (other != connection && other->role == Connection::Role::Plugin
+            && other->folder == connection->folder) {
+            m_pluginByFolder.insert(other->folder, other);
+            return;
+        }
     }
-    return nullptr;
 }
 
 QString OVPluginServer::folderOfReceiver(const QString &receiver) const
@@ -813,7 +966,12 @@ QString OVPluginServer::folderOfReceiver(const QString &receiver) const
         return connection->role == Connection::Role::Plugin ? connection->folder
                                                             : m_inspectorFolder.value(receiver);
     }
-    return m_contextFolder.value(receiver);
+    return contextFolder(receiver);
+}
+
+OVPluginServer::Connection *OVPluginServer::actionConnection(const ContextInfo *info) const
+{
+    return info ? pluginConnection(info->folder) : nullptr;
 }
 
 void OVPluginServer::deliver(Connection *connection, const QString &text)
@@ -833,7 +991,7 @@ void OVPluginServer::deliver(Connection *connection, const QString &text)
 
 void OVPluginServer::sendToAction(const QString &uuid, const QString &context, const QString &text)
 {
-    deliver(pluginConnection(learnContext(uuid, context)), text);
+    deliver(actionConnection(learnContext(uuid, context)), text);
 }
 
 void OVPluginServer::sendToReceiver(const QString &receiver, const QString &text)
@@ -842,7 +1000,7 @@ void OVPluginServer::sendToReceiver(const QString &receiver, const QString &text
         return;
     Connection *connection = m_registered.value(receiver);
     if (!connection)
-        connection = pluginConnection(m_contextFolder.value(receiver));
+        connection = pluginConnection(contextFolder(receiver));
     deliver(connection, text);
 }
 
@@ -859,68 +1017,82 @@ void OVPluginServer::keyDown(const QString &uuid, const QString &context, const 
                              const QString &controller, const QJsonObject &settings, int column,
                              int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"keyDown", uuid, context, device, &controller, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"keyDown", uuid, context, device, &controller,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
                            const QString &controller, const QJsonObject &settings, int column,
                            int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"keyUp", uuid, context, device, &controller, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"keyUp", uuid, context, device, &controller,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
                               const QString &controller, const QJsonObject &settings, int column,
                               int row)
 {
-    sendToAction(uuid, context,
-                 dialEventText(u"dialDown", uuid, context, device, controller, settings, column,
-                               row));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, dialEventText(u"dialDown", uuid, context, device, controller,
+                                          settingsText(info, settings), column, row));
 }
 
 void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
                             const QString &controller, const QJsonObject &settings, int column,
                             int row)
 {
-    sendToAction(uuid, context,
-                 dialEventText(u"dialUp", uuid, context, device, controller, settings, column,
-                               row));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, dialEventText(u"dialUp", uuid, context, device, controller,
+                                          settingsText(info, settings), column, row));
 }
 
 void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int ticks, bool pressed)
 {
+    ContextInfo *info = learnContext(uuid, context);
+    Connection *connection = actionConnection(info);
+    if (!connection)
+        return;
     OVJsonTextWriter writer = beginEvent(u"dialRotate", uuid, context, device);
     writer.beginObject();
     writeCoordinates(writer, column, row);
     writer.key(QLatin1String("pressed")).boolean(pressed)
-        .key(QLatin1String("settings")).object(settings)
+        .key(QLatin1String("settings")).json(settingsText(info, settings))
         .key(QLatin1String("ticks")).number(ticks)
         .endObject();
-    sendToAction(uuid, context, writer.endObject().text());
+    deliver(connection, writer.endObject().text());
 }
 
 void OVPluginServer::willAppear(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"willAppear", uuid, context, device, nullptr, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"willAppear", uuid, context, device, nullptr,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
                                    const QString &device, const QJsonObject &settings, int column,
                                    int row, int state, bool isInMultiAction)
 {
-    sendToAction(uuid, context,
-                 keyEventText(u"willDisappear", uuid, context, device, nullptr, settings, column,
-                              row, state, isInMultiAction));
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(u"willDisappear", uuid, context, device, nullptr,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction));
 }
 
 void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString &context,
@@ -931,10 +1103,14 @@ void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString
                                               bool underline, bool showTitle,
                                               const QString &alignment, const QString &colour)
 {
+    ContextInfo *info = learnContext(uuid, context);
+    Connection *connection = actionConnection(info);
+    if (!connection)
+        return;
     OVJsonTextWriter writer = beginEvent(u"titleParametersDidChange", uuid, context, device);
     writer.beginObject();
     writeCoordinates(writer, column, row);
-    writer.key(QLatin1String("settings")).object(settings)
+    writer.key(QLatin1String("settings")).json(settingsText(info, settings))
         .key(QLatin1String("state")).number(state)
         .key(QLatin1String("title")).string(title)
         .key(QLatin1String("titleParameters"))
@@ -949,7 +1125,7 @@ void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString
         .key(QLatin1String("underline")).boolean(underline)
         .endObject()
         .endObject();
-    sendToAction(uuid, context, writer.endObject().text());
+    deliver(connection, writer.endObject().text());
 }
 
 void OVPluginServer::propertyInspectorDidAppear(const QString &uuid, const QString &context,
@@ -986,12 +1162,12 @@ void OVPluginServer::sendToPropertyInspector(const QString &inspectorContext,
         qWarning().noquote() << "Plugin server: sendToPropertyInspector payload is not a JSON object";
         return;
     }
-    const QString folder = m_contextFolder.value(context);
-    if (!folder.isEmpty())
-        m_inspectorFolder.insert(inspectorContext, folder);
+    const ContextInfo *info = knownContext(context);
+    if (info)
+        m_inspectorFolder.insert(inspectorContext, info->folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
-        deliver(connection, eventText(u"sendToPropertyInspector", m_contextAction.value(context),
+        deliver(connection, eventText(u"sendToPropertyInspector", info ? info->action : QString(),
                                       context, QString(), object));
 }
 
@@ -1008,14 +1184,15 @@ void OVPluginServer::didReceiveSettings(const QString &inspectorContext, const Q
                                         const QJsonObject &settings, int column, int row,
                                         int state, bool isInMultiAction)
 {
+    ContextInfo *info = learnContext(uuid, context);
     const QString text = keyEventText(u"didReceiveSettings", uuid, context, device, nullptr,
-                                      settings, column, row, state, isInMultiAction);
+                                      settingsText(info, settings), column, row, state,
+                                      isInMultiAction);
     if (inspectorContext.isEmpty())
-        return sendToAction(uuid, context, text);
+        return deliver(actionConnection(info), text);
 
-    const QString folder = learnContext(uuid, context);
-    if (!folder.isEmpty())
-        m_inspectorFolder.insert(inspectorContext, folder);
+    if (info)
+        m_inspectorFolder.insert(inspectorContext, info->folder);
     Connection *connection = m_registered.value(inspectorContext);
     if (connection && connection->role == Connection::Role::Inspector)
         deliver(connection, text);
@@ -1063,7 +1240,7 @@ void OVPluginServer::applicationDidTerminate(const QString &receiver, const QStr
         return;
     Connection *connection = m_registered.value(receiver);
     if (!connection)
-        connection = pluginConnection(m_contextFolder.value(receiver));
+        connection = pluginConnection(contextFolder(receiver));
     if (connection && connection->role == Connection::Role::Plugin)
         deliver(connection, applicationEventText(u"applicationDidTerminate", receiver, application));
 }

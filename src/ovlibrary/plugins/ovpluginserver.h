@@ -146,6 +146,17 @@ signals:
 private:
     struct Connection;
     struct Request;
+    // What an action context's events taught: the action, the folder of the
+    // plugin that declares it, and the settings last sent about it with
+    // their text (a key's settings rarely change between events).
+    struct ContextInfo
+    {
+        QString action;
+        QString pluginPath; // as the plugin manager gives it
+        QString folder;     // cleaned
+        QJsonObject settings;
+        QString settingsText;
+    };
 
     explicit OVPluginServer(QObject *parent = nullptr);
     ~OVPluginServer() override;
@@ -154,6 +165,8 @@ private:
     void onNewConnection();
     void dropUnfinishedUpgrade(QTcpSocket *socket);
     void onTextMessage(Connection *connection, const QString &text);
+    static bool readPlainRequest(const QString &text, Request &request);
+    static QString readRequest(const QString &text, Request &request);
     void onDisconnected(Connection *connection);
     bool withinRateLimit(Connection *connection, qint64 bytes);
     void makeRoomForStranger();
@@ -170,11 +183,17 @@ private:
     void drop(Connection *connection, const QString &why);
 
     // Remembers which plugin folder an action context belongs to; returns
-    // that folder (empty when no loaded plugin declares the action).
-    QString learnContext(const QString &uuid, const QString &context);
+    // the context's record (null when no loaded plugin declares the action).
+    ContextInfo *learnContext(const QString &uuid, const QString &context);
+    const ContextInfo *knownContext(const QString &context) const;
+    QString contextFolder(const QString &context) const;
+    // The settings as compact JSON text, kept with the context.
+    QString settingsText(ContextInfo *info, const QJsonObject &settings);
     int stateCount(const QString &context) const;
     QString folderOfReceiver(const QString &receiver) const;
     Connection *pluginConnection(const QString &folder) const;
+    void forgetPluginConnection(const Connection *connection);
+    Connection *actionConnection(const ContextInfo *info) const;
     // Events go as compact JSON text (docs/plugin-protocol.md).
     void sendToAction(const QString &uuid, const QString &context, const QString &text);
     void sendToReceiver(const QString &receiver, const QString &text);
@@ -187,8 +206,8 @@ private:
     QList<QPointer<QTcpSocket>> m_upgrading;
     QHash<QWebSocket *, Connection *> m_connections;
     QHash<QString, Connection *> m_registered; // by plugin or inspector UUID
-    QHash<QString, QString> m_contextFolder;   // action context -> plugin folder
-    QHash<QString, QString> m_contextAction;   // action context -> action UUID
+    QHash<QString, Connection *> m_pluginByFolder; // registered plugins
+    QHash<QString, ContextInfo> m_contexts;    // by action context
     QHash<QString, QString> m_inspectorFolder; // inspector context -> plugin folder
     int m_registrationTimeout = 2000;
     int m_messageRateLimit = 5000;

@@ -1,6 +1,7 @@
 #include "shell/ovmain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <QtDebug>
 
 #include "actioneditors/fontfamilyselectbutton.h"
@@ -115,6 +118,20 @@ void startSplash(SingleApplication &app)
                                QIODevice::ReadWrite);
     if (!splashScreenProcess->waitForStarted(kSplashStartWait))
         qWarning() << "The splash program did not start:" << splashScreenProcess->errorString();
+}
+
+// The first accessibility update of a widget, and the system events after
+// it, connect to the D-Bus buses; without a running session bus that waits
+// for an autolaunch attempt. Connected on a thread of their own while the
+// window is built, the buses are ready (or known missing) when it needs them.
+QThread *connectBusesAhead()
+{
+    QThread *thread = QThread::create([] {
+        QDBusConnection::sessionBus();
+        QDBusConnection::systemBus();
+    });
+    thread->start();
+    return thread;
 }
 
 void connectWindow(SingleApplication &app, Orvane &window)
@@ -238,6 +255,11 @@ int orvaneMain(int argc, char **argv)
     SingleApplication app(argc, argv, false, SingleApplication::User, kSingleInstanceTimeout);
     if (app.isSecondary())
         return 0;
+    QThread *busConnections = connectBusesAhead();
+    const auto joinBusConnections = qScopeGuard([busConnections] {
+        busConnections->wait();
+        delete busConnections;
+    });
     OVMain::applyWebEngineEnvironment(OVMain::webEngineEnvironment(QProcessEnvironment::systemEnvironment()));
     logStartInformation();
     setApplicationFont();

@@ -183,8 +183,10 @@ void Orvane::buildProfilePanel()
                     setting->updateProfileEditWidgetDisplay(profileInformation, true);
             });
     connect(m_profilePanel, &Panel::sigSelectProfile, this, &Orvane::onSelectProfile);
-    connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, this,
-            [this] { settingWindow()->openEditProfileWidget(); });
+    connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, this, [this] {
+        if (OVSetting *setting = settingWindow())
+            setting->openEditProfileWidget();
+    });
     connect(m_profilePanel, &Panel::sigUsbDeviceChanged, this, &Orvane::onUsbDeviceChanged);
 }
 

@@ -112,8 +112,8 @@ Orvane::Orvane(QWidget *parent)
     if (edition == kNetworkKeypadEdition)
         connectNetworkKeypads();
     QTimer::singleShot(kUpdateCheckDelayMs, this, [this] {
-        if (m_setting)
-            m_setting->checkForUpdatesInBackground();
+        if (OVSetting *setting = settingWindow())
+            setting->checkForUpdatesInBackground();
     });
 }
 
@@ -425,6 +425,7 @@ void Orvane::showEvent(QShowEvent *event)
         m_savedGeometry = geometry();
         startMonitors();
         QTimer::singleShot(kFirstConnectDelayMs, this, &Orvane::connectToFirstDevices);
+        QTimer::singleShot(0, this, &Orvane::buildSettingWindow);
     }
     // A window minimised since it was shown stays so: activating it would restore it.
     const auto bringForward = [this] {

@@ -68,7 +68,8 @@ public:
     OVDebugger *debugger() const { return m_debugger; }
     // ---- Layout, wiring and sub-windows (orvane_layout.cpp, orvane_slots.cpp) ----
     OVUploadDialog *uploadDialog() const;
-    OVSetting *settingWindow() const;
+    // Built on the first call when the first show has not built it yet.
+    OVSetting *settingWindow();
     OVStore *storeWindow() const;
     OVIconLibrary *iconLibraryWindow() const { return m_iconLibrary; }
     OVToolbarWidget *toolbar() const { return m_toolbar; }
@@ -172,6 +173,7 @@ private:
     // The "L6202L" page bar's scene row mirrors the settings window's profile
     // list; what the user does on it reaches the profile panel and the list.
     void connectSceneRow();
+    void connectSceneRowToSettings();
     void rebuildSceneRow(const QString &currentDevice);
 
     OVSystemEvents *m_systemEvents = nullptr;
@@ -252,6 +254,7 @@ private:
     // The parentless windows are watched: one closed for good is gone, not dangling.
     OVIconLibrary *m_iconLibrary = nullptr;
     QPointer<OVSetting> m_setting;
+    bool m_settingBuilt = false;
     QPointer<OVStore> m_store;
     // ---- end ----
     OVActionCanvasWidget *m_canvas = nullptr;

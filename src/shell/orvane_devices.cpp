@@ -144,7 +144,7 @@ void Orvane::onDeviceConnected(OVDevice *device)
     if (model == Utilities::getCurrentDevice()) {
         setConnectionTitle(true);
         setConnectionLabelText(true);
-        if (OVSetting *settings = OVSetting::GetInstance()) {
+        if (OVSetting *settings = settingWindow()) {
             settings->setCurrentDevice(device);
             settings->updateDisplay(model);
         }
@@ -235,7 +235,7 @@ void Orvane::onUsbDeviceChanged(const QString &displayName)
     m_canvas->stopAudioPlay(QString());
     if (m_profilePanel)
         m_profilePanel->initProfileWidgetDisplay(model);
-    if (OVSetting *settings = OVSetting::GetInstance())
+    if (OVSetting *settings = settingWindow())
         settings->initEditProfileWidget(model);
     // The open store page offers what the newly shown model can use.
     if (m_store && m_store->isVisible())
@@ -260,7 +260,7 @@ void Orvane::showNormalEditingLayout()
 
 void Orvane::updateSettingsDevice(OVDevice *device, const QString &deviceModel)
 {
-    if (OVSetting *settings = OVSetting::GetInstance()) {
+    if (OVSetting *settings = settingWindow()) {
         settings->setCurrentDevice(device);
         settings->updateDisplay(deviceModel);
     }

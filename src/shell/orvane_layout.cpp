@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "widgets/ovactionlibrarystyle.h"
 #include "propertypanel/ovactionpropertyinspectorlabel.h"
@@ -43,8 +45,9 @@ const QString kCanvasRowEdition = QStringLiteral("KRAVON_DECK");
 
 } // namespace
 
-OVSetting *Orvane::settingWindow() const
+OVSetting *Orvane::settingWindow()
 {
+    buildSettingWindow();
     return m_setting;
 }
 
@@ -82,10 +85,13 @@ void Orvane::initWidget()
     m_searchWidget->setMinimumHeight(50);
     buildActionLibrary();
 
-    if (Utilities::getCurrentDevice() == kKeyboardStyleDevice)
+    if (Utilities::getCurrentDevice() == kKeyboardStyleDevice) {
+        // Its scene row shows the settings window's list from the first show.
+        buildSettingWindow();
         layOutKeyboardStyle(leftColumn);
-    else
+    } else {
         layOutStandard(leftColumn);
+    }
     setStyleSheet(readEditionStyleSheet(QStringLiteral("MainWidget"),
                                         OVCoreConfiguration::getSoftwareUUID()));
 
@@ -104,12 +110,16 @@ void Orvane::buildSubWindows()
     m_debugger->hide();
     m_uploadDialog = new OVUploadDialog(nullptr);
     m_uploadDialog->hide();
-    buildSettingWindow();
     buildStoreWindow();
 }
 
+// Hidden at start and slow to build: built once, just after the first show
+// (or when something asks for it earlier), so the wait for the keypads
+// covers it. What it sends elsewhere is wired here.
 void Orvane::buildSettingWindow()
 {
+    if (std::exchange(m_settingBuilt, true))
+        return;
     using Setting = OVSetting;
     m_setting = new Setting(nullptr);
     connect(m_setting, &Setting::sigRestartApplication, this, &Orvane::onRestartApplication);
@@ -126,6 +136,15 @@ void Orvane::buildSettingWindow()
     connect(m_setting, &Setting::sigRemoveProfile, this,
             [this](const ProfileInformation &information, bool) { onRemoveProfile(information); });
     connect(m_setting, &Setting::sigLoadPlugin, this, &Orvane::loadPlugin);
+    connect(m_setting, &Setting::sigProfileItemPositionChanged, m_profilePanel,
+            &OVDeviceProfileManageWidget::onAdjustProfileDisplaySequence);
+    connect(m_setting, &Setting::sigDisplayAngleChanged, m_canvas,
+            &OVActionCanvasWidget::refreshDisplay);
+    connect(m_setting, &Setting::sigUpdateDeviceBrightnessDisplay, m_canvas,
+            &OVActionCanvasWidget::onUpdateDeviceBrightnessDisplay);
+    connect(m_setting, &Setting::sigUpdateActionList, m_actionTree,
+            &OVActionTreeWidget::onUpdateActionList);
+    connectSceneRowToSettings();
     m_setting->hide();
 }
 
@@ -157,17 +176,17 @@ void Orvane::buildProfilePanel()
 {
     using Panel = OVDeviceProfileManageWidget;
     m_profilePanel = new Panel(this);
-    connect(m_setting, &OVSetting::sigProfileItemPositionChanged, m_profilePanel,
-            &Panel::onAdjustProfileDisplaySequence);
     connect(m_profilePanel, &Panel::sigCreateProfile, this, &Orvane::onCreateProfile);
     connect(m_profilePanel, &Panel::sigRemoveProfile, this,
             [this](const ProfileInformation &profileInformation) {
-                if (m_setting)
-                    m_setting->updateProfileEditWidgetDisplay(profileInformation, true);
+                if (OVSetting *setting = settingWindow())
+                    setting->updateProfileEditWidgetDisplay(profileInformation, true);
             });
     connect(m_profilePanel, &Panel::sigSelectProfile, this, &Orvane::onSelectProfile);
-    connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, m_setting,
-            &OVSetting::openEditProfileWidget);
+    connect(m_profilePanel, &Panel::sigOpenEditProfileWidget, this, [this] {
+        if (OVSetting *setting = settingWindow())
+            setting->openEditProfileWidget();
+    });
     connect(m_profilePanel, &Panel::sigUsbDeviceChanged, this, &Orvane::onUsbDeviceChanged);
 }
 
@@ -204,7 +223,6 @@ void Orvane::buildCanvas()
     connect(m_canvas, &Canvas::sigConnectActionCanvasLabelSignal, this,
             &Orvane::onConnectActionCanvasLabelSignal);
     connect(m_canvas, &Canvas::sigShowActionCanvasWidget, this, &Orvane::showActionCanvasWidget);
-    connect(m_setting, &OVSetting::sigDisplayAngleChanged, m_canvas, &Canvas::refreshDisplay);
     connectPluginRequests(OVPluginServer::instance(), m_canvas);
     connect(m_canvas, &Canvas::sigPrintLog, m_debugger, &OVDebugger::onPrintLog);
     connect(m_canvas, &Canvas::sigShowUploadProgressDialog, this, &Orvane::onCanvasUploadRequest);
@@ -216,8 +234,6 @@ void Orvane::buildCanvas()
             &OVDeviceProfileManageWidget::onSwitchToPreviousProfile);
     connect(m_canvas, &Canvas::sigSwitchToNextProfile, m_profilePanel,
             &OVDeviceProfileManageWidget::onSwitchToNextProfile);
-    connect(m_setting, &OVSetting::sigUpdateDeviceBrightnessDisplay, m_canvas,
-            &Canvas::onUpdateDeviceBrightnessDisplay);
     connectSceneRow();
 }
 
@@ -291,7 +307,6 @@ void Orvane::buildActionLibrary()
             &Tree::setCurrentController);
     connect(m_store, &OVStore::sigShowRedownloadedPlugin, m_actionTree, &Tree::requestShowPlugin);
     connect(m_store, &OVStore::sigHideRedownloadedPlugin, m_actionTree, &Tree::requestHidePlugin);
-    connect(m_setting, &OVSetting::sigUpdateActionList, m_actionTree, &Tree::onUpdateActionList);
 }
 
 void Orvane::layOutStandard(QBoxLayout *leftColumn)
@@ -387,13 +402,14 @@ void Orvane::onDeviceDisconnectNotification(OVDevice *device, const QString &tex
 
 void Orvane::onDeviceDisconnected(OVDevice *device)
 {
-    if (!device || !m_setting)
+    if (!device)
         return;
     const QString model = device->getCurrentDeviceUUID();
-    if (model != Utilities::getCurrentDevice())
+    OVSetting *setting = settingWindow();
+    if (!setting || model != Utilities::getCurrentDevice())
         return;
-    m_setting->setCurrentDevice(device);
-    m_setting->updateDisplay(model);
+    setting->setCurrentDevice(device);
+    setting->updateDisplay(model);
 }
 
 void Orvane::onSettingUploadRequest(const QString &deviceUUID, const QString &deviceSerialNumber)

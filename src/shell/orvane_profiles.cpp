@@ -59,9 +59,17 @@ void Orvane::connectSceneRow()
     connect(m_canvas, &Canvas::sigSelectScene, m_profilePanel, &Panel::sigSelectProfile);
     connect(m_canvas, &Canvas::sigCreateScene, m_profilePanel, &Panel::sigCreateProfile);
     connect(m_canvas, &Canvas::sigRemoveScene, m_profilePanel, &Panel::sigRemoveProfile);
-    connect(m_canvas, &Canvas::sigRenameScene, m_setting, &OVSetting::renameScene);
+}
+
+// The scene row's buttons stand for the rows of the settings window's list,
+// so a row built before that window is filled once it exists.
+void Orvane::connectSceneRowToSettings()
+{
+    connect(m_canvas, &OVActionCanvasWidget::sigRenameScene, m_setting, &OVSetting::renameScene);
     connect(m_setting, &OVSetting::sigProfileRowsChanged, this,
             [this] { rebuildSceneRow(Utilities::getCurrentDevice()); });
+    if (OVPages *pages = OVPages::GetInstance())
+        pages->UpdateChangJing();
 }
 
 void Orvane::rebuildSceneRow(const QString &currentDevice)
@@ -145,7 +153,7 @@ void Orvane::onCreateProfile()
     onProfileChanged(information, true);
     if (m_profilePanel)
         m_profilePanel->onAddProfile(information);
-    if (OVSetting *settings = OVSetting::GetInstance())
+    if (OVSetting *settings = settingWindow())
         settings->updateProfileEditWidgetDisplay(information, false);
     rebuildSceneRow(current);
 }
@@ -171,7 +179,7 @@ void Orvane::onImportProfile(const QString &device, const ProfileInformation &in
     onProfileChanged(information, true);
     if (m_profilePanel)
         m_profilePanel->onAddProfile(information);
-    if (OVSetting *settings = OVSetting::GetInstance())
+    if (OVSetting *settings = settingWindow())
         settings->initEditProfileWidget(device);
 }
 

@@ -185,8 +185,8 @@ void Orvane::showDebuggerWindow()
 
 void Orvane::showSettingWindow()
 {
-    if (m_setting)
-        bringToFront(m_setting);
+    if (OVSetting *setting = settingWindow())
+        bringToFront(setting);
 }
 
 void Orvane::showStoreWindow(const QString &page)

@@ -1,16 +1,23 @@
 #include "shell/ovmain.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImageReader>
+#include <QList>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <QtDebug>
 
 #include <cerrno>
@@ -195,6 +202,34 @@ void startSplash(SingleApplication &app)
         qWarning() << "The splash program did not start:" << splashScreenProcess->errorString();
 }
 
+// Work the window's build would otherwise wait for on the GUI thread, each
+// on a thread of its own while the window is built:
+// - the first accessibility update of a widget, and the system events after
+//   it, connect to the D-Bus buses; without a running session bus that
+//   waits for an autolaunch attempt;
+// - the first picture whose format is looked up from its content (the
+//   toolbar's icons) loads every image format plugin;
+// - the first web socket (the OBS inspector's client) loads the TLS backend
+//   and OpenSSL.
+// The GUI thread then finds them ready (or a bus known missing).
+QList<QThread *> prepareAhead()
+{
+    QList<QThread *> threads{
+        QThread::create([] {
+            QDBusConnection::sessionBus();
+            QDBusConnection::systemBus();
+        }),
+        QThread::create([] {
+            QBuffer nothing;
+            nothing.open(QIODevice::ReadOnly);
+            QImageReader(&nothing).format();
+            QSslConfiguration::defaultConfiguration();
+        })};
+    for (QThread *thread : threads)
+        thread->start();
+    return threads;
+}
+
 void connectWindow(SingleApplication &app, Orvane &window)
 {
     QObject::connect(&app, &SingleApplication::instanceStarted, &window, &Orvane::restoreWindow);
@@ -319,6 +354,13 @@ int orvaneMain(int argc, char **argv)
     SingleApplication app(argc, argv, false, SingleApplication::User, kSingleInstanceTimeout);
     if (app.isSecondary())
         return 0;
+    const QList<QThread *> preparing = prepareAhead();
+    const auto joinPreparing = qScopeGuard([preparing] {
+        for (QThread *thread : preparing) {
+            thread->wait();
+            delete thread;
+        }
+    });
     OVMain::applyWebEngineEnvironment(OVMain::webEngineEnvironment(QProcessEnvironment::systemEnvironment()));
     logStartInformation();
     setApplicationFont();

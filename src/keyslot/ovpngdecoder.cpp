@@ -161,40 +161,66 @@ __m128i paeth(__m128i a, __m128i b, __m128i c)
     return _mm_packus_epi16(pick, zero);
 }
 
-template <int Step, typename Predict>
-void undoRow(const uchar *raw, const QRgb *above, quint32 width, QRgb *target, Predict predict)
+// One row's pass: the pixel to the left and the one above it.
+template <int Step>
+struct RowUndo
 {
-    const QRgb opaque = Step == 3 ? 0xff000000u : 0u;
+    const uchar *raw;
+    const QRgb *above;
+    QRgb *target;
     __m128i left = _mm_setzero_si128();
     __m128i upLeft = _mm_setzero_si128();
-    for (quint32 x = 0; x < width; ++x, raw += Step) {
+
+    template <typename Predict>
+    void pixel(quint32 x, Predict predict)
+    {
+        constexpr QRgb opaque = Step == 3 ? 0xff000000u : 0u;
         const __m128i up = _mm_cvtsi32_si128(int(above[x]));
-        left = _mm_add_epi8(pixelAt<Step>(raw), predict(left, up, upLeft));
+        left = _mm_add_epi8(pixelAt<Step>(raw + qsizetype(x) * Step), predict(left, up, upLeft));
         upLeft = up;
         target[x] = QRgb(_mm_cvtsi128_si32(left)) | opaque;
     }
+};
+
+template <int Step, typename Predict>
+void undoRow(RowUndo<Step> row, quint32 width, Predict predict)
+{
+    for (quint32 x = 0; x < width; ++x)
+        row.pixel(x, predict);
 }
 
-template <int Step>
-bool undoRow(int filter, const uchar *raw, const QRgb *above, quint32 width, QRgb *target)
+// Two rows with the same filter, the second a pixel behind the first: the
+// two chains of pixels do not wait on each other, so they run side by side.
+template <int Step, typename Predict>
+void undoRows(RowUndo<Step> first, RowUndo<Step> second, quint32 width, Predict predict)
+{
+    first.pixel(0, predict);
+    for (quint32 x = 1; x < width; ++x) {
+        first.pixel(x, predict);
+        second.pixel(x - 1, predict);
+    }
+    second.pixel(width - 1, predict);
+}
+
+// Calls `undo` with the predictor of `filter`; false for an unknown filter.
+template <typename Undo>
+bool withPredictor(int filter, Undo undo)
 {
     switch (filter) {
     case 0:
-        undoRow<Step>(raw, above, width, target,
-                      [](__m128i, __m128i, __m128i) { return _mm_setzero_si128(); });
+        undo([](__m128i, __m128i, __m128i) { return _mm_setzero_si128(); });
         return true;
     case 1:
-        undoRow<Step>(raw, above, width, target, [](__m128i a, __m128i, __m128i) { return a; });
+        undo([](__m128i a, __m128i, __m128i) { return a; });
         return true;
     case 2:
-        undoRow<Step>(raw, above, width, target, [](__m128i, __m128i b, __m128i) { return b; });
+        undo([](__m128i, __m128i b, __m128i) { return b; });
         return true;
     case 3:
-        undoRow<Step>(raw, above, width, target,
-                      [](__m128i a, __m128i b, __m128i) { return average(a, b); });
+        undo([](__m128i a, __m128i b, __m128i) { return average(a, b); });
         return true;
     case 4:
-        undoRow<Step>(raw, above, width, target, paeth);
+        undo(paeth);
         return true;
     default:
         return false;
@@ -277,24 +303,40 @@ bool inflate(const QByteArray &compressed, QByteArray &raw)
 }
 
 #ifdef __SSE2__
-bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
+template <int Step>
+bool rowsToImage(const QByteArray &raw, const Header &header, QImage &image)
 {
-    const qsizetype rowLength = qsizetype(header.width) * header.channels;
+    const qsizetype rawStride = qsizetype(header.width) * Step + 1;
     const auto *rows = reinterpret_cast<const uchar *>(raw.constData());
     const std::vector<QRgb> zeros(header.width, 0);
     const QRgb *above = zeros.data();
     uchar *lines = image.bits();
-    for (quint32 y = 0; y < header.height; ++y) {
-        const uchar *row = rows + qsizetype(y) * (rowLength + 1);
-        auto *target = reinterpret_cast<QRgb *>(lines + qsizetype(y) * image.bytesPerLine());
-        const bool known = header.channels == 3
-            ? undoRow<3>(row[0], row + 1, above, header.width, target)
-            : undoRow<4>(row[0], row + 1, above, header.width, target);
+    const auto line = [&](quint32 y) {
+        return reinterpret_cast<QRgb *>(lines + qsizetype(y) * image.bytesPerLine());
+    };
+    for (quint32 y = 0; y < header.height;) {
+        const uchar *row = rows + qsizetype(y) * rawStride;
+        const RowUndo<Step> first{row + 1, above, line(y)};
+        const bool pair = y + 1 < header.height && row[rawStride] == row[0];
+        const bool known = withPredictor(row[0], [&](auto predict) {
+            if (pair)
+                undoRows(first, RowUndo<Step>{row + rawStride + 1, line(y), line(y + 1)},
+                         header.width, predict);
+            else
+                undoRow(first, header.width, predict);
+        });
         if (!known)
             return false;
-        above = target;
+        y += pair ? 2 : 1;
+        above = line(y - 1);
     }
     return true;
+}
+
+bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
+{
+    return header.channels == 3 ? rowsToImage<3>(raw, header, image)
+                                : rowsToImage<4>(raw, header, image);
 }
 #else
 bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)

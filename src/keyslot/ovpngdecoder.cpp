@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -114,6 +119,114 @@ bool readChunks(const QByteArray &bytes, Header &header, QByteArray &compressed,
     return false;
 }
 
+#ifdef __SSE2__
+// A row is undone straight into the image: a pixel is four bytes in the
+// image's order (blue, green, red, alpha) in the low lanes of a register,
+// the row above is the image's previous line, and the pixel to the left
+// stays in a register. Each pixel depends on the one before it, so a row
+// goes pixel by pixel, its channels side by side.
+template <int Step>
+__m128i pixelAt(const uchar *raw)
+{
+    const uint alpha = Step == 4 ? uint(raw[3]) << 24 : 0; // an RGB pixel is made opaque when stored
+    return _mm_cvtsi32_si128(int(alpha | uint(raw[0]) << 16 | uint(raw[1]) << 8 | raw[2]));
+}
+
+// (a + b) / 2 rounded down, byte by byte; the average instruction rounds up.
+__m128i average(__m128i a, __m128i b)
+{
+    const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), odd);
+}
+
+// Of left, above and upper left, the one nearest to left + above - upper
+// left (ties go to left, then above), on 16-bit lanes.
+__m128i paeth(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i a16 = _mm_unpacklo_epi8(a, zero);
+    const __m128i b16 = _mm_unpacklo_epi8(b, zero);
+    const __m128i c16 = _mm_unpacklo_epi8(c, zero);
+    const __m128i fromA = _mm_sub_epi16(b16, c16); // p - a
+    const __m128i fromB = _mm_sub_epi16(a16, c16); // p - b
+    const __m128i pa = absolute(fromA);
+    const __m128i pb = absolute(fromB);
+    const __m128i pc = absolute(_mm_add_epi16(fromA, fromB));
+    const __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+    const __m128i takeA = _mm_cmpeq_epi16(least, pa);
+    const __m128i takeB = _mm_cmpeq_epi16(least, pb);
+    __m128i pick = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
+    pick = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, pick));
+    return _mm_packus_epi16(pick, zero);
+}
+
+// One row's pass: the pixel to the left and the one above it.
+template <int Step>
+struct RowUndo
+{
+    const uchar *raw;
+    const QRgb *above;
+    QRgb *target;
+    __m128i left = _mm_setzero_si128();
+    __m128i upLeft = _mm_setzero_si128();
+
+    template <typename Predict>
+    void pixel(quint32 x, Predict predict)
+    {
+        constexpr QRgb opaque = Step == 3 ? 0xff000000u : 0u;
+        const __m128i up = _mm_cvtsi32_si128(int(above[x]));
+        left = _mm_add_epi8(pixelAt<Step>(raw + qsizetype(x) * Step), predict(left, up, upLeft));
+        upLeft = up;
+        target[x] = QRgb(_mm_cvtsi128_si32(left)) | opaque;
+    }
+};
+
+template <int Step, typename Predict>
+void undoRow(RowUndo<Step> row, quint32 width, Predict predict)
+{
+    for (quint32 x = 0; x < width; ++x)
+        row.pixel(x, predict);
+}
+
+// Two rows with the same filter, the second a pixel behind the first: the
+// two chains of pixels do not wait on each other, so they run side by side.
+template <int Step, typename Predict>
+void undoRows(RowUndo<Step> first, RowUndo<Step> second, quint32 width, Predict predict)
+{
+    first.pixel(0, predict);
+    for (quint32 x = 1; x < width; ++x) {
+        first.pixel(x, predict);
+        second.pixel(x - 1, predict);
+    }
+    second.pixel(width - 1, predict);
+}
+
+// Calls `undo` with the predictor of `filter`; false for an unknown filter.
+template <typename Undo>
+bool withPredictor(int filter, Undo undo)
+{
+    switch (filter) {
+    case 0:
+        undo([](__m128i, __m128i, __m128i) { return _mm_setzero_si128(); });
+        return true;
+    case 1:
+        undo([](__m128i a, __m128i, __m128i) { return a; });
+        return true;
+    case 2:
+        undo([](__m128i, __m128i b, __m128i) { return b; });
+        return true;
+    case 3:
+        undo([](__m128i a, __m128i b, __m128i) { return average(a, b); });
+        return true;
+    case 4:
+        undo(paeth);
+        return true;
+    default:
+        return false;
+    }
+}
+#else
 int paeth(int a, int b, int c)
 {
     const int p = a + b - c;
@@ -169,6 +282,7 @@ bool unfilterRow(int filter, uchar *row, const uchar *previous, quint32 width, Q
         return false;
     }
 }
+#endif
 
 struct DecompressorDeleter
 {
@@ -188,6 +302,43 @@ bool inflate(const QByteArray &compressed, QByteArray &raw)
         && written == size_t(raw.size());
 }
 
+#ifdef __SSE2__
+template <int Step>
+bool rowsToImage(const QByteArray &raw, const Header &header, QImage &image)
+{
+    const qsizetype rawStride = qsizetype(header.width) * Step + 1;
+    const auto *rows = reinterpret_cast<const uchar *>(raw.constData());
+    const std::vector<QRgb> zeros(header.width, 0);
+    const QRgb *above = zeros.data();
+    uchar *lines = image.bits();
+    const auto line = [&](quint32 y) {
+        return reinterpret_cast<QRgb *>(lines + qsizetype(y) * image.bytesPerLine());
+    };
+    for (quint32 y = 0; y < header.height;) {
+        const uchar *row = rows + qsizetype(y) * rawStride;
+        const RowUndo<Step> first{row + 1, above, line(y)};
+        const bool pair = y + 1 < header.height && row[rawStride] == row[0];
+        const bool known = withPredictor(row[0], [&](auto predict) {
+            if (pair)
+                undoRows(first, RowUndo<Step>{row + rawStride + 1, line(y), line(y + 1)},
+                         header.width, predict);
+            else
+                undoRow(first, header.width, predict);
+        });
+        if (!known)
+            return false;
+        y += pair ? 2 : 1;
+        above = line(y - 1);
+    }
+    return true;
+}
+
+bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
+{
+    return header.channels == 3 ? rowsToImage<3>(raw, header, image)
+                                : rowsToImage<4>(raw, header, image);
+}
+#else
 bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
 {
     const qsizetype rowLength = qsizetype(header.width) * header.channels;
@@ -206,6 +357,7 @@ bool rowsToImage(QByteArray &raw, const Header &header, QImage &image)
     }
     return true;
 }
+#endif
 
 // Each pool thread keeps its buffers between pictures: fresh buffers of this
 // size come from the system each time, and touching their pages costs more

@@ -51,6 +51,9 @@ constexpr double kBytesPerPixelFit[26][2] = {
     {-2.423, 0.656}};
 // Markers and tables of a JPEG as Qt writes it.
 constexpr double kHeaderBytes = 600;
+// The tables alone, with baseline quantisation: two quantisation and four
+// Huffman tables.
+constexpr int kTableBytes = 570;
 // The sample: every other 16 x 16 block (an encoder's unit with halved
 // colour) across and down, packed edge to edge. Blocks are coded on their
 // own, so the sample's bytes scale to the whole picture's.
@@ -172,27 +175,31 @@ int jpegSize(const QImage &image, int quality)
     info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    // The tables are the same bytes at every quality: counted, not written.
+    jpeg_suppress_tables(&info, TRUE);
+    jpeg_start_compress(&info, FALSE);
     while (info.next_scanline < info.image_height) {
         auto row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    return int(counter.count);
+    return int(counter.count) + kTableBytes;
 }
 
-double expectedSize(int quality, double detail, int pixelCount)
+// `logDetail`: ln(1 + d) of the picture's detail d.
+double expectedSize(int quality, double logDetail, int pixelCount)
 {
     const double *fit = kBytesPerPixelFit[quality / 4];
-    return kHeaderBytes + pixelCount * std::exp(fit[0] + fit[1] * std::log1p(detail));
+    return kHeaderBytes + pixelCount * std::exp(fit[0] + fit[1] * logDetail);
 }
 
 // The highest grid quality up to `ceiling` the detail says fits.
 int qualityForDetail(double detail, int pixelCount, int byteBudget, int ceiling)
 {
+    const double logDetail = std::log1p(detail);
     int quality = ceiling;
-    while (quality > 0 && expectedSize(quality, detail, pixelCount) > byteBudget)
+    while (quality > 0 && expectedSize(quality, logDetail, pixelCount) > byteBudget)
         quality -= 4;
     return quality;
 }

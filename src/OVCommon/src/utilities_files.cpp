@@ -4,7 +4,6 @@
 #include "ovlibrary/storage/regularfile.h"
 
 #include <QByteArray>
-#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -17,7 +16,10 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <QUrl>
+
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -273,10 +275,12 @@ QByteArray Utilities::fileVersionStamp(const QString &file, bool *regularFile)
         return QByteArrayLiteral("missing");
     if (regularFile)
         *regularFile = S_ISREG(status.st_mode);
-    QByteArray stamp;
-    QDataStream out(&stamp, QIODevice::WriteOnly);
-    out << qint64(status.st_size) << qint64(status.st_mtim.tv_sec)
-        << qint64(status.st_mtim.tv_nsec) << qint64(status.st_ctim.tv_sec)
-        << qint64(status.st_ctim.tv_nsec);
+    // The bytes a QDataStream writes for these numbers, without one: every
+    // key image asks for a few stamps.
+    const qint64 fields[] = {qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                             qint64(status.st_mtim.tv_nsec), qint64(status.st_ctim.tv_sec),
+                             qint64(status.st_ctim.tv_nsec)};
+    QByteArray stamp(qsizetype(sizeof(fields)), Qt::Uninitialized);
+    qToBigEndian<qint64>(fields, std::size(fields), stamp.data());
     return stamp;
 }

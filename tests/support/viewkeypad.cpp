@@ -165,8 +165,14 @@ void show(OVDeviceDisplayWidget &view, const ProfileData &page)
         slot->setCurrentProfileName(page.profileName);
         slot->setCurrentProfilePath(page.profilePath);
     }
+    QSignalSpy ready(&view, &OVDeviceDisplayWidget::sigPageReady);
     view.updateActionData(page, false);
     view.refreshDisplay();
+    // A page not composed at once is finished on the pool, and its plugin
+    // notices after it: a busy machine must not let them come late.
+    const OVDevice *device = view.getCurrentDevice();
+    if (ready.isEmpty() && device && device->isHidDeviceOpen())
+        ready.wait(ViewKeypad::kWait);
 }
 
 bool stage(ViewKeypad &keypad, std::unique_ptr<OVDeviceDisplayWidget> &view, ProfileData &page,

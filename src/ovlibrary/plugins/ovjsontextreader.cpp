@@ -2,6 +2,12 @@
 
 namespace {
 
+// A request has a handful of members. Finding equal names costs a look at
+// every member before, so a plugin's message of many thousands (up to the
+// server's 4 MiB) would hold the GUI thread for seconds: such text goes to
+// QJsonDocument.
+constexpr int kMaxMembers = 64;
+
 bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
@@ -74,6 +80,8 @@ bool OVJsonTextReader::readObject(int parent, bool nested)
 
 bool OVJsonTextReader::readMember(int parent, bool nested)
 {
+    if (m_members.size() >= kMaxMembers)
+        return false;
     Member member;
     member.parent = parent;
     // QJsonDocument keeps the last of equal names; such text is left to it.

@@ -76,6 +76,11 @@ void TestJsonTextReader::leavesTheRestToQt_data()
     QTest::newRow("outer array") << QStringLiteral("[1,2]");
     QTest::newRow("empty") << QString();
     QTest::newRow("words") << QStringLiteral("hello");
+    QString many = QStringLiteral("{");
+    for (int i = 0; i < 65; ++i)
+        many += QStringLiteral("\"m%1\":%1,").arg(i);
+    many.back() = QLatin1Char('}');
+    QTest::newRow("more members than a request has") << many;
 }
 
 void TestJsonTextReader::leavesTheRestToQt()

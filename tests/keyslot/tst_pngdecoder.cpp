@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "keyslot/ovpngdecoder.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -94,15 +95,6 @@ QByteArray craftedPng(int width, int height, bool alpha, int filter, const QByte
         + chunk("IEND", {});
 }
 
-QByteArray saved(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QImage readByQt(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -161,8 +153,8 @@ void TestPngDecoder::decodesAsQtDoes_data()
     QTest::newRow("resolution in no unit") << craftedPng(9, 9, false, -1, resolution(5000, 2000, 0));
     QTest::newRow("sRGB") << craftedPng(9, 9, true, -1, chunk("sRGB", QByteArray(1, '\0')));
     QTest::newRow("an unknown ancillary chunk") << craftedPng(9, 9, false, -1, chunk("zzZz", "x"));
-    QTest::newRow("saved by Qt, RGB") << saved(photo(QImage::Format_RGB32));
-    QTest::newRow("saved by Qt, RGBA") << saved(photo(QImage::Format_ARGB32));
+    QTest::newRow("saved by Qt, RGB") << TestSupport::pngBytes(photo(QImage::Format_RGB32));
+    QTest::newRow("saved by Qt, RGBA") << TestSupport::pngBytes(photo(QImage::Format_ARGB32));
 }
 
 void TestPngDecoder::decodesAsQtDoes()
@@ -193,11 +185,11 @@ void TestPngDecoder::leavesOtherFilesToQt_data()
     badCrc[badCrc.size() - 20] = char(badCrc[badCrc.size() - 20] ^ 0x40);
     const QByteArray whole = craftedPng(9, 9, false, -1);
 
-    QTest::newRow("palette") << saved(indexed);
-    QTest::newRow("grey") << saved(photo(QImage::Format_Grayscale8));
-    QTest::newRow("16 bits") << saved(photo(QImage::Format_RGBA64));
-    QTest::newRow("text") << saved(withText);
-    QTest::newRow("colour profile") << saved(withProfile);
+    QTest::newRow("palette") << TestSupport::pngBytes(indexed);
+    QTest::newRow("grey") << TestSupport::pngBytes(photo(QImage::Format_Grayscale8));
+    QTest::newRow("16 bits") << TestSupport::pngBytes(photo(QImage::Format_RGBA64));
+    QTest::newRow("text") << TestSupport::pngBytes(withText);
+    QTest::newRow("colour profile") << TestSupport::pngBytes(withProfile);
     QTest::newRow("gamma") << craftedPng(9, 9, false, -1, chunk("gAMA", QByteArray("\0\0\xb1\x8f", 4)));
     QTest::newRow("damaged data") << badCrc;
     QTest::newRow("cut short") << whole.left(whole.size() - 30);
@@ -218,7 +210,7 @@ void TestPngDecoder::leavesOtherFilesToQt()
 // each call gets an image of its own.
 void TestPngDecoder::scalesAsThePictureCache()
 {
-    const QByteArray png = saved(photo(QImage::Format_ARGB32));
+    const QByteArray png = TestSupport::pngBytes(photo(QImage::Format_ARGB32));
     const QImage expected = readByQt(png).scaled(20, 15, Qt::IgnoreAspectRatio,
                                                  Qt::SmoothTransformation);
     QImage small;

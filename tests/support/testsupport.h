@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +36,8 @@ bool makeDataFolders();
 QByteArray readBytes(const QString &path);
 // A PNG of one colour.
 QByteArray solidPng(QSize size, const QColor &colour);
+// `image` as Qt writes it to a PNG file.
+QByteArray pngBytes(const QImage &image);
 // Writes `content` over `path`, making its folder first; true when all of it
 // was written.
 bool writeBytes(const QString &path, const QByteArray &content, bool executable = false);

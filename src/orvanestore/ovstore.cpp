@@ -8,6 +8,8 @@
 #include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QColor>
 #include <QDir>
 #include <QLoggingCategory>
@@ -21,6 +23,8 @@
 #include <QWebEngineSettings>
 
 #include <malloc.h>
+
+#include <utility>
 
 OVStore::OVStore(QWidget *parent, quint16 port) : QWidget(parent)
 {
@@ -107,8 +111,10 @@ void OVStore::makeWebView()
 void OVStore::loadStore(const QString &page)
 {
     m_closed = false;
+    // Reading the page map of every library takes some 20 ms: not on the
+    // GUI thread. The page draws its first picture well after that.
     if (!m_residentBeforePage)
-        m_residentBeforePage = std::make_unique<OVResidentPages>(OVResidentPages::now());
+        m_residentBeforePage = QtConcurrent::run(&OVResidentPages::now);
     if (!m_webView)
         makeWebView();
     m_bridge->setDisplayPage(page);
@@ -169,10 +175,12 @@ void OVStore::giveBackMemory()
     malloc_trim(0);
     if (m_webView || !m_residentBeforePage)
         return;
-    const qint64 released = m_residentBeforePage->releaseNewSince();
-    m_residentBeforePage.reset();
-    qInfo().noquote() << QStringLiteral("Store: %1 MB of library pages unmapped")
-                             .arg(double(released) / (1024 * 1024), 0, 'f', 1);
+    QFuture<OVResidentPages> before = *std::exchange(m_residentBeforePage, std::nullopt);
+    QThreadPool::globalInstance()->start([before]() mutable {
+        const qint64 released = before.result().releaseNewSince();
+        qInfo().noquote() << QStringLiteral("Store: %1 MB of library pages unmapped")
+                                 .arg(double(released) / (1024 * 1024), 0, 'f', 1);
+    });
 }
 
 void OVStore::onLoadStarted()

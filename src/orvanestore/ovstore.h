@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +13,7 @@
 #include "ovlibrary/system/ovresidentpages.h"
 
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QTemporaryDir;
@@ -173,7 +175,7 @@ private:
     ZipManager *m_zipManager = nullptr;
     // The program's resident library pages before the page was first shown
     // since the store last let go of it.
-    std::unique_ptr<OVResidentPages> m_residentBeforePage;
+    std::optional<QFuture<OVResidentPages>> m_residentBeforePage;
     QList<Unpack> m_unpacks;
     bool m_unpacking = false;
 };

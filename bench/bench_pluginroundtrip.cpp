@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -100,48 +101,63 @@ int runEchoPeer(quint16 port)
 {
     QWebSocket socket;
     QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                     [&socket](const QString &text) { socket.sendTextMessage(text); });
+                     [&socket](const QString &text) {
+                         socket.sendTextMessage(text);
+                         socket.flush(); // as the test plugin sends its answers
+                     });
     QObject::connect(&socket, &QWebSocket::disconnected, qApp, &QCoreApplication::quit);
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     return QCoreApplication::exec();
 }
 
-bool measureEcho(int samples, std::vector<qint64> &out)
+// The floor: a server socket whose peer process echoes what it gets.
+class EchoFloor
 {
-    QWebSocketServer server(QStringLiteral("echo floor"), QWebSocketServer::NonSecureMode);
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return false;
-    QProcess peer;
-    peer.start(QCoreApplication::applicationFilePath(),
-               {"--echo-peer", QString::number(server.serverPort())});
-    QObject::connect(&server, &QWebSocketServer::newConnection, [] { wake(); });
-    if (!waitUntil([&] { return server.hasPendingConnections(); }))
-        return false;
-    QWebSocket *socket = server.nextPendingConnection();
-    QElapsedTimer timer;
-    int received = 0;
-    qint64 receivedAt = 0;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, [&] {
-        ++received;
-        receivedAt = timer.nsecsElapsed();
-        wake();
-    });
-
-    const QString message = keyDownMessage();
-    for (int i = 0; i < kWarmUp + samples; ++i) {
-        const int before = received;
-        timer.start();
-        socket->sendTextMessage(message);
-        if (!waitUntil([&] { return received > before; }))
+public:
+    bool start()
+    {
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
             return false;
-        if (i >= kWarmUp)
-            out.push_back(receivedAt);
+        m_peer.start(QCoreApplication::applicationFilePath(),
+                     {"--echo-peer", QString::number(m_server.serverPort())});
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, [] { wake(); });
+        if (!waitUntil([&] { return m_server.hasPendingConnections(); }))
+            return false;
+        m_socket.reset(m_server.nextPendingConnection());
+        QObject::connect(m_socket.get(), &QWebSocket::textMessageReceived, [this] {
+            ++m_received;
+            m_receivedAt = m_timer.nsecsElapsed();
+            wake();
+        });
+        return true;
     }
-    socket->close();
-    peer.waitForFinished(3000);
-    delete socket;
-    return true;
-}
+
+    // Nanoseconds from the send until the echo arrived; -1 when it did not.
+    qint64 sample()
+    {
+        const int before = m_received;
+        m_timer.start();
+        m_socket->sendTextMessage(m_message);
+        m_socket->flush(); // as the server sends a key event
+        return waitUntil([&] { return m_received > before; }) ? m_receivedAt : -1;
+    }
+
+    ~EchoFloor()
+    {
+        if (m_socket)
+            m_socket->close();
+        m_peer.waitForFinished(3000);
+    }
+
+private:
+    QWebSocketServer m_server{QStringLiteral("echo floor"), QWebSocketServer::NonSecureMode};
+    QProcess m_peer;
+    std::unique_ptr<QWebSocket> m_socket;
+    QElapsedTimer m_timer;
+    int m_received = 0;
+    qint64 m_receivedAt = 0;
+    const QString m_message = keyDownMessage();
+};
 
 bool makePlugin(const QString &folder)
 {
@@ -161,56 +177,90 @@ bool makePlugin(const QString &folder)
     return true;
 }
 
-bool measurePlugin(int samples, std::vector<qint64> &out)
+// The measured case: the test plugin, started by the plugin manager.
+class PluginCase
 {
-    QTemporaryDir dir;
-    const QString root = dir.filePath("plugins");
-    if (!makePlugin(root + "/bench.ovPlugin"))
-        return false;
-    OVPluginServer *server = OVPluginServer::instance();
-    // Back-to-back presses exceed what the server allows a plugin in normal use.
-    server->setMessageRateLimit(1000000);
-    QElapsedTimer timer;
-    int registered = 0;
-    int titles = 0;
-    qint64 titleAt = 0;
-    int states = 0;
-    QObject::connect(server, &OVPluginServer::sigRegisterPlugin, [&registered] {
-        ++registered;
-        wake();
-    });
-    // Timed when the title is handed on: the answers the plugin sent with
-    // it are handled in the same turn of the event loop, after it.
-    QObject::connect(server, &OVPluginServer::sigSetTitle, [&] {
-        ++titles;
-        titleAt = timer.nsecsElapsed();
-        wake();
-    });
-    QObject::connect(server, &OVPluginServer::sigSetState, [&states] {
-        ++states;
-        wake();
-    });
-    OVPluginManager *manager = OVPluginManager::instance();
-    manager->setPluginFolders(dir.filePath("none"), root);
-    manager->loadPlugins();
-    bool ok = waitUntil([&] { return registered > 0; });
-    server->willAppear(kAction, kContext, kModel, kSettings, 2, 1, 0, false);
+public:
+    bool start()
+    {
+        if (!makePlugin(m_dir.filePath("plugins/bench.ovPlugin")))
+            return false;
+        OVPluginServer *server = OVPluginServer::instance();
+        // Back-to-back presses exceed what the server allows a plugin in normal use.
+        server->setMessageRateLimit(1000000);
+        int registered = 0;
+        QObject::connect(server, &OVPluginServer::sigRegisterPlugin, [&registered] {
+            ++registered;
+            wake();
+        });
+        // Timed when the title is handed on: the answers the plugin sent with
+        // it are handled after it.
+        QObject::connect(server, &OVPluginServer::sigSetTitle, [this] {
+            ++m_titles;
+            m_titleAt = m_timer.nsecsElapsed();
+            wake();
+        });
+        QObject::connect(server, &OVPluginServer::sigSetState, [this] {
+            ++m_states;
+            wake();
+        });
+        OVPluginManager *manager = OVPluginManager::instance();
+        manager->setPluginFolders(m_dir.filePath("none"), m_dir.filePath("plugins"));
+        manager->loadPlugins();
+        const bool ok = waitUntil([&] { return registered > 0; });
+        QObject::disconnect(server, &OVPluginServer::sigRegisterPlugin, nullptr, nullptr);
+        server->willAppear(kAction, kContext, kModel, kSettings, 2, 1, 0, false);
+        return ok;
+    }
 
-    for (int i = 0; ok && i < kWarmUp + samples; ++i) {
-        const int titlesBefore = titles;
-        const int statesBefore = states;
-        timer.start();
-        server->keyDown(kAction, kContext, kModel, "Keypad", kSettings, 2, 1, 0, false);
-        ok = waitUntil([&] { return titles > titlesBefore; });
+    // Nanoseconds from keyDown until sigSetTitle; -1 when it did not come.
+    qint64 sample()
+    {
+        const int titlesBefore = m_titles;
+        const int statesBefore = m_states;
+        m_timer.start();
+        OVPluginServer::instance()->keyDown(kAction, kContext, kModel, "Keypad", kSettings, 2, 1, 0,
+                                            false);
+        bool ok = waitUntil([&] { return m_titles > titlesBefore; });
         // The plugin also answers setSettings and setState; let them pass
         // before the next press so that they are not counted.
-        ok = ok && waitUntil([&] { return states > statesBefore; });
-        if (i >= kWarmUp)
-            out.push_back(titleAt);
+        ok = ok && waitUntil([&] { return m_states > statesBefore; });
+        return ok ? m_titleAt : -1;
     }
-    OVPluginManager::release();
-    OVPluginServer::release();
-    return ok;
+
+    ~PluginCase()
+    {
+        OVPluginManager::release();
+        OVPluginServer::release();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QElapsedTimer m_timer;
+    int m_titles = 0;
+    qint64 m_titleAt = 0;
+    int m_states = 0;
+};
+
+// Samples of both, taken in turn, so that both meet the machine in the same
+// state (how quickly an idle core wakes drifts from minute to minute).
+bool measure(int samples, std::vector<qint64> &echo, std::vector<qint64> &plugin)
+{
+    EchoFloor floor;
+    PluginCase full;
+    if (!floor.start() || !full.start())
+        return false;
+    for (int i = 0; i < kWarmUp + samples; ++i) {
+        const qint64 floorTime = floor.sample();
+        const qint64 fullTime = full.sample();
+        if (floorTime < 0 || fullTime < 0)
+            return false;
+        if (i >= kWarmUp) {
+            echo.push_back(floorTime);
+            plugin.push_back(fullTime);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -230,7 +280,7 @@ int main(int argc, char *argv[])
 
     std::vector<qint64> echo;
     std::vector<qint64> plugin;
-    if (!measureEcho(samples, echo) || !measurePlugin(samples, plugin)) {
+    if (!measure(samples, echo, plugin)) {
         std::fprintf(stderr, "measurement failed\n");
         return 1;
     }

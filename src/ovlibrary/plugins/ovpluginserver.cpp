@@ -974,7 +974,7 @@ OVPluginServer::Connection *OVPluginServer::actionConnection(const ContextInfo *
     return info ? pluginConnection(info->folder) : nullptr;
 }
 
-void OVPluginServer::deliver(Connection *connection, const QString &text)
+void OVPluginServer::deliver(Connection *connection, const QString &text, Delivery delivery)
 {
     if (!connection)
         return;
@@ -987,6 +987,8 @@ void OVPluginServer::deliver(Connection *connection, const QString &text)
         return;
     }
     connection->socket->sendTextMessage(text);
+    if (delivery == Delivery::AtOnce)
+        connection->socket->flush();
 }
 
 void OVPluginServer::sendToAction(const QString &uuid, const QString &context, const QString &text)
@@ -1021,7 +1023,8 @@ void OVPluginServer::keyDown(const QString &uuid, const QString &context, const 
     if (Connection *connection = actionConnection(info))
         deliver(connection, keyEventText(u"keyDown", uuid, context, device, &controller,
                                          settingsText(info, settings), column, row, state,
-                                         isInMultiAction));
+                                         isInMultiAction),
+                Delivery::AtOnce);
 }
 
 void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
@@ -1032,7 +1035,8 @@ void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QS
     if (Connection *connection = actionConnection(info))
         deliver(connection, keyEventText(u"keyUp", uuid, context, device, &controller,
                                          settingsText(info, settings), column, row, state,
-                                         isInMultiAction));
+                                         isInMultiAction),
+                Delivery::AtOnce);
 }
 
 void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
@@ -1042,7 +1046,8 @@ void OVPluginServer::dialDown(const QString &uuid, const QString &context, const
     ContextInfo *info = learnContext(uuid, context);
     if (Connection *connection = actionConnection(info))
         deliver(connection, dialEventText(u"dialDown", uuid, context, device, controller,
-                                          settingsText(info, settings), column, row));
+                                          settingsText(info, settings), column, row),
+                Delivery::AtOnce);
 }
 
 void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
@@ -1052,7 +1057,8 @@ void OVPluginServer::dialUp(const QString &uuid, const QString &context, const Q
     ContextInfo *info = learnContext(uuid, context);
     if (Connection *connection = actionConnection(info))
         deliver(connection, dialEventText(u"dialUp", uuid, context, device, controller,
-                                          settingsText(info, settings), column, row));
+                                          settingsText(info, settings), column, row),
+                Delivery::AtOnce);
 }
 
 void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
@@ -1070,7 +1076,7 @@ void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
         .key(QLatin1String("settings")).json(settingsText(info, settings))
         .key(QLatin1String("ticks")).number(ticks)
         .endObject();
-    deliver(connection, writer.endObject().text());
+    deliver(connection, writer.endObject().text(), Delivery::AtOnce);
 }
 
 void OVPluginServer::willAppear(const QString &uuid, const QString &context,

@@ -197,7 +197,12 @@ private:
     // Events go as compact JSON text (docs/plugin-protocol.md).
     void sendToAction(const QString &uuid, const QString &context, const QString &text);
     void sendToReceiver(const QString &receiver, const QString &text);
-    void deliver(Connection *connection, const QString &text);
+    enum class Delivery { WithTheEventLoop, AtOnce };
+    // AtOnce writes to the socket before returning: a key or dial event the
+    // user is waiting on. Others go out together when the event loop next
+    // runs, one write for a page's worth.
+    void deliver(Connection *connection, const QString &text,
+                 Delivery delivery = Delivery::WithTheEventLoop);
 
     QTcpServer *m_listener = nullptr;
     QWebSocketServer *m_server = nullptr;

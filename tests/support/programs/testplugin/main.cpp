@@ -50,6 +50,9 @@ private:
     {
         m_socket.sendTextMessage(
             QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        // Out now, not when the event loop next looks, as a plugin's
+        // WebSocket library writes: an answer does not wait for the next.
+        m_socket.flush();
     }
 
     void onConnected() { send({{"event", m_registerEvent}, {"uuid", m_uuid}}); }

@@ -1015,50 +1015,58 @@ bool OVPluginServer::mayReceiveGlobalSettings(const QString &receiver) const
 
 // ---- events ----------------------------------------------------------------
 
+void OVPluginServer::sendKeyEvent(QStringView event, const QString &uuid, const QString &context,
+                                  const QString &device, const QString *controller,
+                                  const QJsonObject &settings, int column, int row, int state,
+                                  bool isInMultiAction, Delivery delivery)
+{
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, keyEventText(event, uuid, context, device, controller,
+                                         settingsText(info, settings), column, row, state,
+                                         isInMultiAction),
+                delivery);
+}
+
+void OVPluginServer::sendDialEvent(QStringView event, const QString &uuid, const QString &context,
+                                   const QString &device, const QString &controller,
+                                   const QJsonObject &settings, int column, int row)
+{
+    ContextInfo *info = learnContext(uuid, context);
+    if (Connection *connection = actionConnection(info))
+        deliver(connection, dialEventText(event, uuid, context, device, controller,
+                                          settingsText(info, settings), column, row),
+                Delivery::AtOnce);
+}
+
 void OVPluginServer::keyDown(const QString &uuid, const QString &context, const QString &device,
                              const QString &controller, const QJsonObject &settings, int column,
                              int row, int state, bool isInMultiAction)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, keyEventText(u"keyDown", uuid, context, device, &controller,
-                                         settingsText(info, settings), column, row, state,
-                                         isInMultiAction),
-                Delivery::AtOnce);
+    sendKeyEvent(u"keyDown", uuid, context, device, &controller, settings, column, row, state,
+                 isInMultiAction, Delivery::AtOnce);
 }
 
 void OVPluginServer::keyUp(const QString &uuid, const QString &context, const QString &device,
                            const QString &controller, const QJsonObject &settings, int column,
                            int row, int state, bool isInMultiAction)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, keyEventText(u"keyUp", uuid, context, device, &controller,
-                                         settingsText(info, settings), column, row, state,
-                                         isInMultiAction),
-                Delivery::AtOnce);
+    sendKeyEvent(u"keyUp", uuid, context, device, &controller, settings, column, row, state,
+                 isInMultiAction, Delivery::AtOnce);
 }
 
 void OVPluginServer::dialDown(const QString &uuid, const QString &context, const QString &device,
                               const QString &controller, const QJsonObject &settings, int column,
                               int row)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, dialEventText(u"dialDown", uuid, context, device, controller,
-                                          settingsText(info, settings), column, row),
-                Delivery::AtOnce);
+    sendDialEvent(u"dialDown", uuid, context, device, controller, settings, column, row);
 }
 
 void OVPluginServer::dialUp(const QString &uuid, const QString &context, const QString &device,
                             const QString &controller, const QJsonObject &settings, int column,
                             int row)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, dialEventText(u"dialUp", uuid, context, device, controller,
-                                          settingsText(info, settings), column, row),
-                Delivery::AtOnce);
+    sendDialEvent(u"dialUp", uuid, context, device, controller, settings, column, row);
 }
 
 void OVPluginServer::dialRotate(const QString &uuid, const QString &context,
@@ -1083,22 +1091,16 @@ void OVPluginServer::willAppear(const QString &uuid, const QString &context,
                                 const QString &device, const QJsonObject &settings, int column,
                                 int row, int state, bool isInMultiAction)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, keyEventText(u"willAppear", uuid, context, device, nullptr,
-                                         settingsText(info, settings), column, row, state,
-                                         isInMultiAction));
+    sendKeyEvent(u"willAppear", uuid, context, device, nullptr, settings, column, row, state,
+                 isInMultiAction, Delivery::WithTheEventLoop);
 }
 
 void OVPluginServer::willDisappear(const QString &uuid, const QString &context,
                                    const QString &device, const QJsonObject &settings, int column,
                                    int row, int state, bool isInMultiAction)
 {
-    ContextInfo *info = learnContext(uuid, context);
-    if (Connection *connection = actionConnection(info))
-        deliver(connection, keyEventText(u"willDisappear", uuid, context, device, nullptr,
-                                         settingsText(info, settings), column, row, state,
-                                         isInMultiAction));
+    sendKeyEvent(u"willDisappear", uuid, context, device, nullptr, settings, column, row, state,
+                 isInMultiAction, Delivery::WithTheEventLoop);
 }
 
 void OVPluginServer::titleParametersDidChange(const QString &uuid, const QString &context,

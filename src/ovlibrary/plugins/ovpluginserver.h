@@ -203,6 +203,14 @@ private:
     // runs, one write for a page's worth.
     void deliver(Connection *connection, const QString &text,
                  Delivery delivery = Delivery::WithTheEventLoop);
+    // An event about a key (`controller` only where the event names it) or
+    // a dial to the plugin of the key's action; dial events go at once.
+    void sendKeyEvent(QStringView event, const QString &uuid, const QString &context,
+                      const QString &device, const QString *controller, const QJsonObject &settings,
+                      int column, int row, int state, bool isInMultiAction, Delivery delivery);
+    void sendDialEvent(QStringView event, const QString &uuid, const QString &context,
+                       const QString &device, const QString &controller,
+                       const QJsonObject &settings, int column, int row);
 
     QTcpServer *m_listener = nullptr;
     QWebSocketServer *m_server = nullptr;

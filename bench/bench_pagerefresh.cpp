@@ -591,7 +591,8 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int samples = optionValue(app.arguments(), QStringLiteral("--refreshes"), 20);
 
-    QDir().mkpath(Utilities::getAppDataLocation());
+    // The program makes its data folders at start; settings are looked up there.
+    QDir().mkpath(Utilities::getOrvaneConfigPath());
     QDir().mkpath(Utilities::getOrvaneConfigPath());
     Results results;
     bool ok = false;

@@ -137,6 +137,8 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     job.byteBudget = kKeyImageBudget;
     job.forDevice = forDevice;
     job.pressed = pressed;
+    if (Utilities::followsRotationSetting(job.model))
+        job.rotationAngle = rotationAngle();
     if (!job.recipe.isCacheable())
         return job;
     // The size tells the large knob's device picture from its preview.
@@ -150,7 +152,7 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     // share their entry.
     job.fingerprint = job.recipe.fingerprint();
     if (Utilities::followsRotationSetting(job.model))
-        job.fingerprint += QByteArray::number(rotationAngle());
+        job.fingerprint += QByteArray::number(job.rotationAngle);
     job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
     return job;
 }

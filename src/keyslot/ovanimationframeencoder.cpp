@@ -18,7 +18,8 @@ QByteArray OVAnimationFrameEncoder::encode(const QString &model, QImage &image)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(model.toUtf8());
-    hash.addData(QByteArray::number(Utilities::getRotationAngle()));
+    const int angle = Utilities::getRotationAngle();
+    hash.addData(QByteArray::number(angle));
     hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height())
                  + ':' + QByteArray::number(int(image.format())));
     hash.addData(QByteArrayView(image.constBits(), image.sizeInBytes()));
@@ -30,8 +31,9 @@ QByteArray OVAnimationFrameEncoder::encode(const QString &model, QImage &image)
     // animation ran already; later frames go lower only for themselves when
     // they do not fit.
     const QByteArray bytes = m_searched
-        ? Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget, m_quality)
-        : Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget, &m_quality);
+        ? Utilities::getImageByteArrayDataAtMost(model, image, kAnimationFrameBudget, m_quality,
+                                                 angle)
+        : Utilities::getImageByteArrayData(model, image, kAnimationFrameBudget, &m_quality, angle);
     m_searched = m_quality >= 0;
     if (m_encoded.size() < kMaxCachedFrames)
         m_encoded.insert(key, bytes);

@@ -4,11 +4,12 @@
 
 namespace {
 
-QByteArray encoded(const QString &model, QImage image, int byteBudget, int &quality)
+QByteArray encoded(const OVKeyImageJob &job, QImage image, int &quality)
 {
     if (image.isNull())
         return {};
-    return Utilities::getImageByteArrayData(model, image, byteBudget, &quality);
+    return Utilities::getImageByteArrayData(job.model, image, job.byteBudget, &quality,
+                                            job.rotationAngle);
 }
 
 } // namespace
@@ -29,10 +30,9 @@ void OVKeyImageJob::run()
     if (pressed) {
         // The pressed look is another picture: it does not set the key's quality.
         int quality = entry.quality;
-        entry.pressedBytes = encoded(model, OVKeyImageComposer::pressedImage(entry.image),
-                                     byteBudget, quality);
+        entry.pressedBytes = encoded(*this, OVKeyImageComposer::pressedImage(entry.image), quality);
     } else
-        entry.bytes = encoded(model, entry.image, byteBudget, entry.quality);
+        entry.bytes = encoded(*this, entry.image, entry.quality);
 }
 
 void OVKeyImageJob::keep() const

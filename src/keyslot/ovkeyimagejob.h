@@ -16,6 +16,9 @@ struct OVKeyImageJob
     int byteBudget = 0;
     bool forDevice = true;
     bool pressed = false;
+    // The rotation setting the fingerprint holds, so the bytes are turned
+    // by the same angle.
+    int rotationAngle = 0;
     // Empty for a recipe that is not cached (an animation frame).
     QString cacheKey;
     QByteArray fingerprint;

@@ -176,6 +176,7 @@ private slots:
     void shownAgainResendsTheCachedBytes();
     void changedKeyIsNeverServedFromTheCache_data();
     void changedKeyIsNeverServedFromTheCache();
+    void rotationSettingTurnsTheKeysBytes();
 
 private:
     // Starts a keypad of the fixture's model and opens the device on it.
@@ -397,6 +398,31 @@ void TestKeyImageOutput::animatedNamesThatNeverAnimate()
     slot->setActionData(actionWithImage(image));
     QVERIFY(slot->findChild<QMovie *>() == nullptr);
     QVERIFY(!slot->pixmap().isNull()); // shown still
+}
+
+void TestKeyImageOutput::rotationSettingTurnsTheKeysBytes()
+{
+    QImage halves(100, 100, QImage::Format_RGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < halves.height(); ++y) {
+        for (int x = halves.width() / 2; x < halves.width(); ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+    }
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(actionWithImage(dataUri(halves)));
+    const auto leftIsRed = [&slot] {
+        const QImage key = QImage::fromData(slot->getThisImageDataStruct().data, "JPG");
+        const QColor left = key.pixelColor(10, key.height() / 2);
+        return left.red() > 200 && left.blue() < 60;
+    };
+    QVERIFY(Utilities::followsRotationSetting(kModel));
+
+    Utilities::saveRotationAngle(0);
+    QVERIFY(leftIsRed());
+    Utilities::saveRotationAngle(180);
+    QVERIFY2(!leftIsRed(), "turned half way, not the bytes kept for the upright key");
+    Utilities::saveRotationAngle(0);
+    QVERIFY(leftIsRed());
 }
 
 QTEST_MAIN(TestKeyImageOutput)

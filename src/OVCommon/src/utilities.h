@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <limits>
+
 struct ActionData;
 
 // Static helpers every layer calls. The implementation is split by topic
@@ -132,12 +134,18 @@ public:
     // previous picture (negative: none), where the search starts, and on
     // return the grid quality used (-1 when nothing fitted). Without one it
     // starts where pictures of the same kind ended (JpegSizeModel).
+    // `rotationAngle`: the rotation setting, for a caller that read it once
+    // for many pictures (and keyed them by it); kReadRotationSetting reads
+    // it here. Models that do not follow the setting ignore it.
+    static constexpr int kReadRotationSetting = std::numeric_limits<int>::min();
     static QByteArray getImageByteArrayData(const QString &model, QImage &image, int byteBudget,
-                                            int *quality = nullptr);
+                                            int *quality = nullptr,
+                                            int rotationAngle = kReadRotationSetting);
     // The same search over the grid qualities up to `maxQuality`, starting
     // there: one encode when the picture fits at it.
     static QByteArray getImageByteArrayDataAtMost(const QString &model, QImage &image,
-                                                  int byteBudget, int maxQuality);
+                                                  int byteBudget, int maxQuality,
+                                                  int rotationAngle = kReadRotationSetting);
 
     // ---- Localisation (utilities_language.cpp) ----
     // The language index lives in the settings file; it means a language code

@@ -276,10 +276,12 @@ bool isUserAngleModel(const QString &model)
     return isFlipped5x3Model(model) || isYv4Model(model) || model == QLatin1String("HB47");
 }
 
-Rotation rotationOf(const QString &model)
+Rotation rotationOf(const QString &model, int userAngle)
 {
     if (isUserAngleModel(model)) {
-        const int angle = Utilities::getRotationAngle();
+        const int angle = userAngle == Utilities::kReadRotationSetting
+            ? Utilities::getRotationAngle()
+            : userAngle;
         return {angle > 0, double(angle), true};
     }
     if (isColumnWise5x3Model(model)
@@ -293,9 +295,9 @@ Rotation rotationOf(const QString &model)
 }
 
 QByteArray budgetedJpeg(const QString &model, const QImage &image, int byteBudget, int hint,
-                        int ceiling, int *quality)
+                        int ceiling, int *quality, int userAngle)
 {
-    const Rotation rotation = rotationOf(model);
+    const Rotation rotation = rotationOf(model, userAngle);
     const auto encode = [&](int jpegQuality) {
         return DataFormatConversion::QImageToQByteArray(image, "JPG", jpegQuality,
                                                         rotation.rotate, rotation.angle,
@@ -459,13 +461,14 @@ int Utilities::getRotationAngle()
 }
 
 QByteArray Utilities::getImageByteArrayData(const QString &model, QImage &image, int byteBudget,
-                                            int *quality)
+                                            int *quality, int rotationAngle)
 {
-    return budgetedJpeg(model, image, byteBudget, quality ? *quality : -1, 100, quality);
+    return budgetedJpeg(model, image, byteBudget, quality ? *quality : -1, 100, quality,
+                        rotationAngle);
 }
 
 QByteArray Utilities::getImageByteArrayDataAtMost(const QString &model, QImage &image,
-                                                  int byteBudget, int maxQuality)
+                                                  int byteBudget, int maxQuality, int rotationAngle)
 {
-    return budgetedJpeg(model, image, byteBudget, maxQuality, maxQuality, nullptr);
+    return budgetedJpeg(model, image, byteBudget, maxQuality, maxQuality, nullptr, rotationAngle);
 }

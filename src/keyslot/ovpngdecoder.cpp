@@ -174,8 +174,15 @@ struct RowUndo
     template <typename Predict>
     void pixel(quint32 x, Predict predict)
     {
+        pixel(x, _mm_cvtsi32_si128(int(above[x])), predict);
+    }
+
+    // `up`: the pixel above, as the row above's pass left it in a register
+    // (an RGB pixel's fourth lane is not read back: it is made opaque).
+    template <typename Predict>
+    void pixel(quint32 x, __m128i up, Predict predict)
+    {
         constexpr QRgb opaque = Step == 3 ? 0xff000000u : 0u;
-        const __m128i up = _mm_cvtsi32_si128(int(above[x]));
         left = _mm_add_epi8(pixelAt<Step>(raw + qsizetype(x) * Step), predict(left, up, upLeft));
         upLeft = up;
         target[x] = QRgb(_mm_cvtsi128_si32(left)) | opaque;
@@ -191,15 +198,18 @@ void undoRow(RowUndo<Step> row, quint32 width, Predict predict)
 
 // Two rows with the same filter, the second a pixel behind the first: the
 // two chains of pixels do not wait on each other, so they run side by side.
+// The second takes the pixel above from the first's register: read back
+// from the line just written, it waited on the store.
 template <int Step, typename Predict>
 void undoRows(RowUndo<Step> first, RowUndo<Step> second, quint32 width, Predict predict)
 {
     first.pixel(0, predict);
     for (quint32 x = 1; x < width; ++x) {
+        const __m128i above = first.left;
         first.pixel(x, predict);
-        second.pixel(x - 1, predict);
+        second.pixel(x - 1, above, predict);
     }
-    second.pixel(width - 1, predict);
+    second.pixel(width - 1, first.left, predict);
 }
 
 // Calls `undo` with the predictor of `filter`; false for an unknown filter.

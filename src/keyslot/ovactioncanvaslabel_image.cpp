@@ -137,7 +137,8 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     job.byteBudget = kKeyImageBudget;
     job.forDevice = forDevice;
     job.pressed = pressed;
-    if (Utilities::followsRotationSetting(job.model))
+    const bool turnsBySetting = Utilities::followsRotationSetting(job.model);
+    if (turnsBySetting)
         job.rotationAngle = rotationAngle();
     if (!job.recipe.isCacheable())
         return job;
@@ -151,7 +152,7 @@ OVKeyImageJob OVActionCanvasLabel::imageJob(bool forDevice, bool pressed)
     // The turn changes only the bytes, but a preview and the device picture
     // share their entry.
     job.fingerprint = job.recipe.fingerprint();
-    if (Utilities::followsRotationSetting(job.model))
+    if (turnsBySetting)
         job.fingerprint += QByteArray::number(job.rotationAngle);
     job.entry = OVKeyImageCache::instance().find(job.cacheKey, job.fingerprint);
     return job;

@@ -8,12 +8,11 @@
 #include "widgets/windowplacement.h"
 
 #include <QCloseEvent>
-#include <QThreadPool>
-#include <QtConcurrent>
 #include <QColor>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QtConcurrent>
 
 #include <malloc.h>
 

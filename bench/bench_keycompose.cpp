@@ -47,6 +47,7 @@
 #include "ratioreporter.h"
 #include "OVCommon/src/jpegqualitysearch.h"
 #include "OVCommon/src/jpegsizemodel.h"
+#include "OVCommon/src/ovfilestamps.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -332,12 +333,18 @@ void touchPhotos()
     }
 }
 
-// The page's keys composed and encoded side by side, as a page turn does.
+// The page's keys composed and encoded side by side, as a page turn does:
+// the jobs made with the files' stamps and the rotation setting read once
+// for the page.
 QList<OVKeyImageJob> composePhotoPage()
 {
     QList<OVKeyImageJob> jobs;
-    for (const auto &key : g_keys->photoKeys)
-        jobs += key->pageImageJobs();
+    {
+        const OVFileStamps::Batch fileStamps;
+        const OVActionCanvasLabel::RotationSnapshot rotation;
+        for (const auto &key : g_keys->photoKeys)
+            jobs += key->pageImageJobs();
+    }
     QtConcurrent::blockingMap(jobs, [](OVKeyImageJob &job) { job.run(); });
     for (const OVKeyImageJob &job : qAsConst(jobs))
         job.keep();

@@ -16,6 +16,7 @@
 #include "ovlibrary/plugins/ovpluginmanager.h"
 
 #include <cstddef>
+#include <optional>
 
 using namespace OVBuiltInActions;
 
@@ -361,6 +362,11 @@ void OVActionCanvasWidget::dispatchKeyEvent(OVDevice *device, int code, int stat
     // A press shows the key's pressed look; a release may turn the page.
     const OVActionCanvasLabel::RotationSnapshot rotation;
     const OVPluginManager::PresenceSnapshot pluginPresence;
+    // A release's own image and the page it may turn to go out with one
+    // wake of the writer thread; a press's look goes out at once.
+    std::optional<OVDevice::QueuedTogether> releasedTogether;
+    if (state == 0)
+        releasedTogether.emplace(device);
     const QString model = device->getCurrentDeviceUUID();
     const KeyEvent event{this, viewOf(device), model,
                          getDeviceActionCanvasLabel(model, QString()), code, state};

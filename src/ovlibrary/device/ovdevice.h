@@ -116,7 +116,8 @@ public:
     void addFinishCommand();
     // While one lives, what is queued goes to the writer thread at once when
     // it ends: a page's clear, images and finish wake it once, not three
-    // times while it contends for the queue.
+    // times while it contends for the queue. One may live inside another;
+    // the inner one's end sends what waits.
     class QueuedTogether
     {
     public:

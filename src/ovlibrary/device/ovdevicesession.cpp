@@ -86,7 +86,7 @@ void OVDeviceSession::releaseWake()
     std::unique_lock locker(m_mutex);
     if (m_wakeHolds > 0)
         --m_wakeHolds;
-    if (m_wakeHolds == 0 && !m_queue.empty())
+    if (!m_queue.empty())
         m_wake.notify_all();
 }
 

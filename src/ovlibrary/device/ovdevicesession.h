@@ -50,8 +50,9 @@ public:
     int reportSize() const { return m_reportSize; }
 
     void enqueue(const std::deque<Outgoing> &items);
-    // While held, what is queued does not wake the writer; the last release
-    // wakes it once for all of it.
+    // While held, what is queued does not wake the writer; each release
+    // wakes it for all that waits, so a hold inside another (a page sent
+    // while a key's release is handled) goes out when it ends.
     void holdWake();
     void releaseWake();
     void clearQueue();

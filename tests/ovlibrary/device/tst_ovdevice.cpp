@@ -160,6 +160,7 @@ private slots:
     void replacedKeypadIsOpenedAtOnce();
     void pageArrivesCompleteAndInOrder_data();
     void pageArrivesCompleteAndInOrder();
+    void pageQueuedInsideAHoldGoesOutWhenItEnds();
     void commandsBecomeMessages_data();
     void commandsBecomeMessages();
     void callsFromAnotherThreadKeepTheirOrder();
@@ -307,6 +308,35 @@ void TestOVDevice::pageArrivesCompleteAndInOrder()
     QCOMPARE(got.at(17).argA, quint16(7));
     QCOMPARE(got.at(18).code, quint8(Finish));
     QVERIFY(m_keypad->decoderError().isEmpty());
+}
+
+// A key's release holds the writer's wake while it is handled; a page it
+// turns to must still go out as soon as the page is queued, with the key's
+// own image ahead of it.
+void TestOVDevice::pageQueuedInsideAHoldGoesOutWhenItEnds()
+{
+    m_keypad = std::make_unique<FakeKeypad>("SN1", 512);
+    QVERIFY(openOn(*m_keypad));
+
+    const OVDevice::QueuedTogether release(m_device.get());
+    m_device->appendSendData({keyImage(15, 2000), m_device->getFinishCommand()}, false);
+    {
+        const OVDevice::QueuedTogether page(m_device.get());
+        m_device->addClearAllCommand();
+        for (int location = 1; location <= 15; ++location)
+            m_device->appendSendData(keyImage(location, 700), false);
+        m_device->addFinishCommand();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_keypad->received().size(), 19, 5000);
+    const QList<Message> got = m_keypad->received();
+    QCOMPARE(got.at(0).argA, quint16(15));
+    QCOMPARE(got.at(0).payload.size(), 2000);
+    QCOMPARE(got.at(1).code, quint8(Finish));
+    QCOMPARE(got.at(2).code, quint8(ClearAll));
+    for (int location = 1; location <= 15; ++location)
+        QCOMPARE(got.at(2 + location).argA, quint16(location));
+    QCOMPARE(got.at(18).code, quint8(Finish));
 }
 
 void TestOVDevice::commandsBecomeMessages_data()

@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -165,6 +167,68 @@ void setRenderHints(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+// A premultiplied pixel scaled by a coverage of 0 to 255, rounded as the
+// painter rounds when it draws through an antialiased clip.
+inline QRgb coveredPixel(QRgb pixel, uint coverage)
+{
+    quint32 redBlue = (pixel & 0xff00ffu) * coverage;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 alphaGreen = ((pixel >> 8) & 0xff00ffu) * coverage;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return alphaGreen | redBlue;
+}
+
+// How much of each pixel a rounded rectangle covers, in the alpha channel:
+// white drawn through the painter's own clip, once per size and radius.
+// Drawing every preview through that clip costs far more, and the painter
+// hands the clipped rows of a window-thread drawing to the thread pool
+// that composes the keys.
+QImage roundedCoverage(const QSize &size, double rx, double ry)
+{
+    constexpr int kMaxKept = 64;
+    static QMutex mutex;
+    static QHash<QString, QImage> kept;
+    const QString key = QStringLiteral("%1x%2/%3/%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(rx, 0, 'g', 17)
+                            .arg(ry, 0, 'g', 17);
+    QMutexLocker locker(&mutex);
+    if (const auto found = kept.constFind(key); found != kept.cend())
+        return *found;
+    QImage white(size, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    QPainter painter(&coverage);
+    setRenderHints(painter);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(coverage.rect()), rx, ry, Qt::AbsoluteSize);
+    painter.setClipPath(clip);
+    painter.drawImage(0, 0, white);
+    painter.end();
+    if (kept.size() >= kMaxKept)
+        kept.clear();
+    kept.insert(key, coverage);
+    return coverage;
+}
+
+QImage withRoundedCorners(QImage image, double rx, double ry)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QImage coverage = roundedCoverage(image.size(), rx, ry);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const auto *covered = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const uint part = qAlpha(covered[x]);
+            if (part != 255)
+                line[x] = coveredPixel(line[x], part);
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -656,28 +720,18 @@ QPainterPath OVKeyImageComposer::titleLines(const QRect &rect, QFont font, const
 
 QPixmap OVKeyImageComposer::previewPixmap(QImage image, const QString &controller)
 {
-    // Moved in: Qt may convert the picture in place instead of copying it.
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    const int w = pixmap.width();
+    if (image.isNull())
+        return QPixmap::fromImage(std::move(image));
+    const int w = image.width();
     const int radius = controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
-    addRoundedCorners(pixmap, radius, radius);
-    return pixmap;
+    // Moved in: the picture is rounded in place where nothing else holds it.
+    return QPixmap::fromImage(withRoundedCorners(std::move(image), radius, radius));
 }
 
 void OVKeyImageComposer::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
 {
-    if (pixmap.isNull())
-        return;
-    QPixmap rounded(pixmap.size());
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    setRenderHints(painter);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rounded.rect()), rx, ry, Qt::AbsoluteSize);
-    painter.setClipPath(clip);
-    painter.drawPixmap(0, 0, pixmap);
-    painter.end();
-    pixmap = rounded.copy();
+    if (!pixmap.isNull())
+        pixmap = QPixmap::fromImage(withRoundedCorners(pixmap.toImage(), rx, ry));
 }
 
 QImage OVKeyImageComposer::pressedImage(const QImage &image)

@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +73,8 @@ private slots:
     void multiActionItemIconsAreRounded();
     void previewIsRounded_data();
     void previewIsRounded();
+    void previewRoundingIsThePaintersClip_data();
+    void previewRoundingIsThePaintersClip();
     void composerAloneComposesAsTheSlot_data();
     void composerAloneComposesAsTheSlot();
 
@@ -335,6 +340,53 @@ void TestKeySlotComposition::previewIsRounded()
     QCOMPARE(preview.pixelColor(w / 2, w / 2).alpha(), 255);
     const int probe = w / 10;
     QCOMPARE(preview.pixelColor(probe, probe).alpha() > 0, kind != "Knob");
+}
+
+void TestKeySlotComposition::previewRoundingIsThePaintersClip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("format");
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
+    for (const int width : {100, 72, 57})
+        for (const char *kind : {"Keypad", "Knob"})
+            for (const QImage::Format format : formats)
+                QTest::addRow("%d %s format %d", width, kind, int(format))
+                    << width << QString(kind) << int(format);
+}
+
+// The preview's corners are the picture drawn through the painter's
+// antialiased clip of a rounded rectangle, to the last bit.
+void TestKeySlotComposition::previewRoundingIsThePaintersClip()
+{
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    QFETCH(int, format);
+    QImage picture(width, width, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < width; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed | (x % 3 == 0 ? 0xff000000u : 0u));
+        }
+    picture = picture.convertToFormat(QImage::Format(format));
+
+    const int radius = kind == "Knob" ? width / 2 : 2 * width / 9;
+    QPixmap expected(picture.size());
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(expected.rect()), radius, radius, Qt::AbsoluteSize);
+    painter.setClipPath(clip);
+    painter.drawPixmap(0, 0, QPixmap::fromImage(picture));
+    painter.end();
+
+    const QImage got = OVKeyImageComposer::previewPixmap(picture, kind).toImage();
+    QCOMPARE(got.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             expected.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestKeySlotComposition::composerAloneComposesAsTheSlot_data()

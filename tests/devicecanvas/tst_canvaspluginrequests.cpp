@@ -298,6 +298,9 @@ OVDeviceDisplayWidget *TestCanvasPluginRequests::showKeys(const QString &model)
                                      {kOtherPosition, pluginKey(kOtherContext, kOtherAction)}});
     ViewPages::show(*m_view, m_page);
     settle();
+    // The keys' appear events are queued for the event loop; settling may
+    // not have run it, and the drain must come after them.
+    QCoreApplication::sendPostedEvents();
     pluginReceived();
     return m_view;
 }

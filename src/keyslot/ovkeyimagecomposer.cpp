@@ -720,12 +720,12 @@ QPainterPath OVKeyImageComposer::titleLines(const QRect &rect, QFont font, const
 
 QPixmap OVKeyImageComposer::previewPixmap(QImage image, const QString &controller)
 {
-    if (image.isNull())
-        return QPixmap::fromImage(std::move(image));
-    const int w = image.width();
+    // Moved in: Qt may convert the picture in place instead of copying it.
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    const int w = pixmap.width();
     const int radius = controller == QLatin1String("Knob") ? w / 2 : 2 * w / 9;
-    // Moved in: the picture is rounded in place where nothing else holds it.
-    return QPixmap::fromImage(withRoundedCorners(std::move(image), radius, radius));
+    addRoundedCorners(pixmap, radius, radius);
+    return pixmap;
 }
 
 void OVKeyImageComposer::addRoundedCorners(QPixmap &pixmap, double rx, double ry)

@@ -23,6 +23,11 @@ FontStyleWidget::ColourChooser &colourChooser()
 FontStyleWidget::FontStyleWidget(QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
+    initWidget();
+}
+
+void FontStyleWidget::initWidget()
+{
     setFixedSize(300, 150);
     setObjectName(QStringLiteral("fontStyleWidget"));
     setStyleSheet(QStringLiteral("#fontStyleWidget { background-color: rgb(61, 61, 61); }"));
@@ -33,7 +38,7 @@ FontStyleWidget::FontStyleWidget(QWidget *parent)
     m_family = new FontFamilySelectButton(this);
     m_family->setFixedHeight(26);
     connect(m_family, &FontFamilySelectButton::selectFontFamily, this,
-            &FontStyleWidget::sendFontFamily);
+            &FontStyleWidget::changedFontFamily);
     buildSizeBox();
     QWidget *styleGroup = buildStyleGroup();
     buildColourButton();
@@ -63,8 +68,7 @@ void FontStyleWidget::buildHideTitleBox()
     m_hideTitle->setStyleSheet(QStringLiteral(
         "QCheckBox { color: rgb(255, 255, 255); background: transparent; outline: none; }"
         "QCheckBox::indicator { width: 18px; height: 18px; }"));
-    connect(m_hideTitle, &QCheckBox::stateChanged, this,
-            [this] { emit sendIsShowTitle(m_hideTitle->checkState()); });
+    connect(m_hideTitle, &QCheckBox::stateChanged, this, &FontStyleWidget::clickedNoShowTitle);
 }
 
 QWidget *FontStyleWidget::buildPositionGroup()
@@ -86,9 +90,9 @@ QWidget *FontStyleWidget::buildPositionGroup()
                                      QLatin1String(position.icon),
                                      Utilities::getCurrentLanguageSceneName(position.tipKey, position.tip), group);
         m_positions->addButton(button, position.position);
+        connect(button, &QPushButton::clicked, this, &FontStyleWidget::clickedFontPositionButton);
     }
-    m_positions->button(kBottom)->setChecked(true);
-    connect(m_positions, &QButtonGroup::idClicked, this, &FontStyleWidget::sendFontPosition);
+    changedBottomCenterStytle();
     return group;
 }
 
@@ -104,7 +108,7 @@ void FontStyleWidget::buildSizeBox()
     m_size->setValue(16);
     m_size->setSuffix(QStringLiteral(" pt"));
     m_size->setStyleSheet(OVSpinBox::editorStyleSheet());
-    connect(m_size, &QSpinBox::valueChanged, this, &FontStyleWidget::sendFontSize);
+    connect(m_size, &QSpinBox::valueChanged, this, &FontStyleWidget::changedFontSize);
 }
 
 QWidget *FontStyleWidget::buildStyleGroup()
@@ -112,13 +116,13 @@ QWidget *FontStyleWidget::buildStyleGroup()
     QWidget *group = buttonGroupWidget();
     m_bold = toggle(QStringLiteral("boldButton"), QStringLiteral("bold"), Utilities::getCurrentLanguageSceneName("Bold", "加粗"),
                     group);
-    connect(m_bold, &QPushButton::clicked, this, &FontStyleWidget::sendFontBoldState);
+    connect(m_bold, &QPushButton::clicked, this, &FontStyleWidget::clickedBoldButton);
     m_italic = toggle(QStringLiteral("italicButton"), QStringLiteral("italic"),
                       Utilities::getCurrentLanguageSceneName("Italic", "斜体"), group);
-    connect(m_italic, &QPushButton::clicked, this, &FontStyleWidget::sendFontItalicState);
+    connect(m_italic, &QPushButton::clicked, this, &FontStyleWidget::clickedItalicButton);
     m_underline = toggle(QStringLiteral("underlineButton"), QStringLiteral("underline"),
                          Utilities::getCurrentLanguageSceneName("UnderLine", "下划线"), group);
-    connect(m_underline, &QPushButton::clicked, this, &FontStyleWidget::sendFontUnderLineState);
+    connect(m_underline, &QPushButton::clicked, this, &FontStyleWidget::clickedUnderLineButton);
     return group;
 }
 
@@ -133,7 +137,7 @@ void FontStyleWidget::buildColourButton()
             .arg(m_colour.red())
             .arg(m_colour.green())
             .arg(m_colour.blue()));
-    connect(m_colourButton, &QPushButton::clicked, this, &FontStyleWidget::chooseColour);
+    connect(m_colourButton, &QPushButton::clicked, this, &FontStyleWidget::changedFontColor);
 }
 
 // Three 36 x 26 buttons side by side on one grey strip.
@@ -159,15 +163,19 @@ void FontStyleWidget::initControlState(Qt::CheckState hideTitle, int position,
                                        bool underline, const QColor &colour)
 {
     m_hideTitle->setCheckState(hideTitle);
-    if (QAbstractButton *button = m_positions->button(position))
-        button->setChecked(true);
+    selectPosition(position);
     m_family->setText(family);
     showSize(size);
-    m_bold->setChecked(bold);
-    m_italic->setChecked(italic);
-    m_underline->setChecked(underline);
-    if (colour.isValid())
-        setColour(colour);
+    m_isBold = bold;
+    changedBoldStytle();
+    m_isItalic = italic;
+    changedItalicStyle();
+    m_isUnderline = underline;
+    changedUnderLineStyle();
+    if (colour.isValid()) {
+        m_colour = colour;
+        changedColorStyle();
+    }
 }
 
 // A change of the shown size is reported like the user's; so is a size the
@@ -180,13 +188,89 @@ void FontStyleWidget::showSize(int size)
         emit sendFontSize(m_size->value());
 }
 
-void FontStyleWidget::setColour(const QColor &colour)
+// ---- Restyling ----
+
+void FontStyleWidget::selectPosition(int position)
 {
-    m_colour = colour;
+    // The group is exclusive: the other two lose their mark.
+    if (QAbstractButton *button = m_positions->button(position))
+        button->setChecked(true);
+}
+
+void FontStyleWidget::changedBottomCenterStytle() { selectPosition(kBottom); }
+
+void FontStyleWidget::changedCenterStytle() { selectPosition(kMiddle); }
+
+void FontStyleWidget::changedTopCenterStytle() { selectPosition(kTop); }
+
+// A toggle's selected look is its checked state.
+void FontStyleWidget::changedBoldStytle() { m_bold->setChecked(m_isBold); }
+
+void FontStyleWidget::changedItalicStyle() { m_italic->setChecked(m_isItalic); }
+
+void FontStyleWidget::changedUnderLineStyle() { m_underline->setChecked(m_isUnderline); }
+
+void FontStyleWidget::changedColorStyle()
+{
     m_colourButton->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3);")
-                                      .arg(colour.red())
-                                      .arg(colour.green())
-                                      .arg(colour.blue()));
+                                      .arg(m_colour.red())
+                                      .arg(m_colour.green())
+                                      .arg(m_colour.blue()));
+}
+
+// ---- What the controls report ----
+
+void FontStyleWidget::clickedNoShowTitle(int)
+{
+    emit sendIsShowTitle(m_hideTitle->checkState());
+}
+
+void FontStyleWidget::clickedFontPositionButton()
+{
+    QObject *button = sender();
+    if (button == m_positions->button(kMiddle)) {
+        changedCenterStytle();
+        emit sendFontPosition(kMiddle);
+    } else if (button == m_positions->button(kTop)) {
+        changedTopCenterStytle();
+        emit sendFontPosition(kTop);
+    } else {
+        if (button == m_positions->button(kBottom))
+            changedBottomCenterStytle();
+        emit sendFontPosition(kBottom);
+    }
+}
+
+void FontStyleWidget::changedFontFamily(const QString &family)
+{
+    emit sendFontFamily(family);
+}
+
+void FontStyleWidget::changedFontSize(int size)
+{
+    emit sendFontSize(size);
+}
+
+// A click has toggled the button's look already; the flag follows it.
+void FontStyleWidget::clickedBoldButton()
+{
+    m_isBold = !m_isBold;
+    changedBoldStytle();
+    emit sendFontBoldState(m_isBold);
+}
+
+void FontStyleWidget::clickedItalicButton()
+{
+    m_isItalic = !m_isItalic;
+    changedItalicStyle();
+    emit sendFontItalicState(m_isItalic);
+}
+
+void FontStyleWidget::clickedUnderLineButton()
+{
+    m_isUnderline = !m_isUnderline;
+    changedUnderLineStyle();
+    emit sendFontUnderLineState(m_isUnderline);
 }
 
 QPushButton *FontStyleWidget::toggle(const QString &objectName, const QString &icon,
@@ -207,13 +291,14 @@ void FontStyleWidget::setColourChooserForTesting(ColourChooser chooser)
     colourChooser() = std::move(chooser);
 }
 
-void FontStyleWidget::chooseColour()
+void FontStyleWidget::changedFontColor()
 {
     const QString title = Utilities::getCurrentLanguageSceneName("SelectColor", "选择颜色");
     const QColor colour = colourChooser() ? colourChooser()(m_colour, title)
                                           : QColorDialog::getColor(m_colour, nullptr, title);
     if (colour.isValid()) {
-        setColour(colour);
+        m_colour = colour;
+        changedColorStyle();
         emit sendFontColor(colour);
     }
     // The dialog closed the popup; it opens again where it was.

@@ -35,6 +35,16 @@ public:
     void initControlState(Qt::CheckState hideTitle, int position, const QString &family, int size,
                           bool bold, bool italic, bool underline, const QColor &colour);
 
+    // Restyling: one position button marked as selected, a toggle button
+    // styled by its flag, the colour button painted with the colour.
+    void changedBottomCenterStytle();
+    void changedCenterStytle();
+    void changedTopCenterStytle();
+    void changedBoldStytle();
+    void changedItalicStyle();
+    void changedUnderLineStyle();
+    void changedColorStyle();
+
 signals:
     void sendIsShowTitle(const Qt::CheckState &hideTitle);
     void sendFontPosition(int position);
@@ -45,7 +55,22 @@ signals:
     void sendFontUnderLineState(bool underline);
     void sendFontColor(const QColor &colour);
 
+public slots:
+    // Each control's signal reaches one of these, which raises the popup's.
+    void clickedNoShowTitle(int state);
+    // The position button that sent the click; invoked by anything else,
+    // it reports the bottom.
+    void clickedFontPositionButton();
+    void changedFontFamily(const QString &family);
+    void changedFontSize(int size);
+    void clickedBoldButton();
+    void clickedItalicButton();
+    void clickedUnderLineButton();
+    // Asks for a colour; the popup shows again whatever the answer.
+    void changedFontColor();
+
 private:
+    void initWidget();
     void buildHideTitleBox();
     QWidget *buildPositionGroup();
     void buildSizeBox();
@@ -54,10 +79,8 @@ private:
     QWidget *buttonGroupWidget();
     QPushButton *toggle(const QString &objectName, const QString &icon, const QString &toolTip,
                         QWidget *group);
-    void chooseColour();
     void showSize(int size);
-    // The title colour and the colour button painted with it.
-    void setColour(const QColor &colour);
+    void selectPosition(int position);
 
     QCheckBox *m_hideTitle = nullptr;
     QButtonGroup *m_positions = nullptr;
@@ -68,4 +91,7 @@ private:
     QPushButton *m_underline = nullptr;
     QPushButton *m_colourButton = nullptr;
     QColor m_colour = Qt::white;
+    bool m_isBold = false;
+    bool m_isItalic = false;
+    bool m_isUnderline = false;
 };

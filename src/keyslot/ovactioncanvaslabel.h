@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -31,6 +32,7 @@ struct ImageStruct;
 class QDropEvent;
 class QEnterEvent;
 class QEvent;
+class QFont;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
@@ -168,17 +170,57 @@ public:
 
     bool userTitleEnabled() const;
     bool disableCaching() const;
+    // "actionIdx" of the current record: the multimedia operation or the
+    // brightness step (OVBuiltInActionSettings).
+    int getMultimediaActionIndex() const;
+    int getDeviceBrightnessActionIndex() const;
     QString getActionProfileUUID() const;
     void setActionProfileUUID(const QString &profile);
 
     // ---- Hotkey settings (ovactioncanvaslabel_hotkeys.cpp) ----
     // Resets entry `index` (a knob) or all three entries (any other kind); saves.
     void resetHotkeyActionSettings(int index);
+    // Entry `index` of the current record's hotkey settings, read by
+    // OVBuiltInActionSettings; the field names follow the record's identifier.
+    bool getHotkeyActionModifierKey(const QString &name, int index) const;
+    int getHotkeyActionCode(const QString &name, int index) const;
+    QList<unsigned short> getHotkeyActionValues(int index) const;
+    QString getHotkeyActionDisplayString(int index) const;
+    // The same lookups on a given record (a multi-action item), by
+    // OVBuiltInActionHelpers.
+    static QList<unsigned short> getHotkeyActionValues(const QString &identifier,
+                                                       const QJsonObject &settings, int index);
+    static bool getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
+                                                          const QString &name, int index);
+    static int getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
+                                                  const QString &name, int index);
 
     // ---- Settings of the built-in actions (ovactioncanvaslabel_settings.cpp) ----
     // The current record's identifier and settings, for the built-in
     // actions' getters and hotkey lookups.
     OVBuiltInActionSettings builtInSettings() const;
+    // One key each of the current record's settings (keys and defaults are
+    // OVBuiltInActionSettings').
+    bool getWebActionIsOpenInBrowser() const;
+    QString getWebActionUrl() const;
+    QString getOpenActionUrl() const;
+    QString getTextActionText() const;
+    bool getTextActionIsSendingEnter() const;
+    bool getTextActionUseCopyAndPaste() const;
+    int getMouseEventActionEventIndex() const;
+    int getMouseEventActionButtonIndex() const;
+    int getMouseEventActionXCoordinate() const;
+    int getMouseEventActionYCoordinate() const;
+    int getMouseEventActionAmountOfWheelMovement() const;
+    int getSoundboardActionType() const;
+    QString getSoundboardActionOutputType() const;
+    QString getSoundboardActionFileUrl() const;
+    int getSoundboardActionVolume() const;
+    int getvMixShortcutActionIndex() const;
+    QString getYouTubeChatMessage() const;
+    QString getNetworkIPAddress() const;
+    QString getNetworkPort() const;
+    QString getNetworkPacket() const;
     // The slot's own "PageIndex", never an item's: 1 when absent.
     int getPageIndex() const;
     void setPageIndex(int page);
@@ -254,6 +296,25 @@ public:
     QList<OVKeyImageJob> pageImageJobs();
     ImageStruct deviceRecord(const OVKeyImageJob &job);
     QPixmap getMultiActionItemPixmap(int n);
+    // A plugin-set picture (encoded bytes or an image) sized for the slot,
+    // with the title; undecodable bytes give a null picture.
+    QImage getTmpDisplayImage(const QByteArray &data);
+    QImage getTmpDisplayImage(const QImage &image);
+    QPixmap getTmpDisplayPixmap(const QByteArray &data);
+    // The plugin-removed picture sized for the slot, without title.
+    QPixmap getPluginRemovedPixmap();
+    // The built-in picture of an "actionIdx"; empty for an unknown index.
+    QString getMultimediaActionImage(int actionIdx) const;
+    static QString getDeviceBrightnessActionImage(int actionIdx);
+    // Draw the slot's title over the picture; `outlined` strokes it in the
+    // inverse colour first.
+    void drawTextToImage(QImage &image, bool outlined);
+    void drawTextToPixmap(QPixmap &pixmap, bool outlined);
+    // The title lines in `rect` as the keys lay them out; the large knob
+    // doubles the font.
+    QPainterPath addPathText(const QRect &rect, const QFont &font, const QString &text,
+                             const QString &alignment);
+    static void addRoundedCorners(QPixmap &pixmap, double rx, double ry);
     // Held in memory only; the image is kept as PNG bytes.
     void setTmpBackgroundImage(const QImage &image);
     void setTmpBackgroundImageRect(const QRect &rect);
@@ -306,6 +367,9 @@ public:
     // What a run of the slot's items takes: the slot's calls, its device,
     // place and items.
     OVMultiActionSnapshot multiActionSnapshot();
+    // What a run's worker thread does: the run's items, one after the other
+    // with their delays, on the calling thread.
+    static void multiActionWorker(OVMultiActionRun::Steps &run);
 
     // ---- Styles and the held key (ovactioncanvaslabel_styles.cpp) ----
     // Sets the look of the slot's kind; the selected flag stays as it is.
@@ -391,6 +455,13 @@ public:
     static bool clipboardHoldsCopiedKey();
     // A copied action that this slot may take.
     bool havePasteData() const;
+    // The questions before a key's action is deleted or replaced
+    // (OVActionQuestionDialog); true when the user confirmed.
+    static bool showQueryDeleteActionDialog();
+    static bool showQueryReplaceActionDialog();
+    // A sound the soundboard can play: a known audio ending and no video.
+    // Probes the file, which may take a few seconds.
+    static bool isSoundboardFile(const QString &path);
 
 public slots:
     // ---- Editing (ovactioncanvaslabel_editing.cpp) ----

@@ -12,6 +12,7 @@
 
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "keyslot/ovactionquestiondialog.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
@@ -180,12 +181,22 @@ void OVActionCanvasLabel::dropEvent(QDropEvent *event)
         acceptAndSelect(event);
 }
 
+bool OVActionCanvasLabel::showQueryReplaceActionDialog()
+{
+    return OVActionQuestionDialog::askReplaceAction();
+}
+
+bool OVActionCanvasLabel::isSoundboardFile(const QString &path)
+{
+    return OVBuiltInActionHelpers::isSoundboardFile(path);
+}
+
 bool OVActionCanvasLabel::retireActionForDrop(QDropEvent *event, bool removeImages)
 {
     if (m_action.UUID.isEmpty())
         return true;
     if (Utilities::getShowQueryReplaceActionDialogFlag()
-        && !OVActionQuestionDialog::askReplaceAction()) {
+        && !showQueryReplaceActionDialog()) {
         emit sigShowSelectActionTipsWidget();
         event->accept();
         return false;

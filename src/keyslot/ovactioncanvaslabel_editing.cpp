@@ -447,8 +447,13 @@ void OVActionCanvasLabel::myPaste()
 
 void OVActionCanvasLabel::requestDeleteAction()
 {
-    if (!Utilities::getShowQueryDeleteActionDialogFlag() || OVActionQuestionDialog::askDeleteAction())
+    if (!Utilities::getShowQueryDeleteActionDialogFlag() || showQueryDeleteActionDialog())
         deleteAction();
+}
+
+bool OVActionCanvasLabel::showQueryDeleteActionDialog()
+{
+    return OVActionQuestionDialog::askDeleteAction();
 }
 
 void OVActionCanvasLabel::closeOpenInspector()

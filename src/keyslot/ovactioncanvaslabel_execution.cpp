@@ -166,15 +166,15 @@ bool OVActionCanvasLabel::runSystemAction(const QString &uuid, PressForm form)
         else
             Utilities::sendHttpReqult(url, 2);
     } else if (OVBuiltInActionHelpers::isSimulatedHotkeyAction(uuid)) {
-        simulateKeys(builtInSettings().getHotkeyActionValues(0));
+        simulateKeys(getHotkeyActionValues(0));
     } else if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(uuid)) {
         typeHotkeyOnDevice(0, form == PressForm::Press ? HotkeyForm::Press : HotkeyForm::Click);
     } else if (uuid == kOpen) {
-        Utilities::openFile(builtInSettings().getOpenActionUrl());
+        Utilities::openFile(getOpenActionUrl());
     } else if (OVBuiltInActionHelpers::isTextAction(uuid)) {
         typeText(uuid);
     } else if (uuid == kMultimedia) {
-        const int index = builtInSettings().getMultimediaActionIndex();
+        const int index = getMultimediaActionIndex();
         if (index >= 0 && index < int(std::size(kMultimediaCodes)))
             SimulatedKeyboardEvent().sendKey(kMultimediaCodes[index], false);
     } else if (uuid == kMouseEvent) {
@@ -195,7 +195,7 @@ bool OVActionCanvasLabel::runPanelAction(const QString &uuid)
     if (OVBuiltInActionHelpers::isObsStudioAction(uuid))
         emit sigKeyDownForPrivatePluginAction(uuid, getSettings(), false);
     else if (uuid == kYouTubeChatMessage)
-        emit sigSendYouTubeChatMessage(builtInSettings().getYouTubeChatMessage());
+        emit sigSendYouTubeChatMessage(getYouTubeChatMessage());
     else if (uuid == kYouTubeViewers)
         emit sigGetYouTubeViewersCounts();
     else
@@ -230,7 +230,7 @@ void OVActionCanvasLabel::typeText(const QString &uuid)
 
 void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
 {
-    const QFileInfo file(builtInSettings().getSoundboardActionFileUrl());
+    const QFileInfo file(getSoundboardActionFileUrl());
     if (!file.exists())
         qCritical().noquote() << caller << QStringLiteral("The audio file does not exist");
     else if (!file.isFile())
@@ -241,7 +241,7 @@ void OVActionCanvasLabel::playSoundboardAudio(const char *caller)
 
 void OVActionCanvasLabel::typeHotkeyOnDevice(int index, HotkeyForm form)
 {
-    const QList<unsigned short> keys = builtInSettings().getHotkeyActionValues(index);
+    const QList<unsigned short> keys = getHotkeyActionValues(index);
     // The keypad cannot type function keys: the computer types them, once
     // per use; the press already did, so a release has nothing left to do.
     if (containsFunctionKey(keys)) {
@@ -280,13 +280,13 @@ void OVActionCanvasLabel::performActionKnob(KnobActionType type)
             OVBuiltInActionHelpers::adjustBrightness(m_device, 1);
         emit sigUpdateDeviceBrightnessDisplay();
     } else if (uuid == kSystemHotkey || uuid.startsWith(kKnobHotkeyPrefix)) {
-        simulateKeys(hotkeyIndex >= 0 ? builtInSettings().getHotkeyActionValues(hotkeyIndex)
+        simulateKeys(hotkeyIndex >= 0 ? getHotkeyActionValues(hotkeyIndex)
                                       : QList<unsigned short>());
     } else if (OVBuiltInActionHelpers::isDeviceTypedHotkeyAction(uuid)) {
         if (hotkeyIndex >= 0)
             typeHotkeyOnDevice(hotkeyIndex, HotkeyForm::Click);
     } else if (uuid == kMultimedia) {
-        if (const int code = knobMultimediaCode(builtInSettings().getMultimediaActionIndex(), type))
+        if (const int code = knobMultimediaCode(getMultimediaActionIndex(), type))
             SimulatedKeyboardEvent().sendKey(code, false);
     } else if (uuid == kMicrophone) {
         turnMicrophone(type);

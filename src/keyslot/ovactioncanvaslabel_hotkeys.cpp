@@ -1,5 +1,5 @@
-// The reset of a key's hotkey entries; the lookups are
-// OVBuiltInActionSettings'.
+// A key's hotkey entries: their reset, and the lookups, which are
+// OVBuiltInActionSettings' and OVBuiltInActionHelpers'.
 #include "keyslot/ovactioncanvaslabel.h"
 
 #include <QLatin1String>
@@ -21,4 +21,43 @@ void OVActionCanvasLabel::resetHotkeyActionSettings(int index)
     }
     settings.insert("Hotkeys", entries);
     setSettings(settings);
+}
+
+bool OVActionCanvasLabel::getHotkeyActionModifierKey(const QString &name, int index) const
+{
+    return builtInSettings().getHotkeyActionModifierKey(name, index);
+}
+
+int OVActionCanvasLabel::getHotkeyActionCode(const QString &name, int index) const
+{
+    return builtInSettings().getHotkeyActionCode(name, index);
+}
+
+QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(int index) const
+{
+    return builtInSettings().getHotkeyActionValues(index);
+}
+
+QString OVActionCanvasLabel::getHotkeyActionDisplayString(int index) const
+{
+    return builtInSettings().getHotkeyActionDisplayString(index);
+}
+
+QList<unsigned short> OVActionCanvasLabel::getHotkeyActionValues(const QString &identifier,
+                                                                const QJsonObject &settings,
+                                                                int index)
+{
+    return OVBuiltInActionHelpers::getHotkeyActionValues(identifier, settings, index);
+}
+
+bool OVActionCanvasLabel::getMultiactionItemHotkeyActionModifierKey(const QJsonObject &settings,
+                                                                    const QString &name, int index)
+{
+    return OVBuiltInActionHelpers::getMultiactionItemHotkeyActionModifierKey(settings, name, index);
+}
+
+int OVActionCanvasLabel::getMultiactionItemHotkeyActionCode(const QJsonObject &settings,
+                                                            const QString &name, int index)
+{
+    return OVBuiltInActionHelpers::getMultiactionItemHotkeyActionCode(settings, name, index);
 }

@@ -97,6 +97,57 @@ QPixmap OVActionCanvasLabel::getMultiActionItemPixmap(int n)
     return imageComposer().itemIcon(n, size());
 }
 
+QImage OVActionCanvasLabel::getTmpDisplayImage(const QByteArray &data)
+{
+    return imageComposer().displayImage(data);
+}
+
+QImage OVActionCanvasLabel::getTmpDisplayImage(const QImage &image)
+{
+    return imageComposer().displayImage(image);
+}
+
+QPixmap OVActionCanvasLabel::getTmpDisplayPixmap(const QByteArray &data)
+{
+    return imageComposer().displayPixmap(data);
+}
+
+QPixmap OVActionCanvasLabel::getPluginRemovedPixmap()
+{
+    return imageComposer().pluginRemovedPixmap();
+}
+
+QString OVActionCanvasLabel::getMultimediaActionImage(int actionIdx) const
+{
+    return OVKeyImageComposer::multimediaPicture(actionIdx, m_controller);
+}
+
+QString OVActionCanvasLabel::getDeviceBrightnessActionImage(int actionIdx)
+{
+    return OVKeyImageComposer::deviceBrightnessPicture(actionIdx);
+}
+
+void OVActionCanvasLabel::drawTextToImage(QImage &image, bool outlined)
+{
+    imageComposer().drawTitle(image, outlined);
+}
+
+void OVActionCanvasLabel::drawTextToPixmap(QPixmap &pixmap, bool outlined)
+{
+    imageComposer().drawTitle(pixmap, outlined);
+}
+
+QPainterPath OVActionCanvasLabel::addPathText(const QRect &rect, const QFont &font,
+                                              const QString &text, const QString &alignment)
+{
+    return imageComposer().titlePath(rect, font, text, alignment);
+}
+
+void OVActionCanvasLabel::addRoundedCorners(QPixmap &pixmap, double rx, double ry)
+{
+    OVKeyImageComposer::addRoundedCorners(pixmap, rx, ry);
+}
+
 // ---- Device records ----
 
 namespace {

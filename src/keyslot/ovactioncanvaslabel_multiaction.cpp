@@ -14,7 +14,12 @@ void OVActionCanvasLabel::startPerformMultiAction()
     // A random multi-action has no order to run its items in: it stays inert.
     if (m_action.UUID == kMultiActionRandom)
         return;
-    m_multiActionRun.start(multiActionSnapshot());
+    m_multiActionRun.start(multiActionSnapshot(), &OVActionCanvasLabel::multiActionWorker);
+}
+
+void OVActionCanvasLabel::multiActionWorker(OVMultiActionRun::Steps &run)
+{
+    OVMultiActionRun::perform(run);
 }
 
 void OVActionCanvasLabel::stopPerformMultiAction() { m_multiActionRun.stop(); }

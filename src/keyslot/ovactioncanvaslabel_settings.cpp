@@ -16,6 +16,118 @@ OVBuiltInActionSettings OVActionCanvasLabel::builtInSettings() const
     return OVBuiltInActionSettings(getActionUUID(), getSettings());
 }
 
+// ---- One key each of the current record's settings ----
+
+bool OVActionCanvasLabel::getWebActionIsOpenInBrowser() const
+{
+    return builtInSettings().getWebActionIsOpenInBrowser();
+}
+
+QString OVActionCanvasLabel::getWebActionUrl() const
+{
+    return builtInSettings().getWebActionUrl();
+}
+
+QString OVActionCanvasLabel::getOpenActionUrl() const
+{
+    return builtInSettings().getOpenActionUrl();
+}
+
+QString OVActionCanvasLabel::getTextActionText() const
+{
+    return builtInSettings().getTextActionText();
+}
+
+bool OVActionCanvasLabel::getTextActionIsSendingEnter() const
+{
+    return builtInSettings().getTextActionIsSendingEnter();
+}
+
+bool OVActionCanvasLabel::getTextActionUseCopyAndPaste() const
+{
+    return builtInSettings().getTextActionUseCopyAndPaste();
+}
+
+int OVActionCanvasLabel::getMouseEventActionEventIndex() const
+{
+    return builtInSettings().getMouseEventActionEventIndex();
+}
+
+int OVActionCanvasLabel::getMouseEventActionButtonIndex() const
+{
+    return builtInSettings().getMouseEventActionButtonIndex();
+}
+
+int OVActionCanvasLabel::getMouseEventActionXCoordinate() const
+{
+    return builtInSettings().getMouseEventActionXCoordinate();
+}
+
+int OVActionCanvasLabel::getMouseEventActionYCoordinate() const
+{
+    return builtInSettings().getMouseEventActionYCoordinate();
+}
+
+int OVActionCanvasLabel::getMouseEventActionAmountOfWheelMovement() const
+{
+    return builtInSettings().getMouseEventActionAmountOfWheelMovement();
+}
+
+int OVActionCanvasLabel::getSoundboardActionType() const
+{
+    return builtInSettings().getSoundboardActionType();
+}
+
+QString OVActionCanvasLabel::getSoundboardActionOutputType() const
+{
+    return builtInSettings().getSoundboardActionOutputType();
+}
+
+QString OVActionCanvasLabel::getSoundboardActionFileUrl() const
+{
+    return builtInSettings().getSoundboardActionFileUrl();
+}
+
+int OVActionCanvasLabel::getSoundboardActionVolume() const
+{
+    return builtInSettings().getSoundboardActionVolume();
+}
+
+int OVActionCanvasLabel::getvMixShortcutActionIndex() const
+{
+    return builtInSettings().getvMixShortcutActionIndex();
+}
+
+QString OVActionCanvasLabel::getYouTubeChatMessage() const
+{
+    return builtInSettings().getYouTubeChatMessage();
+}
+
+QString OVActionCanvasLabel::getNetworkIPAddress() const
+{
+    return builtInSettings().getNetworkIPAddress();
+}
+
+QString OVActionCanvasLabel::getNetworkPort() const
+{
+    return builtInSettings().getNetworkPort();
+}
+
+QString OVActionCanvasLabel::getNetworkPacket() const
+{
+    return builtInSettings().getNetworkPacket();
+}
+
+int OVActionCanvasLabel::getMultimediaActionIndex() const
+{
+    return builtInSettings().getMultimediaActionIndex();
+}
+
+int OVActionCanvasLabel::getDeviceBrightnessActionIndex() const
+{
+    return builtInSettings().getDeviceBrightnessActionIndex();
+}
+
 int OVActionCanvasLabel::getPageIndex() const
 {
     const QJsonValue page = m_action.Settings.value("PageIndex");

@@ -76,6 +76,9 @@ public:
     {
     }
     void perform();
+    // The last touch of the owner: once the count drops, the key and its
+    // runs may be gone.
+    void finish();
 
 private:
     // What follows an item: A waits Delay1 and then B; B waits Delay2
@@ -94,7 +97,6 @@ private:
     QString readPassword(const QJsonObject &item, int position);
     void playAudio(const QJsonObject &settings, int position);
     Closing pressPluginItem(const Item &item, int position);
-    void finish();
 
     // With the owner's worker mutex held.
     bool isCurrentLocked() const
@@ -137,22 +139,17 @@ private:
 
 void OVMultiActionRun::Steps::perform()
 {
-    {
-        QMutexLocker order(&m_owner.m_runOrder);
-        for (int position = 0; position < m_key.items.size() && isCurrent(); ++position) {
-            const Item item(m_key.items.at(position));
-            const Closing closing = performItem(item, position);
-            if (closing == Closing::A)
-                wait(item.delay1);
-            if (closing != Closing::None && position + 1 < m_key.items.size())
-                wait(item.delay2);
-        }
+    QMutexLocker order(&m_owner.m_runOrder);
+    for (int position = 0; position < m_key.items.size() && isCurrent(); ++position) {
+        const Item item(m_key.items.at(position));
+        const Closing closing = performItem(item, position);
+        if (closing == Closing::A)
+            wait(item.delay1);
+        if (closing != Closing::None && position + 1 < m_key.items.size())
+            wait(item.delay2);
     }
-    finish();
 }
 
-// The last touch of the owner: once the count drops, the key and its runs
-// may be gone.
 void OVMultiActionRun::Steps::finish()
 {
     QMutexLocker lock(&m_owner.m_workerMutex);
@@ -449,7 +446,12 @@ OVMultiActionRun::~OVMultiActionRun()
     waitForWorkers();
 }
 
-void OVMultiActionRun::start(const OVMultiActionSnapshot &snapshot)
+void OVMultiActionRun::perform(Steps &run)
+{
+    run.perform();
+}
+
+void OVMultiActionRun::start(const OVMultiActionSnapshot &snapshot, Worker worker)
 {
     if (m_workerThread)
         stop();
@@ -460,8 +462,11 @@ void OVMultiActionRun::start(const OVMultiActionSnapshot &snapshot)
         m_running = true;
         ++m_liveWorkers;
     }
-    QThread *thread =
-        QThread::create([this, run, snapshot] { Steps(*this, run, snapshot).perform(); });
+    QThread *thread = QThread::create([this, run, snapshot, worker] {
+        Steps steps(*this, run, snapshot);
+        worker(steps);
+        steps.finish();
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
     if (thread->isRunning() || thread->isFinished()) {

@@ -62,8 +62,17 @@ public:
     OVMultiActionRun(const OVMultiActionRun &) = delete;
     OVMultiActionRun &operator=(const OVMultiActionRun &) = delete;
 
-    // Runs the snapshot's items; a run already going is stopped first.
-    void start(const OVMultiActionSnapshot &snapshot);
+    // One run as its worker thread performs it.
+    class Steps;
+    // What the worker thread runs: perform, or a function that calls it.
+    using Worker = void (*)(Steps &run);
+    // Does the run's items, one after the other with their delays, on the
+    // calling thread; ends early once the run is stopped.
+    static void perform(Steps &run);
+
+    // Runs the snapshot's items by `worker` on a thread of their own; a run
+    // already going is stopped first.
+    void start(const OVMultiActionSnapshot &snapshot, Worker worker = &OVMultiActionRun::perform);
     // Ends the run: a wait in progress ends at once, the item in progress
     // completes without waiting further (a held key is let go) and no later
     // item starts. Waits up to a second for the worker.
@@ -76,8 +85,6 @@ public:
     void waitForWorkers();
 
 private:
-    class Steps;
-
     // GUI thread only; the thread object deletes itself once it has finished.
     QPointer<QThread> m_workerThread;
     // Written under m_workerMutex, read anywhere.

@@ -97,7 +97,7 @@ void OVStore::makeWebView()
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     m_webView->setCachePath(QDir::toNativeSeparators(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/AppStore"));
-    m_webView->page()->setBackgroundColor(QColor(26, 26, 26));
+    m_webView->setBackgroundColor(QColor(26, 26, 26));
     // Our page is a local file that fetches the catalogue and the sounds from
     // the store's web server; only this view may reach out that way.
     m_webView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

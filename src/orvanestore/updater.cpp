@@ -175,9 +175,14 @@ WebEngineView *Updater::releaseNotesView()
     m_releaseNotesView->setContextMenuPolicy(Qt::NoContextMenu);
     // The notes come from the network: shown, never run.
     m_releaseNotesView->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    m_releaseNotesView->page()->setBackgroundColor(QColor(212, 208, 200));
+    m_releaseNotesView->setBackgroundColor(QColor(212, 208, 200));
     m_upperLayout->addWidget(m_releaseNotesView, 1);
     return m_releaseNotesView;
+}
+
+bool Updater::needToUpdate(const QString &version)
+{
+    return UpdateCheck::needToUpdate(version);
 }
 
 void Updater::checkForUpdates(bool silent)

@@ -36,6 +36,8 @@ public:
     // runs.
     void checkForUpdates(bool silent);
     bool isChecking() const;
+    // Whether a manifest's version is newer than the application's.
+    static bool needToUpdate(const QString &version);
 
     void isShowUpdateWidget(bool show, const QString &version, const QString &html);
     bool checkIsNetworkOnline();

@@ -216,7 +216,7 @@ void OVPropertyInspectorWidget::loadHotkeyPanel(OVActionCanvasLabel *key)
         if (!knob && row != kMainRow)
             continue;
         const int entryIndex = hotkeyEntryIndex(key, row);
-        const QString text = key->builtInSettings().getHotkeyActionDisplayString(entryIndex);
+        const QString text = key->getHotkeyActionDisplayString(entryIndex);
         m_hotkeyRows[row].record->setDisplayText(text.isEmpty() ? assignText() : text);
     }
 }
@@ -296,7 +296,7 @@ void OVPropertyInspectorWidget::getKeyDownValue(unsigned int code)
     }
     storeHotkeyEntry(key, index, entry);
 
-    const QString shown = key->builtInSettings().getHotkeyActionDisplayString(index);
+    const QString shown = key->getHotkeyActionDisplayString(index);
     if (m_recordingButton)
         m_recordingButton->setDisplayText(shown.isEmpty() ? watchingText() : shown);
     hook->disableMouseHook();
@@ -336,7 +336,7 @@ void OVPropertyInspectorWidget::getHotKey(const QString &name)
     if (row >= 0)
         m_hotkeyRows[row].record->setDisplayText(shown);
     const int value = HotkeyKeyValueHandler::instance()->getValue(name) & 0xFF;
-    if (value == key->builtInSettings().getHotkeyActionCode(QStringLiteral("VKeyCode"), index))
+    if (value == key->getHotkeyActionCode(QStringLiteral("VKeyCode"), index))
         return;
     QJsonObject entry = storedHotkeyEntry(key, index);
     entry.insert(QStringLiteral("VKeyCode"), value);

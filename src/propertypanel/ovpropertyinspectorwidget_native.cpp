@@ -196,7 +196,7 @@ void OVPropertyInspectorWidget::loadPagePanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadBrightnessPanel(OVActionCanvasLabel *key)
 {
-    const int step = key->builtInSettings().getDeviceBrightnessActionIndex();
+    const int step = key->getDeviceBrightnessActionIndex();
     m_brightnessSelect->setDefaultItem(qMax(step, 0));
     m_brightnessWidget->show();
 }
@@ -207,7 +207,7 @@ void OVPropertyInspectorWidget::loadTextPanel(OVActionCanvasLabel *key)
 {
     {
         const QSignalBlocker blocker(m_textBox);
-        m_textBox->setPlainText(key->builtInSettings().getTextActionText());
+        m_textBox->setPlainText(key->getTextActionText());
     }
     setCounter(m_textCounter, m_textBox->toPlainText().size(), m_textLengthLimit);
     m_textWidget->show();
@@ -249,7 +249,7 @@ void OVPropertyInspectorWidget::onPageIndexChanged(int index)
 void OVPropertyInspectorWidget::onDeviceBrightnessActionChanged(int index)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (!key || index == key->builtInSettings().getDeviceBrightnessActionIndex())
+    if (!key || index == key->getDeviceBrightnessActionIndex())
         return;
     writeSetting(key, QStringLiteral("actionIdx"), index);
     if (m_multiActionConfigShown && m_currentMultiActionItemIndex != -1)

@@ -167,16 +167,16 @@ void OVPropertyInspectorWidget::loadOpenPanel(OVActionCanvasLabel *key)
 
 void OVPropertyInspectorWidget::loadTextOptions(OVActionCanvasLabel *key)
 {
-    setCheckedQuietly(m_textEnterBox, key->builtInSettings().getTextActionIsSendingEnter());
-    setCheckedQuietly(m_textPasteBox, key->builtInSettings().getTextActionUseCopyAndPaste());
+    setCheckedQuietly(m_textEnterBox, key->getTextActionIsSendingEnter());
+    setCheckedQuietly(m_textPasteBox, key->getTextActionUseCopyAndPaste());
 }
 
 // The box is filled when the keychain answers, if the key is still shown.
 void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
 {
     m_passwordEdit->clear();
-    setCheckedQuietly(m_passwordEnterBox, key->builtInSettings().getTextActionIsSendingEnter());
-    setCheckedQuietly(m_passwordPasteBox, key->builtInSettings().getTextActionUseCopyAndPaste());
+    setCheckedQuietly(m_passwordEnterBox, key->getTextActionIsSendingEnter());
+    setCheckedQuietly(m_passwordPasteBox, key->getTextActionUseCopyAndPaste());
     m_passwordWidget->show();
     QPointer<OVActionCanvasLabel> shown(key);
     const int item = key->m_currentMultiActionItemIndex;
@@ -330,7 +330,7 @@ void OVPropertyInspectorWidget::mouseEventEventChanged(int kind)
     OVActionCanvasLabel *key = shownKey();
     if (!key)
         return;
-    if (kind != key->builtInSettings().getMouseEventActionEventIndex()) {
+    if (kind != key->getMouseEventActionEventIndex()) {
         QJsonObject settings = key->getSettings();
         settings.insert(QStringLiteral("mouseEventIndex"), kind);
         settings.insert(QStringLiteral("mouseButtonIndex"), 0);
@@ -348,8 +348,8 @@ void OVPropertyInspectorWidget::mouseEventButtonChanged(int button)
 void OVPropertyInspectorWidget::mouseEventCoordinateChanged(int x, int y)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (!key || (x == key->builtInSettings().getMouseEventActionXCoordinate()
-                 && y == key->builtInSettings().getMouseEventActionYCoordinate()))
+    if (!key || (x == key->getMouseEventActionXCoordinate()
+                 && y == key->getMouseEventActionYCoordinate()))
         return;
     QJsonObject settings = key->getSettings();
     settings.insert(QStringLiteral("xCoordinate"), x);

@@ -119,11 +119,11 @@ void OVPropertyInspectorWidget::loadIncludePanel(int count)
 void OVPropertyInspectorWidget::loadMouseEventPanel(OVActionCanvasLabel *key)
 {
     QJsonObject settings = key->getSettings();
-    if (key->builtInSettings().getMouseEventActionEventIndex() < 0) {
+    if (key->getMouseEventActionEventIndex() < 0) {
         settings.insert(QStringLiteral("mouseEventIndex"), 0);
         key->setSettings(settings);
     }
-    if (key->builtInSettings().getMouseEventActionButtonIndex() < 0) {
+    if (key->getMouseEventActionButtonIndex() < 0) {
         settings.insert(QStringLiteral("mouseButtonIndex"), 0);
         key->setSettings(settings);
     }

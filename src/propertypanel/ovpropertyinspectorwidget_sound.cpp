@@ -125,7 +125,7 @@ void OVPropertyInspectorWidget::selectAudioFile()
 void OVPropertyInspectorWidget::soundPathChanged(OVActionCanvasLabel *key)
 {
     const QString path = m_audioPathBox->toPlainText();
-    if (path == key->builtInSettings().getSoundboardActionFileUrl())
+    if (path == key->getSoundboardActionFileUrl())
         return;
     emit key->sigStopAudioPlay(key->getActionID());
     const FileInformation info = OVActionCanvasLabel::getFileInformation(path);
@@ -142,7 +142,7 @@ void OVPropertyInspectorWidget::audioPlayTypeChanged(int type)
     if (!key)
         return;
     emit key->sigStopAudioPlay(key->getActionID());
-    if (type != key->builtInSettings().getSoundboardActionType())
+    if (type != key->getSoundboardActionType())
         writeSetting(key, QStringLiteral("actionType"), type);
 }
 
@@ -154,7 +154,7 @@ void OVPropertyInspectorWidget::volumeChanged(int value)
         return;
     emit key->sigAdjustAudioPlayVolume(key, key->getActionID(),
                                        double(value) / m_volumeSlider->maximum());
-    if (value != key->builtInSettings().getSoundboardActionVolume())
+    if (value != key->getSoundboardActionVolume())
         writeSetting(key, QStringLiteral("volume"), value);
 }
 
@@ -164,6 +164,6 @@ void OVPropertyInspectorWidget::audioOutputDeviceChanged(const QAudioDevice &dev
     if (!key)
         return;
     emit key->sigStopAudioPlay(key->getActionID());
-    if (device.description() != key->builtInSettings().getSoundboardActionOutputType())
+    if (device.description() != key->getSoundboardActionOutputType())
         writeSetting(key, QStringLiteral("outputType"), device.description());
 }

@@ -15,7 +15,7 @@ void OVPropertyInspectorWidget::loadYouTubePanel(OVActionCanvasLabel *key, bool 
     if (viewers) {
         m_youtubePluginWidget->showViewersCountsWidget();
     } else {
-        const QString message = key->builtInSettings().getYouTubeChatMessage();
+        const QString message = key->getYouTubeChatMessage();
         m_youtubePluginWidget->setChatMessage(message, int(message.size()));
         m_youtubePluginWidget->showChatMessageWidget();
     }
@@ -35,7 +35,7 @@ void OVPropertyInspectorWidget::loadObsPanel(OVActionCanvasLabel *key, const QSt
 void OVPropertyInspectorWidget::youtubeChatMessageChanged(const QString &text)
 {
     OVActionCanvasLabel *key = shownKey();
-    if (key && text != key->builtInSettings().getYouTubeChatMessage())
+    if (key && text != key->getYouTubeChatMessage())
         writeSetting(key, QStringLiteral("chatmessage"), text);
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "ovlibrary/system/hook.h"
+#include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/plugins/monitorapplicationstool.h"
 #include "ovlibrary/system/monitordisplayfrontapplicationtool.h"
@@ -127,6 +128,7 @@ Orvane::~Orvane()
     OVPluginManager::release();
     OVProfileManager::release();
     Hook::release(true);
+    HotkeyKeyValueHandler::release();
     OVPluginServer::release();
     OVWebsocketServer::release();
     if (m_canvas)

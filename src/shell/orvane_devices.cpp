@@ -289,10 +289,10 @@ void Orvane::startMonitors()
             });
     applications->startThread();
 
-    connect(MonitorDisplayFrontApplicationTool::instance(nullptr),
-            &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
+    MonitorDisplayFrontApplicationTool *front = MonitorDisplayFrontApplicationTool::instance(nullptr);
+    connect(front, &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
             &Orvane::onFrontApplicationChanged);
-    connect(MonitorDisplayFrontApplicationTool::instance(nullptr),
-            &MonitorDisplayFrontApplicationTool::sigSwitchToDefaultScene, this,
+    connect(front, &MonitorDisplayFrontApplicationTool::sigSwitchToDefaultScene, this,
             &Orvane::trySwitchingToDefaultScene);
+    front->startThread();
 }

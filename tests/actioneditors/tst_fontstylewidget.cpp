@@ -1,7 +1,10 @@
 // The title style popup: the families it offers, the colour it takes from
-// the dialog, what its controls show and what filling them reports.
+// the dialog, what its controls show and report through its slots, and
+// what filling them reports.
 #include <QCheckBox>
+#include <QMetaMethod>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,7 +29,23 @@ private slots:
     void controlsShowWhatTheyAreGiven();
     void fillingReportsTheShownChanges_data();
     void fillingReportsTheShownChanges();
+    void slotsAreListedInOrder();
+    void controlsReportThroughTheirSlots_data();
+    void controlsReportThroughTheirSlots();
+    void positionSlotWithoutAButtonReportsTheBottom();
 };
+
+namespace {
+
+// A check state as the number the tables hold.
+QVariant comparable(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Qt::CheckState>())
+        return int(value.value<Qt::CheckState>());
+    return value;
+}
+
+} // namespace
 
 void TestFontStyleWidget::initTestCase()
 {
@@ -168,6 +187,105 @@ void TestFontStyleWidget::fillingReportsTheShownChanges()
     QCOMPARE(sizeSent, sizeReports);
     QCOMPARE(others.size(), 0);
     QCOMPARE(popup.findChild<OVSpinBox *>()->value(), qBound(6, size, 42));
+}
+
+void TestFontStyleWidget::slotsAreListedInOrder()
+{
+    const QMetaObject &meta = FontStyleWidget::staticMetaObject;
+    QStringList slotNames;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Slot)
+            slotNames << QString::fromLatin1(meta.method(i).methodSignature());
+    }
+    QCOMPARE(slotNames, (QStringList{"clickedNoShowTitle(int)", "clickedFontPositionButton()",
+                                     "changedFontFamily(QString)", "changedFontSize(int)",
+                                     "clickedBoldButton()", "clickedItalicButton()",
+                                     "clickedUnderLineButton()", "changedFontColor()"}));
+}
+
+void TestFontStyleWidget::controlsReportThroughTheirSlots_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("uses");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariantList>("reports");
+    QTest::addColumn<bool>("selected"); // the control's look afterwards
+
+    QTest::newRow("hide title") << "hideTitleCheckBox" << 1
+                                << QByteArray(SIGNAL(sendIsShowTitle(Qt::CheckState)))
+                                << QVariantList{int(Qt::Checked)} << true;
+    QTest::newRow("centre, twice") << "middlePositionButton" << 2
+                                   << QByteArray(SIGNAL(sendFontPosition(int)))
+                                   << QVariantList{132, 132} << true;
+    QTest::newRow("top") << "topPositionButton" << 1 << QByteArray(SIGNAL(sendFontPosition(int)))
+                         << QVariantList{36} << true;
+    QTest::newRow("bottom") << "bottomPositionButton" << 1
+                            << QByteArray(SIGNAL(sendFontPosition(int))) << QVariantList{68} << true;
+    QTest::newRow("bold, three times") << "boldButton" << 3
+                                       << QByteArray(SIGNAL(sendFontBoldState(bool)))
+                                       << QVariantList{true, false, true} << true;
+    QTest::newRow("italic, twice") << "italicButton" << 2
+                                   << QByteArray(SIGNAL(sendFontItalicState(bool)))
+                                   << QVariantList{true, false} << false;
+    QTest::newRow("underline") << "underlineButton" << 1
+                               << QByteArray(SIGNAL(sendFontUnderLineState(bool)))
+                               << QVariantList{true} << true;
+    QTest::newRow("family") << "family" << 1 << QByteArray(SIGNAL(sendFontFamily(QString)))
+                            << QVariantList{"DejaVu Serif"} << true;
+    QTest::newRow("size") << "size" << 1 << QByteArray(SIGNAL(sendFontSize(int)))
+                          << QVariantList{20} << true;
+    QTest::newRow("colour") << "colourButton" << 1 << QByteArray(SIGNAL(sendFontColor(QColor)))
+                            << QVariantList{QColor(12, 200, 34)} << true;
+}
+
+// What the user does to each control reaches the popup's slot for it,
+// which raises the popup's signal and leaves the control looking so.
+void TestFontStyleWidget::controlsReportThroughTheirSlots()
+{
+    QFETCH(QString, control);
+    QFETCH(int, uses);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariantList, reports);
+    QFETCH(bool, selected);
+    FontStyleWidget::setColourChooserForTesting(
+        [](const QColor &, const QString &) { return QColor(12, 200, 34); });
+    FontStyleWidget popup(nullptr);
+    QSignalSpy spy(&popup, signal.constData());
+
+    for (int use = 0; use < uses; ++use) {
+        if (control == "family")
+            emit popup.findChild<FontFamilySelectButton *>()->selectFontFamily("DejaVu Serif");
+        else if (control == "size")
+            popup.findChild<OVSpinBox *>()->setValue(20);
+        else
+            popup.findChild<QAbstractButton *>(control)->click();
+    }
+
+    QVariantList sent;
+    for (const QList<QVariant> &call : std::as_const(spy))
+        sent << comparable(call.first());
+    QCOMPARE(sent, reports);
+    if (auto *button = popup.findChild<QAbstractButton *>(control); button && button->isCheckable())
+        QCOMPARE(button->isChecked(), selected);
+    if (control.endsWith("PositionButton")) {
+        for (QPushButton *other : popup.findChildren<QPushButton *>(QRegularExpression("PositionButton$")))
+            QCOMPARE(other->isChecked(), other->objectName() == control);
+    }
+}
+
+// Called by anything but a position button, the slot reports the bottom and
+// marks nothing.
+void TestFontStyleWidget::positionSlotWithoutAButtonReportsTheBottom()
+{
+    FontStyleWidget popup(nullptr);
+    popup.changedTopCenterStytle();
+    QSignalSpy spy(&popup, &FontStyleWidget::sendFontPosition);
+
+    QVERIFY(QMetaObject::invokeMethod(&popup, "clickedFontPositionButton"));
+
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toInt(), FontStyleWidget::kBottom);
+    QVERIFY(popup.findChild<QPushButton *>("topPositionButton")->isChecked());
 }
 
 QTEST_MAIN(TestFontStyleWidget)

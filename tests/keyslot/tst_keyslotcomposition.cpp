@@ -1,10 +1,12 @@
 // Key images as a key slot makes them, against real pages, real plugin
 // folders and the DejaVu font: sizes per model, the device and pressed
 // records, budgets, pictures read again, display texts, item icons and the
-// preview; the composer alone, with no slot, gives the slot's pixels.
+// preview; the composer alone, with no slot, gives the slot's pixels, and
+// the slot's picture operations answer as the composer's.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +79,8 @@ private slots:
     void previewRoundingIsThePaintersClip();
     void composerAloneComposesAsTheSlot_data();
     void composerAloneComposesAsTheSlot();
+    void pictureOperationsAnswerAsTheComposer_data();
+    void pictureOperationsAnswerAsTheComposer();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> slotOn(const QString &model, const QString &kind,
@@ -422,6 +426,82 @@ void TestKeySlotComposition::composerAloneComposesAsTheSlot()
     auto slot = slotOn(kModel, "Keypad", kLocation, action);
     QCOMPARE(slot->getThisImage(true), alone);
     QCOMPARE(slot->getState() != state || slot->getStates() != states, corrected);
+}
+
+void TestKeySlotComposition::pictureOperationsAnswerAsTheComposer_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("titleScale");
+    QTest::newRow("icon key") << QString(kModel) << "Keypad" << kLocation << 1;
+    QTest::newRow("large knob") << "Hesk-YV2" << "Knob"
+                                << Utilities::getLocationByCoordinates("Hesk-YV2", 3, 0) << 2;
+}
+
+// Through the slot, as the device view and the inspector call them: each
+// gives what OVKeyImageComposer gives for a key at the same place.
+void TestKeySlotComposition::pictureOperationsAnswerAsTheComposer()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(int, location);
+    QFETCH(int, titleScale);
+    const ActionData action =
+        actionOf(kPlain, titledState(dataUri(solid(96, 96, Qt::gray)), "Two\nLines"));
+    auto slot = slotOn(model, kind, location, action);
+    OVKeyImageComposer::Key key = keyOnPage(kPlain);
+    key.deviceModel = model;
+    key.controller = kind;
+    key.location = location;
+    OVKeyImageComposer composer(action, key);
+
+    const QImage picture = solid(50, 40, Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QVERIFY(!composer.displayImage(png).isNull());
+    QCOMPARE(slot->getTmpDisplayImage(png), composer.displayImage(png));
+    QCOMPARE(slot->getTmpDisplayImage(picture), composer.displayImage(picture));
+    QCOMPARE(slot->getTmpDisplayPixmap(png).toImage(), composer.displayPixmap(png).toImage());
+    QVERIFY(slot->getTmpDisplayImage(QByteArray("not a picture")).isNull());
+    QCOMPARE(slot->getPluginRemovedPixmap().toImage(), composer.pluginRemovedPixmap().toImage());
+    for (int index = -1; index <= 3; ++index) {
+        QCOMPARE(slot->getMultimediaActionImage(index),
+                 OVKeyImageComposer::multimediaPicture(index, kind));
+        QCOMPARE(OVActionCanvasLabel::getDeviceBrightnessActionImage(index),
+                 OVKeyImageComposer::deviceBrightnessPicture(index));
+    }
+
+    QImage drawn = picture;
+    QImage expected = picture;
+    slot->drawTextToImage(drawn, true);
+    composer.drawTitle(expected, true);
+    QVERIFY(drawn != picture);
+    QCOMPARE(drawn, expected);
+    QPixmap drawnPixmap = QPixmap::fromImage(picture);
+    QPixmap expectedPixmap = QPixmap::fromImage(picture);
+    slot->drawTextToPixmap(drawnPixmap, true);
+    composer.drawTitle(expectedPixmap, true);
+    QCOMPARE(drawnPixmap.toImage(), expectedPixmap.toImage());
+
+    // The large knob's title path is the plain key's with the font doubled.
+    const QRect rect(0, 0, 96, 96);
+    QFont font("DejaVu Sans");
+    font.setPointSize(12);
+    const QPainterPath path = slot->addPathText(rect, font, "Two\nLines", "middle");
+    QCOMPARE(path, composer.titlePath(rect, font, "Two\nLines", "middle"));
+    QFont scaled = font;
+    scaled.setPointSize(font.pointSize() * titleScale);
+    QCOMPARE(path, OVKeyImageComposer(action, keyOnPage(kPlain))
+                       .titlePath(rect, scaled, "Two\nLines", "middle"));
+
+    QPixmap rounded = QPixmap::fromImage(picture);
+    QPixmap roundedExpected = rounded;
+    OVActionCanvasLabel::addRoundedCorners(rounded, 10, 6);
+    OVKeyImageComposer::addRoundedCorners(roundedExpected, 10, 6);
+    QCOMPARE(rounded.toImage(), roundedExpected.toImage());
+    QVERIFY(rounded.toImage() != picture.convertToFormat(rounded.toImage().format()));
 }
 
 OVKeyImageComposer::Key TestKeySlotComposition::keyOnPage(const QString &uuid) const

@@ -842,6 +842,7 @@ void TestKeySlotDragDrop::soundboardFiles()
     QVERIFY(TestSupport::writeBytes(files.filePath(name), wave));
 
     QCOMPARE(OVBuiltInActionHelpers::isSoundboardFile(files.filePath(name)), sound);
+    QCOMPARE(OVActionCanvasLabel::isSoundboardFile(files.filePath(name)), sound);
 }
 
 QTEST_MAIN(TestKeySlotDragDrop)

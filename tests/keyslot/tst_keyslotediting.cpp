@@ -165,6 +165,8 @@ private slots:
     void pasteOfAnotherCopyTakesItsOnePicture();
     void pastedMultiActionStepsAreItsOwn();
     void buttonPasteSavesAndDeleteRestoresThePreset();
+    void questionsAnswerAsTheQuestionDialog_data();
+    void questionsAnswerAsTheQuestionDialog();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> slotWith(const ActionData &action,
@@ -807,6 +809,57 @@ void TestKeySlotEditing::buttonPasteSavesAndDeleteRestoresThePreset()
     const QString location = QString::number(button->getLocation());
     QCOMPARE(keypad.settle(view.getCurrentDevice()),
              (QStringList{"KEY_IMAGE " + location + " 0", "FINISH 0 0"}));
+}
+
+void TestKeySlotEditing::questionsAnswerAsTheQuestionDialog_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tick");
+    for (const bool replace : {false, true}) {
+        const QString confirm = replace ? "Replace" : "Delete";
+        const char *question = replace ? "replace" : "delete";
+        QTest::addRow("%s, confirmed", question) << replace << confirm << false;
+        QTest::addRow("%s, confirmed, asked no more", question) << replace << confirm << true;
+        QTest::addRow("%s, cancelled, box ticked", question) << replace << "Cancel" << true;
+        QTest::addRow("%s, closed", question) << replace << QString() << false;
+    }
+}
+
+// The key's two questions, as the drop and the delete ask them: the answer
+// and the setting left behind are OVActionQuestionDialog's.
+void TestKeySlotEditing::questionsAnswerAsTheQuestionDialog()
+{
+    QFETCH(bool, replace);
+    QFETCH(QString, button);
+    QFETCH(bool, tick);
+    OVActionQuestionDialog::setResponder([&](QDialog &dialog) {
+        dialog.findChild<QCheckBox *>("AskNoMore")->setChecked(tick);
+        if (!button.isEmpty())
+            dialog.findChild<QAbstractButton *>(button)->click();
+    });
+    const auto askedAgain = [replace] {
+        return replace ? Utilities::getShowQueryReplaceActionDialogFlag()
+                       : Utilities::getShowQueryDeleteActionDialogFlag();
+    };
+    const auto askAll = [replace] {
+        Utilities::setShowQueryReplaceActionDialogFlag(true);
+        Utilities::setShowQueryDeleteActionDialogFlag(true);
+    };
+
+    askAll();
+    const bool expected = replace ? OVActionQuestionDialog::askReplaceAction()
+                                  : OVActionQuestionDialog::askDeleteAction();
+    const bool expectedAskedAgain = askedAgain();
+    askAll();
+    const bool answer = replace ? OVActionCanvasLabel::showQueryReplaceActionDialog()
+                                : OVActionCanvasLabel::showQueryDeleteActionDialog();
+
+    QCOMPARE(answer, expected);
+    QCOMPARE(answer, button != "Cancel" && !button.isEmpty());
+    QCOMPARE(askedAgain(), expectedAskedAgain);
+    QCOMPARE(askedAgain(), !(answer && tick));
+    askAll();
 }
 
 QTEST_MAIN(TestKeySlotEditing)

@@ -1,6 +1,6 @@
 // Hotkey settings of a key slot on a real page: the record whose entries
-// the slot reads, and the reset of an entry. The lookups themselves are
-// tst_builtinactions'.
+// the slot reads, its lookups as the classes that do them answer, and the
+// reset of an entry. The lookups themselves are tst_builtinactions'.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -11,6 +11,7 @@
 #include "hotkeyfixture.h"
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
@@ -53,6 +54,8 @@ private slots:
     void cleanup();
 
     void itemReadsItsOwnSettings();
+    void lookupsAnswerAsTheSettings_data();
+    void lookupsAnswerAsTheSettings();
     void reset_data();
     void reset();
 
@@ -106,6 +109,57 @@ void TestKeySlotHotkeys::itemReadsItsOwnSettings()
     QCOMPARE(slot->builtInSettings().getHotkeyActionValues(0), values({"⌘", "]"}));
     slot->m_currentMultiActionItemIndex = -1;
     QVERIFY(slot->builtInSettings().getHotkeyActionValues(0).isEmpty());
+}
+
+void TestKeySlotHotkeys::lookupsAnswerAsTheSettings_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QJsonObject>("settings");
+
+    QTest::newRow("one entry") << kSystemHotkey
+                               << entry({"KeyCmd", "KeyShift"}, value("A"));
+    QTest::newRow("three entries")
+        << kSystemHotkey
+        << coalesced({entry({"KeyCtrl"}, value("B")), entry({"RKeyOption"}, value("C")),
+                      entry({}, value("D"))});
+    QTest::newRow("preset, _Mac fields")
+        << "com.nevric.orvane.hotkey.browser.forward"
+        << coalesced({entry({"KeyCmd"}, value("]"), "_Mac"), entry({"KeyShift"}, value("E"))});
+    QTest::newRow("typed by the keypad")
+        << "com.nevric.orvane.system.super.hotkey"
+        << coalesced({entry({"RKeyShift"}, value("F")), entry({"KeyCtrl"}, value("G"))});
+}
+
+// Through the key, as the inspector and the runs call them: each answers
+// what OVBuiltInActionSettings or OVBuiltInActionHelpers answer.
+void TestKeySlotHotkeys::lookupsAnswerAsTheSettings()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QJsonObject, settings);
+    auto slot = slotWith(uuid, settings);
+    const OVBuiltInActionSettings expected(uuid, settings);
+    QVERIFY(!expected.getHotkeyActionValues(0).isEmpty());
+
+    QStringList names{"VKeyCode", "VKeyCode_Mac"};
+    for (const QString &flag : kFlags)
+        names << flag << flag + "_Mac";
+    for (int index = 0; index <= 3; ++index) {
+        QCOMPARE(slot->getHotkeyActionValues(index), expected.getHotkeyActionValues(index));
+        QCOMPARE(slot->getHotkeyActionDisplayString(index),
+                 expected.getHotkeyActionDisplayString(index));
+        QCOMPARE(OVActionCanvasLabel::getHotkeyActionValues(uuid, settings, index),
+                 OVBuiltInActionHelpers::getHotkeyActionValues(uuid, settings, index));
+        for (const QString &name : names) {
+            QCOMPARE(slot->getHotkeyActionModifierKey(name, index),
+                     expected.getHotkeyActionModifierKey(name, index));
+            QCOMPARE(slot->getHotkeyActionCode(name, index), expected.getHotkeyActionCode(name, index));
+            QCOMPARE(OVActionCanvasLabel::getMultiactionItemHotkeyActionModifierKey(settings, name, index),
+                     OVBuiltInActionHelpers::getMultiactionItemHotkeyActionModifierKey(settings, name,
+                                                                                       index));
+            QCOMPARE(OVActionCanvasLabel::getMultiactionItemHotkeyActionCode(settings, name, index),
+                     OVBuiltInActionHelpers::getMultiactionItemHotkeyActionCode(settings, name, index));
+        }
+    }
 }
 
 void TestKeySlotHotkeys::reset_data()

@@ -14,8 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 #include "keypadcontrol.h"
@@ -114,6 +116,16 @@ private:
     QList<qint64> m_times;
 };
 
+// The thread a run's worker function ran on, and how often it ran.
+std::atomic<QThread *> g_workerThread{nullptr};
+std::atomic<int> g_workerRuns{0};
+
+void noteWorker()
+{
+    g_workerThread = QThread::currentThread();
+    ++g_workerRuns;
+}
+
 int threadCount()
 {
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -138,6 +150,8 @@ private slots:
     void slotEndsItsWorker_data();
     void slotEndsItsWorker();
     void runnerRunsItsSnapshotAndEndsWithIt();
+    void workerFunctionRunsTheItems_data();
+    void workerFunctionRunsTheItems();
     void pluginItemsWriteKeyEvents();
     void soundItemsCarryTheirPosition();
     void textStepsPaste_data();
@@ -335,6 +349,48 @@ void TestKeySlotMultiAction::runnerRunsItsSnapshotAndEndsWithIt()
     QVERIFY2(destroying.elapsed() < kPrompt, qPrintable(QString::number(destroying.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, kWait);
     QCOMPARE(log.messages(), (QStringList{"a", "b"}));
+}
+
+void TestKeySlotMultiAction::workerFunctionRunsTheItems_data()
+{
+    QTest::addColumn<int>("worker");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("the key's worker") << 0 << QStringList{"a", "b"};
+    QTest::newRow("the runner's own") << 1 << QStringList{"a", "b"};
+    QTest::newRow("one that runs nothing") << 2 << QStringList{};
+}
+
+// The key's worker function does what the runner's does, on the run's own
+// thread; whatever the function does, the run ends when it returns.
+void TestKeySlotMultiAction::workerFunctionRunsTheItems()
+{
+    QFETCH(int, worker);
+    QFETCH(QStringList, messages);
+    const OVMultiActionRun::Worker workers[] = {
+        [](OVMultiActionRun::Steps &run) {
+            noteWorker();
+            OVActionCanvasLabel::multiActionWorker(run);
+        },
+        [](OVMultiActionRun::Steps &run) {
+            noteWorker();
+            OVMultiActionRun::perform(run);
+        },
+        [](OVMultiActionRun::Steps &) { noteWorker(); },
+    };
+    g_workerThread = nullptr;
+    g_workerRuns = 0;
+    auto slot = m_setup.placedSlot();
+    slot->setActionData(routine({chatItem("a"), chatItem("b")}));
+    ItemLog log(slot.get());
+    OVMultiActionRun runner;
+
+    runner.start(slot->multiActionSnapshot(), workers[worker]);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.isRunning(), kWait);
+    runner.waitForWorkers();
+    QCOMPARE(log.messages(), messages);
+    QCOMPARE(g_workerRuns.load(), 1);
+    QVERIFY(g_workerThread.load() && g_workerThread.load() != QThread::currentThread());
 }
 
 void TestKeySlotMultiAction::pluginItemsWriteKeyEvents()

@@ -15,6 +15,7 @@
 
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovbuiltinactionsettings.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "testsupport.h"
@@ -50,6 +51,8 @@ private slots:
     void cleanup();
 
     void accessorsReadTheEditedItem();
+    void namedAccessorsAnswerAsTheSettings_data();
+    void namedAccessorsAnswerAsTheSettings();
     void pageIndex_data();
     void pageIndex();
     void setPageIndexWritesTheSlotsOwnSettings();
@@ -112,6 +115,74 @@ void TestKeySlotSettings::accessorsReadTheEditedItem()
     QCOMPARE(slot->builtInSettings().getWebActionIsOpenInBrowser(), true);
     slot->m_currentMultiActionItemIndex = -1;
     QCOMPARE(slot->builtInSettings().getTextActionText(), QString("own"));
+}
+
+void TestKeySlotSettings::namedAccessorsAnswerAsTheSettings_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QJsonObject>("settings");
+
+    QTest::newRow("website") << "com.nevric.orvane.system.website"
+                             << QJsonObject{{"openInBrowser", false}, {"path", "https://example.org/"}};
+    QTest::newRow("open") << "com.nevric.orvane.system.open"
+                          << QJsonObject{{"path", "/usr/bin/editor"}};
+    QTest::newRow("text") << "com.nevric.orvane.system.text"
+                          << QJsonObject{{"pastedText", "hello"}, {"isSendingEnter", true},
+                                         {"useCopyAndPaste", true}};
+    QTest::newRow("mouse event")
+        << "com.nevric.orvane.mouse.event"
+        << QJsonObject{{"mouseEventIndex", 2}, {"mouseButtonIndex", 1}, {"xCoordinate", 30},
+                       {"yCoordinate", 40}, {"amountOfWheelMovement", -3}};
+    QTest::newRow("soundboard") << "com.nevric.orvane.soundboard.playaudio"
+                                << QJsonObject{{"actionType", 2}, {"outputType", "ci_null"},
+                                               {"path", "/tmp/bell.wav"}, {"volume", 80}};
+    QTest::newRow("vMix shortcut") << "com.nevric.orvane.vmix.shortcut"
+                                   << QJsonObject{{"shortcutIdx", 4}};
+    QTest::newRow("chat message") << "com.nevric.orvane.youtube.chatmessage"
+                                  << QJsonObject{{"chatmessage", "hi all"}};
+    QTest::newRow("network udp")
+        << "com.nevric.orvane.network.udp"
+        << QJsonObject{{"networkIP", "127.0.0.1"}, {"networkPort", "9000"}, {"networkPacket", "0A0B"}};
+    QTest::newRow("multimedia") << "com.nevric.orvane.system.multimedia"
+                                << QJsonObject{{"actionIdx", 3}};
+    QTest::newRow("brightness") << "com.nevric.orvane.device.brightness"
+                                << QJsonObject{{"actionIdx", 1}};
+    QTest::newRow("nothing stored") << "com.nevric.orvane.system.website" << QJsonObject();
+}
+
+// Through the key, as the inspector and the key's own actions call them:
+// each answers what OVBuiltInActionSettings answers for the same record.
+void TestKeySlotSettings::namedAccessorsAnswerAsTheSettings()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QJsonObject, settings);
+    auto slot = slotWith(uuid, settings);
+    const OVBuiltInActionSettings expected(uuid, settings);
+
+#define SAME_AS_SETTINGS(getter) QCOMPARE(slot->getter(), expected.getter())
+    SAME_AS_SETTINGS(getWebActionIsOpenInBrowser);
+    SAME_AS_SETTINGS(getWebActionUrl);
+    SAME_AS_SETTINGS(getOpenActionUrl);
+    SAME_AS_SETTINGS(getTextActionText);
+    SAME_AS_SETTINGS(getTextActionIsSendingEnter);
+    SAME_AS_SETTINGS(getTextActionUseCopyAndPaste);
+    SAME_AS_SETTINGS(getMouseEventActionEventIndex);
+    SAME_AS_SETTINGS(getMouseEventActionButtonIndex);
+    SAME_AS_SETTINGS(getMouseEventActionXCoordinate);
+    SAME_AS_SETTINGS(getMouseEventActionYCoordinate);
+    SAME_AS_SETTINGS(getMouseEventActionAmountOfWheelMovement);
+    SAME_AS_SETTINGS(getSoundboardActionType);
+    SAME_AS_SETTINGS(getSoundboardActionOutputType);
+    SAME_AS_SETTINGS(getSoundboardActionFileUrl);
+    SAME_AS_SETTINGS(getSoundboardActionVolume);
+    SAME_AS_SETTINGS(getvMixShortcutActionIndex);
+    SAME_AS_SETTINGS(getYouTubeChatMessage);
+    SAME_AS_SETTINGS(getNetworkIPAddress);
+    SAME_AS_SETTINGS(getNetworkPort);
+    SAME_AS_SETTINGS(getNetworkPacket);
+    SAME_AS_SETTINGS(getMultimediaActionIndex);
+    SAME_AS_SETTINGS(getDeviceBrightnessActionIndex);
+#undef SAME_AS_SETTINGS
 }
 
 void TestKeySlotSettings::pageIndex_data()

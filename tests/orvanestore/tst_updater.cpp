@@ -24,6 +24,7 @@
 #include "OVCommon/src/utilities.h"
 #include "core/ovcoreconfiguration.h"
 #include "orvanebuildconfig.h"
+#include "orvanestore/updatecheck.h"
 #include "orvanestore/updater.h"
 #include "ovlibrary/storage/downloader.h"
 #include "ovlibrary/ui/custommessagebox.h"
@@ -83,6 +84,8 @@ private slots:
     void cleanup();
     void getFileName_data();
     void getFileName();
+    void needToUpdateIsTheChecks_data();
+    void needToUpdateIsTheChecks();
     void startsHiddenWithoutNotes();
     void checkIgnoresTheNetworkState_data();
     void checkIgnoresTheNetworkState();
@@ -599,6 +602,25 @@ void TestUpdater::progressBarStaysSane()
     if (maximum > 0)
         QVERIFY(qAbs(bar->value() - maximum / 2) <= 1);
     QCOMPARE(label(updater)->text(), QStringLiteral("Downloading New Version, Please Wait..."));
+}
+
+void TestUpdater::needToUpdateIsTheChecks_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("same") << QStringLiteral(ORVANE_APPLICATION_VERSION) << false;
+    QTest::newRow("next major") << "99.0.0.0" << true;
+    QTest::newRow("older") << "0.1.0.0" << false;
+    QTest::newRow("not a version") << "v3" << false;
+}
+
+// The window answers as its check (whose version rules tst_updatecheck has).
+void TestUpdater::needToUpdateIsTheChecks()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, newer);
+    QCOMPARE(Updater::needToUpdate(version), UpdateCheck::needToUpdate(version));
+    QCOMPARE(Updater::needToUpdate(version), newer);
 }
 
 OV_TEST_MAIN_SHARING_GL_CONTEXTS(TestUpdater)

@@ -139,6 +139,10 @@ HotkeyKeyValueHandler *HotkeyKeyValueHandler::instance()
     return &handler;
 }
 
+void HotkeyKeyValueHandler::release()
+{
+}
+
 const HotkeyKeyValueHandler::Key *HotkeyKeyValueHandler::find(unsigned short value) const
 {
     for (const Key &key : kKeys) {

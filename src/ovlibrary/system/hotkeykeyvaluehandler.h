@@ -21,6 +21,11 @@ public:
     static constexpr unsigned short kNoKey = 0xFFFF;
 
     static HotkeyKeyValueHandler *instance();
+    // The shutdown's counterpart of instance(). The handler is the constant
+    // key table and holds nothing of its own, so nothing is freed: a
+    // multi-action run still typing meanwhile keeps a working handler, and
+    // instance() answers as before.
+    static void release();
 
     // The value of a key name; kNoKey for a name not in the table.
     unsigned short getValue(const QString &name) const;

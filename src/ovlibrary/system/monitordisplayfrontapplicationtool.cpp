@@ -87,6 +87,13 @@ void MonitorDisplayFrontApplicationTool::release()
 MonitorDisplayFrontApplicationTool::MonitorDisplayFrontApplicationTool(QObject *parent)
     : QObject(parent)
 {
+}
+
+void MonitorDisplayFrontApplicationTool::startThread()
+{
+    if (m_started)
+        return;
+    m_started = true;
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         startX11Watch();
     else

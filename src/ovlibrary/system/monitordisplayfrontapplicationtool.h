@@ -18,10 +18,11 @@ class QSocketNotifier;
 // identifier are resolved before comparing. Records whose identifier is
 // empty or "*" are kept but never reported.
 //
-// Backends: on X11 (platform "xcb") a connection of its own follows the
-// root window's _NET_ACTIVE_WINDOW and maps the window's _NET_WM_PID to
-// /proc/<pid>/exe. Elsewhere (Wayland, offscreen) there is no general way
-// to learn the front window, so the monitor stays inert.
+// Backends, from startThread() on: on X11 (platform "xcb") a connection of
+// its own follows the root window's _NET_ACTIVE_WINDOW and maps the
+// window's _NET_WM_PID to /proc/<pid>/exe. Elsewhere (Wayland, offscreen)
+// there is no general way to learn the front window, so the monitor stays
+// inert.
 class MonitorDisplayFrontApplicationTool : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     // The main window reports whether it is shown; kept for the application.
     void updateAppVisibleState(bool visible);
 
+    // Starts watching the front window; later calls do nothing.
+    void startThread();
     // Whether a backend watches the front window.
     bool isActive() const;
 
@@ -71,4 +74,5 @@ private:
     // Models whose profile follows the application now in front.
     QSet<QString> m_followingModels;
     bool m_appVisible = false;
+    bool m_started = false;
 };

@@ -46,11 +46,17 @@ void WebEngineView::setCachePath(const QString &path)
     profile->setCachePath(folder + QStringLiteral("/Cache"));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     auto *page = new QWebEnginePage(profile, nullptr);
+    page->setBackgroundColor(this->page()->backgroundColor());
     setPage(page);
     releaseOwnPage();
     m_ownProfile = profile;
     m_ownPage = page;
     m_cachePath = folder;
+}
+
+void WebEngineView::setBackgroundColor(const QColor &colour)
+{
+    page()->setBackgroundColor(colour);
 }
 
 // The icon is named relative to the program's folder; the build tree and

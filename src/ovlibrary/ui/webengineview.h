@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWebEngineView>
@@ -30,6 +31,8 @@ public:
     // another path starts afresh there.
     void setCachePath(const QString &path);
     QString cachePath() const { return m_cachePath; }
+    // What the page shows before and behind its content.
+    void setBackgroundColor(const QColor &colour);
 
 private:
     void releaseOwnPage();

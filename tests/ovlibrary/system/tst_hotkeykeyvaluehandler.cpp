@@ -46,7 +46,21 @@ private slots:
     void modifiers();
     void ordinaryKeysHaveDistinctUsages();
     void functionKeys();
+    void usableAfterRelease();
 };
+
+// The shutdown lets go of the handler; a run still typing, or a later
+// start, finds it answering as before.
+void TestHotkeyKeyValueHandler::usableAfterRelease()
+{
+    const unsigned short a = keys()->getValue("A");
+    const QString shownReturn = keys()->getKey_Show(36);
+    HotkeyKeyValueHandler::release();
+    HotkeyKeyValueHandler::release();
+    QCOMPARE(keys()->getValue("A"), a);
+    QCOMPARE(keys()->getKey_Show(36), shownReturn);
+    QVERIFY(keys()->isModifiers(keys()->getValue_Show("⌘")));
+}
 
 void TestHotkeyKeyValueHandler::everyMenuNameHasOneValue()
 {

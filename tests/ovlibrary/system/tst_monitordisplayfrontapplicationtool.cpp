@@ -70,6 +70,7 @@ void TestMonitorDisplayFrontApplicationTool::inertWithoutX11()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     QTest::ignoreMessage(QtInfoMsg, "Front application monitoring is unsupported on this platform");
     MonitorDisplayFrontApplicationTool *tool = MonitorDisplayFrontApplicationTool::instance(nullptr);
+    tool->startThread();
     QVERIFY(!tool->isActive());
     QCOMPARE(MonitorDisplayFrontApplicationTool::instance(this), tool);
     tool->updateAppVisibleState(true);
@@ -196,6 +197,10 @@ void TestFrontApplicationOnX11::boundApplicationIsReportedOncePerChange()
     QVERIFY(QFile::link(ownExecutable, ownLink));
 
     MonitorDisplayFrontApplicationTool *tool = MonitorDisplayFrontApplicationTool::instance(nullptr);
+    // Watching starts when asked to, not when the monitor is made.
+    QVERIFY(!tool->isActive());
+    tool->startThread();
+    tool->startThread();
     QVERIFY(tool->isActive());
     const ProfileInformation own = profile("Orvane[K15]", "Own", ownExecutable);
     const ProfileInformation ownByLink = profile("Orvane[Q58]", "Own", ownLink);

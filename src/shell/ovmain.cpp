@@ -21,6 +21,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "ovlibrary/system/mediaplayer.h"
 #include "shell/ovlogfeed.h"
 #include "shell/ovquitsignals.h"
 #include "ovlibrary/ui/singleapplication.h"
@@ -44,6 +46,8 @@ QProcess *splashScreenProcess = nullptr;
 
 constexpr int kSingleInstanceTimeout = 1000;
 constexpr int kSplashStartWait = 3000;
+// How long the end of the program waits for sound threads that are ending.
+constexpr int kSoundEndWaitMs = 2000;
 const char *const kRemoteDebuggingAddress = "127.0.0.1:23519";
 
 const char *levelWord(QtMsgType type)
@@ -260,6 +264,14 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 namespace OVMain {
 
+int finishProcess(int code)
+{
+    if (MediaPlayer::endSoundThreads(kSoundEndWaitMs))
+        return code;
+    qWarning("Sound output still hangs; leaving it behind");
+    std::_Exit(code);
+}
+
 void setLogFileName(const QString &name)
 {
     logFileName = name;
@@ -386,5 +398,5 @@ int orvaneMain(int argc, char **argv)
     }
     OVPluginManager::release();
     OVPluginServer::release();
-    return code;
+    return OVMain::finishProcess(code);
 }

@@ -52,4 +52,9 @@ QStringList splashArguments(const QString &edition, const QString &image, bool d
 // first call of a process starts anything.
 bool startSuccessor();
 
+// The code the program ends with. Sound threads still ending get a moment;
+// one that hangs in the media framework is left running, and the process
+// ends at once without the teardown that could wait on it or race it.
+int finishProcess(int code);
+
 } // namespace OVMain

@@ -120,6 +120,28 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// Ids of the threads of a process.
+QSet<QString> threadIds(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+// Time the given threads of a process have spent on a CPU, in nanoseconds.
+// Exact, unlike clock ticks: a thread that does not run adds nothing, however
+// busy the machine, and one that runs at all adds something.
+qint64 runTimeNs(qint64 pid, const QSet<QString> &threads)
+{
+    qint64 total = 0;
+    for (const QString &thread : threads) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(thread));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
 // "thread: n" for each thread that switched during the window.
 QString wakeUps(const QHash<QString, qint64> &before, const QHash<QString, qint64> &after, qint64 *total)
 {
@@ -201,6 +223,8 @@ private:
     std::unique_ptr<QProcess> m_keypad;
     std::unique_ptr<QLocalSocket> m_control;
     std::unique_ptr<OVDevice> m_device;
+    // The threads that opening m_device started, by id.
+    QSet<QString> m_linkThreads;
 };
 
 void TestDeviceLinkE2E::initTestCase()
@@ -230,7 +254,10 @@ void TestDeviceLinkE2E::init()
     QVERIFY(Utilities::getDevicePacketSize(model, packetSize, packetSizePlusOne));
     m_device->setPacketSize(packetSize);
     QSignalSpy started(m_device.get(), &OVDevice::sigWriteThreadHasStarted);
+    const qint64 self = QCoreApplication::applicationPid();
+    const QSet<QString> threadsBefore = threadIds(self);
     QVERIFY(m_device->openHidDevice(kVid, kPid, QString(), -1, -1));
+    m_linkThreads = threadIds(self) - threadsBefore;
     QVERIFY(started.wait(kWaitMs));
     // The keypad has handled the opening GET_INFO: the link works both ways.
     QTRY_COMPARE_WITH_TIMEOUT(commandLog().first(), QString("GET_INFO 0 0 0"), kWaitMs);
@@ -457,13 +484,16 @@ void TestDeviceLinkE2E::killedKeypadStartedAgainIsSeenEveryTime()
 
 // An open device, a watcher and the keypad, all idle, for
 // ORVANE_TEST_IDLE_SECONDS (default 3): no thread of either process wakes
-// up, and neither uses CPU time. This process wakes once, for the timer
-// that ends the window.
+// up, and neither the keypad nor the link's threads use CPU time. This
+// process wakes once, for the timer that ends the window; the clock ticks
+// charged to it as a whole are not asked, as on a busy machine that one wake
+// can be charged a tick or two.
 void TestDeviceLinkE2E::idleLinkDoesNotWakeUp()
 {
     const int seconds = environmentCount("ORVANE_TEST_IDLE_SECONDS", 3);
     const qint64 keypad = m_keypad->processId();
     const qint64 self = QCoreApplication::applicationPid();
+    QVERIFY(!m_linkThreads.isEmpty());
     QCOMPARE(control("status"), QString("connected"));
     // The keypad may still be finishing the reply on a busy machine: the
     // window starts once it has been quiet for a moment.
@@ -472,11 +502,11 @@ void TestDeviceLinkE2E::idleLinkDoesNotWakeUp()
     const QHash<QString, qint64> keypadBefore = contextSwitches(keypad);
     const QHash<QString, qint64> selfBefore = contextSwitches(self);
     const qint64 keypadCpuBefore = cpuTicks(keypad);
-    const qint64 selfCpuBefore = cpuTicks(self);
+    const qint64 linkRunBefore = runTimeNs(self, m_linkThreads);
     QEventLoop idle;
     QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
-    const qint64 selfCpu = cpuTicks(self) - selfCpuBefore;
+    const qint64 linkRunNs = runTimeNs(self, m_linkThreads) - linkRunBefore;
     const QHash<QString, qint64> selfAfter = contextSwitches(self);
     const qint64 keypadCpu = cpuTicks(keypad) - keypadCpuBefore;
     const QHash<QString, qint64> keypadAfter = contextSwitches(keypad);
@@ -485,12 +515,12 @@ void TestDeviceLinkE2E::idleLinkDoesNotWakeUp()
     qint64 selfWakeUps = 0;
     const QString keypadThreads = wakeUps(keypadBefore, keypadAfter, &keypadWakeUps);
     const QString selfThreads = wakeUps(selfBefore, selfAfter, &selfWakeUps);
-    qInfo("%d s idle: keypad %lld wake-ups, %lld ticks; host %lld wake-ups (%s), %lld ticks", seconds,
-          keypadWakeUps, keypadCpu, selfWakeUps, qPrintable(selfThreads), selfCpu);
+    qInfo("%d s idle: keypad %lld wake-ups, %lld ticks; host %lld wake-ups (%s), link threads %lld ns", seconds,
+          keypadWakeUps, keypadCpu, selfWakeUps, qPrintable(selfThreads), linkRunNs);
     QVERIFY2(keypadWakeUps == 0, qPrintable(keypadThreads));
     QVERIFY2(selfWakeUps <= 2, qPrintable(selfThreads));
     QCOMPARE(keypadCpu, 0);
-    QVERIFY(selfCpu <= 1);
+    QCOMPARE(linkRunNs, 0);
     QCOMPARE(control("status"), QString("connected"));
     QVERIFY(m_device->isHidDeviceOpen());
 }

@@ -1,6 +1,6 @@
 // Soundboard playback of the device canvas, heard on the sound server's
 // null sink: short WAV tones written here, keys pressed as the device does,
-// and what the sink's monitor records.
+// and what the sink's monitor records; and a sound backend that hangs.
 #include <QAudioDevice>
 #include <QColor>
 #include <QImage>
@@ -8,7 +8,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,6 +20,9 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/system/mediaplayer.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
+#include "devicecanvas/ovpages.h"
+#include "profiles/ovprofilemanager.h"
+#include "soundbackendgate.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
 #include "testsupport.h"
@@ -30,6 +36,7 @@ const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
 const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
+const QString kPageNext = QStringLiteral("com.nevric.orvane.page.next");
 const QString kOtherSink = QStringLiteral("ovtest_other");
 const QString kOtherOutput = QStringLiteral("OvTestOther");
 const QString kKeyA = QStringLiteral("0,0");
@@ -118,6 +125,7 @@ private slots:
     void multiActionItemPlaysWithItsOwnSettings();
     void pageLoadShowsWhetherTheSoundStillPlays_data();
     void pageLoadShowsWhetherTheSoundStillPlays();
+    void hungSoundLeavesTheKeypadWorking();
 
 private:
     // Shows `actions` in the canvas's view of kModel.
@@ -413,6 +421,85 @@ void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays()
 
     QCOMPARE(key(kKeyA)->getState(), state);
     m_canvas->stopAudioPlay(QString());
+}
+
+// While the sound backend hangs on a key's sound, the keypad still turns a
+// page; the hang is found within its bound and another sound plays.
+void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
+{
+    const QJsonObject actions{
+        {kKeyA, soundKey(kIdA, soundSettings(sound("hangs.wav", 300), PlayOrStop))},
+        {kKeyB, ViewPages::imageAction(kIdB, Qt::blue, kPageNext)},
+        {kKeyC, soundKey(kIdC, soundSettings(sound("c.wav", 300), PlayOrStop))}};
+    m_page = OVProfileManager::instance()->createProfile(kModel, QString());
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+        ActionData action = actionDataFromStoredObject(it.value().toObject());
+        action.coordinates = it.key();
+        QVERIFY(OVProfileManager::instance()->onInsertAction(m_page.profileName,
+                                                             m_page.profilePath, action));
+    }
+    OVDeviceDisplayWidget *view = m_canvas->getCurrentDisplayWidget();
+    ViewKeypad keypad;
+    QVERIFY(keypad.start(kModel));
+    QVERIFY(keypad.open(*view));
+    // The page bar starts on the page shown, as the model's main profile.
+    Utilities::saveDeviceConfig(kModel, m_page.profileName, m_page.profilePath);
+    QSignalSpy pageReady(view, &OVDeviceDisplayWidget::sigPageReady);
+    view->initPageWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    const OVPages *pages = view->getPages();
+    QVERIFY(pages->pageButtons().size() >= 2);
+    const auto shownPage = [pages] {
+        const QList<QPushButton *> buttons = pages->pageButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            if (buttons.at(i)->property("PageID").toString() == pages->getCurrentPageID())
+                return i + 1;
+        }
+        return 0;
+    };
+    const int firstPage = shownPage();
+    QVERIFY(firstPage >= 1);
+    const auto pressAndRelease = [&keypad](const OVActionCanvasLabel *slot) {
+        const QString location = QString::number(slot->getLocation());
+        return keypad.command("press " + location) == "ok"
+            && keypad.command("release " + location) == "ok";
+    };
+    SoundBackendGate gate(QStringLiteral("load"));
+    gate.close();
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Sound output did not answer; starting a new player (hangs.wav)");
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(pressAndRelease(key(kKeyA)));
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    pageReady.clear();
+    QVERIFY(pressAndRelease(key(kKeyB)));
+    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    QCOMPARE(shownPage(), firstPage + 1);
+    QCOMPARE(gate.hanging(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1,
+                              MediaPlayer::kBackendAnswerMs + 3000);
+    QVERIFY2(clock.elapsed() <= MediaPlayer::kBackendAnswerMs + 3000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks >= clock.elapsed() / 20 / 2, qPrintable(QString::number(ticks)));
+    QCOMPARE(key(kKeyA) ? key(kKeyA)->getState() : 0, 0);
+
+    // Back on the first page, another sound plays on a new sound thread.
+    pageReady.clear();
+    view->gotoPage(firstPage);
+    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    m_recorder.clear();
+    QVERIFY(pressAndRelease(key(kKeyC)));
+    QVERIFY(m_recorder.waitForSound(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(key(kKeyC)->getState(), 1, kWait);
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
 }
 
 QTEST_MAIN(TestCanvasSoundboard)

@@ -31,6 +31,11 @@ constexpr qint64 kAllowedGrowthKb = 20 * 1024;
 // Everything mapped: the library pages only the page's drawing used are
 // unmapped too.
 constexpr qint64 kAllowedRssGrowthKb = 10 * 1024;
+#ifdef ORVANE_SANITIZE
+constexpr const char *kUnderAddressSanitizer =
+    "memory growth not measured: AddressSanitizer keeps freed memory in quarantine, so what the "
+    "closed store let go of does not come back";
+#endif
 
 // The process's memory from /proc/self/smaps_rollup, in kB.
 struct Memory
@@ -129,6 +134,10 @@ void StoreMemoryTest::openAndClose()
     store.close();
     QTRY_VERIFY_WITH_TIMEOUT(!store.findChild<QWebEngineView *>(), kWait);
     QVERIFY(!store.windowHandle());
+#ifdef ORVANE_SANITIZE
+    // Opened and closed all the same, for the sanitizers to watch.
+    QSKIP(kUnderAddressSanitizer);
+#endif
     QTRY_VERIFY_WITH_TIMEOUT(Memory::now().owned() - before.owned() < kAllowedGrowthKb, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(Memory::now().rss - before.rss < kAllowedRssGrowthKb, kWait);
     qInfo().noquote() << describe("closed", Memory::now(), before);
@@ -155,6 +164,9 @@ void TestStoreMemory::closedStoreGivesItsMemoryBackOnX11()
     if (outcome == XvfbServer::Outcome::Missing)
         QSKIP("Xvfb is not installed");
     QVERIFY2(outcome == XvfbServer::Outcome::Passed, output.constData());
+#ifdef ORVANE_SANITIZE
+    QSKIP(kUnderAddressSanitizer);
+#endif
     for (const QByteArray &line : output.split('\n')) {
         if (line.contains("against before"))
             qInfo().noquote() << "on X11:" << line.mid(line.indexOf(") ") + 2);

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kWait = OrvaneSession::kWait;
+constexpr int kWindowWait = OrvaneSession::kWindowWait;
 const QString kReference = QStringLiteral(OV_SCREENSHOT_REFERENCE);
 
 // Places in the main window, from its top-left inside corner (the layout
@@ -149,13 +150,13 @@ void TestMainWindowScreenshot::windowOpensOverTheMainWindowInsideTheScreen()
     XScreen &screen = m_session.screen();
     click(inWindow(button), Qt::LeftButton);
     unsigned long window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = screen.windowOf(m_session.pid(), title)) != 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT((window = screen.windowOf(m_session.pid(), title)) != 0, kWindowWait);
     QRect frame;
     QTRY_VERIFY_WITH_TIMEOUT(!(frame = screen.frameGeometry(window)).isNull(), kWait);
     const QRect mainFrame = screen.frameGeometry(m_session.window());
     const QRect workArea = screen.workArea();
     screen.close(window);
-    QTRY_COMPARE_WITH_TIMEOUT(screen.windowOf(m_session.pid(), title), 0ul, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.windowOf(m_session.pid(), title), 0ul, kWindowWait);
 
     const QString where = QStringLiteral("%1 at %2,%3 %4x%5; main window centre %6,%7")
                               .arg(title).arg(frame.x()).arg(frame.y()).arg(frame.width())

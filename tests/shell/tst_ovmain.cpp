@@ -1,6 +1,7 @@
 // The entry's pieces that run in any process: the log line and its file,
 // the dropped image-library warnings, a log write that fails, the web
-// engine's variables and the splash arguments.
+// engine's variables, the splash arguments and the end of the process
+// while a sound thread hangs.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,15 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QSemaphore>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
 
 #include "shell/ovlogfeed.h"
+#include "ovlibrary/system/mediaplayer.h"
 #include "shell/ovmain.h"
+#include "childtestrun.h"
 #include "testsupport.h"
 
 namespace {
@@ -67,6 +74,8 @@ private slots:
     void webEngineEnvironment();
     void splashArguments_data();
     void splashArguments();
+    void quitWhileASoundHangs();
+    void quitWhileASoundHangsChild();
 };
 
 void TestOVMain::initTestCase()
@@ -271,6 +280,41 @@ void TestOVMain::splashArguments()
     QFETCH(bool, drawText);
     QFETCH(QStringList, arguments);
     QCOMPARE(OVMain::splashArguments(edition, "img.gif", drawText, "Orvane", "2.10.179.426", "Loading"), arguments);
+}
+
+// The program quits while its sound thread hangs for good: the process ends
+// within a few seconds, with the code it quit with.
+void TestOVMain::quitWhileASoundHangs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString output;
+    const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundHangsChild"),
+                                       QProcessEnvironment::systemEnvironment(), &output);
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(output.contains("Sound output still hangs; leaving it behind"), qPrintable(output));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestOVMain::quitWhileASoundHangsChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of quitWhileASoundHangs");
+    // The sound thread waits on them for as long as the process lives.
+    static QSemaphore entered;
+    static QSemaphore never;
+    MediaPlayer::setBackendGateForTesting([](const QString &) {
+        entered.release();
+        never.acquire();
+    });
+    MediaPlayer player(nullptr);
+    player.setSource(QStringLiteral("/nonexistent/quiet.wav"));
+    player.play();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    OVMain::finishProcess(0);
+    QFAIL("the process goes on");
 }
 
 QTEST_MAIN(TestOVMain)

@@ -143,7 +143,7 @@ bool OrvaneSession::startOrvane(QString *why)
         *why = QStringLiteral("Orvane did not start: ") + m_orvane.errorString();
         return false;
     }
-    if (!QTest::qWaitFor([this] { return (m_window = m_screen->windowOf(pid())) != 0; }, kWait)) {
+    if (!QTest::qWaitFor([this] { return (m_window = m_screen->windowOf(pid())) != 0; }, kWindowWait)) {
         *why = QStringLiteral("Orvane's window never appeared\n") + log();
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "testsupport.h"
 #include "xscreen.h"
 #include "xvfbserver.h"
 
@@ -26,6 +27,8 @@ class OrvaneSession
 {
 public:
     static constexpr int kWait = 30000;
+    // For a window of Orvane to appear or go: it takes as long as Orvane does.
+    static constexpr int kWindowWait = kWait * TestSupport::kSanitizerSlowdown;
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 1024;
 

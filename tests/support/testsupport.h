@@ -25,6 +25,15 @@ class QSignalSpy;
 // manifests, zip archives, the settings database and log capture.
 namespace TestSupport {
 
+// How many times longer the program under test may take to answer: under
+// the sanitizers its instrumented code runs a few times slower (and ctest's
+// time-outs grow by the same factor).
+#ifdef ORVANE_SANITIZE
+constexpr int kSanitizerSlowdown = 3;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // Names the application as the program does and tells whether the test runs
 // in the private home ctest gives it (the data folder gets deleted).
 bool initTestHome();

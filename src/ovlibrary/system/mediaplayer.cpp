@@ -1,16 +1,26 @@
 #include "ovlibrary/system/mediaplayer.h"
 
-#include <QAudioOutput>
-#include <QEventLoop>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QFileInfo>
 #include <QList>
 #include <QMediaDevices>
-#include <QTimer>
-#include <QUrl>
+#include <QPointer>
 
 namespace {
+// How long the sound thread waits for a probed file to load; the asking
+// thread waits for its answer a little longer (kProbeAnswerMs).
 constexpr int kProbeTimeoutMs = 3000;
+static_assert(MediaPlayer::kProbeAnswerMs > kProbeTimeoutMs);
 // How often one start is loaded again after an end that played nothing.
 constexpr int kMaxSilentEnds = 3;
+
+// Every player, to tell those on a sound thread that hangs.
+QList<MediaPlayer *> &allPlayers()
+{
+    static QList<MediaPlayer *> players;
+    return players;
+}
 }
 
 // The backend player comes with the first playback: making one starts the
@@ -18,6 +28,9 @@ constexpr int kMaxSilentEnds = 3;
 // the window.
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
+    allPlayers().append(this);
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, &MediaPlayer::checkBackendAnswered);
 }
 
 QAudioDevice MediaPlayer::getDefaultAudioOutputDevice()
@@ -38,33 +51,140 @@ QAudioDevice MediaPlayer::findAudioOutputDeviceByName(const QString &name)
     return QAudioDevice();
 }
 
+bool MediaPlayer::endSoundThreads(int waitMs)
+{
+    return MediaPlayerBackend::endAll(waitMs);
+}
+
+void MediaPlayer::setBackendGateForTesting(MediaPlayerBackend::Gate gate)
+{
+    MediaPlayerBackend::setGate(std::move(gate));
+}
+
+bool MediaPlayer::ensureBackend()
+{
+    if (m_backend)
+        return true;
+    m_backend = MediaPlayerBackend::make(m_thread);
+    if (!m_backend) {
+        qWarning().noquote() << QStringLiteral(
+                                    "Sound refused: the sound output hangs; sounds play again "
+                                    "once Orvane restarts (%1)")
+                                    .arg(QFileInfo(m_sourcePath).fileName());
+        return false;
+    }
+    m_posted = 0;
+    m_done = std::make_shared<std::atomic<quint64>>(0);
+    connect(m_backend, &MediaPlayerBackend::stateChanged, this,
+            &MediaPlayer::onPlaybackStateChanged);
+    connect(m_backend, &MediaPlayerBackend::statusChanged, this,
+            &MediaPlayer::onMediaStatusChanged);
+    connect(m_backend, &MediaPlayerBackend::failed, this, &MediaPlayer::onErrorOccurred);
+    return true;
+}
+
 void MediaPlayer::createPlayer()
 {
-    auto *player = new QMediaPlayer(this);
-    auto *output = new QAudioOutput(player);
-    if (!m_device.isNull())
-        output->setDevice(m_device);
-    output->setVolume(m_volume);
-    if (m_player) {
-        m_player->disconnect(this);
-        m_player->deleteLater();
+    const quint64 generation = ++m_generation;
+    m_hasPlayer = true;
+    post(QStringLiteral("create"),
+         [generation, device = m_device, volume = m_volume](MediaPlayerBackend &backend) {
+             backend.createPlayer(generation, device, volume);
+         });
+}
+
+void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
+                       const QString &file)
+{
+    if (!m_backend)
+        return;
+    MediaPlayerBackend::post(m_backend, m_thread, m_done, call, ++m_posted, std::move(job));
+    m_answerDeadlines.append(
+        {m_posted, QDeadlineTimer(kBackendAnswerMs), file.isNull() ? m_sourcePath : file});
+    if (!m_watchdog.isActive())
+        watchNextCall();
+}
+
+// Drops the calls that came back; false when none is left to wait for.
+bool MediaPlayer::dropAnsweredCalls()
+{
+    const quint64 done = *m_done;
+    while (!m_answerDeadlines.isEmpty() && m_answerDeadlines.first().number <= done)
+        m_answerDeadlines.removeFirst();
+    return !m_answerDeadlines.isEmpty();
+}
+
+void MediaPlayer::watchNextCall()
+{
+    if (dropAnsweredCalls())
+        m_watchdog.start(int(qMax<qint64>(0, m_answerDeadlines.first().deadline.remainingTime())));
+}
+
+// The oldest call still out must come back by its deadline.
+void MediaPlayer::checkBackendAnswered()
+{
+    if (!m_backend || !dropAnsweredCalls())
+        return;
+    if (m_answerDeadlines.first().deadline.hasExpired())
+        abandonBackend(m_answerDeadlines.first().file);
+    else
+        watchNextCall();
+}
+
+void MediaPlayer::abandonBackend(const QString &path)
+{
+    qWarning().noquote() << QStringLiteral("Sound output did not answer; starting a new player (%1)")
+                                .arg(QFileInfo(path).fileName());
+    const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
+    MediaPlayerBackend::abandon(thread);
+    // A stop report's receiver may delete a player.
+    QList<QPointer<MediaPlayer>> onThread;
+    for (MediaPlayer *player : std::as_const(allPlayers())) {
+        if (player->m_thread == thread)
+            onThread.append(player);
     }
-    player->setAudioOutput(output);
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            &MediaPlayer::onPlaybackStateChanged);
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::onMediaStatusChanged);
-    connect(player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::onErrorOccurred);
-    m_player = player;
-    m_output = output;
+    for (const QPointer<MediaPlayer> &player : std::as_const(onThread)) {
+        if (player)
+            player->leaveHungThread();
+    }
+}
+
+void MediaPlayer::leaveHungThread()
+{
+    forgetBackend();
+    if (!m_playing && !m_wanted)
+        return;
+    m_playing = true;
+    reportStop();
+}
+
+void MediaPlayer::forgetBackend()
+{
+    if (!m_backend)
+        return;
+    m_watchdog.stop();
+    disconnect(m_backend, nullptr, this, nullptr);
+    m_backend = nullptr;
+    m_thread.reset();
+    m_done.reset();
+    m_answerDeadlines.clear();
+    m_hasPlayer = false;
+    ++m_generation;
 }
 
 MediaPlayer::~MediaPlayer()
 {
-    if (!m_player)
-        return;
-    // No stop report from a player that is going away.
-    m_player->disconnect(this);
-    m_player->stop();
+    allPlayers().removeOne(this);
+    // No stop report from a player that is going away. Its backend goes on
+    // the sound thread, in turn, once nothing here reaches it any more.
+    MediaPlayerBackend *backend = m_backend;
+    const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
+    const std::shared_ptr<std::atomic<quint64>> done = m_done;
+    const quint64 number = m_posted + 1;
+    forgetBackend();
+    if (backend && !thread->abandoned && !thread->closing)
+        MediaPlayerBackend::post(backend, thread, done, QStringLiteral("release"), number,
+                                 [](MediaPlayerBackend &gone) { delete &gone; });
 }
 
 void MediaPlayer::setLoops(QMediaPlayer::Loops loops)
@@ -84,39 +204,41 @@ void MediaPlayer::setSource(const QString &path)
 
 void MediaPlayer::setVolume(float volume)
 {
-    m_volume = volume;
-    if (m_output)
-        m_output->setVolume(volume);
+    // As the output takes it.
+    m_volume = qBound(0.0f, volume, 1.0f);
+    if (m_hasPlayer)
+        post(QStringLiteral("volume"),
+             [volume = m_volume](MediaPlayerBackend &backend) { backend.setVolume(volume); });
 }
 
 float MediaPlayer::volume() const
 {
-    return m_output ? m_output->volume() : m_volume;
+    return m_volume;
 }
 
 void MediaPlayer::setAudioDevice(const QAudioDevice &device)
 {
     m_device = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
-    if (m_output)
-        m_output->setDevice(m_device);
+    if (m_hasPlayer)
+        post(QStringLiteral("device"),
+             [device = m_device](MediaPlayerBackend &backend) { backend.setDevice(device); });
 }
 
 QAudioDevice MediaPlayer::audioDevice() const
 {
-    if (m_output)
-        return m_output->device();
     return m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
 }
 
 int MediaPlayer::currentPlaybackState() const
 {
-    // Between the rounds of a loop the backend is briefly stopped.
-    return m_playing ? QMediaPlayer::PlayingState : QMediaPlayer::StoppedState;
+    // Between the rounds of a loop the backend is briefly stopped; a start
+    // asked for counts from the moment it is asked, as a key sees it.
+    return m_playing || m_wanted ? QMediaPlayer::PlayingState : QMediaPlayer::StoppedState;
 }
 
 void MediaPlayer::play()
 {
-    if (!m_playing)
+    if (currentPlaybackState() != QMediaPlayer::PlayingState)
         replay();
 }
 
@@ -130,47 +252,51 @@ void MediaPlayer::replay()
 
 void MediaPlayer::stop()
 {
-    if (m_player)
-        m_player->stop();
+    m_wanted = false;
+    // What the playback reports from now on comes too late.
+    ++m_generation;
+    if (m_hasPlayer)
+        post(QStringLiteral("stop"), [](MediaPlayerBackend &backend) { backend.stop(); });
     reportStop();
 }
 
 void MediaPlayer::startFromFreshLoad()
 {
-    // A backend that has played or seeks may queue the sound seconds late;
-    // loading again also picks up a file that was replaced since.
-    if (!m_player)
+    if (!ensureBackend())
+        return;
+    if (!m_hasPlayer)
         createPlayer();
-    m_player->setSource(QUrl());
-    m_player->setSource(QUrl::fromLocalFile(m_sourcePath));
-    m_player->play();
+    m_wanted = true;
+    post(QStringLiteral("load"), [path = m_sourcePath, generation = ++m_generation](
+                                     MediaPlayerBackend &backend) { backend.load(path, generation); });
 }
 
 void MediaPlayer::reportStop()
 {
+    m_wanted = false;
     if (!m_playing)
         return;
     m_playing = false;
     emit sigStopPlaying(m_actionID);
 }
 
-void MediaPlayer::onPlaybackStateChanged(QMediaPlayer::PlaybackState state)
+void MediaPlayer::onPlaybackStateChanged(quint64 generation, int state)
 {
     // The backend stops before it reports the end of the media: a playback
     // ends with that report, with stop(), a new source or an error.
-    if (state != QMediaPlayer::PlayingState || m_playing)
+    if (generation != m_generation || state != QMediaPlayer::PlayingState || m_playing)
         return;
     m_playing = true;
     emit sigStartPlaying(m_actionID);
 }
 
-void MediaPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
+void MediaPlayer::onMediaStatusChanged(quint64 generation, int status, qint64 position)
 {
-    if (status != QMediaPlayer::EndOfMedia || !m_playing)
+    if (generation != m_generation || status != QMediaPlayer::EndOfMedia || !m_playing)
         return;
     // On a busy machine the backend now and then reports the end of a fresh
     // load before it has played any of it: that round is loaded again.
-    if (m_player->position() == 0 && m_silentEnds < kMaxSilentEnds) {
+    if (position == 0 && m_silentEnds < kMaxSilentEnds) {
         ++m_silentEnds;
         startAgainLater();
         return;
@@ -197,33 +323,31 @@ void MediaPlayer::startAgainLater()
         Qt::QueuedConnection);
 }
 
-void MediaPlayer::onErrorOccurred()
+void MediaPlayer::onErrorOccurred(quint64 generation)
 {
-    // A load that fails while stopped is tried again by the next play().
-    if (!m_playing)
+    if (generation != m_generation)
         return;
+    // A load that fails while stopped is tried again by the next play().
+    if (!m_playing) {
+        m_wanted = false;
+        return;
+    }
     // A failed backend stays "playing" and stops only after a wait.
     createPlayer();
     reportStop();
 }
 
+// The file is probed on the sound thread, which answers within its own
+// time limit. A probe that is late counts as no video; whether the thread
+// hangs is for the watch on its calls to tell.
 bool MediaPlayer::hasVideoData(const QString &path)
 {
-    QMediaPlayer probe;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&probe, &QMediaPlayer::mediaStatusChanged, &loop,
-            [&loop](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
-                    loop.quit();
-            });
-    probe.setSource(QUrl::fromLocalFile(path));
-    if (probe.mediaStatus() != QMediaPlayer::LoadedMedia
-        && probe.mediaStatus() != QMediaPlayer::InvalidMedia) {
-        timeout.start(kProbeTimeoutMs);
-        loop.exec();
-    }
-    return probe.mediaStatus() == QMediaPlayer::LoadedMedia && probe.hasVideo();
+    if (!ensureBackend())
+        return false;
+    auto answer = std::make_shared<MediaPlayerBackend::ProbeAnswer>();
+    post(
+        QStringLiteral("probe"),
+        [path, answer](MediaPlayerBackend &backend) { backend.probe(path, answer, kProbeTimeoutMs); },
+        path);
+    return answer->ready.tryAcquire(1, kProbeAnswerMs) && answer->video;
 }

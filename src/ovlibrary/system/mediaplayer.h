@@ -1,22 +1,52 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-class QAudioOutput;
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "ovlibrary/system/mediaplayerbackend.h"
 
 // Plays one sound file for a soundboard action. sigStartPlaying and
 // sigStopPlaying carry the action id the player was given; a playback that
 // ends by itself or through stop() reports sigStopPlaying.
+//
+// The player lives on the GUI thread and answers there at once; the media
+// framework's calls, which can block, run on the players' sound thread
+// (MediaPlayerBackend). A call that has not come back within
+// kBackendAnswerMs counts as a hung backend: the thread is left behind, the
+// playbacks on it are reported stopped, and the next play starts on a new
+// thread. Past MediaPlayerBackend::kMaxStuckThreads left behind, sounds are
+// refused until the program starts again. GUI thread only.
 class MediaPlayer : public QObject
 {
     Q_OBJECT
 
 public:
+    // Long enough for a loaded machine whose sound server answers late: a
+    // thread left behind for being slow would drive the framework from two
+    // threads at once when its call comes back.
+    static constexpr int kBackendAnswerMs = 10000;
+    // The longest hasVideoData waits for its answer.
+    static constexpr int kProbeAnswerMs = 4500;
+
     explicit MediaPlayer(QObject *parent = nullptr);
+    // Never waits for the sound thread: it ends by itself once free.
     ~MediaPlayer() override;
+
+    // For the end of the program: asks every sound thread to end and waits
+    // for those that are not stuck, at most `waitMs`; false when a thread
+    // still runs then. No player may be used after it.
+    static bool endSoundThreads(int waitMs);
+    // A test seam: see MediaPlayerBackend::Gate; empty lets every call through.
+    static void setBackendGateForTesting(MediaPlayerBackend::Gate gate);
 
     static QAudioDevice getDefaultAudioOutputDevice();
     // The output described by `name`, the default output first; null when
@@ -41,7 +71,8 @@ public:
     QAudioDevice audioDevice() const;
     void setAudioActionType(int &type) { m_actionType = type; }
     int audioActionType() const { return m_actionType; }
-    // QMediaPlayer::PlaybackState: 0 stopped, 1 playing (all rounds of a loop).
+    // QMediaPlayer::PlaybackState: 0 stopped, 1 playing (all rounds of a
+    // loop, and from the play() that starts it).
     int currentPlaybackState() const;
 
     void play();
@@ -50,7 +81,7 @@ public:
     void stop();
 
     // Whether the file holds a video stream; false for a file that does not
-    // load within a few seconds.
+    // load within a few seconds, and when the sound thread does not answer.
     bool hasVideoData(const QString &path);
 
 signals:
@@ -58,18 +89,48 @@ signals:
     void sigStopPlaying(const QString &actionID);
 
 private:
+    // A sound thread, made when first needed; false while sounds are refused.
+    bool ensureBackend();
     // Makes the backend player with the output settings given so far, or
     // replaces one that failed with a fresh one.
     void createPlayer();
+    // Runs `job` on the sound thread in turn, under the watch for a hang.
+    // `file` names the call in the log when it hangs; null: the source.
+    void post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
+              const QString &file = QString());
+    bool dropAnsweredCalls();
+    void watchNextCall();
+    void checkBackendAnswered();
+    // The sound thread hangs: left behind, with every player on it.
+    void abandonBackend(const QString &path);
+    // This player's backend was on the thread left behind.
+    void leaveHungThread();
+    void forgetBackend();
     void startFromFreshLoad();
     void startAgainLater();
     void reportStop();
-    void onPlaybackStateChanged(QMediaPlayer::PlaybackState state);
-    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
-    void onErrorOccurred();
+    void onPlaybackStateChanged(quint64 generation, int state);
+    void onMediaStatusChanged(quint64 generation, int status, qint64 position);
+    void onErrorOccurred(quint64 generation);
 
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    MediaPlayerBackend *m_backend = nullptr;
+    std::shared_ptr<MediaPlayerBackend::SoundThread> m_thread;
+    // Calls posted to the sound thread, those that came back, and by when
+    // each still out must.
+    quint64 m_posted = 0;
+    std::shared_ptr<std::atomic<quint64>> m_done;
+    struct PendingCall
+    {
+        quint64 number;
+        QDeadlineTimer deadline;
+        QString file;
+    };
+    QList<PendingCall> m_answerDeadlines;
+    QTimer m_watchdog;
+    // Reports of an earlier backend player, or of a playback stopped or
+    // loaded again since, are not the playback's now.
+    quint64 m_generation = 0;
+    bool m_hasPlayer = false;
     // The output settings, kept for a backend made later; a null device
     // is the system's default output.
     float m_volume = 1.0f;
@@ -82,6 +143,8 @@ private:
     // Whether sigStartPlaying was reported last, so that every start gets
     // exactly one stop.
     bool m_playing = false;
+    // A playback was asked for and has not ended (it may not have started).
+    bool m_wanted = false;
     bool m_overlap = false;
     int m_actionType = 0;
 };

@@ -1,0 +1,204 @@
+// A sound backend that hangs, made to by the sound thread's test gate: the
+// call that does not come back is left behind on its thread, the thread
+// that asked goes on, the playback is reported stopped, the next play
+// starts on a new thread and, released, the stuck thread ends by itself.
+// Past the bound, sounds are refused; that case comes last, since it lasts
+// as long as the process.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "ovlibrary/system/mediaplayer.h"
+#include "soundbackendgate.h"
+#include "soundrecorder.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr int kWait = 10000;
+// What the watch may take beyond its bound on a busy machine.
+constexpr int kMarginMs = 3000;
+constexpr int kHangBoundMs = MediaPlayer::kBackendAnswerMs + kMarginMs;
+const QString kActionID = QStringLiteral("action-hang");
+
+QString hangMessage(const QString &file)
+{
+    return QStringLiteral("Sound output did not answer; starting a new player (%1)").arg(file);
+}
+
+} // namespace
+
+class TestMediaPlayerHang : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hungPlaybackIsLeftBehind();
+    void stopWhileALoadIsOnItsWayStaysStopped();
+    void probeThatDoesNotAnswerIsNoVideo();
+    void pastTheBoundSoundsAreRefused();
+
+private:
+    void setUp(MediaPlayer &player, const QString &path);
+
+    QTemporaryDir m_dir;
+    QString m_tone;
+    QString m_other;
+    SoundRecorder m_recorder;
+};
+
+void TestMediaPlayerHang::initTestCase()
+{
+    QVERIFY2(m_recorder.start(), "no sound server: run the tests through scripts/headless-env.sh");
+    m_tone = TestSupport::writeFileIn(m_dir, QStringLiteral("hangs.wav"),
+                                      SoundRecorder::toneWav(300, 0, 16000));
+    m_other = TestSupport::writeFileIn(m_dir, QStringLiteral("other.wav"),
+                                       SoundRecorder::toneWav(300, 0, 16000));
+    QVERIFY(!m_tone.isEmpty() && !m_other.isEmpty());
+}
+
+void TestMediaPlayerHang::setUp(MediaPlayer &player, const QString &path)
+{
+    player.setActionID(kActionID);
+    player.setSource(path);
+    player.setAudioDevice(QAudioDevice());
+}
+
+void TestMediaPlayerHang::hungPlaybackIsLeftBehind()
+{
+    SoundBackendGate gate(QStringLiteral("load"));
+    auto hung = std::make_unique<MediaPlayer>(nullptr);
+    setUp(*hung, m_tone);
+    QSignalSpy stopped(hung.get(), &MediaPlayer::sigStopPlaying);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    gate.close();
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+    QElapsedTimer clock;
+    clock.start();
+
+    hung->play();
+    QCOMPARE(hung->currentPlaybackState(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    QVERIFY(stopped.wait(kHangBoundMs));
+
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= MediaPlayer::kBackendAnswerMs - 50 && waited <= kHangBoundMs,
+             qPrintable(QString::number(waited)));
+    QCOMPARE(stopped.first().first().toString(), kActionID);
+    QCOMPARE(hung->currentPlaybackState(), 0);
+    // The asking thread went on all along: its timer kept firing.
+    QVERIFY2(ticks >= waited / 20 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(waited)));
+    QCOMPARE(MediaPlayerBackend::stuckThreads(), 1);
+
+    // Another file plays on a new thread, and is heard.
+    MediaPlayer next(nullptr);
+    setUp(next, m_other);
+    QSignalSpy started(&next, &MediaPlayer::sigStartPlaying);
+    m_recorder.clear();
+    next.play();
+    QVERIFY(started.wait(kWait));
+    QVERIFY(m_recorder.waitForSound(kWait));
+
+    // Its player gone first, the stuck thread ends once its call comes back.
+    hung.reset();
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+    QCOMPARE(gate.hanging(), 0);
+    QVERIFY(!MediaPlayerBackend::soundsRefused());
+}
+
+// A loop's next round is on its way to the sound thread when the user
+// stops: what that round reports afterwards must not start it again.
+void TestMediaPlayerHang::stopWhileALoadIsOnItsWayStaysStopped()
+{
+    SoundBackendGate gate(QStringLiteral("load"));
+    MediaPlayer player(nullptr);
+    setUp(player, m_other);
+    player.setLoops(QMediaPlayer::Infinite);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    QVERIFY(started.wait(kWait));
+    gate.close();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+
+    player.stop();
+    gate.open();
+
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWait);
+    // A round that started again would report so within its first moments.
+    m_recorder.clear();
+    QVERIFY(m_recorder.waitForSilence(kWait, 500));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(player.currentPlaybackState(), 0);
+}
+
+void TestMediaPlayerHang::probeThatDoesNotAnswerIsNoVideo()
+{
+    SoundBackendGate gate(QStringLiteral("probe"));
+    MediaPlayer player(nullptr);
+    gate.close();
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("other.wav")));
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(!player.hasVideoData(m_other));
+
+    QVERIFY2(clock.elapsed() >= MediaPlayer::kProbeAnswerMs - 50
+                 && clock.elapsed() <= MediaPlayer::kProbeAnswerMs + kMarginMs,
+             qPrintable(QString::number(clock.elapsed())));
+    // The watch on the thread's calls finds the hang in its own time.
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1, kHangBoundMs);
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+}
+
+void TestMediaPlayerHang::pastTheBoundSoundsAreRefused()
+{
+    SoundBackendGate gate(QStringLiteral("load"));
+    gate.close(MediaPlayerBackend::kMaxStuckThreads);
+    std::vector<std::unique_ptr<MediaPlayer>> hung;
+    for (int i = 0; i < MediaPlayerBackend::kMaxStuckThreads; ++i) {
+        QVERIFY(!MediaPlayerBackend::soundsRefused());
+        hung.push_back(std::make_unique<MediaPlayer>(nullptr));
+        setUp(*hung.back(), m_tone);
+        QSignalSpy stopped(hung.back().get(), &MediaPlayer::sigStopPlaying);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+        hung.back()->play();
+        QVERIFY(stopped.wait(kHangBoundMs));
+    }
+    QCOMPARE(MediaPlayerBackend::stuckThreads(), MediaPlayerBackend::kMaxStuckThreads);
+    QVERIFY(MediaPlayerBackend::soundsRefused());
+
+    MediaPlayer refused(nullptr);
+    setUp(refused, m_other);
+    QSignalSpy started(&refused, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&refused, &MediaPlayer::sigStopPlaying);
+    QTest::ignoreMessage(QtWarningMsg, "Sound refused: the sound output hangs; sounds play again "
+                                       "once Orvane restarts (other.wav)");
+    QElapsedTimer clock;
+    clock.start();
+    refused.play();
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(refused.currentPlaybackState(), 0);
+
+    // Once the stuck threads come back they end; the refusal stays.
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+    QVERIFY(MediaPlayerBackend::soundsRefused());
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(stopped.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMediaPlayerHang)
+#include "tst_mediaplayerhang.moc"

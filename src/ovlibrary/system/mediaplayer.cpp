@@ -73,13 +73,17 @@ bool MediaPlayer::ensureBackend()
                                     .arg(QFileInfo(m_sourcePath).fileName());
         return false;
     }
-    m_posted = 0;
-    m_done = std::make_shared<std::atomic<quint64>>(0);
     connect(m_backend, &MediaPlayerBackend::stateChanged, this,
             &MediaPlayer::onPlaybackStateChanged);
     connect(m_backend, &MediaPlayerBackend::statusChanged, this,
             &MediaPlayer::onMediaStatusChanged);
     connect(m_backend, &MediaPlayerBackend::failed, this, &MediaPlayer::onErrorOccurred);
+    // A player gone since may have left a call on the thread that hangs:
+    // this one starts on a new thread instead.
+    if (dropAnsweredCalls() && oldestCallLate()) {
+        abandonBackend(m_thread->pending.first().file);
+        return ensureBackend();
+    }
     return true;
 }
 
@@ -98,9 +102,9 @@ void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBacken
 {
     if (!m_backend)
         return;
-    MediaPlayerBackend::post(m_backend, m_thread, m_done, call, ++m_posted, std::move(job));
-    m_answerDeadlines.append(
-        {m_posted, QDeadlineTimer(kBackendAnswerMs), file.isNull() ? m_sourcePath : file});
+    const quint64 number = MediaPlayerBackend::post(m_backend, m_thread, call, std::move(job));
+    m_thread->pending.append(
+        {number, QDeadlineTimer(kBackendAnswerMs), file.isNull() ? m_sourcePath : file});
     if (!m_watchdog.isActive())
         watchNextCall();
 }
@@ -108,25 +112,31 @@ void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBacken
 // Drops the calls that came back; false when none is left to wait for.
 bool MediaPlayer::dropAnsweredCalls()
 {
-    const quint64 done = *m_done;
-    while (!m_answerDeadlines.isEmpty() && m_answerDeadlines.first().number <= done)
-        m_answerDeadlines.removeFirst();
-    return !m_answerDeadlines.isEmpty();
+    QList<MediaPlayerBackend::SoundThread::Pending> &pending = m_thread->pending;
+    const quint64 done = m_thread->done;
+    while (!pending.isEmpty() && pending.first().number <= done)
+        pending.removeFirst();
+    return !pending.isEmpty();
+}
+
+bool MediaPlayer::oldestCallLate() const
+{
+    return m_thread->pending.first().deadline.hasExpired();
 }
 
 void MediaPlayer::watchNextCall()
 {
     if (dropAnsweredCalls())
-        m_watchdog.start(int(qMax<qint64>(0, m_answerDeadlines.first().deadline.remainingTime())));
+        m_watchdog.start(int(qMax<qint64>(0, m_thread->pending.first().deadline.remainingTime())));
 }
 
-// The oldest call still out must come back by its deadline.
+// The oldest call still out on the thread must come back by its deadline.
 void MediaPlayer::checkBackendAnswered()
 {
     if (!m_backend || !dropAnsweredCalls())
         return;
-    if (m_answerDeadlines.first().deadline.hasExpired())
-        abandonBackend(m_answerDeadlines.first().file);
+    if (oldestCallLate())
+        abandonBackend(m_thread->pending.first().file);
     else
         watchNextCall();
 }
@@ -166,8 +176,6 @@ void MediaPlayer::forgetBackend()
     disconnect(m_backend, nullptr, this, nullptr);
     m_backend = nullptr;
     m_thread.reset();
-    m_done.reset();
-    m_answerDeadlines.clear();
     m_hasPlayer = false;
     ++m_generation;
 }
@@ -179,11 +187,9 @@ MediaPlayer::~MediaPlayer()
     // the sound thread, in turn, once nothing here reaches it any more.
     MediaPlayerBackend *backend = m_backend;
     const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
-    const std::shared_ptr<std::atomic<quint64>> done = m_done;
-    const quint64 number = m_posted + 1;
     forgetBackend();
     if (backend && !thread->abandoned && !thread->closing)
-        MediaPlayerBackend::post(backend, thread, done, QStringLiteral("release"), number,
+        MediaPlayerBackend::post(backend, thread, QStringLiteral("release"),
                                  [](MediaPlayerBackend &gone) { delete &gone; });
 }
 

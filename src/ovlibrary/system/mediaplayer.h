@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QDeadlineTimer>
-#include <QList>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -98,7 +95,11 @@ private:
     // `file` names the call in the log when it hangs; null: the source.
     void post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
               const QString &file = QString());
+    // The watch covers every call out on the player's sound thread, also
+    // those of players gone since: a thread that hangs is found by the
+    // first deadline passed.
     bool dropAnsweredCalls();
+    bool oldestCallLate() const;
     void watchNextCall();
     void checkBackendAnswered();
     // The sound thread hangs: left behind, with every player on it.
@@ -115,17 +116,6 @@ private:
 
     MediaPlayerBackend *m_backend = nullptr;
     std::shared_ptr<MediaPlayerBackend::SoundThread> m_thread;
-    // Calls posted to the sound thread, those that came back, and by when
-    // each still out must.
-    quint64 m_posted = 0;
-    std::shared_ptr<std::atomic<quint64>> m_done;
-    struct PendingCall
-    {
-        quint64 number;
-        QDeadlineTimer deadline;
-        QString file;
-    };
-    QList<PendingCall> m_answerDeadlines;
     QTimer m_watchdog;
     // Reports of an earlier backend player, or of a playback stopped or
     // loaded again since, are not the playback's now.

@@ -132,27 +132,27 @@ MediaPlayerBackend *MediaPlayerBackend::make(std::shared_ptr<SoundThread> &threa
     return backend;
 }
 
-void MediaPlayerBackend::post(MediaPlayerBackend *backend,
-                              const std::shared_ptr<SoundThread> &thread,
-                              const std::shared_ptr<std::atomic<quint64>> &done,
-                              const QString &call, quint64 number,
-                              std::function<void(MediaPlayerBackend &)> job)
+quint64 MediaPlayerBackend::post(MediaPlayerBackend *backend,
+                                 const std::shared_ptr<SoundThread> &thread, const QString &call,
+                                 std::function<void(MediaPlayerBackend &)> job)
 {
+    const quint64 number = ++thread->posted;
     const auto stopped = [thread] { return thread->abandoned || thread->closing; };
     QMetaObject::invokeMethod(
         thread->anchor,
-        [backend, thread, done, call, number, job = std::move(job), stopped] {
+        [backend, thread, call, number, job = std::move(job), stopped] {
             if (!stopped()) {
                 runGate(call);
                 // A call that came back too late finds the thread let go.
                 if (!stopped())
                     job(*backend);
             }
-            *done = number;
+            thread->done = number;
             if (thread->abandoned)
                 QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
+    return number;
 }
 
 void MediaPlayerBackend::abandon(const std::shared_ptr<SoundThread> &thread)

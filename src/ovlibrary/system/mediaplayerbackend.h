@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QSemaphore>
@@ -46,6 +48,19 @@ public:
         std::atomic<bool> closing{false};
         // The backends on it; under the registry's lock.
         QSet<MediaPlayerBackend *> backends;
+        // Calls posted to it and the last that came back, in posting order:
+        // the thread runs them in turn.
+        quint64 posted = 0; // the posting thread's
+        std::atomic<quint64> done{0};
+        // The posting thread's watch: the calls still out and by when each
+        // must come back, kept whether or not their player is still there.
+        struct Pending
+        {
+            quint64 number;
+            QDeadlineTimer deadline;
+            QString file;
+        };
+        QList<Pending> pending;
     };
 
     // The answer of a probe, waited for by the thread that asked.
@@ -64,11 +79,11 @@ public:
     // A new backend on the sound thread (started when there is none); null
     // while sounds are refused. `thread` is the thread it went to.
     static MediaPlayerBackend *make(std::shared_ptr<SoundThread> &thread);
-    // Runs `job` on the backend's thread in turn; `done` counts it once it
-    // has come back. On a thread let go of, nothing more runs.
-    static void post(MediaPlayerBackend *backend, const std::shared_ptr<SoundThread> &thread,
-                     const std::shared_ptr<std::atomic<quint64>> &done, const QString &call,
-                     quint64 number, std::function<void(MediaPlayerBackend &)> job);
+    // Runs `job` on the backend's thread in turn and answers its number on
+    // the thread; the thread's `done` reaches it once it has come back. On a
+    // thread let go of, nothing more runs.
+    static quint64 post(MediaPlayerBackend *backend, const std::shared_ptr<SoundThread> &thread,
+                        const QString &call, std::function<void(MediaPlayerBackend &)> job);
     // Lets go of a thread whose call did not come back: the next backend
     // starts on a new one.
     static void abandon(const std::shared_ptr<SoundThread> &thread);

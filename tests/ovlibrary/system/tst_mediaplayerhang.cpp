@@ -4,6 +4,7 @@
 // starts on a new thread and, released, the stuck thread ends by itself.
 // Past the bound, sounds are refused; that case comes last, since it lasts
 // as long as the process.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ private slots:
     void hungPlaybackIsLeftBehind();
     void stopWhileALoadIsOnItsWayStaysStopped();
     void probeThatDoesNotAnswerIsNoVideo();
+    void callOfAPlayerGoneStillCounts();
     void pastTheBoundSoundsAreRefused();
 
 private:
@@ -159,6 +161,37 @@ void TestMediaPlayerHang::probeThatDoesNotAnswerIsNoVideo()
              qPrintable(QString::number(clock.elapsed())));
     // The watch on the thread's calls finds the hang in its own time.
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1, kHangBoundMs);
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+}
+
+// The player whose call hangs is gone before the bound (a replaced
+// soundboard player): the next player that comes after the bound is not
+// queued behind the hung call but plays at once on a new thread.
+void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
+{
+    SoundBackendGate gate(QStringLiteral("load"));
+    gate.close();
+    auto gone = std::make_unique<MediaPlayer>(nullptr);
+    setUp(*gone, m_tone);
+    gone->play();
+    const QDeadlineTimer late(MediaPlayer::kBackendAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    gone.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(late.hasExpired(), kHangBoundMs);
+
+    MediaPlayer next(nullptr);
+    setUp(next, m_other);
+    QSignalSpy started(&next, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&next, &MediaPlayer::sigStopPlaying);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+    m_recorder.clear();
+    next.play();
+    QCOMPARE(MediaPlayerBackend::stuckThreads(), 1);
+    QVERIFY(started.wait(kWait));
+    QVERIFY(m_recorder.waitForSound(kWait));
+    QVERIFY(stopped.isEmpty());
+
     gate.open();
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
 }

@@ -46,8 +46,6 @@ QProcess *splashScreenProcess = nullptr;
 
 constexpr int kSingleInstanceTimeout = 1000;
 constexpr int kSplashStartWait = 3000;
-// How long the end of the program waits for sound threads that are ending.
-constexpr int kSoundEndWaitMs = 2000;
 const char *const kRemoteDebuggingAddress = "127.0.0.1:23519";
 
 const char *levelWord(QtMsgType type)
@@ -266,7 +264,7 @@ namespace OVMain {
 
 int finishProcess(int code)
 {
-    if (MediaPlayer::endSoundThreads(kSoundEndWaitMs))
+    if (MediaPlayer::endSoundThreads())
         return code;
     qWarning("Sound output still hangs; leaving it behind");
     std::_Exit(code);

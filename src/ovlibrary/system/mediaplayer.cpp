@@ -15,11 +15,12 @@ static_assert(MediaPlayer::kProbeAnswerMs > kProbeTimeoutMs);
 // How often one start is loaded again after an end that played nothing.
 constexpr int kMaxSilentEnds = 3;
 
-// Every player, to tell those on a sound thread that hangs.
+// Every player, to tell those on a sound thread that hangs. Never
+// destroyed: a player may go after the program's statics.
 QList<MediaPlayer *> &allPlayers()
 {
-    static QList<MediaPlayer *> players;
-    return players;
+    static auto *players = new QList<MediaPlayer *>;
+    return *players;
 }
 }
 

@@ -41,7 +41,7 @@ public:
     // For the end of the program: asks every sound thread to end and waits
     // for those that are not stuck, at most `waitMs`; false when a thread
     // still runs then. No player may be used after it.
-    static bool endSoundThreads(int waitMs);
+    static bool endSoundThreads(int waitMs = MediaPlayerBackend::kExitWaitMs);
     // A test seam: see MediaPlayerBackend::Gate; empty lets every call through.
     static void setBackendGateForTesting(MediaPlayerBackend::Gate gate);
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-// How long the end of the program waits for the sound thread to finish.
-constexpr int kExitWaitMs = 2000;
-
 using SoundThread = MediaPlayerBackend::SoundThread;
 
 // Never destroyed: a thread left behind may end after the program's
@@ -89,7 +86,7 @@ std::shared_ptr<SoundThread> startThread(Registry &shared)
     sound->thread->start();
     if (!shared.endsAtExit) {
         // Before the application's own objects go.
-        qAddPostRoutine([] { MediaPlayerBackend::endAll(kExitWaitMs); });
+        qAddPostRoutine([] { MediaPlayerBackend::endAll(MediaPlayerBackend::kExitWaitMs); });
         shared.endsAtExit = true;
     }
     return sound;

@@ -34,6 +34,8 @@ public:
     // Left behind at most this many: each keeps a thread and whatever its
     // backends hold, for good.
     static constexpr int kMaxStuckThreads = 3;
+    // How long the end of the program waits for the sound thread to finish.
+    static constexpr int kExitWaitMs = 2000;
 
     // One sound thread, shared by the backends on it.
     struct SoundThread

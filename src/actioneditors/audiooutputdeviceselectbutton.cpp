@@ -2,17 +2,21 @@
 
 #include <QAction>
 #include <QList>
-#include <QMediaDevices>
 #include <QMenu>
+
+#include <utility>
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/system/soundoutputs.h"
 
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
     : OVSoundSelectButton(parent, 64)
 {
     setToolTip(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("SelectAudioOutputDevice"), QStringLiteral("选择音频输出设备"), QString()));
+    connect(SoundOutputs::instance(), &SoundOutputs::changed, this,
+            &AudioOutputDeviceSelectButton::outputsChanged);
 }
 
 QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()
@@ -25,8 +29,22 @@ QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QS
     return MediaPlayer::findAudioOutputDeviceByName(name);
 }
 
+QString AudioOutputDeviceSelectButton::defaultEntryText()
+{
+    SoundOutputs *outputs = SoundOutputs::instance();
+    return outputs->known() ? outputs->defaultOutput().description()
+                            : LanguageUtilities::translated("Default", "默认");
+}
+
 void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
 {
+    m_lookUpPending = !SoundOutputs::instance()->known();
+    if (m_lookUpPending) {
+        m_nameToLookUp = name;
+        m_currentDevice = QAudioDevice();
+        setText(name.isEmpty() ? defaultEntryText() : name);
+        return;
+    }
     m_currentDevice = findAudioOutputDeviceByName(name);
     const bool fallBack = m_currentDevice.isNull();
     if (fallBack)
@@ -41,9 +59,9 @@ void AudioOutputDeviceSelectButton::updateMenu()
     // The marked entry is about to be deleted; the menu must not keep it.
     m_menu->setDefaultAction(nullptr);
     m_menu->clear();
-    m_menu->addAction(getDefaultAudioOutputDevice().description());
+    m_menu->addAction(defaultEntryText());
     m_menu->addSeparator();
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    const QList<QAudioDevice> outputs = SoundOutputs::instance()->outputs();
     for (const QAudioDevice &output : outputs) {
         if (!entries().contains(output.description()))
             m_menu->addAction(output.description());
@@ -81,6 +99,24 @@ void AudioOutputDeviceSelectButton::chooseEntry(const QString &entry)
 {
     if (entry == text())
         return;
+    m_lookUpPending = false;
     setText(entry);
     emit audioOutputDeviceChanged(findAudioOutputDeviceByName(entry));
+}
+
+// The first reading finishes what setCurrentDevice began, without a report:
+// the name was the caller's, not a choice of the user's. An open menu
+// fills in.
+void AudioOutputDeviceSelectButton::outputsChanged()
+{
+    if (std::exchange(m_lookUpPending, false)) {
+        m_currentDevice = findAudioOutputDeviceByName(m_nameToLookUp);
+        if (m_currentDevice.isNull())
+            m_currentDevice = getDefaultAudioOutputDevice();
+        setText(m_currentDevice.description());
+    }
+    if (m_menu->isVisible()) {
+        updateMenu();
+        m_menu->adjustSize();
+    }
 }

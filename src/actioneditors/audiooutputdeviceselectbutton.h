@@ -7,8 +7,10 @@
 #include "widgets/ovsoundselectbutton.h"
 
 // Picks the audio output a soundboard sound plays on; outputs are stored by
-// their description text. The list is read again at each opening, so
-// outputs that came or went since are shown as they are now.
+// their description text. The outputs are those the sound thread last read
+// (SoundOutputs), kept up to date as they come and go: opening the menu
+// never waits for the sound server. Until the first reading has come, the
+// menu holds the default entry only and fills in when it comes.
 class AudioOutputDeviceSelectButton : public OVSoundSelectButton
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
 
     // Shows the output described by `name`. An unknown name shows the
     // default output and reports it, so that the caller can store it.
+    // Before the outputs are known the button shows `name` (or the default
+    // entry for none) and looks it up, silently, once they are.
     void setCurrentDevice(const QString &name);
     QAudioDevice currentDevice() const { return m_currentDevice; }
     void updateMenu();
@@ -34,5 +38,13 @@ signals:
     void audioOutputDeviceChanged(QAudioDevice device);
 
 private:
+    void outputsChanged();
+    // The default entry's text: the default output's description, or a
+    // word for it while the outputs are not known.
+    static QString defaultEntryText();
+
     QAudioDevice m_currentDevice;
+    // setCurrentDevice's name, while the outputs are not known.
+    QString m_nameToLookUp;
+    bool m_lookUpPending = false;
 };

@@ -132,11 +132,7 @@ void FontStyleWidget::buildColourButton()
     m_colourButton->setObjectName(QStringLiteral("colourButton"));
     m_colourButton->setFixedSize(36, 26);
     m_colourButton->setToolTip(Utilities::getCurrentLanguageSceneName("Color", "颜色"));
-    m_colourButton->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: rgb(%1, %2, %3); border: none; }")
-            .arg(m_colour.red())
-            .arg(m_colour.green())
-            .arg(m_colour.blue()));
+    changedColorStyle();
     connect(m_colourButton, &QPushButton::clicked, this, &FontStyleWidget::changedFontColor);
 }
 
@@ -210,12 +206,15 @@ void FontStyleWidget::changedItalicStyle() { m_italic->setChecked(m_isItalic); }
 
 void FontStyleWidget::changedUnderLineStyle() { m_underline->setChecked(m_isUnderline); }
 
+// The only place the button's sheet is made: it looks the same before and
+// after a colour is picked.
 void FontStyleWidget::changedColorStyle()
 {
-    m_colourButton->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3);")
-                                      .arg(m_colour.red())
-                                      .arg(m_colour.green())
-                                      .arg(m_colour.blue()));
+    m_colourButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(%1, %2, %3); border: none; }")
+            .arg(m_colour.red())
+            .arg(m_colour.green())
+            .arg(m_colour.blue()));
 }
 
 // ---- What the controls report ----

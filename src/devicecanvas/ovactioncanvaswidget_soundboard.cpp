@@ -1,7 +1,6 @@
 // Soundboard playback: one main player and the players that overlap it.
 #include "devicecanvas/ovactioncanvaswidget.h"
 
-#include <QAudioDevice>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMediaPlayer>
@@ -82,14 +81,13 @@ void OVActionCanvasWidget::startAudioPlay(OVActionCanvasLabel *slot, int itemInd
         return;
     if (sound.actionId.isEmpty() || sound.path.isEmpty())
         return;
-    const QAudioDevice device = MediaPlayer::findAudioOutputDeviceByName(sound.outputType);
-
     chooseMainPlayer(sound.actionId, sound.playType == PlayOrOverlap);
     m_mainPlayer->setActionID(sound.actionId);
     m_mainPlayer->setLoops(QMediaPlayer::Once);
     m_mainPlayer->setSource(sound.path);
     m_mainPlayer->setVolume(float(sound.volume) / 100.0f);
-    m_mainPlayer->setAudioDevice(device);
+    // Matched on the sound thread: a press never waits for the outputs.
+    m_mainPlayer->setAudioDeviceName(sound.outputType);
     m_mainPlayer->setAudioActionType(sound.playType);
 
     switch (sound.playType) {

@@ -110,7 +110,10 @@ void TestFontStyleWidget::colourFromTheDialog()
     }
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first().value<QColor>(), answer);
-    QCOMPARE(button->styleSheet(), QString("background-color: rgb(12, 200, 34);"));
+    // The same look as before the pick, in the new colour.
+    QVERIFY(sheetBefore.contains("rgb(255, 255, 255)"));
+    QCOMPARE(button->styleSheet(),
+             QString(sheetBefore).replace("rgb(255, 255, 255)", "rgb(12, 200, 34)"));
 }
 
 void TestFontStyleWidget::controlsShowWhatTheyAreGiven()

@@ -425,10 +425,13 @@ void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays()
 
 // While the sound backend hangs on a key's sound, the keypad still turns a
 // page; the hang is found within its bound and another sound plays.
+// A looping sound whose next round hangs in the backend: the keypad turns
+// pages meanwhile, the sound key itself shows its sound stopped once the
+// hang is noticed, and another sound plays on a new sound thread.
 void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
 {
     const QJsonObject actions{
-        {kKeyA, soundKey(kIdA, soundSettings(sound("hangs.wav", 300), PlayOrStop))},
+        {kKeyA, soundKey(kIdA, soundSettings(sound("hangs.wav", 300), LoopOrStop))},
         {kKeyB, ViewPages::imageAction(kIdB, Qt::blue, kPageNext)},
         {kKeyC, soundKey(kIdC, soundSettings(sound("c.wav", 300), PlayOrStop))}};
     m_page = OVProfileManager::instance()->createProfile(kModel, QString());
@@ -464,6 +467,8 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
         return keypad.command("press " + location) == "ok"
             && keypad.command("release " + location) == "ok";
     };
+    QVERIFY(pressAndRelease(key(kKeyA)));
+    QTRY_VERIFY_WITH_TIMEOUT(keypadShows(keypad, key(kKeyA), Qt::green), kWait);
     SoundBackendGate gate(QStringLiteral("load"));
     gate.close();
     QTest::ignoreMessage(QtWarningMsg,
@@ -475,7 +480,7 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     QElapsedTimer clock;
     clock.start();
 
-    QVERIFY(pressAndRelease(key(kKeyA)));
+    // The loop's next round is the call that hangs.
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
     pageReady.clear();
     QVERIFY(pressAndRelease(key(kKeyB)));
@@ -488,12 +493,15 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     QVERIFY2(clock.elapsed() <= MediaPlayer::kBackendAnswerMs + 3000,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(ticks >= clock.elapsed() / 20 / 2, qPrintable(QString::number(ticks)));
-    QCOMPARE(key(kKeyA) ? key(kKeyA)->getState() : 0, 0);
 
-    // Back on the first page, another sound plays on a new sound thread.
+    // Back on the first page, the sound key shows its sound stopped, and
+    // another sound plays on a new sound thread.
     pageReady.clear();
     view->gotoPage(firstPage);
     QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    QCOMPARE(key(kKeyA)->getActionData().ActionID, kIdA);
+    QCOMPARE(key(kKeyA)->getState(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(keypadShows(keypad, key(kKeyA), Qt::red), kWait);
     m_recorder.clear();
     QVERIFY(pressAndRelease(key(kKeyC)));
     QVERIFY(m_recorder.waitForSound(kWait));

@@ -26,6 +26,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPlayer, "qt.multimedia.player")
 
+// What the child of quitWhileASoundHangs quits with.
+constexpr int kHungQuitCode = 7;
+
 // Installs the entry's handler for one test and gives it a file of its own.
 class HandlerScope
 {
@@ -283,7 +286,8 @@ void TestOVMain::splashArguments()
 }
 
 // The program quits while its sound thread hangs for good: the process ends
-// within a few seconds, with the code it quit with.
+// within a few seconds, with the code it quit with (not 0, which a process
+// that lost its code would also give).
 void TestOVMain::quitWhileASoundHangs()
 {
     QElapsedTimer clock;
@@ -291,7 +295,7 @@ void TestOVMain::quitWhileASoundHangs()
     QString output;
     const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundHangsChild"),
                                        QProcessEnvironment::systemEnvironment(), &output);
-    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(code == kHungQuitCode, qPrintable(output));
     QVERIFY2(output.contains("Sound output still hangs; leaving it behind"), qPrintable(output));
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
@@ -313,7 +317,7 @@ void TestOVMain::quitWhileASoundHangsChild()
     QVERIFY(entered.tryAcquire(1, 10000));
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    OVMain::finishProcess(0);
+    OVMain::finishProcess(kHungQuitCode);
     QFAIL("the process goes on");
 }
 

@@ -1,11 +1,9 @@
 #include "ovlibrary/system/mediaplayer.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
-#include <QList>
-#include <QMediaDevices>
-#include <QPointer>
+
+#include "ovlibrary/system/soundoutputs.h"
 
 namespace {
 // How long the sound thread waits for a probed file to load; the asking
@@ -14,42 +12,28 @@ constexpr int kProbeTimeoutMs = 3000;
 static_assert(MediaPlayer::kProbeAnswerMs > kProbeTimeoutMs);
 // How often one start is loaded again after an end that played nothing.
 constexpr int kMaxSilentEnds = 3;
-
-// Every player, to tell those on a sound thread that hangs. Never
-// destroyed: a player may go after the program's statics.
-QList<MediaPlayer *> &allPlayers()
-{
-    static auto *players = new QList<MediaPlayer *>;
-    return *players;
-}
-}
+} // namespace
 
 // The backend player comes with the first playback: making one starts the
 // media framework, which can take half a second, and a player is made with
 // the window.
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
-    allPlayers().append(this);
-    m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this, &MediaPlayer::checkBackendAnswered);
+    connect(SoundThreadWatch::instance(), &SoundThreadWatch::letGo, this,
+            [this](const MediaPlayerBackend::SoundThread *thread) {
+                if (m_thread.get() == thread)
+                    leaveHungThread();
+            });
 }
 
 QAudioDevice MediaPlayer::getDefaultAudioOutputDevice()
 {
-    return QMediaDevices::defaultAudioOutput();
+    return SoundOutputs::instance()->defaultOutput();
 }
 
 QAudioDevice MediaPlayer::findAudioOutputDeviceByName(const QString &name)
 {
-    const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
-    if (defaultOutput.description() == name)
-        return defaultOutput;
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    for (const QAudioDevice &output : outputs) {
-        if (output.description() == name)
-            return output;
-    }
-    return QAudioDevice();
+    return SoundOutputs::instance()->find(name);
 }
 
 bool MediaPlayer::endSoundThreads(int waitMs)
@@ -64,27 +48,28 @@ void MediaPlayer::setBackendGateForTesting(MediaPlayerBackend::Gate gate)
 
 bool MediaPlayer::ensureBackend()
 {
+    // A thread that hangs is let go of before this play queues behind it;
+    // one that has ended with the program takes nothing more.
+    SoundThreadWatch::instance()->check();
+    if (m_backend && (m_thread->closing || m_thread->abandoned))
+        forgetBackend();
     if (m_backend)
         return true;
     m_backend = MediaPlayerBackend::make(m_thread);
     if (!m_backend) {
-        qWarning().noquote() << QStringLiteral(
-                                    "Sound refused: the sound output hangs; sounds play again "
-                                    "once Orvane restarts (%1)")
-                                    .arg(QFileInfo(m_sourcePath).fileName());
+        if (MediaPlayerBackend::soundsRefused())
+            qWarning().noquote() << QStringLiteral(
+                                        "Sound refused: the sound output hangs; sounds play again "
+                                        "once Orvane restarts (%1)")
+                                        .arg(QFileInfo(m_sourcePath).fileName());
         return false;
     }
-    connect(m_backend, &MediaPlayerBackend::stateChanged, this,
-            &MediaPlayer::onPlaybackStateChanged);
-    connect(m_backend, &MediaPlayerBackend::statusChanged, this,
-            &MediaPlayer::onMediaStatusChanged);
-    connect(m_backend, &MediaPlayerBackend::failed, this, &MediaPlayer::onErrorOccurred);
-    // A player gone since may have left a call on the thread that hangs:
-    // this one starts on a new thread instead.
-    if (dropAnsweredCalls() && oldestCallLate()) {
-        abandonBackend(m_thread->pending.first().file);
-        return ensureBackend();
-    }
+    m_backendConnections = {
+        connect(m_backend, &MediaPlayerBackend::stateChanged, this,
+                &MediaPlayer::onPlaybackStateChanged),
+        connect(m_backend, &MediaPlayerBackend::statusChanged, this,
+                &MediaPlayer::onMediaStatusChanged),
+        connect(m_backend, &MediaPlayerBackend::failed, this, &MediaPlayer::onErrorOccurred)};
     return true;
 }
 
@@ -92,10 +77,10 @@ void MediaPlayer::createPlayer()
 {
     const quint64 generation = ++m_generation;
     m_hasPlayer = true;
-    post(QStringLiteral("create"),
-         [generation, device = m_device, volume = m_volume](MediaPlayerBackend &backend) {
-             backend.createPlayer(generation, device, volume);
-         });
+    post(QStringLiteral("create"), [generation, device = m_device, name = m_outputName,
+                                    volume = m_volume](MediaPlayerBackend &backend) {
+        backend.createPlayer(generation, device, name, volume);
+    });
 }
 
 void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
@@ -103,61 +88,9 @@ void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBacken
 {
     if (!m_backend)
         return;
-    const quint64 number = MediaPlayerBackend::post(m_backend, m_thread, call, std::move(job));
-    m_thread->pending.append(
-        {number, QDeadlineTimer(kBackendAnswerMs), file.isNull() ? m_sourcePath : file});
-    if (!m_watchdog.isActive())
-        watchNextCall();
-}
-
-// Drops the calls that came back; false when none is left to wait for.
-bool MediaPlayer::dropAnsweredCalls()
-{
-    QList<MediaPlayerBackend::SoundThread::Pending> &pending = m_thread->pending;
-    const quint64 done = m_thread->done;
-    while (!pending.isEmpty() && pending.first().number <= done)
-        pending.removeFirst();
-    return !pending.isEmpty();
-}
-
-bool MediaPlayer::oldestCallLate() const
-{
-    return m_thread->pending.first().deadline.hasExpired();
-}
-
-void MediaPlayer::watchNextCall()
-{
-    if (dropAnsweredCalls())
-        m_watchdog.start(int(qMax<qint64>(0, m_thread->pending.first().deadline.remainingTime())));
-}
-
-// The oldest call still out on the thread must come back by its deadline.
-void MediaPlayer::checkBackendAnswered()
-{
-    if (!m_backend || !dropAnsweredCalls())
-        return;
-    if (oldestCallLate())
-        abandonBackend(m_thread->pending.first().file);
-    else
-        watchNextCall();
-}
-
-void MediaPlayer::abandonBackend(const QString &path)
-{
-    qWarning().noquote() << QStringLiteral("Sound output did not answer; starting a new player (%1)")
-                                .arg(QFileInfo(path).fileName());
-    const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
-    MediaPlayerBackend::abandon(thread);
-    // A stop report's receiver may delete a player.
-    QList<QPointer<MediaPlayer>> onThread;
-    for (MediaPlayer *player : std::as_const(allPlayers())) {
-        if (player->m_thread == thread)
-            onThread.append(player);
-    }
-    for (const QPointer<MediaPlayer> &player : std::as_const(onThread)) {
-        if (player)
-            player->leaveHungThread();
-    }
+    MediaPlayerBackend::post(
+        m_thread, call, [backend = m_backend, job = std::move(job)] { job(*backend); },
+        file.isNull() ? m_sourcePath : file);
 }
 
 void MediaPlayer::leaveHungThread()
@@ -173,8 +106,11 @@ void MediaPlayer::forgetBackend()
 {
     if (!m_backend)
         return;
-    m_watchdog.stop();
-    disconnect(m_backend, nullptr, this, nullptr);
+    // By the connections, not the backend: it may have been deleted on its
+    // thread since.
+    for (const QMetaObject::Connection &connection : std::as_const(m_backendConnections))
+        disconnect(connection);
+    m_backendConnections.clear();
     m_backend = nullptr;
     m_thread.reset();
     m_hasPlayer = false;
@@ -183,15 +119,13 @@ void MediaPlayer::forgetBackend()
 
 MediaPlayer::~MediaPlayer()
 {
-    allPlayers().removeOne(this);
     // No stop report from a player that is going away. Its backend goes on
-    // the sound thread, in turn, once nothing here reaches it any more.
+    // the sound thread, in turn; a thread let go of or ended takes nothing.
     MediaPlayerBackend *backend = m_backend;
     const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
     forgetBackend();
-    if (backend && !thread->abandoned && !thread->closing)
-        MediaPlayerBackend::post(backend, thread, QStringLiteral("release"),
-                                 [](MediaPlayerBackend &gone) { delete &gone; });
+    if (backend)
+        MediaPlayerBackend::post(thread, QStringLiteral("release"), [backend] { delete backend; });
 }
 
 void MediaPlayer::setLoops(QMediaPlayer::Loops loops)
@@ -225,15 +159,30 @@ float MediaPlayer::volume() const
 
 void MediaPlayer::setAudioDevice(const QAudioDevice &device)
 {
-    m_device = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
+    m_device = device;
+    m_outputName.clear();
     if (m_hasPlayer)
         post(QStringLiteral("device"),
-             [device = m_device](MediaPlayerBackend &backend) { backend.setDevice(device); });
+             [device](MediaPlayerBackend &backend) { backend.setDevice(device, QString()); });
+}
+
+void MediaPlayer::setAudioDeviceName(const QString &description)
+{
+    m_device = QAudioDevice();
+    m_outputName = description;
+    if (m_hasPlayer)
+        post(QStringLiteral("device"), [description](MediaPlayerBackend &backend) {
+            backend.setDevice(QAudioDevice(), description);
+        });
 }
 
 QAudioDevice MediaPlayer::audioDevice() const
 {
-    return m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
+    SoundOutputs *outputs = SoundOutputs::instance();
+    const QAudioDevice named = m_outputName.isEmpty() ? QAudioDevice() : outputs->find(m_outputName);
+    if (!named.isNull())
+        return named;
+    return m_device.isNull() ? outputs->defaultOutput() : m_device;
 }
 
 int MediaPlayer::currentPlaybackState() const

@@ -4,12 +4,13 @@
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QList>
 
 #include <functional>
 #include <memory>
 
 #include "ovlibrary/system/mediaplayerbackend.h"
+#include "ovlibrary/system/soundthreadwatch.h"
 
 // Plays one sound file for a soundboard action. sigStartPlaying and
 // sigStopPlaying carry the action id the player was given; a playback that
@@ -17,20 +18,19 @@
 //
 // The player lives on the GUI thread and answers there at once; the media
 // framework's calls, which can block, run on the players' sound thread
-// (MediaPlayerBackend). A call that has not come back within
-// kBackendAnswerMs counts as a hung backend: the thread is left behind, the
-// playbacks on it are reported stopped, and the next play starts on a new
-// thread. Past MediaPlayerBackend::kMaxStuckThreads left behind, sounds are
-// refused until the program starts again. GUI thread only.
+// (MediaPlayerBackend), and the audio outputs are read there too
+// (SoundOutputs). A call that has not come back within kBackendAnswerMs
+// counts as a hung backend (SoundThreadWatch): the thread is left behind,
+// the playbacks on it are reported stopped, and the next play starts on a
+// new thread. While MediaPlayerBackend::kMaxStuckThreads threads are stuck
+// at once, sounds are refused until the program starts again. GUI thread
+// only.
 class MediaPlayer : public QObject
 {
     Q_OBJECT
 
 public:
-    // Long enough for a loaded machine whose sound server answers late: a
-    // thread left behind for being slow would drive the framework from two
-    // threads at once when its call comes back.
-    static constexpr int kBackendAnswerMs = 10000;
+    static constexpr int kBackendAnswerMs = SoundThreadWatch::kAnswerMs;
     // The longest hasVideoData waits for its answer.
     static constexpr int kProbeAnswerMs = 4500;
 
@@ -40,11 +40,15 @@ public:
 
     // For the end of the program: asks every sound thread to end and waits
     // for those that are not stuck, at most `waitMs`; false when a thread
-    // still runs then. No player may be used after it.
+    // still runs then. A player used or deleted after it touches nothing of
+    // the sound threads.
     static bool endSoundThreads(int waitMs = MediaPlayerBackend::kExitWaitMs);
     // A test seam: see MediaPlayerBackend::Gate; empty lets every call through.
     static void setBackendGateForTesting(MediaPlayerBackend::Gate gate);
 
+    // The outputs as the sound thread last read them (SoundOutputs): never
+    // waits for the sound server. Until the first reading, the default
+    // output is the null device and no name is found.
     static QAudioDevice getDefaultAudioOutputDevice();
     // The output described by `name`, the default output first; null when
     // no output has that description.
@@ -65,6 +69,9 @@ public:
     float volume() const;
     // A null device plays on the system's default output.
     void setAudioDevice(const QAudioDevice &device);
+    // Plays on the output with this description, matched on the sound
+    // thread when the output is made; the default output when none has it.
+    void setAudioDeviceName(const QString &description);
     QAudioDevice audioDevice() const;
     void setAudioActionType(int &type) { m_actionType = type; }
     int audioActionType() const { return m_actionType; }
@@ -95,17 +102,9 @@ private:
     // `file` names the call in the log when it hangs; null: the source.
     void post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
               const QString &file = QString());
-    // The watch covers every call out on the player's sound thread, also
-    // those of players gone since: a thread that hangs is found by the
-    // first deadline passed.
-    bool dropAnsweredCalls();
-    bool oldestCallLate() const;
-    void watchNextCall();
-    void checkBackendAnswered();
-    // The sound thread hangs: left behind, with every player on it.
-    void abandonBackend(const QString &path);
     // This player's backend was on the thread left behind.
     void leaveHungThread();
+    // Touches nothing of the backend, which may be gone.
     void forgetBackend();
     void startFromFreshLoad();
     void startAgainLater();
@@ -116,7 +115,7 @@ private:
 
     MediaPlayerBackend *m_backend = nullptr;
     std::shared_ptr<MediaPlayerBackend::SoundThread> m_thread;
-    QTimer m_watchdog;
+    QList<QMetaObject::Connection> m_backendConnections;
     // Reports of an earlier backend player, or of a playback stopped or
     // loaded again since, are not the playback's now.
     quint64 m_generation = 0;
@@ -125,6 +124,7 @@ private:
     // is the system's default output.
     float m_volume = 1.0f;
     QAudioDevice m_device;
+    QString m_outputName;
     QString m_actionID;
     QString m_sourcePath;
     int m_loops = QMediaPlayer::Once;

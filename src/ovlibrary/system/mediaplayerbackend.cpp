@@ -4,12 +4,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QMediaDevices>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWaitCondition>
+
+#include "ovlibrary/system/soundoutputs.h"
+#include "ovlibrary/system/soundthreadwatch.h"
 
 namespace {
 
@@ -20,17 +23,15 @@ using SoundThread = MediaPlayerBackend::SoundThread;
 struct Registry
 {
     QMutex mutex;
-    QWaitCondition ended;
-    // Where new backends go; none before the first or after a hang.
+    // The GUI thread's: where new backends go, none before the first or
+    // after a hang; and every thread not yet seen to have ended.
     std::shared_ptr<SoundThread> current;
-    // Threads that have not finished, left behind ones among them.
-    QList<std::shared_ptr<SoundThread>> running;
-    // Every thread left behind, kept with what is on it: deleting that
-    // would drive the framework from two threads at once.
-    QList<std::shared_ptr<SoundThread>> leftBehind;
-    int stuck = 0;
+    QList<std::shared_ptr<SoundThread>> threads;
     bool refused = false;
+    bool ended = false;
     bool endsAtExit = false;
+    std::atomic<int> liveBackends{0};
+    // Under the lock.
     MediaPlayerBackend::Gate gate;
 };
 
@@ -51,62 +52,120 @@ void runGate(const QString &call)
         gate(call);
 }
 
-// On the finishing thread, once its loop has ended.
-void threadEnded(const SoundThread *ended)
+bool stopped(const SoundThread &thread)
 {
-    Registry &shared = registry();
-    QMutexLocker lock(&shared.mutex);
-    if (ended->abandoned)
-        --shared.stuck;
-    shared.running.removeIf(
-        [ended](const std::shared_ptr<SoundThread> &thread) { return thread.get() == ended; });
-    shared.ended.wakeAll();
+    return thread.abandoned || thread.closing;
 }
 
-int runningHealthy(const Registry &shared)
+// On the sound thread, once it is let go of or the program ends: stops and
+// deletes what it holds, then ends. Nothing is posted to it from then on.
+void releaseOnThread(const std::shared_ptr<SoundThread> &thread)
 {
-    int count = 0;
-    for (const std::shared_ptr<SoundThread> &thread : shared.running)
-        count += thread->abandoned ? 0 : 1;
-    return count;
+    if (std::exchange(thread->released, true))
+        return;
+    QSet<MediaPlayerBackend *> backends;
+    QObject *anchor = nullptr;
+    {
+        QMutexLocker lock(&registry().mutex);
+        backends = thread->backends;
+        anchor = std::exchange(thread->anchor, nullptr);
+    }
+    qDeleteAll(backends);
+    // With the output watch on it; the calls still queued for it go too.
+    delete anchor;
+    QThread::currentThread()->quit();
+}
+
+// On the sound thread: one posted call.
+void runCall(const std::shared_ptr<SoundThread> &thread, const QString &call, quint64 number,
+             const std::function<void()> &job)
+{
+    thread->progressAt = SoundThreadWatch::now();
+    if (!stopped(*thread)) {
+        runGate(call);
+        // A call that came back too late finds the thread let go.
+        if (!stopped(*thread))
+            job();
+    }
+    thread->progressAt = SoundThreadWatch::now();
+    thread->done = number;
+    if (thread->abandoned)
+        releaseOnThread(thread);
 }
 
 // Under the registry's lock.
+quint64 postLocked(const std::shared_ptr<SoundThread> &thread, const QString &call,
+                   std::function<void()> job, const QString &file)
+{
+    if (!thread->anchor || stopped(*thread))
+        return 0;
+    const quint64 number = ++thread->posted;
+    thread->pending.append({number, SoundThreadWatch::now(), file});
+    QMetaObject::invokeMethod(
+        thread->anchor,
+        [thread, call, number, job = std::move(job)] { runCall(thread, call, number, job); },
+        Qt::QueuedConnection);
+    return number;
+}
+
+// A thread is over once QThread::wait says so: its finished signal comes
+// before its own clean-up has run.
+bool hasEnded(const SoundThread &thread)
+{
+    return thread.thread->wait(QDeadlineTimer(0));
+}
+
+// GUI thread: forgets the threads that have ended, and deletes their QThread.
+void reap(Registry &shared)
+{
+    shared.threads.removeIf([](const std::shared_ptr<SoundThread> &thread) {
+        if (thread->abandoned || thread->closing) {
+            if (hasEnded(*thread)) {
+                delete std::exchange(thread->thread, nullptr);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+int countStuck(const Registry &shared)
+{
+    int count = 0;
+    for (const std::shared_ptr<SoundThread> &thread : shared.threads)
+        count += thread->abandoned ? 1 : 0;
+    return count;
+}
+
 std::shared_ptr<SoundThread> startThread(Registry &shared)
 {
+    SoundOutputs *outputs = SoundOutputs::instance();
     auto sound = std::make_shared<SoundThread>();
     sound->thread = new QThread;
     sound->thread->setObjectName(QStringLiteral("SoundOutput"));
-    sound->anchor = new QObject;
-    sound->anchor->moveToThread(sound->thread);
-    QObject::connect(sound->thread, &QThread::finished, sound->thread, &QObject::deleteLater);
-    const SoundThread *raw = sound.get();
-    QObject::connect(sound->thread, &QThread::finished, [raw] { threadEnded(raw); });
-    shared.running.append(sound);
+    auto *anchor = new QObject;
+    anchor->moveToThread(sound->thread);
+    shared.threads.append(sound);
     sound->thread->start();
     if (!shared.endsAtExit) {
         // Before the application's own objects go.
         qAddPostRoutine([] { MediaPlayerBackend::endAll(MediaPlayerBackend::kExitWaitMs); });
         shared.endsAtExit = true;
     }
+    QMutexLocker lock(&shared.mutex);
+    sound->anchor = anchor;
+    // Runs on the thread while the anchor lives.
+    postLocked(sound, QStringLiteral("outputs"),
+               [anchor, outputs] { SoundOutputs::watchOnSoundThread(anchor, outputs); }, QString());
     return sound;
 }
 
-// On the sound thread, as the program ends.
-void closeThread(const std::shared_ptr<SoundThread> &thread)
-{
-    QSet<MediaPlayerBackend *> backends;
-    {
-        QMutexLocker lock(&registry().mutex);
-        backends = thread->backends;
-    }
-    qDeleteAll(backends);
-    delete thread->anchor;
-    thread->anchor = nullptr;
-    QThread::currentThread()->quit();
-}
-
 } // namespace
+
+MediaPlayerBackend::MediaPlayerBackend(std::shared_ptr<SoundThread> home) : m_home(std::move(home))
+{
+    ++registry().liveBackends;
+}
 
 void MediaPlayerBackend::setGate(Gate gate)
 {
@@ -114,91 +173,97 @@ void MediaPlayerBackend::setGate(Gate gate)
     registry().gate = std::move(gate);
 }
 
-MediaPlayerBackend *MediaPlayerBackend::make(std::shared_ptr<SoundThread> &thread)
+std::shared_ptr<MediaPlayerBackend::SoundThread> MediaPlayerBackend::currentThread()
 {
     Registry &shared = registry();
-    QMutexLocker lock(&shared.mutex);
-    if (shared.refused)
+    if (shared.refused || shared.ended)
         return nullptr;
     if (!shared.current)
         shared.current = startThread(shared);
-    thread = shared.current;
+    return shared.current;
+}
+
+MediaPlayerBackend *MediaPlayerBackend::make(std::shared_ptr<SoundThread> &thread)
+{
+    thread = currentThread();
+    if (!thread)
+        return nullptr;
     auto *backend = new MediaPlayerBackend(thread);
     backend->moveToThread(thread->thread);
+    QMutexLocker lock(&registry().mutex);
     thread->backends.insert(backend);
     return backend;
 }
 
-quint64 MediaPlayerBackend::post(MediaPlayerBackend *backend,
-                                 const std::shared_ptr<SoundThread> &thread, const QString &call,
-                                 std::function<void(MediaPlayerBackend &)> job)
+quint64 MediaPlayerBackend::post(const std::shared_ptr<SoundThread> &thread, const QString &call,
+                                 std::function<void()> job, const QString &file)
 {
-    const quint64 number = ++thread->posted;
-    const auto stopped = [thread] { return thread->abandoned || thread->closing; };
-    QMetaObject::invokeMethod(
-        thread->anchor,
-        [backend, thread, call, number, job = std::move(job), stopped] {
-            if (!stopped()) {
-                runGate(call);
-                // A call that came back too late finds the thread let go.
-                if (!stopped())
-                    job(*backend);
-            }
-            thread->done = number;
-            if (thread->abandoned)
-                QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    quint64 number = 0;
+    {
+        QMutexLocker lock(&registry().mutex);
+        number = postLocked(thread, call, std::move(job), file);
+    }
+    if (number)
+        SoundThreadWatch::instance()->watch(thread);
     return number;
 }
 
 void MediaPlayerBackend::abandon(const std::shared_ptr<SoundThread> &thread)
 {
     Registry &shared = registry();
-    QMutexLocker lock(&shared.mutex);
     if (thread->abandoned.exchange(true))
         return;
-    shared.leftBehind.append(thread);
     if (shared.current == thread)
         shared.current.reset();
-    if (++shared.stuck >= kMaxStuckThreads)
+    reap(shared);
+    if (countStuck(shared) >= kMaxStuckThreads)
         shared.refused = true;
-    // Ends it once the call in progress comes back, if it ever does.
-    QMetaObject::invokeMethod(thread->anchor, [] { QThread::currentThread()->quit(); },
-                              Qt::QueuedConnection);
+    QMutexLocker lock(&shared.mutex);
+    // Runs once the call in progress comes back, if it ever does.
+    if (thread->anchor)
+        QMetaObject::invokeMethod(thread->anchor, [thread] { releaseOnThread(thread); },
+                                  Qt::QueuedConnection);
 }
 
 int MediaPlayerBackend::stuckThreads()
 {
-    QMutexLocker lock(&registry().mutex);
-    return registry().stuck;
+    reap(registry());
+    return countStuck(registry());
 }
 
 bool MediaPlayerBackend::soundsRefused()
 {
-    QMutexLocker lock(&registry().mutex);
     return registry().refused;
+}
+
+int MediaPlayerBackend::liveBackends()
+{
+    return registry().liveBackends;
 }
 
 bool MediaPlayerBackend::endAll(int waitMs)
 {
     Registry &shared = registry();
-    QMutexLocker lock(&shared.mutex);
-    if (std::shared_ptr<SoundThread> current = std::exchange(shared.current, nullptr)) {
+    shared.ended = true;
+    const std::shared_ptr<SoundThread> current = std::exchange(shared.current, nullptr);
+    if (current) {
         current->closing = true;
-        QMetaObject::invokeMethod(current->anchor, [current] { closeThread(current); },
-                                  Qt::QueuedConnection);
+        QMutexLocker lock(&shared.mutex);
+        if (current->anchor)
+            QMetaObject::invokeMethod(current->anchor, [current] { releaseOnThread(current); },
+                                      Qt::QueuedConnection);
     }
     // A thread left behind is not waited for: it may never come back.
-    const QDeadlineTimer deadline(waitMs);
-    while (runningHealthy(shared) > 0 && !deadline.hasExpired())
-        shared.ended.wait(&shared.mutex, deadline);
-    return shared.running.isEmpty();
+    if (current)
+        current->thread->wait(QDeadlineTimer(waitMs));
+    reap(shared);
+    return shared.threads.isEmpty();
 }
 
 MediaPlayerBackend::~MediaPlayerBackend()
 {
     deletePlayer();
+    --registry().liveBackends;
     QMutexLocker lock(&registry().mutex);
     m_home->backends.remove(this);
 }
@@ -214,14 +279,25 @@ void MediaPlayerBackend::deletePlayer()
     m_output = nullptr;
 }
 
-void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &device, float volume)
+namespace {
+// On the sound thread: the output described by `outputName` when it names
+// one, else `device`; null is the default output.
+QAudioDevice chooseOutput(const QAudioDevice &device, const QString &outputName)
+{
+    return outputName.isEmpty() ? device : SoundOutputs::findNow(outputName);
+}
+} // namespace
+
+void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &device,
+                                      const QString &outputName, float volume)
 {
     deletePlayer();
     m_generation = generation;
     auto *player = new QMediaPlayer(this);
     m_output = new QAudioOutput(player);
-    if (!device.isNull())
-        m_output->setDevice(device);
+    const QAudioDevice chosen = chooseOutput(device, outputName);
+    if (!chosen.isNull())
+        m_output->setDevice(chosen);
     m_output->setVolume(volume);
     player->setAudioOutput(m_output);
     connect(player, &QMediaPlayer::playbackStateChanged, this,
@@ -261,10 +337,12 @@ void MediaPlayerBackend::setVolume(float volume)
         m_output->setVolume(volume);
 }
 
-void MediaPlayerBackend::setDevice(const QAudioDevice &device)
+void MediaPlayerBackend::setDevice(const QAudioDevice &device, const QString &outputName)
 {
-    if (m_output)
-        m_output->setDevice(device);
+    if (!m_output)
+        return;
+    const QAudioDevice chosen = chooseOutput(device, outputName);
+    m_output->setDevice(chosen.isNull() ? QMediaDevices::defaultAudioOutput() : chosen);
 }
 
 void MediaPlayerBackend::probe(const QString &path, std::shared_ptr<ProbeAnswer> answer,

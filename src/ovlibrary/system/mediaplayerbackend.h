@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QMediaPlayer>
 #include <QObject>
@@ -23,16 +22,17 @@ class QThread;
 // asked for it. Made and driven by MediaPlayer only; apart from the statics,
 // every member runs on the sound thread.
 //
-// A sound thread that hangs is left behind with everything on it, and the
-// next backend starts a new one. Left-behind threads are counted; past
-// kMaxStuckThreads sounds are refused until the program starts again.
+// A sound thread that hangs is left behind, and the next backend starts a
+// new one. A thread left behind whose call comes back after all stops and
+// deletes what it holds, then ends. While kMaxStuckThreads threads are
+// stuck at once, sounds are refused until the program starts again.
 class MediaPlayerBackend : public QObject
 {
     Q_OBJECT
 
 public:
-    // Left behind at most this many: each keeps a thread and whatever its
-    // backends hold, for good.
+    // Threads stuck at the same time before sounds are refused: each stuck
+    // one keeps a thread and what its backends hold until its call returns.
     static constexpr int kMaxStuckThreads = 3;
     // How long the end of the program waits for the sound thread to finish.
     static constexpr int kExitWaitMs = 2000;
@@ -40,26 +40,31 @@ public:
     // One sound thread, shared by the backends on it.
     struct SoundThread
     {
+        // Made, waited for and deleted on the GUI thread.
         QThread *thread = nullptr;
-        // Lives on the thread: what runs there is posted to it.
+        // Lives on the thread: what runs there is posted to it. Under the
+        // registry's lock; null once the thread has let go of what it held.
         QObject *anchor = nullptr;
         // Left behind because a call did not come back: nothing more runs
-        // on it, and it ends at its next chance, leaving what is on it.
+        // on it, and once its call returns it deletes what it holds and ends.
         std::atomic<bool> abandoned{false};
         // Ending with the program: nothing more runs on it but its end.
         std::atomic<bool> closing{false};
         // The backends on it; under the registry's lock.
         QSet<MediaPlayerBackend *> backends;
-        // Calls posted to it and the last that came back, in posting order:
-        // the thread runs them in turn.
-        quint64 posted = 0; // the posting thread's
+        // The sound thread's: it has deleted what it held.
+        bool released = false;
+        // When a call last started or came back (steady clock, ms), and the
+        // number of the last that came back; calls run in posting order.
+        std::atomic<qint64> progressAt{0};
         std::atomic<quint64> done{0};
-        // The posting thread's watch: the calls still out and by when each
-        // must come back, kept whether or not their player is still there.
+        // The GUI thread's: calls posted and those still out.
+        quint64 posted = 0;
         struct Pending
         {
             quint64 number;
-            QDeadlineTimer deadline;
+            qint64 postedAt;
+            // Names the call in the log when it hangs; may be empty.
             QString file;
         };
         QList<Pending> pending;
@@ -72,41 +77,51 @@ public:
         std::atomic<bool> video{false};
     };
 
-    // A test seam: runs on the sound thread before each backend call, named
-    // as MediaPlayer posts it ("create", "load", "stop", "volume", "device",
+    // A test seam: runs on the sound thread before each call, named as
+    // posted ("outputs", "create", "load", "stop", "volume", "device",
     // "probe", "release"); a seam that blocks stands for a backend that hangs.
     using Gate = std::function<void(const QString &call)>;
     static void setGate(Gate gate);
 
     // A new backend on the sound thread (started when there is none); null
-    // while sounds are refused. `thread` is the thread it went to.
+    // while sounds are refused or once the sound threads have ended.
+    // `thread` is the thread it went to. GUI thread only, as are the other
+    // statics but setGate.
     static MediaPlayerBackend *make(std::shared_ptr<SoundThread> &thread);
-    // Runs `job` on the backend's thread in turn and answers its number on
-    // the thread; the thread's `done` reaches it once it has come back. On a
-    // thread let go of, nothing more runs.
-    static quint64 post(MediaPlayerBackend *backend, const std::shared_ptr<SoundThread> &thread,
-                        const QString &call, std::function<void(MediaPlayerBackend &)> job);
+    // The thread new backends go to, started when there is none; null when
+    // sounds are refused or have ended. A new thread first reads the audio
+    // outputs (SoundOutputs).
+    static std::shared_ptr<SoundThread> currentThread();
+    // Runs `job` on the thread in turn, under the hang watch; answers its
+    // number. On a thread let go of or ended, nothing runs and 0 is answered.
+    static quint64 post(const std::shared_ptr<SoundThread> &thread, const QString &call,
+                        std::function<void()> job, const QString &file = QString());
     // Lets go of a thread whose call did not come back: the next backend
     // starts on a new one.
     static void abandon(const std::shared_ptr<SoundThread> &thread);
+    // Threads let go of whose call has not come back yet.
     static int stuckThreads();
     static bool soundsRefused();
+    // Backends not deleted yet, on every thread.
+    static int liveBackends();
     // Ends the sound thread, its backends deleted on it, and waits until it
     // has, at most `waitMs`; false when a thread still runs then (one left
-    // behind). No backend may be used after it.
+    // behind). Nothing is posted to a sound thread after it.
     static bool endAll(int waitMs);
 
     ~MediaPlayerBackend() override;
 
     // Replaces the backend player (and its output) with a fresh one; its
-    // reports carry `generation`.
-    void createPlayer(quint64 generation, const QAudioDevice &device, float volume);
+    // reports carry `generation`. The output is the one described by
+    // `outputName` when there is one, else `device` (null: the default).
+    void createPlayer(quint64 generation, const QAudioDevice &device, const QString &outputName,
+                      float volume);
     // Loads the file afresh and plays it; the reports from then on carry
     // `generation`, so those of the playback before can be told apart.
     void load(const QString &path, quint64 generation);
     void stop();
     void setVolume(float volume);
-    void setDevice(const QAudioDevice &device);
+    void setDevice(const QAudioDevice &device, const QString &outputName);
     // Whether the file holds a video stream; answered in `answer` once it
     // has loaded or failed, or after `timeoutMs`.
     void probe(const QString &path, std::shared_ptr<ProbeAnswer> answer, int timeoutMs);
@@ -119,7 +134,7 @@ signals:
     void failed(quint64 generation);
 
 private:
-    explicit MediaPlayerBackend(std::shared_ptr<SoundThread> home) : m_home(std::move(home)) {}
+    explicit MediaPlayerBackend(std::shared_ptr<SoundThread> home);
     void deletePlayer();
 
     std::shared_ptr<SoundThread> m_home;

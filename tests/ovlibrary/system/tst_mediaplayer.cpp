@@ -496,7 +496,10 @@ void TestMediaPlayer::keepsItsSettings()
     QCOMPARE(player.audioActionType(), 3);
     QCOMPARE(player.source(), m_tone);
     QCOMPARE(player.audioDevice(), m_device);
+    // Outputs are known once the sound thread has read them.
     player.setAudioDevice(QAudioDevice());
+    QTRY_COMPARE_WITH_TIMEOUT(player.audioDevice(), QMediaDevices::defaultAudioOutput(), kWaitMs);
+    player.setAudioDeviceName(QStringLiteral("No Such Output"));
     QCOMPARE(player.audioDevice(), QMediaDevices::defaultAudioOutput());
 }
 

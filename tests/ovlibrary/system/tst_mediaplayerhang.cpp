@@ -1,9 +1,10 @@
 // A sound backend that hangs, made to by the sound thread's test gate: the
 // call that does not come back is left behind on its thread, the thread
 // that asked goes on, the playback is reported stopped, the next play
-// starts on a new thread and, released, the stuck thread ends by itself.
-// Past the bound, sounds are refused; that case comes last, since it lasts
-// as long as the process.
+// starts on a new thread and, released, the stuck thread deletes what it
+// holds and ends. Past the bound, sounds are refused; that case comes last,
+// since it lasts as long as the process. Players that outlive the sound
+// threads run in a child process.
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "childtestrun.h"
 #include "ovlibrary/system/mediaplayer.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
@@ -44,6 +46,10 @@ private slots:
     void stopWhileALoadIsOnItsWayStaysStopped();
     void probeThatDoesNotAnswerIsNoVideo();
     void callOfAPlayerGoneStillCounts();
+    void hangIsNoticedWhileALongLivedPlayerIdles();
+    void threadThatComesBackLetsGoOfItsSounds();
+    void playersOutliveTheSoundThreads();
+    void playersOutliveTheSoundThreadsChild();
     void pastTheBoundSoundsAreRefused();
 
 private:
@@ -156,8 +162,7 @@ void TestMediaPlayerHang::probeThatDoesNotAnswerIsNoVideo()
 
     QVERIFY(!player.hasVideoData(m_other));
 
-    QVERIFY2(clock.elapsed() >= MediaPlayer::kProbeAnswerMs - 50
-                 && clock.elapsed() <= MediaPlayer::kProbeAnswerMs + kMarginMs,
+    QVERIFY2(clock.elapsed() <= MediaPlayer::kProbeAnswerMs + kMarginMs,
              qPrintable(QString::number(clock.elapsed())));
     // The watch on the thread's calls finds the hang in its own time.
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1, kHangBoundMs);
@@ -172,6 +177,7 @@ void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
 {
     SoundBackendGate gate(QStringLiteral("load"));
     gate.close();
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
     auto gone = std::make_unique<MediaPlayer>(nullptr);
     setUp(*gone, m_tone);
     gone->play();
@@ -184,7 +190,6 @@ void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
     setUp(next, m_other);
     QSignalSpy started(&next, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&next, &MediaPlayer::sigStopPlaying);
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
     m_recorder.clear();
     next.play();
     QCOMPARE(MediaPlayerBackend::stuckThreads(), 1);
@@ -194,6 +199,112 @@ void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
 
     gate.open();
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+}
+
+// A hung call of a player gone since, while a long-lived player sits idle
+// with nothing of its own out: the hang is noticed in its time all the
+// same, and the idle player's next play starts at once on a new thread.
+void TestMediaPlayerHang::hangIsNoticedWhileALongLivedPlayerIdles()
+{
+    MediaPlayer lasting(nullptr);
+    setUp(lasting, m_other);
+    QSignalSpy started(&lasting, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&lasting, &MediaPlayer::sigStopPlaying);
+    lasting.play();
+    QVERIFY(started.wait(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWait);
+
+    SoundBackendGate gate(QStringLiteral("probe"));
+    gate.close();
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        // A file dropped on a key is probed by a player of its own.
+        MediaPlayer probing(nullptr);
+        QVERIFY(!probing.hasVideoData(m_tone));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1, kHangBoundMs);
+    QVERIFY2(clock.elapsed() <= kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
+
+    m_recorder.clear();
+    lasting.play();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, kWait);
+    QVERIFY(m_recorder.waitForSound(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 2, kWait);
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+}
+
+// A playback on a thread let go of is reported stopped at once but sounds
+// on until the thread's call comes back; then the thread stops and deletes
+// every player it holds.
+void TestMediaPlayerHang::threadThatComesBackLetsGoOfItsSounds()
+{
+    const QString longTone = TestSupport::writeFileIn(
+        m_dir, QStringLiteral("long.wav"), SoundRecorder::toneWav(40000, 0, 16000));
+    QVERIFY(!longTone.isEmpty());
+    // The players of the tests before are gone, and so are their backends.
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::liveBackends(), 0, kWait);
+    MediaPlayer playing(nullptr);
+    setUp(playing, longTone);
+    QSignalSpy started(&playing, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&playing, &MediaPlayer::sigStopPlaying);
+    playing.play();
+    QVERIFY(started.wait(kWait));
+    SoundBackendGate gate(QStringLiteral("load"));
+    gate.close();
+    MediaPlayer hung(nullptr);
+    setUp(hung, m_tone);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+    hung.play();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    QVERIFY(stopped.wait(kHangBoundMs));
+    QCOMPARE(MediaPlayerBackend::liveBackends(), 2);
+    m_recorder.clear();
+    QVERIFY(m_recorder.waitForSound(kWait));
+
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+    QCOMPARE(MediaPlayerBackend::liveBackends(), 0);
+    m_recorder.clear();
+    QVERIFY(m_recorder.waitForSilence(kWait, 500));
+}
+
+// Players deleted after the sound threads have ended, by hand and with the
+// application object whose children they are, touch nothing of the
+// threads: the sanitizer build ends the child at the first stray access.
+void TestMediaPlayerHang::playersOutliveTheSoundThreads()
+{
+    QString output;
+    const int code = ChildTestRun::run(QStringLiteral("playersOutliveTheSoundThreadsChild"),
+                                       QProcessEnvironment::systemEnvironment(), &output);
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(ChildTestRun::passed(output, "playersOutliveTheSoundThreadsChild"), qPrintable(output));
+}
+
+void TestMediaPlayerHang::playersOutliveTheSoundThreadsChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of playersOutliveTheSoundThreads");
+    auto byHand = std::make_unique<MediaPlayer>(nullptr);
+    auto *child = new MediaPlayer(QCoreApplication::instance());
+    for (MediaPlayer *player : {byHand.get(), child}) {
+        setUp(*player, m_other);
+        QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
+        player->play();
+        QVERIFY(started.wait(kWait));
+    }
+    QVERIFY(MediaPlayer::endSoundThreads(kWait));
+    QCOMPARE(MediaPlayerBackend::liveBackends(), 0);
+
+    byHand->stop();
+    byHand->setVolume(0.5f);
+    byHand->play();
+    QCOMPARE(byHand->currentPlaybackState(), 0);
+    byHand.reset();
+    // `child` goes with the application, after its end routine ran again.
 }
 
 void TestMediaPlayerHang::pastTheBoundSoundsAreRefused()

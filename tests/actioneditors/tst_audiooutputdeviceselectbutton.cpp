@@ -1,11 +1,14 @@
 // Finding and picking an audio output by its description, against the
 // outputs of the headless sound server: its null sink (the default) and one
-// made here.
+// made here. The outputs are read on the sound thread; a child process
+// shows the button before that first reading has come.
 #include <QAudioDevice>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "OVCommon/src/language/languageutilities.h"
 #include "actioneditors/audiooutputdeviceselectbutton.h"
+#include "childtestrun.h"
 #include "menuanswer.h"
 #include "soundserver.h"
 
@@ -27,6 +30,8 @@ private slots:
     void setCurrentDeviceReportsOnlyTheFallback();
     void clickListsMarksAndReports_data();
     void clickListsMarksAndReports();
+    void fillsInOnceTheOutputsAreRead();
+    void fillsInOnceTheOutputsAreReadChild();
 
 private:
     SoundServer::NullSink m_sink;
@@ -34,6 +39,9 @@ private:
 
 void TestAudioOutputDeviceSelectButton::initTestCase()
 {
+    // The child looks at the parent's outputs before anything has read them.
+    if (ChildTestRun::isChild())
+        return;
     QVERIFY2(m_sink.load("ovtest_lookup", "LookupOutput"),
              "no sound server: run the tests through scripts/headless-env.sh");
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -135,6 +143,48 @@ void TestAudioOutputDeviceSelectButton::clickListsMarksAndReports()
     const auto device = changed.first().first().value<QAudioDevice>();
     QCOMPARE(device.id(), reported);
     QCOMPARE(button.text(), device.description());
+}
+
+void TestAudioOutputDeviceSelectButton::fillsInOnceTheOutputsAreRead()
+{
+    QString output;
+    const int code = ChildTestRun::run(QStringLiteral("fillsInOnceTheOutputsAreReadChild"),
+                                       QProcessEnvironment::systemEnvironment(), &output);
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(ChildTestRun::passed(output, "fillsInOnceTheOutputsAreReadChild"), qPrintable(output));
+}
+
+// Until the first reading the button shows the stored name, or the default
+// entry for none, and lists the default entry alone; the reading completes
+// the lookup without a report, which would store an output nobody chose.
+void TestAudioOutputDeviceSelectButton::fillsInOnceTheOutputsAreReadChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of fillsInOnceTheOutputsAreRead");
+    const QString defaultEntry = LanguageUtilities::translated("Default", "默认");
+    AudioOutputDeviceSelectButton stored(nullptr);
+    AudioOutputDeviceSelectButton gone(nullptr);
+    AudioOutputDeviceSelectButton unnamed(nullptr);
+    QSignalSpy storedChanged(&stored, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
+    QSignalSpy goneChanged(&gone, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
+    stored.setCurrentDevice("LookupOutput");
+    gone.setCurrentDevice("Gone Output");
+    unnamed.setCurrentDevice(QString());
+    stored.updateMenu();
+    QCOMPARE(stored.text(), QString("LookupOutput"));
+    QCOMPARE(gone.text(), QString("Gone Output"));
+    QCOMPARE(unnamed.text(), defaultEntry);
+    QCOMPARE(stored.entries(), QStringList{defaultEntry});
+
+    QTRY_COMPARE_WITH_TIMEOUT(stored.currentDevice().id(), QByteArray("ovtest_lookup"), kWait);
+    QCOMPARE(stored.text(), QString("LookupOutput"));
+    QCOMPARE(gone.currentDevice().id(), QByteArray("ci_null"));
+    QCOMPARE(gone.text(), QString("Null Output"));
+    QCOMPARE(unnamed.text(), QString("Null Output"));
+    stored.updateMenu();
+    QCOMPARE(stored.entries(), (QStringList{"Null Output", "LookupOutput"}));
+    QCOMPARE(storedChanged.size(), 0);
+    QCOMPARE(goneChanged.size(), 0);
 }
 
 QTEST_MAIN(TestAudioOutputDeviceSelectButton)

@@ -8,10 +8,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -21,6 +19,7 @@
 #include "ovlibrary/system/mediaplayer.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "devicecanvas/ovpages.h"
+#include "eventloopticks.h"
 #include "profiles/ovprofilemanager.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
@@ -473,12 +472,7 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     gate.close();
     QTest::ignoreMessage(QtWarningMsg,
                          "Sound output did not answer; starting a new player (hangs.wav)");
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    const EventLoopTicks ticks;
 
     // The loop's next round is the call that hangs.
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
@@ -490,9 +484,8 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
 
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1,
                               MediaPlayer::kBackendAnswerMs + 3000);
-    QVERIFY2(clock.elapsed() <= MediaPlayer::kBackendAnswerMs + 3000,
-             qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(ticks >= clock.elapsed() / 20 / 2, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.elapsed() <= MediaPlayer::kBackendAnswerMs + 3000, qPrintable(ticks.report()));
+    QVERIFY2(ticks.keptTicking(), qPrintable(ticks.report()));
 
     // Back on the first page, the sound key shows its sound stopped, and
     // another sound plays on a new sound thread.

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <sys/socket.h>
@@ -21,6 +20,7 @@
 #include "OVCommon/src/utilities.h"
 #include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "childtestrun.h"
+#include "eventloopticks.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
@@ -106,12 +106,7 @@ void TestCanvasSoundServerHang::windowNeverWaitsForTheServerChild()
     const QString socketPath = qEnvironmentVariable("PULSE_SERVER").mid(int(qstrlen("unix:")));
     const int server = listenSilently(socketPath);
     QVERIFY2(server >= 0, qPrintable(socketPath));
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    const EventLoopTicks ticks;
     QElapsedTimer call;
 
     // The sound panel's output button and its list: the default entry only.
@@ -152,8 +147,7 @@ void TestCanvasSoundServerHang::windowNeverWaitsForTheServerChild()
                          QRegularExpression("^Sound output did not answer; starting a new player"));
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1,
                               MediaPlayer::kBackendAnswerMs + 5000);
-    QVERIFY2(ticks >= clock.elapsed() / 20 / 2,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
+    QVERIFY2(ticks.keptTicking(), qPrintable(ticks.report()));
     QCOMPARE(key->getState(), 0);
     QCOMPARE(button.text(), kStoredOutput);
 

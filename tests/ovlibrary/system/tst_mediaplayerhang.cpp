@@ -10,12 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
 
 #include "childtestrun.h"
+#include "eventloopticks.h"
 #include "ovlibrary/system/mediaplayer.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
@@ -84,27 +84,22 @@ void TestMediaPlayerHang::hungPlaybackIsLeftBehind()
     auto hung = std::make_unique<MediaPlayer>(nullptr);
     setUp(*hung, m_tone);
     QSignalSpy stopped(hung.get(), &MediaPlayer::sigStopPlaying);
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(20);
     gate.close();
     QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
-    QElapsedTimer clock;
-    clock.start();
+    const EventLoopTicks ticks;
 
     hung->play();
     QCOMPARE(hung->currentPlaybackState(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
     QVERIFY(stopped.wait(kHangBoundMs));
 
-    const qint64 waited = clock.elapsed();
+    const qint64 waited = ticks.elapsed();
     QVERIFY2(waited >= MediaPlayer::kBackendAnswerMs - 50 && waited <= kHangBoundMs,
              qPrintable(QString::number(waited)));
     QCOMPARE(stopped.first().first().toString(), kActionID);
     QCOMPARE(hung->currentPlaybackState(), 0);
     // The asking thread went on all along: its timer kept firing.
-    QVERIFY2(ticks >= waited / 20 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(waited)));
+    QVERIFY2(ticks.keptTicking(), qPrintable(ticks.report()));
     QCOMPARE(MediaPlayerBackend::stuckThreads(), 1);
 
     // Another file plays on a new thread, and is heard.
@@ -277,9 +272,16 @@ void TestMediaPlayerHang::threadThatComesBackLetsGoOfItsSounds()
 // threads: the sanitizer build ends the child at the first stray access.
 void TestMediaPlayerHang::playersOutliveTheSoundThreads()
 {
+    // Freed memory is filled, so that a stray access from the media and Qt
+    // libraries, which the sanitizer does not watch, fails as well.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               + QStringLiteral(":max_free_fill_size=65536:free_fill_byte=190"));
     QString output;
     const int code = ChildTestRun::run(QStringLiteral("playersOutliveTheSoundThreadsChild"),
-                                       QProcessEnvironment::systemEnvironment(), &output);
+                                       environment, &output);
     QVERIFY2(code == 0, qPrintable(output));
     QVERIFY2(ChildTestRun::passed(output, "playersOutliveTheSoundThreadsChild"), qPrintable(output));
 }

@@ -5,7 +5,6 @@
 // holds and ends. Past the bound, sounds are refused; that case comes last,
 // since it lasts as long as the process. Players that outlive the sound
 // threads run in a child process.
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -166,8 +165,9 @@ void TestMediaPlayerHang::probeThatDoesNotAnswerIsNoVideo()
 }
 
 // The player whose call hangs is gone before the bound (a replaced
-// soundboard player): the next player that comes after the bound is not
-// queued behind the hung call but plays at once on a new thread.
+// soundboard player): the hang is noticed all the same, and the next
+// player is not queued behind the hung call but plays at once on a new
+// thread.
 void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
 {
     SoundBackendGate gate(QStringLiteral("load"));
@@ -176,10 +176,9 @@ void TestMediaPlayerHang::callOfAPlayerGoneStillCounts()
     auto gone = std::make_unique<MediaPlayer>(nullptr);
     setUp(*gone, m_tone);
     gone->play();
-    const QDeadlineTimer late(MediaPlayer::kBackendAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
     gone.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(late.hasExpired(), kHangBoundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1, kHangBoundMs);
 
     MediaPlayer next(nullptr);
     setUp(next, m_other);

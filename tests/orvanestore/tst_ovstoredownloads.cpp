@@ -55,6 +55,35 @@ QJsonObject envelope(const QString &module, const QString &event, const QJsonObj
     return {{"orvaneStoreModule", module}, {"orvaneStoreEvent", event}, {"payload", payload}};
 }
 
+void send(QWebSocket &socket, const QJsonObject &message)
+{
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+// Makes `socket` the connection the store answers. The bridge answers the
+// page that registered last, and the store page in the view registers too:
+// `socket` connects and registers once the page has (the bridge gives a
+// connection two seconds to register), and holds the place once greeted.
+bool connectAfterThePage(OVStore &store, QWebSocket &socket)
+{
+    if (!QTest::qWaitFor([&store] { return store.isPageConnected(); }, kWait))
+        return false;
+    QSignalSpy connected(&socket, &QWebSocket::connected);
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
+    if (!connected.wait(kWait))
+        return false;
+    bool greeted = false;
+    const QMetaObject::Connection greeting =
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&greeted](const QString &text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            greeted = greeted || message.value("orvaneStoreEvent").toString() == "hello";
+        });
+    send(socket, envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}));
+    const bool answered = QTest::qWaitFor([&greeted] { return greeted; }, kWait);
+    QObject::disconnect(greeting);
+    return answered;
+}
+
 } // namespace
 
 class TestOVStoreDownloads : public QObject
@@ -124,15 +153,10 @@ void TestOVStoreDownloads::downloadsOfTheStorePage()
             outcomes << payload;
         }
     });
-    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
-    QVERIFY(QSignalSpy(&page, &QWebSocket::connected).wait(kWait));
-    const auto send = [&page](const QJsonObject &message) {
-        page.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    };
-    send(envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}));
+    QVERIFY(connectAfterThePage(store, page));
     for (const QString name : {"x.ovPlugin.zip", "held.ovPlugin.zip", "big.ovPlugin.zip", "cut.ovPlugin.zip"})
-        send(envelope("plugins", "requestInstallPlugin",
-                      {{"url", server.baseUrl() + "/files/" + name}, {"title", name}}));
+        send(page, envelope("plugins", "requestInstallPlugin",
+                            {{"url", server.baseUrl() + "/files/" + name}, {"title", name}}));
     QTRY_COMPARE_WITH_TIMEOUT(replies.count("confirmInstallPlugin"), 4, kWait);
     QCOMPARE(store.pendingDownloads().size(), 4);
     const auto outcome = [&outcomes](const QString &event, const QString &title, const QString &reason) {
@@ -208,14 +232,9 @@ void TestOVStoreDownloads::closedWindowKeepsItsPageUntilTheDownloadEnds()
     connect(view->page()->profile(), &QWebEngineProfile::downloadRequested, this,
             [&download](QWebEngineDownloadRequest *request) { download = request; });
     QWebSocket page;
-    QSignalSpy replies(&page, &QWebSocket::textMessageReceived);
-    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(store.getServerPort())));
-    QVERIFY(QSignalSpy(&page, &QWebSocket::connected).wait(kWait));
-    for (const QJsonObject &message :
-         {envelope("plugins", "registerIndex", {{"token", store.getBridgeToken()}}),
-          envelope("plugins", "requestInstallPlugin",
-                   {{"url", server.baseUrl() + "/files/s.ovPlugin.zip"}, {"title", "S"}})})
-        page.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    QVERIFY(connectAfterThePage(store, page));
+    send(page, envelope("plugins", "requestInstallPlugin",
+                        {{"url", server.baseUrl() + "/files/s.ovPlugin.zip"}, {"title", "S"}}));
     QTRY_COMPARE_WITH_TIMEOUT(store.pendingDownloads().size(), 1, kWait);
     view->load(QUrl(server.baseUrl() + "/files/s.ovPlugin.zip"));
     QTRY_VERIFY_WITH_TIMEOUT(download && download->receivedBytes() > 0, kWait);

@@ -148,10 +148,9 @@ void TestAudioOutputDeviceSelectButton::clickListsMarksAndReports()
 void TestAudioOutputDeviceSelectButton::fillsInOnceTheOutputsAreRead()
 {
     QString output;
-    const int code = ChildTestRun::run(QStringLiteral("fillsInOnceTheOutputsAreReadChild"),
-                                       QProcessEnvironment::systemEnvironment(), &output);
-    QVERIFY2(code == 0, qPrintable(output));
-    QVERIFY2(ChildTestRun::passed(output, "fillsInOnceTheOutputsAreReadChild"), qPrintable(output));
+    QVERIFY2(ChildTestRun::passes("fillsInOnceTheOutputsAreReadChild",
+                                  QProcessEnvironment::systemEnvironment(), &output),
+             qPrintable(output));
 }
 
 // Until the first reading the button shows the stored name, or the default

@@ -92,10 +92,8 @@ void TestCanvasSoundServerHang::windowNeverWaitsForTheServer()
     environment.insert(QStringLiteral("PULSE_SERVER"),
                        QStringLiteral("unix:") + folder.filePath(QStringLiteral("native")));
     QString output;
-    const int code = ChildTestRun::run(QStringLiteral("windowNeverWaitsForTheServerChild"),
-                                       environment, &output);
-    QVERIFY2(code == 0, qPrintable(output));
-    QVERIFY2(ChildTestRun::passed(output, "windowNeverWaitsForTheServerChild"), qPrintable(output));
+    QVERIFY2(ChildTestRun::passes("windowNeverWaitsForTheServerChild", environment, &output),
+             qPrintable(output));
 }
 
 void TestCanvasSoundServerHang::windowNeverWaitsForTheServerChild()

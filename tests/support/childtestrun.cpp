@@ -83,10 +83,15 @@ bool passed(const QString &output, const char *testFunction)
                                                   .arg(QLatin1String(testFunction))));
 }
 
+bool passes(const char *testFunction, const QProcessEnvironment &environment, QString *output)
+{
+    return run(QLatin1String(testFunction), environment, output) == 0
+           && passed(*output, testFunction);
+}
+
 bool passesWithoutServices(const char *testFunction, QString *output)
 {
-    return run(QLatin1String(testFunction), withoutServices(), output) == 0
-           && passed(*output, testFunction);
+    return passes(testFunction, withoutServices(), output);
 }
 
 QProcessEnvironment withoutServices()

@@ -10,6 +10,8 @@
 namespace ChildTestRun {
 
 int run(const QString &testFunction, QProcessEnvironment environment, QString *output);
+// Runs `testFunction` as run() does; true when it exited with 0 and passed.
+bool passes(const char *testFunction, const QProcessEnvironment &environment, QString *output);
 // Runs `testFunction` without services (below); true when it passed.
 bool passesWithoutServices(const char *testFunction, QString *output);
 bool isChild();

@@ -279,10 +279,8 @@ void TestMediaPlayerHang::playersOutliveTheSoundThreads()
                            environment.value(QStringLiteral("ASAN_OPTIONS"))
                                + QStringLiteral(":max_free_fill_size=65536:free_fill_byte=190"));
     QString output;
-    const int code = ChildTestRun::run(QStringLiteral("playersOutliveTheSoundThreadsChild"),
-                                       environment, &output);
-    QVERIFY2(code == 0, qPrintable(output));
-    QVERIFY2(ChildTestRun::passed(output, "playersOutliveTheSoundThreadsChild"), qPrintable(output));
+    QVERIFY2(ChildTestRun::passes("playersOutliveTheSoundThreadsChild", environment, &output),
+             qPrintable(output));
 }
 
 void TestMediaPlayerHang::playersOutliveTheSoundThreadsChild()

@@ -41,10 +41,11 @@ Sound soundOfItem(const OVActionCanvasLabel *key, int index)
     const QJsonObject item = items.at(index).toObject();
     if (item.value("UUID").toString() != OVBuiltInActions::kPlayAudio)
         return {};
-    const QJsonObject settings = item.value("Settings").toObject();
-    return Sound{item.value("ActionID").toString(), settings.value("path").toString(),
-                 settings.value("volume").toInt(50), settings.value("outputType").toString(),
-                 settings.value("actionType").toInt(PlayOrStop)};
+    const OVBuiltInActionSettings settings(OVBuiltInActions::kPlayAudio,
+                                           item.value("Settings").toObject());
+    return Sound{item.value("ActionID").toString(), settings.getSoundboardActionFileUrl(),
+                 settings.getSoundboardActionVolume(), settings.getSoundboardActionOutputType(),
+                 settings.getSoundboardActionType()};
 }
 
 bool isSoundboardKey(const OVActionCanvasLabel *key)

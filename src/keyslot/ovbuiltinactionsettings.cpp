@@ -2,6 +2,18 @@
 
 #include "keyslot/ovbuiltinactionhelpers.h"
 
+namespace {
+
+// Path boxes once let Return add a line break; no path ends in one.
+QString withoutTrailingLineBreaks(QString path)
+{
+    while (path.endsWith(QLatin1Char('\n')) || path.endsWith(QLatin1Char('\r')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
 bool OVBuiltInActionSettings::getWebActionIsOpenInBrowser() const
 {
     return m_settings.value("openInBrowser").toBool(true);
@@ -14,7 +26,7 @@ QString OVBuiltInActionSettings::getWebActionUrl() const
 
 QString OVBuiltInActionSettings::getOpenActionUrl() const
 {
-    return m_settings.value("path").toString();
+    return withoutTrailingLineBreaks(m_settings.value("path").toString());
 }
 
 QString OVBuiltInActionSettings::getTextActionText() const
@@ -69,7 +81,7 @@ QString OVBuiltInActionSettings::getSoundboardActionOutputType() const
 
 QString OVBuiltInActionSettings::getSoundboardActionFileUrl() const
 {
-    return m_settings.value("path").toString();
+    return withoutTrailingLineBreaks(m_settings.value("path").toString());
 }
 
 int OVBuiltInActionSettings::getSoundboardActionVolume() const

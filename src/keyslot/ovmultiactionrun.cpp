@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "keyslot/ovbuiltinactionhelpers.h"
+#include "keyslot/ovbuiltinactionsettings.h"
 #include "ovlibrary/system/hotkeykeyvaluehandler.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -205,7 +206,9 @@ bool OVMultiActionRun::Steps::performOnComputer(const Item &item, int position)
     else if (OVBuiltInActionHelpers::isSimulatedHotkeyAction(id))
         typeHotkey(id, settings);
     else if (id == kOpen)
-        post([path = settings.value("path").toString()] { Utilities::openFile(path); });
+        post([path = OVBuiltInActionSettings(id, settings).getOpenActionUrl()] {
+            Utilities::openFile(path);
+        });
     else if (OVBuiltInActionHelpers::isTextAction(id))
         typeText(item, position);
     else if (id == kMouseEvent)
@@ -349,7 +352,8 @@ QString OVMultiActionRun::Steps::readPassword(const QJsonObject &item, int posit
 
 void OVMultiActionRun::Steps::playAudio(const QJsonObject &settings, int position)
 {
-    const QFileInfo file(settings.value("path").toString());
+    const QFileInfo file(OVBuiltInActionSettings(kPlayAudio, settings)
+                             .getSoundboardActionFileUrl());
     if (!file.exists())
         qCritical().noquote() << QStringLiteral("The audio file does not exist");
     else if (!file.isFile())

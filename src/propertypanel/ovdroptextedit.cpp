@@ -3,9 +3,38 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 
 OVDropTextEdit::OVDropTextEdit(QWidget *parent) : QTextEdit(parent) {}
+
+QString OVDropTextEdit::singleLine(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QChar::ParagraphSeparator);
+    text.remove(QChar::LineSeparator);
+    return text;
+}
+
+void OVDropTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+// Only the text is taken, on one line: formatting has no place in a path.
+void OVDropTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
+    QMimeData line;
+    line.setText(singleLine(source->text()));
+    QTextEdit::insertFromMimeData(&line);
+}
 
 void OVDropTextEdit::dragEnterEvent(QDragEnterEvent *event)
 {
@@ -20,7 +49,7 @@ void OVDropTextEdit::dragEnterEvent(QDragEnterEvent *event)
 void OVDropTextEdit::dropEvent(QDropEvent *event)
 {
     const QString prefix = QStringLiteral("file:///");
-    const QString text = event->mimeData()->text();
+    const QString text = singleLine(event->mimeData()->text());
     if (event->source() == this || !text.startsWith(prefix)) {
         event->ignore();
         return;

@@ -2,7 +2,9 @@
 
 #include <QTextEdit>
 
-// A text box that takes a dropped local file or folder as its whole text.
+// A text box for one file or folder path: it takes a dropped local file or
+// folder as its whole text, and keeps to one line (Return adds no line
+// break, and line breaks of a pasted or dropped text are left out).
 class OVDropTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -10,7 +12,12 @@ class OVDropTextEdit : public QTextEdit
 public:
     explicit OVDropTextEdit(QWidget *parent);
 
+    // `text` without its line breaks.
+    static QString singleLine(QString text);
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 };

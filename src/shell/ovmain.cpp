@@ -37,6 +37,7 @@
 #include "shell/ovlogfeed.h"
 #include "shell/ovquitsignals.h"
 #include "ovlibrary/ui/singleapplication.h"
+#include "widgets/ovpasteguard.h"
 #include "OVCommon/src/utilities.h"
 
 namespace {
@@ -374,6 +375,7 @@ int orvaneMain(int argc, char **argv)
     OVMain::applyWebEngineEnvironment(OVMain::webEngineEnvironment(QProcessEnvironment::systemEnvironment()));
     logStartInformation();
     setApplicationFont();
+    OVPasteGuard::install();
     startLanguage(app);
     // SIGTERM and SIGINT end the event loop like a quit, so the plugins are
     // released below instead of left running.

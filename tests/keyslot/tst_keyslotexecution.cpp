@@ -107,6 +107,7 @@ private slots:
     void pressAnnouncesTheAction_data();
     void pressAnnouncesTheAction();
     void soundboardNeedsARegularFile();
+    void pathSavedWithALineBreakStillRuns();
     void pluginClickSendsKeyUpAfterTheDelay_data();
     void pluginClickSendsKeyUpAfterTheDelay();
     void builtInReleaseSendsKeyUp();
@@ -263,6 +264,25 @@ void TestKeySlotExecution::soundboardNeedsARegularFile()
     QTest::ignoreMessage(QtCriticalMsg, "performAction The audio file path is not recognised");
     slot->performAction(true, true, 50);
     QCOMPARE(play.size(), 1);
+}
+
+// Path boxes once let Return end the stored path with a line break; such
+// keys open and play their file all the same.
+void TestKeySlotExecution::pathSavedWithALineBreakStillRuns()
+{
+    QTemporaryDir dir;
+    const QString sound = TestSupport::writeFileIn(dir, "sound.wav", "RIFF");
+    auto player = slotWith("com.nevric.orvane.soundboard.playaudio", {{"path", sound + "\n"}});
+    QSignalSpy play(player.get(), &OVActionCanvasLabel::sigStartAudioPlay);
+    player->performActionKeyDown();
+    QCOMPARE(play.size(), 1);
+
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    auto opener = slotWith("com.nevric.orvane.system.open", {{"path", sound + "\r\n"}});
+    opener->performActionKeyDown();
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(sound)}, kWait);
 }
 
 void TestKeySlotExecution::pluginClickSendsKeyUpAfterTheDelay_data()

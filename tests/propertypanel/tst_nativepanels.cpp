@@ -2,7 +2,10 @@
 // the profile store, its device a headless virtual keypad that counts the
 // key images it receives; what a panel saves is read from the manifest.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -36,8 +39,11 @@
 #include "propertypanel/ovpropertyinspectorwidget.h"
 #include "actioneditors/customselectbutton.h"
 #include "menuanswer.h"
+#include "testmain.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
+#include "widgets/ovpasteguard.h"
+#include "x11clipboardowner.h"
 
 namespace {
 
@@ -78,6 +84,9 @@ private slots:
     void passwordGoesToTheKeychainOnly();
     void dropOnThePathBox_data();
     void dropOnThePathBox();
+    void pathBoxesKeepToOneLine_data();
+    void pathBoxesKeepToOneLine();
+    void emptyClipboardPastesNothingOnX11();
     void chosenProgramGetsOneIcon();
     void mouseEditorWrites();
     void typedSiteIsAskedForItsIcon();
@@ -332,13 +341,16 @@ void TestNativePanels::passwordGoesToTheKeychainOnly()
 void TestNativePanels::dropOnThePathBox_data()
 {
     QTest::addColumn<bool>("asFileUrl");
-    QTest::newRow("file url") << true;
-    QTest::newRow("plain text") << false;
+    QTest::addColumn<QString>("lineEnd"); // after the dropped text
+    QTest::newRow("file url") << true << "";
+    QTest::newRow("file url and a line break") << true << "\r\n";
+    QTest::newRow("plain text") << false << "";
 }
 
 void TestNativePanels::dropOnThePathBox()
 {
     QFETCH(bool, asFileUrl);
+    QFETCH(QString, lineEnd);
     QTemporaryDir dir(QDir::tempPath() + "/drop-XXXXXX");
     const QString file = dir.filePath("x.txt");
     QVERIFY(TestSupport::writeBytes(file, "x"));
@@ -347,7 +359,7 @@ void TestNativePanels::dropOnThePathBox()
 
     auto *box = child<QTextEdit>("pathBox");
     QMimeData mime;
-    mime.setText(asFileUrl ? "file://" + file : file);
+    mime.setText((asFileUrl ? "file://" + file : file) + lineEnd);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // As in a real drag, entering makes the box the drop's target.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -365,6 +377,47 @@ void TestNativePanels::dropOnThePathBox()
     QCOMPARE(savedSettings().value("path").toString(), file);
     QCOMPARE(savedState().value("Image").toString(), QString("Images/btn_launch"));
     QCOMPARE(savedState().value("Title").toString(), QString("x"));
+}
+
+void TestNativePanels::pathBoxesKeepToOneLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("app or file") << "system.open" << "pathBox";
+    QTest::newRow("sound file") << "soundboard.playaudio" << "audioPathBox";
+}
+
+// A path has one line: Return adds none, and a pasted path loses its line
+// breaks in the box and in the key. A title may have several.
+void TestNativePanels::pathBoxesKeepToOneLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, box);
+    QVERIFY(showKey(name, {{"path", ""}}));
+    auto *edit = child<QTextEdit>(box);
+    QTest::keyClicks(edit, "/tmp/a");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(edit->toPlainText(), QString("/tmp/a"));
+    QCOMPARE(savedSettings().value("path").toString(), QString("/tmp/a"));
+
+    QGuiApplication::clipboard()->setText("/tmp/b\r\n/c\n");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->toPlainText(), QString("/tmp/b/c"));
+    QCOMPARE(savedSettings().value("path").toString(), QString("/tmp/b/c"));
+
+    auto *title = child<QTextEdit>("titleEdit");
+    title->clear();
+    QTest::keyClicks(title, "a");
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClicks(title, "b");
+    QCOMPARE(savedState().value("Title").toString(), QString("a\nb"));
+}
+
+void TestNativePanels::emptyClipboardPastesNothingOnX11()
+{
+    OV_RERUN_ON_XVFB_OR_SKIP();
 }
 
 // The chooser only fills the path box, so the icon is written once.
@@ -437,5 +490,149 @@ void TestNativePanels::typedSiteIsAskedForItsIcon()
              QStringLiteral("127.0.0.1:%1").arg(site.serverPort()));
 }
 
-QTEST_MAIN(TestNativePanels)
+// Runs on Xvfb with platform "xcb", where at first nobody owns the
+// clipboard or the selection: a text edit pasting then is handed a record
+// without data. Every text box of the inspector must live through each way
+// of pasting and take typed text afterwards.
+class TestNativePanelsOnX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void everyWayOfPastingNothing_data();
+    void everyWayOfPastingNothing();
+    void menuPasteAfterTheOwnerLeft();
+
+private:
+    QTextEdit *showBox(const QString &name, const QString &box);
+    // The open context menu of `edit`'s viewport and its "Paste".
+    QAction *openMenuPaste(QTextEdit *edit);
+
+    ViewKeypad m_keypad;
+    std::unique_ptr<OVDeviceDisplayWidget> m_view;
+    std::unique_ptr<OVPropertyInspectorWidget> m_inspector;
+    ProfileData m_page;
+};
+
+void TestNativePanelsOnX11::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(TestSupport::initTestHome(), "run through ctest (private home)");
+    LanguageUtilities *language = LanguageUtilities::instance(nullptr);
+    language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
+    language->setLanguageString("en");
+    OVPasteGuard::install(); // as the program's start does
+    QVERIFY(ViewPages::stage(m_keypad, m_view, m_page, kModel));
+    m_inspector = std::make_unique<OVPropertyInspectorWidget>(nullptr);
+    m_inspector->resize(400, 900);
+    m_inspector->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_inspector.get()));
+    QVERIFY(!OVPasteGuard::canPaste(QClipboard::Clipboard));
+    QVERIFY(!OVPasteGuard::canPaste(QClipboard::Selection));
+}
+
+void TestNativePanelsOnX11::cleanupTestCase()
+{
+    m_inspector.reset();
+    m_view.reset();
+    m_keypad.stop();
+    OVProfileManager::release();
+}
+
+void TestNativePanelsOnX11::cleanup()
+{
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+}
+
+QTextEdit *TestNativePanelsOnX11::showBox(const QString &name, const QString &box)
+{
+    OVActionCanvasLabel *key = ViewPages::slotAt(*m_view, kPosition);
+    if (!key)
+        return nullptr;
+    key->setActionData(KeySlotFixture::pluginAction(kPrefix + name, kActionId, {}));
+    m_inspector->showActionPropertyInspectorWidget(key);
+    auto *edit = m_inspector->findChild<QTextEdit *>(box);
+    if (edit)
+        edit->setFocus();
+    return edit && edit->isVisible() ? edit : nullptr;
+}
+
+QAction *TestNativePanelsOnX11::openMenuPaste(QTextEdit *edit)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit->viewport(), &event);
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+}
+
+void TestNativePanelsOnX11::everyWayOfPastingNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("title") << "system.text" << "titleEdit" << "ab";
+    QTest::newRow("app or file path") << "system.open" << "pathBox" << "/ab";
+    QTest::newRow("sound file") << "soundboard.playaudio" << "audioPathBox" << "/ab";
+    QTest::newRow("text") << "system.text" << "textBox" << "ab";
+    QTest::newRow("network data") << "network.udp" << "dataBox" << "ab";
+    QTest::newRow("chat message") << "youtube.chatmessage" << "chatMessageEdit" << "ab";
+}
+
+void TestNativePanelsOnX11::everyWayOfPastingNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QTextEdit *edit = showBox(name, box);
+    QVERIFY(edit);
+    const QString before = edit->toPlainText();
+
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::mouseClick(edit->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+    QAction *paste = openMenuPaste(edit);
+    QVERIFY(paste);
+    QVERIFY(!paste->isEnabled());
+    paste->trigger();
+    QApplication::activePopupWidget()->close();
+    QCOMPARE(edit->toPlainText(), before);
+
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->toPlainText(), before + typed);
+}
+
+// The menu offers "Paste" while another program holds text; that program
+// quits before it is chosen. A program that holds text pastes as before.
+void TestNativePanelsOnX11::menuPasteAfterTheOwnerLeft()
+{
+    QTextEdit *edit = showBox("system.text", "titleEdit");
+    QVERIFY(edit);
+    edit->clear();
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    auto owner = std::make_unique<X11ClipboardOwner>(X11ClipboardOwner::Mode::Answering, "held");
+    QVERIFY(owner->owns());
+    QTRY_VERIFY_WITH_TIMEOUT(OVPasteGuard::canPaste(QClipboard::Clipboard), 5000);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->toPlainText(), QString("held"));
+
+    QAction *paste = openMenuPaste(edit);
+    QVERIFY(paste);
+    QVERIFY(paste->isEnabled());
+    changed.clear();
+    owner.reset();
+    QVERIFY(changed.wait(5000));
+    QVERIFY(!OVPasteGuard::canPaste(QClipboard::Clipboard));
+    paste->trigger();
+    QCOMPARE(edit->toPlainText(), QString("held"));
+}
+
+OV_TEST_MAIN_WITH_X11_RERUN(TestNativePanels, TestNativePanelsOnX11)
 #include "tst_nativepanels.moc"

@@ -188,6 +188,29 @@ void bubble(QPainter &p)
         p.drawEllipse(QPointF(x, 63), 7, 7);
 }
 
+// A note sounding: the note on the left, its waves to the right.
+void soundingNote(QPainter &p)
+{
+    p.save();
+    p.translate(46, 98);
+    p.rotate(-20);
+    p.drawEllipse(QPointF(0, 0), 15, 11);
+    p.restore();
+    bar(p, 54, 36, 7, 60);
+    QPainterPath flag;
+    flag.moveTo(61, 36);
+    flag.cubicTo(64, 50, 82, 52, 78, 72);
+    flag.cubicTo(76, 60, 68, 56, 61, 54);
+    flag.closeSubpath();
+    p.drawPath(flag);
+    outlined(p, [&p] {
+        for (const qreal r : {14.0, 28.0}) {
+            const QRectF circle(86 - r, 76 - r, 2 * r, 2 * r);
+            p.drawArc(circle, -45 * 16, 90 * 16);
+        }
+    });
+}
+
 // Four tiles: the icon of a pack of pictures.
 void tiles(QPainter &p)
 {
@@ -277,6 +300,7 @@ const QHash<QString, Shape> &shapes()
         {"cup", cup},
         {"bubble", bubble},
         {"tiles", tiles},
+        {"sounding", soundingNote},
         {"keycap", keycap},
         {"keycap-up", [](QPainter &p) { keycapArrow(p, true); }},
         {"keycap-down", [](QPainter &p) { keycapArrow(p, false); }},

@@ -474,13 +474,17 @@ QList<Plugin> catalogue()
                       {{image("btn_password"), kSystem, "***"}}};
 
     plugins << Plugin{"soundboard", "Soundboard", "Soundboard", "Play sounds",
+                      // The key shows its second state while its sound plays.
                       {action("soundboard.playaudio", "Play Audio", "Play a sound file",
                               image("btn_sound_play"))
+                           .states({image("btn_sound_play"), image("btn_sound_playing")},
+                                   {"Stopped", "Playing"})
                            .with({{"actionType", 0}, {"outputType", ""}, {"path", ""},
                                   {"volume", 50}}),
                        action("soundboard.stopaudioplay", "Stop Audio", "Stop every sound playing",
                               image("btn_sound_stop"))},
                       {{image("btn_sound_play"), kSound, QString::fromUtf8("♪")},
+                       {image("btn_sound_playing"), kSoundOn, "@sounding"},
                        {image("btn_sound_stop"), kSound, "@stop"}}};
 
     plugins << systemControlPlugin();

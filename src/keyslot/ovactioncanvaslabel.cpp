@@ -1,5 +1,6 @@
 #include "keyslot/ovactioncanvaslabel.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QPoint>
 
@@ -37,6 +38,22 @@ QJsonObject defaultState()
 bool manifestFlag(const QJsonObject &entry, const QString &key, bool missing)
 {
     return entry.contains(key) ? entry.value(key).toBool() : missing;
+}
+
+// A key placed before its action gained states (the soundboard key's
+// playing picture) keeps the shorter list in its profile. The states it
+// lacks come from the definition; the states it has stay as they are.
+bool addMissingStates(ActionData &action, const QJsonObject &definition)
+{
+    const QJsonArray defined = definition.value("States").toArray();
+    if (action.States.isEmpty() || action.States.size() >= defined.size())
+        return false;
+    QJsonArray missing;
+    for (qsizetype i = action.States.size(); i < defined.size(); ++i)
+        missing.append(defined.at(i));
+    for (const QJsonValue &state : OVProfileManager::withCurrentStateKeys(missing))
+        action.States.append(state);
+    return true;
 }
 
 } // namespace
@@ -187,10 +204,12 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
 
     OVPluginManager *plugins = OVPluginManager::existingInstance();
     m_pluginFilePath = plugins ? plugins->findPluginPathByUUID(m_action.UUID) : QString();
+    bool statesAdded = false;
     // An installed plugin's manifest, not the stored profile, decides these.
     if (!m_action.UUID.isEmpty() && !m_pluginFilePath.isEmpty()
         && OVPluginManager::isPluginFolder(m_pluginFilePath)) {
         const QJsonObject entry = plugins->findActionDataFromPluginByUUID(m_action.UUID);
+        statesAdded = addMissingStates(m_action, entry);
         m_action.SupportedInMultiActions = manifestFlag(entry, "SupportedInMultiActions", true);
         m_action.DisableCaching = manifestFlag(entry, "DisableCaching", false);
         m_action.VisibleInActionsList = manifestFlag(entry, "VisibleInActionsList", true);
@@ -200,6 +219,8 @@ void OVActionCanvasLabel::setActionData(const ActionData &action)
     }
     if (m_location == -1)
         return;
+    if (statesAdded && !m_currentProfilePath.isEmpty())
+        saveAction();
 
     updateThisPixmap();
     tryToStartMotionGraphMovie();

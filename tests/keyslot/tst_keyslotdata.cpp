@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -13,8 +15,11 @@
 
 #include "keyslotfixture.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "keyslot/ovkeyimagecomposer.h"
 #include "ovlibrary/device/ovdevice.h"
+#include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
+#include "pagewrites.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/utilities.h"
 #include "testsupport.h"
@@ -26,6 +31,7 @@ namespace {
 const QString kRoutine = QStringLiteral("com.nevric.orvane.multiactions.routine");
 const QString kRandom = QStringLiteral("com.nevric.orvane.multiactions.random");
 const QString kActionId = QStringLiteral("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
 
 using SlotCall = std::function<void(OVActionCanvasLabel &)>;
 using Probe = std::function<QJsonValue(const QJsonObject &saved)>;
@@ -101,6 +107,7 @@ private slots:
     void negativeItemIndexChangesNothing();
     void actionKinds_data();
     void actionKinds();
+    void statesTheKeyLacksComeFromTheDefinition();
 
 private:
     std::unique_ptr<OVActionCanvasLabel> placedSlot() const { return m_setup.placedSlot(); }
@@ -389,6 +396,51 @@ void TestKeySlotData::actionKinds()
     QCOMPARE(slot->haveAction(), !uuid.isEmpty());
     QCOMPARE(slot->isSupportGetWebIcon(), webIcon);
     QCOMPARE(slot->isInMultiAction(), inMultiAction);
+}
+
+// A Play Audio key shows its second state while its sound plays. A key
+// placed while the action had one state keeps that one in its page: the
+// state it lacks comes from the built-in definition and is saved once; the
+// state it has stays as the user left it.
+void TestKeySlotData::statesTheKeyLacksComeFromTheDefinition()
+{
+    QTemporaryDir installed;
+    OVPluginManager *plugins = OVPluginManager::instance();
+    plugins->setPluginFolders(Utilities::builtInPluginsFolder(), installed.path());
+    QVERIFY(plugins->loadPlugins() > 0);
+    const auto release = qScopeGuard([] { OVPluginManager::release(); });
+    const ActionData defined(plugins->findActionDataFromPluginByUUID(kPlayAudio));
+    QCOMPARE(defined.States.size(), 2);
+
+    ActionData placed = defined;
+    placed.ActionID = kActionId;
+    QJsonObject own = OVProfileManager::withCurrentStateKeys({defined.States.at(0)}).at(0).toObject();
+    own.insert("Title", "Mine");
+    placed.States = QJsonArray{own};
+    auto slot = placedSlot();
+    slot->setActionData(placed);
+
+    const QJsonArray saved = savedAction(m_setup.page).value("States").toArray();
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.at(0).toObject(), own);
+    QCOMPARE(saved.at(1).toObject().value("Image"), defined.States.at(1).toObject().value("Image"));
+    PageWrites writes(m_setup.page.page.profilePath);
+    QVERIFY(writes.mark());
+    slot->setActionData(slot->getActionData());
+    QVERIFY(!writes.saved());
+
+    // Playing, it shows a picture of its own, not the one of a missing state.
+    const QImage stopped = slot->getThisImage(false);
+    slot->setState(1);
+    const QImage playing = slot->getThisImage(false);
+    QVERIFY(playing != stopped);
+    const QImage fallback = OVKeyImageComposer::defaultActionImage();
+    QVERIFY(!fallback.isNull());
+    const QColor missing = fallback.pixelColor(fallback.rect().center());
+    const QColor shown = playing.pixelColor(playing.rect().center());
+    QVERIFY2(qAbs(shown.red() - missing.red()) + qAbs(shown.green() - missing.green())
+                     + qAbs(shown.blue() - missing.blue()) > 60,
+             qPrintable(shown.name()));
 }
 
 QTEST_MAIN(TestKeySlotData)

@@ -175,6 +175,7 @@ void TestKeyIconChooser::initTestCase()
     LanguageUtilities *language = LanguageUtilities::instance(nullptr);
     language->initLanguage(OVCoreConfiguration::getSoftwareUUID());
     language->setLanguageString("en");
+    TestSupport::startMessageLog();
     const QJsonObject manifest{
         {"Name", "icons"}, {"Version", "1.0"}, {"CodePath", "testplugin"},
         {"Actions", QJsonArray{QJsonObject{{"UUID", kWeb}, {"Name", "Web"},
@@ -459,6 +460,9 @@ void TestKeyIconChooser::webIconLookups()
     web.serve("/broken.ico", icoOf({16, 32}).left(40));
     web.serve("/huge", QByteArray(3 * 1024 * 1024, 'x'));
     QVERIFY(showKey());
+    TestSupport::clearMessageLog();
+    if (!stored.isValid())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("web icon|Web icon"));
 
     m_label->tryToGetWebUrlIconUseZizi(address.replace("%1", web.hostPort()), QString());
 
@@ -468,11 +472,10 @@ void TestKeyIconChooser::webIconLookups()
         if (stored == QSize(48, 48))
             QCOMPARE(storedPicture().pixelColor(1, 1), QColor(Qt::red));
     } else {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("web icon|Web icon"));
-        QTRY_VERIFY_WITH_TIMEOUT(web.requests().contains(lastRequest), kWait);
-        if (lastRequest == QLatin1String("/slow")) // given up after 10 s
-            QTest::qWait(OVActionPropertyInspectorLabel::kWebIconTimeoutMs + 500);
-        QTest::qWait(200);
+        // A failed lookup ends with its warning (the slow one after 10 s).
+        QTRY_VERIFY_WITH_TIMEOUT(TestSupport::loggedCount("web icon") + TestSupport::loggedCount("Web icon") > 0,
+                                 OVActionPropertyInspectorLabel::kWebIconTimeoutMs + kWait);
+        QVERIFY(web.requests().contains(lastRequest));
         QCOMPARE(storedImage(), QString("custom.png"));
         QCOMPARE(keyImages(), 0);
     }

@@ -451,6 +451,8 @@ void TestOVDevice::keyReportBecomesKeyEvent()
 {
     m_keypad = std::make_unique<FakeKeypad>("SN1", 512);
     QVERIFY(openOn(*m_keypad));
+    // The device takes an INFO only as the answer to a GET_INFO it wrote.
+    QTRY_VERIFY_WITH_TIMEOUT(m_keypad->gotInfoRequest(), 2000);
     QSignalSpy keys(m_device.get(), &OVDevice::sigHandleKeyEvents);
     m_keypad->send({KeyEvent, 12, 1, {}});
     m_keypad->send({KeyEvent, 12, 0, {}});

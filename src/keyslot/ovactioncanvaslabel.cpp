@@ -42,15 +42,26 @@ bool manifestFlag(const QJsonObject &entry, const QString &key, bool missing)
 
 // A key placed before its action gained states (the soundboard key's
 // playing picture) keeps the shorter list in its profile. The states it
-// lacks come from the definition; the states it has stay as they are.
+// lacks take their pictures from the definition and the key's title and
+// title style, which the inspector keeps alike on every state; the states
+// it has stay as they are.
 bool addMissingStates(ActionData &action, const QJsonObject &definition)
 {
     const QJsonArray defined = definition.value("States").toArray();
     if (action.States.isEmpty() || action.States.size() >= defined.size())
         return false;
+    static const char *const titleKeys[] = {"Title", "ShowTitle", "TitleColor", "TitleAlignment",
+                                            "FontFamily", "FontStyle", "FontSize", "FontUnderline"};
+    const QJsonObject last = action.States.last().toObject();
     QJsonArray missing;
-    for (qsizetype i = action.States.size(); i < defined.size(); ++i)
-        missing.append(defined.at(i));
+    for (qsizetype i = action.States.size(); i < defined.size(); ++i) {
+        QJsonObject state = defined.at(i).toObject();
+        for (const char *key : titleKeys) {
+            if (last.contains(QLatin1String(key)))
+                state.insert(QLatin1String(key), last.value(QLatin1String(key)));
+        }
+        missing.append(state);
+    }
     for (const QJsonValue &state : OVProfileManager::withCurrentStateKeys(missing))
         action.States.append(state);
     return true;

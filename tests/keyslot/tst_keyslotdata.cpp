@@ -400,8 +400,8 @@ void TestKeySlotData::actionKinds()
 
 // A Play Audio key shows its second state while its sound plays. A key
 // placed while the action had one state keeps that one in its page: the
-// state it lacks comes from the built-in definition and is saved once; the
-// state it has stays as the user left it.
+// state it lacks comes from the built-in definition, with the key's title,
+// and is saved once; the state it has stays as the user left it.
 void TestKeySlotData::statesTheKeyLacksComeFromTheDefinition()
 {
     QTemporaryDir installed;
@@ -424,6 +424,7 @@ void TestKeySlotData::statesTheKeyLacksComeFromTheDefinition()
     QCOMPARE(saved.size(), 2);
     QCOMPARE(saved.at(0).toObject(), own);
     QCOMPARE(saved.at(1).toObject().value("Image"), defined.States.at(1).toObject().value("Image"));
+    QCOMPARE(saved.at(1).toObject().value("Title").toString(), QString("Mine"));
     PageWrites writes(m_setup.page.page.profilePath);
     QVERIFY(writes.mark());
     slot->setActionData(slot->getActionData());

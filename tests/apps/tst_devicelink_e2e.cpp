@@ -555,6 +555,9 @@ void TestDeviceLinkE2E::hostThatLeftIsNotInTheWay()
     const bool opened = next.openHidDevice(kVid, kPid, kSerial, -1, -1);
     QCOMPARE(::kill(keypadPid, SIGCONT), 0);
     QVERIFY(opened);
+    // Its opening GET_INFO read shows the keypad took the newcomer; a click
+    // handled before that would go to the old host, or to none.
+    QTRY_COMPARE_WITH_TIMEOUT(commandLog().count(QStringLiteral("GET_INFO 0 0 0")), 2, kWaitMs);
 
     QSignalSpy keys(&next, &OVDevice::sigHandleKeyEvents);
     QCOMPARE(control("click 8"), QString("ok"));

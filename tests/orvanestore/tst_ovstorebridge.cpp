@@ -292,8 +292,11 @@ void TestOVStoreBridge::messagesGoToTheNewestPage()
     QVERIFY(second.open(bridge));
     first.received.clear();
 
-    // A request over the first connection is answered over the newest.
+    // A request over the first connection is answered over the newest. It
+    // and the greeting asked for over the second are read in no set order.
+    QSignalSpy asked(&bridge, &OVStoreBridge::sigRequestDownloadAudio);
     first.send("sounds", "requestDownloadAudio", {{"url", kServer + "b.mp3"}, {"title", "B"}});
+    QVERIFY(asked.wait(kWait));
     QVERIFY(second.settle(bridge));
     QCOMPARE(second.events(), (QStringList{"hello", "confirmDownloadAudio", "hello"}));
     QVERIFY(first.received.isEmpty());

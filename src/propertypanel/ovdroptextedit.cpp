@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-OVDropTextEdit::OVDropTextEdit(QWidget *parent) : QTextEdit(parent) {}
+namespace {
 
-QString OVDropTextEdit::singleLine(QString text)
+QString singleLine(QString text)
 {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
@@ -16,6 +16,10 @@ QString OVDropTextEdit::singleLine(QString text)
     text.remove(QChar::LineSeparator);
     return text;
 }
+
+} // namespace
+
+OVDropTextEdit::OVDropTextEdit(QWidget *parent) : QTextEdit(parent) {}
 
 void OVDropTextEdit::keyPressEvent(QKeyEvent *event)
 {

@@ -12,9 +12,6 @@ class OVDropTextEdit : public QTextEdit
 public:
     explicit OVDropTextEdit(QWidget *parent);
 
-    // `text` without its line breaks.
-    static QString singleLine(QString text);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;

@@ -7,16 +7,21 @@
 #include <utility>
 
 #include "OVCommon/src/language/languageutilities.h"
-#include "ovlibrary/system/mediaplayer.h"
-#include "ovlibrary/system/soundoutputs.h"
+#include "ovlibrary/sound/mediaplayer.h"
+#include "ovlibrary/sound/soundoutputs.h"
 
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget *parent)
     : OVSoundSelectButton(parent, 64)
 {
     setToolTip(LanguageUtilities::instance(nullptr)->getTranslation(
         QStringLiteral("SelectAudioOutputDevice"), QStringLiteral("选择音频输出设备"), QString()));
-    connect(SoundOutputs::instance(), &SoundOutputs::changed, this,
-            &AudioOutputDeviceSelectButton::outputsChanged);
+    connect(SoundOutputs::instance(), &SoundOutputs::readingCame, this,
+            &AudioOutputDeviceSelectButton::outputsRead);
+    // An output plugged in just as the menu opens may reach the framework's
+    // list only a moment later: the open menu keeps reading.
+    m_menuRefresh.setInterval(kMenuRefreshMs);
+    connect(&m_menuRefresh, &QTimer::timeout, SoundOutputs::instance(), &SoundOutputs::refresh);
+    connect(m_menu, &QMenu::aboutToHide, &m_menuRefresh, &QTimer::stop);
 }
 
 QAudioDevice AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice()
@@ -31,26 +36,45 @@ QAudioDevice AudioOutputDeviceSelectButton::findAudioOutputDeviceByName(const QS
 
 QString AudioOutputDeviceSelectButton::defaultEntryText()
 {
-    SoundOutputs *outputs = SoundOutputs::instance();
-    return outputs->known() ? outputs->defaultOutput().description()
-                            : LanguageUtilities::translated("Default", "默认");
+    return shownName(SoundOutputs::instance()->defaultOutput());
+}
+
+// With no sound server the default output has no description of its own.
+QString AudioOutputDeviceSelectButton::shownName(const QAudioDevice &output)
+{
+    const QString description = output.description();
+    return description.isEmpty() ? LanguageUtilities::translated("Default", "默认") : description;
 }
 
 void AudioOutputDeviceSelectButton::setCurrentDevice(const QString &name)
 {
-    m_lookUpPending = !SoundOutputs::instance()->known();
+    SoundOutputs *outputs = SoundOutputs::instance();
+    m_nameToLookUp = name;
+    // Before the first reading the name is shown as it is and looked up,
+    // silently, once the reading comes.
+    m_lookUpPending = !outputs->known();
     if (m_lookUpPending) {
-        m_nameToLookUp = name;
         m_currentDevice = QAudioDevice();
         setText(name.isEmpty() ? defaultEntryText() : name);
         return;
     }
+    lookUp(name, true);
+    // An output the last reading lacks may have been plugged in since: a
+    // fresh reading that has it shows it.
+    if (!name.isEmpty() && m_currentDevice.description() != name)
+        m_lookUpPending = outputs->refresh();
+}
+
+// An unknown name shows the default output; `report` tells the caller so,
+// that it can store it.
+void AudioOutputDeviceSelectButton::lookUp(const QString &name, bool report)
+{
     m_currentDevice = findAudioOutputDeviceByName(name);
     const bool fallBack = m_currentDevice.isNull();
     if (fallBack)
         m_currentDevice = getDefaultAudioOutputDevice();
-    setText(m_currentDevice.description());
-    if (fallBack)
+    setText(shownName(m_currentDevice));
+    if (fallBack && report)
         emit audioOutputDeviceChanged(m_currentDevice);
 }
 
@@ -63,8 +87,9 @@ void AudioOutputDeviceSelectButton::updateMenu()
     m_menu->addSeparator();
     const QList<QAudioDevice> outputs = SoundOutputs::instance()->outputs();
     for (const QAudioDevice &output : outputs) {
-        if (!entries().contains(output.description()))
-            m_menu->addAction(output.description());
+        const QString name = shownName(output);
+        if (!entries().contains(name))
+            m_menu->addAction(name);
     }
     const QList<QAction *> actions = m_menu->actions();
     for (QAction *action : actions) {
@@ -87,8 +112,12 @@ QStringList AudioOutputDeviceSelectButton::entries() const
     return texts;
 }
 
+// The menu opens at once with what is kept, and fills in from a fresh
+// reading of the sound thread.
 void AudioOutputDeviceSelectButton::showMenu()
 {
+    SoundOutputs::instance()->refresh();
+    m_menuRefresh.start();
     updateMenu();
     m_menu->adjustSize();
     if (QAction *chosen = m_menu->exec(mapToGlobal(rect().bottomLeft())))
@@ -104,17 +133,12 @@ void AudioOutputDeviceSelectButton::chooseEntry(const QString &entry)
     emit audioOutputDeviceChanged(findAudioOutputDeviceByName(entry));
 }
 
-// The first reading finishes what setCurrentDevice began, without a report:
-// the name was the caller's, not a choice of the user's. An open menu
-// fills in.
-void AudioOutputDeviceSelectButton::outputsChanged()
+// The reading finishes what setCurrentDevice began, without a report: the
+// name was the caller's, not a choice of the user's. An open menu fills in.
+void AudioOutputDeviceSelectButton::outputsRead()
 {
-    if (std::exchange(m_lookUpPending, false)) {
-        m_currentDevice = findAudioOutputDeviceByName(m_nameToLookUp);
-        if (m_currentDevice.isNull())
-            m_currentDevice = getDefaultAudioOutputDevice();
-        setText(m_currentDevice.description());
-    }
+    if (std::exchange(m_lookUpPending, false))
+        lookUp(m_nameToLookUp, false);
     if (m_menu->isVisible()) {
         updateMenu();
         m_menu->adjustSize();

@@ -16,7 +16,7 @@
 
 #include <utility>
 
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/device/ovdevice.h"

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 
@@ -117,11 +117,15 @@ void OVActionCanvasWidget::chooseMainPlayer(const QString &actionId, bool overla
     const QString current = m_mainPlayer->getActionID();
     if (current.isEmpty() || (current == actionId && !overlap))
         return;
-    // Stopping a replaced player still reports to its key.
-    if (current == actionId && isPlaying(m_mainPlayer))
+    if (current == actionId && isPlaying(m_mainPlayer)) {
         keepOverlapping(m_mainPlayer);
-    else
+    } else {
         releasePlayer(m_mainPlayer);
+        // Whatever its player had reported: a playback whose start was not
+        // reported yet stops without a report, and the action's earlier
+        // playbacks overlap cut off from the keys.
+        showSoundboardState(current, 0);
+    }
     m_mainPlayer = new MediaPlayer(nullptr);
     connectMainPlayer();
 }

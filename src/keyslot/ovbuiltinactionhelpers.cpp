@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "profiles/ovprofilemanager.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 

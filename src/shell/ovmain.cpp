@@ -33,7 +33,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "shell/ovlogfeed.h"
 #include "shell/ovquitsignals.h"
 #include "ovlibrary/ui/singleapplication.h"

@@ -2,19 +2,82 @@
 // outputs of the headless sound server: its null sink (the default) and one
 // made here. The outputs are read on the sound thread; a child process
 // shows the button before that first reading has come.
+#include <QAction>
+#include <QApplication>
 #include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "OVCommon/src/language/languageutilities.h"
 #include "actioneditors/audiooutputdeviceselectbutton.h"
 #include "childtestrun.h"
+#include "ovlibrary/sound/soundoutputs.h"
 #include "menuanswer.h"
 #include "soundserver.h"
 
 namespace {
 
 constexpr int kWait = 10000;
+// How soon an opened menu shows an output plugged in or out since.
+constexpr int kFreshMenuMs = 1000;
+
+// Whether the framework itself lists an output of that description now.
+bool listed(const QString &description)
+{
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    return std::any_of(outputs.cbegin(), outputs.cend(), [&](const QAudioDevice &output) {
+        return output.description() == description;
+    });
+}
+
+// Keeps the output menu a click opens open until its entries pass `done`,
+// at most kFreshMenuMs, then closes it; `tookMs` is how long that was,
+// -1 when they never did.
+class OpenMenuWait : public QObject
+{
+public:
+    explicit OpenMenuWait(std::function<bool(const QStringList &)> done) : m_done(std::move(done))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &OpenMenuWait::look);
+        m_poll.start(5);
+    }
+
+    qint64 tookMs = -1;
+    bool shown = false;
+
+private:
+    void look()
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        if (!std::exchange(shown, true))
+            m_clock.start();
+        QStringList texts;
+        const QList<QAction *> actions = menu->actions();
+        for (const QAction *action : actions)
+            texts.append(action->text());
+        if (m_done(texts))
+            tookMs = m_clock.elapsed();
+        if (tookMs >= 0 || m_clock.elapsed() > kFreshMenuMs) {
+            m_poll.stop();
+            menu->close();
+        }
+    }
+
+    std::function<bool(const QStringList &)> m_done;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -32,6 +95,9 @@ private slots:
     void clickListsMarksAndReports();
     void fillsInOnceTheOutputsAreRead();
     void fillsInOnceTheOutputsAreReadChild();
+    void outputPluggedInWhileRunning();
+    void noSoundServerReadsDefault();
+    void noSoundServerReadsDefaultChild();
 
 private:
     SoundServer::NullSink m_sink;
@@ -184,6 +250,68 @@ void TestAudioOutputDeviceSelectButton::fillsInOnceTheOutputsAreReadChild()
     QCOMPARE(stored.entries(), (QStringList{"Null Output", "LookupOutput"}));
     QCOMPARE(storedChanged.size(), 0);
     QCOMPARE(goneChanged.size(), 0);
+}
+
+// The framework sends no report of a new output: a key stored with an
+// output plugged in since shows it, and each opening of the menu reads the
+// outputs afresh, within a second.
+void TestAudioOutputDeviceSelectButton::outputPluggedInWhileRunning()
+{
+    std::optional<SoundServer::NullSink> late(std::in_place);
+    QVERIFY(late->load("ovtest_late", "LateOutput"));
+
+    // The framework lists it a moment after the server has it.
+    QTRY_VERIFY_WITH_TIMEOUT(listed("LateOutput"), kWait);
+    AudioOutputDeviceSelectButton stored(nullptr);
+    QSignalSpy storedChanged(&stored, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
+    stored.setCurrentDevice("LateOutput");
+    QTRY_COMPARE_WITH_TIMEOUT(stored.currentDevice().id(), QByteArray("ovtest_late"), kWait);
+    QCOMPARE(stored.text(), QString("LateOutput"));
+    // The kept outputs lacked it at first; the caller was told of the
+    // default, and nothing since.
+    QVERIFY(storedChanged.size() <= 1);
+
+    AudioOutputDeviceSelectButton button(nullptr);
+    button.setCurrentDevice("Null Output");
+    late.reset();
+    {
+        OpenMenuWait gone([](const QStringList &texts) { return !texts.contains("LateOutput"); });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(gone.shown);
+        QVERIFY2(gone.tookMs >= 0, "an output unplugged is still listed");
+    }
+    late.emplace();
+    QVERIFY(late->load("ovtest_late", "LateOutput"));
+    OpenMenuWait added([](const QStringList &texts) { return texts.contains("LateOutput"); });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QVERIFY2(added.tookMs >= 0, "an output plugged in is not listed");
+    QCOMPARE(button.text(), QString("Null Output"));
+}
+
+void TestAudioOutputDeviceSelectButton::noSoundServerReadsDefault()
+{
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + dir.filePath("no-server"));
+    QString output;
+    QVERIFY2(ChildTestRun::passes("noSoundServerReadsDefaultChild", environment, &output),
+             qPrintable(output));
+}
+
+// No server: the default output has no description, and the button and
+// the menu's default entry read the word for it.
+void TestAudioOutputDeviceSelectButton::noSoundServerReadsDefaultChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of noSoundServerReadsDefault");
+    const QString defaultEntry = LanguageUtilities::translated("Default", "默认");
+    AudioOutputDeviceSelectButton button(nullptr);
+    button.setCurrentDevice(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(SoundOutputs::instance()->known(), kWait);
+    QCOMPARE(AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice().description(), QString());
+    QCOMPARE(button.text(), defaultEntry);
+    button.updateMenu();
+    QCOMPARE(button.entries().value(0), defaultEntry);
 }
 
 QTEST_MAIN(TestAudioOutputDeviceSelectButton)

@@ -16,7 +16,7 @@
 #include "keyslot/ovactioncanvaslabel.h"
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "ovlibrary/device/ovdevice.h"
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "devicecanvas/ovpages.h"
 #include "eventloopticks.h"
@@ -118,6 +118,7 @@ private slots:
     void replayRestartsAndKeepsTheState();
     void overlappingPlaybacksSoundTogetherUntilStopAll();
     void anotherSoundTakesTheMainPlayer();
+    void replacedKeyStopsBeforeItsStartIsReported();
     void finishedOverlappingPlayersLetGoOfTheirStreams();
     void volumeFollowsTheSettingAndTheInspector();
     void outputTypeChoosesTheSink();
@@ -312,6 +313,34 @@ void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
 
     m_canvas->stopAudioPlay(kIdB);
     QCOMPARE(keyB->getState(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+}
+
+// A's second press overlaps its first playback, and B takes the main
+// player before that second playback has reported its start (its load is
+// held back): A's key shows state 0 all the same.
+void TestCanvasSoundboard::replacedKeyStopsBeforeItsStartIsReported()
+{
+    const QString path = sound("long.wav", 4000);
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
+              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
+    OVActionCanvasLabel *keyA = key(kKeyA);
+    OVActionCanvasLabel *keyB = key(kKeyB);
+    keyA->performActionKeyDown();
+    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 1, kWait);
+
+    SoundBackendGate gate(QStringLiteral("load"));
+    gate.close();
+    keyA->performActionKeyDown();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    keyB->performActionKeyDown();
+    QCOMPARE(keyA->getState(), 0);
+
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(keyB->getState(), 1, kWait);
+    QCOMPARE(keyA->getState(), 0);
+    m_canvas->stopAudioPlay(QString());
     QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
 }
 

@@ -5,6 +5,7 @@
 // the sound thread hangs. Runs in a child process, so that the framework
 // meets the server fresh.
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -24,8 +25,9 @@
 #include "devicecanvas/ovactioncanvaswidget.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "keyslot/ovactioncanvaslabel.h"
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "soundrecorder.h"
+#include "stallingsoundproxy.h"
 #include "testsupport.h"
 #include "viewkeypad.h"
 
@@ -60,7 +62,7 @@ int listenSilently(const QString &path)
     return server;
 }
 
-QJsonObject soundKey(const QString &path)
+QJsonObject soundKey(const QString &path, const QString &output = kStoredOutput)
 {
     QJsonObject key = ViewPages::imageAction(QStringLiteral("aaaaaaaa-0000-0000-0000-000000000000"),
                                              Qt::red, kPlayAudio);
@@ -69,7 +71,7 @@ QJsonObject soundKey(const QString &path)
     key.insert("Settings", QJsonObject{{"path", path},
                                        {"actionType", 0},
                                        {"volume", 100},
-                                       {"outputType", kStoredOutput}});
+                                       {"outputType", output}});
     return key;
 }
 
@@ -82,6 +84,8 @@ class TestCanvasSoundServerHang : public QObject
 private slots:
     void windowNeverWaitsForTheServer();
     void windowNeverWaitsForTheServerChild();
+    void firstPressAfterTheServerAnswersPlays();
+    void firstPressAfterTheServerAnswersPlaysChild();
 };
 
 void TestCanvasSoundServerHang::windowNeverWaitsForTheServer()
@@ -153,6 +157,83 @@ void TestCanvasSoundServerHang::windowNeverWaitsForTheServerChild()
     ::close(server);
     ::unlink(qPrintable(socketPath));
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+}
+
+void TestCanvasSoundServerHang::firstPressAfterTheServerAnswersPlays()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString server = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native");
+    QVERIFY2(QFileInfo::exists(server), "no sound server: run the tests through scripts/headless-env.sh");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"),
+                       QStringLiteral("unix:") + folder.filePath(QStringLiteral("native")));
+    environment.insert(QStringLiteral("OVTEST_REAL_PULSE"), server);
+    // Shared memory comes with file descriptors, which a byte proxy cannot
+    // pass on: the child's clients send their samples over the socket.
+    const QString clientConfig = TestSupport::writeFileIn(
+        folder, QStringLiteral("client.conf"), "enable-shm = no\nenable-memfd = no\n");
+    QVERIFY(!clientConfig.isEmpty());
+    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), clientConfig);
+    QString output;
+    const bool passed =
+        ChildTestRun::passes("firstPressAfterTheServerAnswersPlaysChild", environment, &output);
+    // The child's own lines say where it failed; a message of that size is cut.
+    if (!passed)
+        qWarning().noquote() << output.right(4000);
+    QVERIFY(passed);
+}
+
+// The server stalls from the first look at the outputs on, longer than the
+// bound, then answers again: that reading is let go of in its time, and the
+// first press after the server answers is heard.
+void TestCanvasSoundServerHang::firstPressAfterTheServerAnswersPlaysChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of firstPressAfterTheServerAnswersPlays");
+    QVERIFY(TestSupport::initTestHome());
+    const QByteArray proxied = qgetenv("PULSE_SERVER");
+    const QString realServer = qEnvironmentVariable("OVTEST_REAL_PULSE");
+    // The recorder listens to the server itself.
+    qputenv("PULSE_SERVER", "unix:" + realServer.toLocal8Bit());
+    SoundRecorder recorder;
+    QVERIFY(recorder.start());
+    qputenv("PULSE_SERVER", proxied);
+    StallingSoundProxy proxy(QString::fromLocal8Bit(proxied.mid(int(qstrlen("unix:")))), realServer);
+    QVERIFY(proxy.listening());
+
+    QTemporaryDir sounds;
+    const QString tone = TestSupport::writeFileIn(sounds, QStringLiteral("tone.wav"),
+                                                  SoundRecorder::toneWav(600, 0, 16000));
+    QVERIFY(!tone.isEmpty());
+    Utilities::saveCurrentDevice(kModel);
+    OVActionCanvasWidget canvas(nullptr);
+    canvas.updateCurrentWidgetDisplay(kModel, QString(), false);
+    OVDeviceDisplayWidget *view = canvas.getCurrentDisplayWidget();
+    QVERIFY(view);
+    ViewPages::show(*view, ViewPages::page(kModel, {{kKey, soundKey(tone, QString())}}));
+    OVActionCanvasLabel *key = ViewPages::slotAt(*view, kKey);
+    QVERIFY(key);
+
+    // The sound panel looks at the outputs while the server stalls; the
+    // reading hangs and is let go of within the bound.
+    AudioOutputDeviceSelectButton button(nullptr);
+    button.setCurrentDevice(QString());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Sound output did not answer; starting a new player"));
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1,
+                              MediaPlayer::kBackendAnswerMs + 5000);
+    QVERIFY(proxy.held() > 0);
+
+    // The server answers again: the stuck threads come back and end, and
+    // the next press sounds, its key showing it while it does.
+    proxy.release();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+    recorder.clear();
+    key->performActionKeyDown();
+    QVERIFY(recorder.waitForSound(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(key->getState(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(key->getState(), 0, kWait);
 }
 
 QTEST_MAIN(TestCanvasSoundServerHang)

@@ -17,7 +17,7 @@
 #include <QProcessEnvironment>
 
 #include "shell/ovlogfeed.h"
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "shell/ovmain.h"
 #include "childtestrun.h"
 #include "testsupport.h"

@@ -1,6 +1,6 @@
 #include "soundbackendgate.h"
 
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 
 namespace {
 // More than any test closes the gate for.

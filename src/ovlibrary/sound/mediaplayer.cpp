@@ -1,9 +1,9 @@
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-#include "ovlibrary/system/soundoutputs.h"
+#include "ovlibrary/sound/soundoutputs.h"
 
 namespace {
 // How long the sound thread waits for a probed file to load; the asking
@@ -83,14 +83,15 @@ void MediaPlayer::createPlayer()
     });
 }
 
-void MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
+bool MediaPlayer::post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
                        const QString &file)
 {
     if (!m_backend)
-        return;
-    MediaPlayerBackend::post(
-        m_thread, call, [backend = m_backend, job = std::move(job)] { job(*backend); },
-        file.isNull() ? m_sourcePath : file);
+        return false;
+    return SoundThreadWatch::post(
+               m_thread, call, [backend = m_backend, job = std::move(job)] { job(*backend); },
+               file.isNull() ? m_sourcePath : file)
+           != 0;
 }
 
 void MediaPlayer::leaveHungThread()
@@ -125,7 +126,7 @@ MediaPlayer::~MediaPlayer()
     const std::shared_ptr<MediaPlayerBackend::SoundThread> thread = m_thread;
     forgetBackend();
     if (backend)
-        MediaPlayerBackend::post(thread, QStringLiteral("release"), [backend] { delete backend; });
+        SoundThreadWatch::post(thread, QStringLiteral("release"), [backend] { delete backend; });
 }
 
 void MediaPlayer::setLoops(QMediaPlayer::Loops loops)
@@ -223,8 +224,12 @@ void MediaPlayer::startFromFreshLoad()
     if (!m_hasPlayer)
         createPlayer();
     m_wanted = true;
-    post(QStringLiteral("load"), [path = m_sourcePath, generation = ++m_generation](
-                                     MediaPlayerBackend &backend) { backend.load(path, generation); });
+    const bool posted = post(QStringLiteral("load"),
+                             [path = m_sourcePath, generation = ++m_generation](
+                                 MediaPlayerBackend &backend) { backend.load(path, generation); });
+    // A thread that takes nothing more plays nothing: not a playback.
+    if (!posted)
+        leaveHungThread();
 }
 
 void MediaPlayer::reportStop()

@@ -1,4 +1,4 @@
-#include "ovlibrary/system/mediaplayerbackend.h"
+#include "ovlibrary/sound/mediaplayerbackend.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ovlibrary/system/soundoutputs.h"
-#include "ovlibrary/system/soundthreadwatch.h"
+#include <chrono>
+
 
 namespace {
 
@@ -80,14 +80,14 @@ void releaseOnThread(const std::shared_ptr<SoundThread> &thread)
 void runCall(const std::shared_ptr<SoundThread> &thread, const QString &call, quint64 number,
              const std::function<void()> &job)
 {
-    thread->progressAt = SoundThreadWatch::now();
+    thread->progressAt = MediaPlayerBackend::now();
     if (!stopped(*thread)) {
         runGate(call);
         // A call that came back too late finds the thread let go.
         if (!stopped(*thread))
             job();
     }
-    thread->progressAt = SoundThreadWatch::now();
+    thread->progressAt = MediaPlayerBackend::now();
     thread->done = number;
     if (thread->abandoned)
         releaseOnThread(thread);
@@ -100,7 +100,7 @@ quint64 postLocked(const std::shared_ptr<SoundThread> &thread, const QString &ca
     if (!thread->anchor || stopped(*thread))
         return 0;
     const quint64 number = ++thread->posted;
-    thread->pending.append({number, SoundThreadWatch::now(), file});
+    thread->pending.append({number, MediaPlayerBackend::now(), file});
     QMetaObject::invokeMethod(
         thread->anchor,
         [thread, call, number, job = std::move(job)] { runCall(thread, call, number, job); },
@@ -139,7 +139,6 @@ int countStuck(const Registry &shared)
 
 std::shared_ptr<SoundThread> startThread(Registry &shared)
 {
-    SoundOutputs *outputs = SoundOutputs::instance();
     auto sound = std::make_shared<SoundThread>();
     sound->thread = new QThread;
     sound->thread->setObjectName(QStringLiteral("SoundOutput"));
@@ -154,9 +153,6 @@ std::shared_ptr<SoundThread> startThread(Registry &shared)
     }
     QMutexLocker lock(&shared.mutex);
     sound->anchor = anchor;
-    // Runs on the thread while the anchor lives.
-    postLocked(sound, QStringLiteral("outputs"),
-               [anchor, outputs] { SoundOutputs::watchOnSoundThread(anchor, outputs); }, QString());
     return sound;
 }
 
@@ -183,6 +179,17 @@ std::shared_ptr<MediaPlayerBackend::SoundThread> MediaPlayerBackend::currentThre
     return shared.current;
 }
 
+std::shared_ptr<MediaPlayerBackend::SoundThread> MediaPlayerBackend::runningThread()
+{
+    return registry().current;
+}
+
+qint64 MediaPlayerBackend::now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 MediaPlayerBackend *MediaPlayerBackend::make(std::shared_ptr<SoundThread> &thread)
 {
     thread = currentThread();
@@ -198,14 +205,8 @@ MediaPlayerBackend *MediaPlayerBackend::make(std::shared_ptr<SoundThread> &threa
 quint64 MediaPlayerBackend::post(const std::shared_ptr<SoundThread> &thread, const QString &call,
                                  std::function<void()> job, const QString &file)
 {
-    quint64 number = 0;
-    {
-        QMutexLocker lock(&registry().mutex);
-        number = postLocked(thread, call, std::move(job), file);
-    }
-    if (number)
-        SoundThreadWatch::instance()->watch(thread);
-    return number;
+    QMutexLocker lock(&registry().mutex);
+    return postLocked(thread, call, std::move(job), file);
 }
 
 void MediaPlayerBackend::abandon(const std::shared_ptr<SoundThread> &thread)
@@ -280,11 +281,26 @@ void MediaPlayerBackend::deletePlayer()
 }
 
 namespace {
+// On the sound thread, from the framework itself: the output described by
+// `description`, the default output first; null when none has it.
+QAudioDevice findOutput(const QString &description)
+{
+    const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
+    if (!defaultOutput.isNull() && defaultOutput.description() == description)
+        return defaultOutput;
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    for (const QAudioDevice &output : outputs) {
+        if (output.description() == description)
+            return output;
+    }
+    return QAudioDevice();
+}
+
 // On the sound thread: the output described by `outputName` when it names
 // one, else `device`; null is the default output.
 QAudioDevice chooseOutput(const QAudioDevice &device, const QString &outputName)
 {
-    return outputName.isEmpty() ? device : SoundOutputs::findNow(outputName);
+    return outputName.isEmpty() ? device : findOutput(outputName);
 }
 } // namespace
 

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "soundserver.h"
 #include "testsupport.h"
 

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
-#include "ovlibrary/system/mediaplayerbackend.h"
+#include "ovlibrary/sound/mediaplayerbackend.h"
 
 // Watches, from the GUI thread, the calls out on the sound thread: one that
 // has not come back kAnswerMs after it started running (or after it was
@@ -25,11 +26,17 @@ public:
 
     // Never destroyed: players may outlive the application object.
     static SoundThreadWatch *instance();
-    // The steady clock the watch counts in, in ms; any thread.
-    static qint64 now();
+
+    // Every call to a sound thread goes through here: it runs there in turn
+    // (MediaPlayerBackend::post) and is watched; answers its number, 0 when
+    // the thread takes nothing more.
+    static quint64 post(const std::shared_ptr<MediaPlayerBackend::SoundThread> &thread,
+                        const QString &call, std::function<void()> job,
+                        const QString &file = QString());
 
     // A call was posted to `thread`: the watch looks at it by the oldest
-    // call's bound.
+    // call's bound. It never lets go of the thread from inside this call,
+    // so a caller's posts in a row go to one thread.
     void watch(const std::shared_ptr<MediaPlayerBackend::SoundThread> &thread);
     // Looks at once: true when the thread hangs and was let go of.
     bool check();

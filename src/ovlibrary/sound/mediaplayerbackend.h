@@ -89,13 +89,17 @@ public:
     // statics but setGate.
     static MediaPlayerBackend *make(std::shared_ptr<SoundThread> &thread);
     // The thread new backends go to, started when there is none; null when
-    // sounds are refused or have ended. A new thread first reads the audio
-    // outputs (SoundOutputs).
+    // sounds are refused or have ended.
     static std::shared_ptr<SoundThread> currentThread();
-    // Runs `job` on the thread in turn, under the hang watch; answers its
-    // number. On a thread let go of or ended, nothing runs and 0 is answered.
+    // The same without starting one: null when none runs.
+    static std::shared_ptr<SoundThread> runningThread();
+    // Runs `job` on the thread in turn and answers its number; on a thread
+    // let go of or ended, nothing runs and 0 is answered. What is posted is
+    // watched for a hang through SoundThreadWatch::post, which calls this.
     static quint64 post(const std::shared_ptr<SoundThread> &thread, const QString &call,
                         std::function<void()> job, const QString &file = QString());
+    // The steady clock calls are stamped in, in ms; any thread.
+    static qint64 now();
     // Lets go of a thread whose call did not come back: the next backend
     // starts on a new one.
     static void abandon(const std::shared_ptr<SoundThread> &thread);

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "ovlibrary/system/mediaplayerbackend.h"
-#include "ovlibrary/system/soundthreadwatch.h"
+#include "ovlibrary/sound/mediaplayerbackend.h"
+#include "ovlibrary/sound/soundthreadwatch.h"
 
 // Plays one sound file for a soundboard action. sigStartPlaying and
 // sigStopPlaying carry the action id the player was given; a playback that
@@ -100,7 +100,8 @@ private:
     void createPlayer();
     // Runs `job` on the sound thread in turn, under the watch for a hang.
     // `file` names the call in the log when it hangs; null: the source.
-    void post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
+    // False when nothing was posted: no backend, or its thread takes no more.
+    bool post(const QString &call, std::function<void(MediaPlayerBackend &)> job,
               const QString &file = QString());
     // This player's backend was on the thread left behind.
     void leaveHungThread();

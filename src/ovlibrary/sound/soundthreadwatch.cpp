@@ -1,9 +1,7 @@
-#include "ovlibrary/system/soundthreadwatch.h"
+#include "ovlibrary/sound/soundthreadwatch.h"
 
 #include <QDebug>
 #include <QFileInfo>
-
-#include <chrono>
 
 using SoundThread = MediaPlayerBackend::SoundThread;
 
@@ -19,10 +17,13 @@ SoundThreadWatch *SoundThreadWatch::instance()
     return watch;
 }
 
-qint64 SoundThreadWatch::now()
+quint64 SoundThreadWatch::post(const std::shared_ptr<SoundThread> &thread, const QString &call,
+                              std::function<void()> job, const QString &file)
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    const quint64 number = MediaPlayerBackend::post(thread, call, std::move(job), file);
+    if (number)
+        instance()->watch(thread);
+    return number;
 }
 
 void SoundThreadWatch::watch(const std::shared_ptr<SoundThread> &thread)
@@ -31,8 +32,9 @@ void SoundThreadWatch::watch(const std::shared_ptr<SoundThread> &thread)
         m_watched = thread;
         m_timer.stop();
     }
+    // Looked at from the event loop: one overdue is let go of there.
     if (!m_timer.isActive())
-        check();
+        m_timer.start(0);
 }
 
 bool SoundThreadWatch::check()
@@ -52,7 +54,7 @@ bool SoundThreadWatch::check()
     }
     // Calls run in turn: the oldest still out is running, or next.
     const qint64 since = qMax(pending.first().postedAt, thread->progressAt.load());
-    const qint64 left = since + kAnswerMs - now();
+    const qint64 left = since + kAnswerMs - MediaPlayerBackend::now();
     if (left > 0) {
         m_timer.start(int(left));
         return false;
@@ -63,13 +65,16 @@ bool SoundThreadWatch::check()
 
 void SoundThreadWatch::letGoOf(const std::shared_ptr<SoundThread> &thread, const QString &file)
 {
-    const QString message = QStringLiteral("Sound output did not answer; starting a new player");
+    m_timer.stop();
+    m_watched.reset();
+    MediaPlayerBackend::abandon(thread);
+    const QString message = MediaPlayerBackend::soundsRefused()
+                                ? QStringLiteral("Sound output did not answer; sounds are refused "
+                                                 "until Orvane restarts")
+                                : QStringLiteral("Sound output did not answer; starting a new player");
     if (file.isEmpty())
         qWarning().noquote() << message;
     else
         qWarning().noquote() << message + QStringLiteral(" (%1)").arg(QFileInfo(file).fileName());
-    m_timer.stop();
-    m_watched.reset();
-    MediaPlayerBackend::abandon(thread);
     emit letGo(thread.get());
 }

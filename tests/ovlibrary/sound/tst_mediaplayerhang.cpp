@@ -15,7 +15,7 @@
 
 #include "childtestrun.h"
 #include "eventloopticks.h"
-#include "ovlibrary/system/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayer.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
 #include "testsupport.h"
@@ -31,6 +31,13 @@ const QString kActionID = QStringLiteral("action-hang");
 QString hangMessage(const QString &file)
 {
     return QStringLiteral("Sound output did not answer; starting a new player (%1)").arg(file);
+}
+
+// The hang that reaches the bound of stuck threads.
+QString lastHangMessage(const QString &file)
+{
+    return QStringLiteral("Sound output did not answer; sounds are refused until Orvane restarts (%1)")
+        .arg(file);
 }
 
 } // namespace
@@ -207,6 +214,9 @@ void TestMediaPlayerHang::hangIsNoticedWhileALongLivedPlayerIdles()
     lasting.play();
     QVERIFY(started.wait(kWait));
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWait);
+    // Idle past the bound: whatever the play itself left to be watched has
+    // run out, so only a watch of the thread as a whole sees the hang.
+    QTest::qWait(MediaPlayer::kBackendAnswerMs + kMarginMs);
 
     SoundBackendGate gate(QStringLiteral("probe"));
     gate.close();
@@ -316,7 +326,9 @@ void TestMediaPlayerHang::pastTheBoundSoundsAreRefused()
         hung.push_back(std::make_unique<MediaPlayer>(nullptr));
         setUp(*hung.back(), m_tone);
         QSignalSpy stopped(hung.back().get(), &MediaPlayer::sigStopPlaying);
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(hangMessage("hangs.wav")));
+        const bool last = i + 1 == MediaPlayerBackend::kMaxStuckThreads;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(last ? lastHangMessage("hangs.wav")
+                                                           : hangMessage("hangs.wav")));
         hung.back()->play();
         QVERIFY(stopped.wait(kHangBoundMs));
     }

@@ -10,6 +10,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring xvfb xauth fonts-wqy-microhei fonts-dejavu-core openbox
   libxtst-dev libudev-dev libhidapi-dev libpulse-dev libx11-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsqlite3-dev libbenchmark-dev libdeflate-dev libjpeg-dev
   qt6-image-formats-plugins webp
   openssl xdg-utils

@@ -101,8 +101,8 @@ QByteArray SoundRecorder::toneWav(int toneMs, int silenceMs, int amplitude)
 {
     constexpr int rate = 22050;
     QByteArray samples;
-    const int toneSamples = toneMs * rate / 1000;
-    const int allSamples = toneSamples + silenceMs * rate / 1000;
+    const int toneSamples = int(qint64(toneMs) * rate / 1000);
+    const int allSamples = toneSamples + int(qint64(silenceMs) * rate / 1000);
     samples.resize(allSamples * 2);
     for (int i = 0; i < allSamples; ++i) {
         const double value = i < toneSamples ? amplitude * std::sin(2 * M_PI * 200 * i / rate) : 0;

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ovlibrary/sound/soundclipcache.h"
+#include "ovlibrary/sound/soundclipplayer.h"
+
 #include <chrono>
 
 
@@ -158,9 +161,15 @@ std::shared_ptr<SoundThread> startThread(Registry &shared)
 
 } // namespace
 
-MediaPlayerBackend::MediaPlayerBackend(std::shared_ptr<SoundThread> home) : m_home(std::move(home))
+MediaPlayerBackend::MediaPlayerBackend(std::shared_ptr<SoundThread> home)
+    : m_home(std::move(home)), m_clip(new SoundClipPlayer(this))
 {
     ++registry().liveBackends;
+    connect(m_clip, &SoundClipPlayer::finished, this, [this] {
+        emit statusChanged(m_generation, int(QMediaPlayer::EndOfMedia), m_clipLengthMs);
+        emit stateChanged(m_generation, int(QMediaPlayer::StoppedState));
+    });
+    connect(m_clip, &SoundClipPlayer::failed, this, [this] { emit failed(m_generation); });
 }
 
 void MediaPlayerBackend::setGate(Gate gate)
@@ -308,13 +317,23 @@ void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &de
                                       const QString &outputName, float volume)
 {
     deletePlayer();
+    m_clip->stop();
     m_generation = generation;
+    m_device = device;
+    m_outputName = outputName;
+    m_volume = volume;
+}
+
+QMediaPlayer *MediaPlayerBackend::streamPlayer()
+{
+    if (m_player)
+        return m_player;
     auto *player = new QMediaPlayer(this);
     m_output = new QAudioOutput(player);
-    const QAudioDevice chosen = chooseOutput(device, outputName);
+    const QAudioDevice chosen = chooseOutput(m_device, m_outputName);
     if (!chosen.isNull())
         m_output->setDevice(chosen);
-    m_output->setVolume(volume);
+    m_output->setVolume(m_volume);
     player->setAudioOutput(m_output);
     connect(player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) {
@@ -327,34 +346,69 @@ void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &de
     connect(player, &QMediaPlayer::errorOccurred, this,
             [this] { emit failed(m_generation); });
     m_player = player;
+    return player;
+}
+
+QAudioDevice MediaPlayerBackend::chosenOutput() const
+{
+    const QAudioDevice chosen = chooseOutput(m_device, m_outputName);
+    // A device handed over may have been unplugged since: an output that
+    // is gone never opens, and opening it would wait for good.
+    if (!chosen.isNull() && QMediaDevices::audioOutputs().contains(chosen))
+        return chosen;
+    return QMediaDevices::defaultAudioOutput();
+}
+
+bool MediaPlayerBackend::playFromMemory(const QString &path)
+{
+    const std::shared_ptr<const DecodedSound> clip = SoundClipCache::take(path);
+    if (!clip)
+        return false;
+    const QAudioDevice output = chosenOutput();
+    if (output.isNull() || !m_clip->play(clip, output, m_volume))
+        return false;
+    m_clipLengthMs = clip->durationMs();
+    emit stateChanged(m_generation, int(QMediaPlayer::PlayingState));
+    return true;
 }
 
 void MediaPlayerBackend::load(const QString &path, quint64 generation)
 {
-    if (!m_player)
-        return;
     m_generation = generation;
+    m_clip->stop();
+    if (m_player)
+        m_player->stop();
+    if (playFromMemory(path))
+        return;
     // A backend that has played or seeks may queue the sound seconds late;
     // loading again also picks up a file that was replaced since.
-    m_player->setSource(QUrl());
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    QMediaPlayer *player = streamPlayer();
+    player->setSource(QUrl());
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
 }
 
 void MediaPlayerBackend::stop()
 {
+    m_clip->stop();
     if (m_player)
         m_player->stop();
 }
 
 void MediaPlayerBackend::setVolume(float volume)
 {
+    m_volume = volume;
+    m_clip->setVolume(volume);
     if (m_output)
         m_output->setVolume(volume);
 }
 
 void MediaPlayerBackend::setDevice(const QAudioDevice &device, const QString &outputName)
 {
+    m_device = device;
+    m_outputName = outputName;
+    if (m_clip->isPlaying())
+        m_clip->setDevice(chosenOutput());
     if (!m_output)
         return;
     const QAudioDevice chosen = chooseOutput(device, outputName);

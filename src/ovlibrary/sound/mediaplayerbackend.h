@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAudioOutput;
+class SoundClipPlayer;
 class QThread;
 
 // The media framework's side of one MediaPlayer: its backend player and
@@ -121,7 +122,10 @@ public:
     void createPlayer(quint64 generation, const QAudioDevice &device, const QString &outputName,
                       float volume);
     // Loads the file afresh and plays it; the reports from then on carry
-    // `generation`, so those of the playback before can be told apart.
+    // `generation`, so those of the playback before can be told apart. A
+    // file that decodes within the bounds plays from memory, straight to
+    // the output (SoundClipCache, SoundClipPlayer); another one, or when
+    // the output does not take it, through the media framework's player.
     void load(const QString &path, quint64 generation);
     void stop();
     void setVolume(float volume);
@@ -140,9 +144,20 @@ signals:
 private:
     explicit MediaPlayerBackend(std::shared_ptr<SoundThread> home);
     void deletePlayer();
+    // The media framework's player, made when a file first needs it: the
+    // first one starts the framework, which takes a while.
+    QMediaPlayer *streamPlayer();
+    bool playFromMemory(const QString &path);
+    // The output chosen, asked afresh: null when there is none to play on.
+    QAudioDevice chosenOutput() const;
 
     std::shared_ptr<SoundThread> m_home;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    SoundClipPlayer *m_clip = nullptr;
+    QAudioDevice m_device;
+    QString m_outputName;
+    float m_volume = 1.0f;
+    qint64 m_clipLengthMs = 0;
     quint64 m_generation = 0;
 };

@@ -16,6 +16,7 @@
 #include "childtestrun.h"
 #include "eventloopticks.h"
 #include "ovlibrary/sound/mediaplayer.h"
+#include "ovlibrary/sound/sounddecoder.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
 #include "testsupport.h"
@@ -246,8 +247,11 @@ void TestMediaPlayerHang::hangIsNoticedWhileALongLivedPlayerIdles()
 // every player it holds.
 void TestMediaPlayerHang::threadThatComesBackLetsGoOfItsSounds()
 {
+    // Longer than a sound played from memory may be: it streams through the
+    // media framework's own threads, which go on while the sound thread hangs.
     const QString longTone = TestSupport::writeFileIn(
-        m_dir, QStringLiteral("long.wav"), SoundRecorder::toneWav(40000, 0, 16000));
+        m_dir, QStringLiteral("long.wav"),
+        SoundRecorder::toneWav(int(SoundDecoder::kMaxPcmBytes / 44) + 10000, 0, 16000));
     QVERIFY(!longTone.isEmpty());
     // The players of the tests before are gone, and so are their backends.
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::liveBackends(), 0, kWait);

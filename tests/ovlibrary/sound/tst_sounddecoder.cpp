@@ -1,0 +1,189 @@
+// Decoding whole sound files into memory: the containers and codecs users
+// pick for their keys, and the files that must fail (quickly) instead.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ovlibrary/sound/sounddecoder.h"
+
+namespace {
+
+constexpr int kToneMs = 300;
+// Compressed formats pad the start and the end of the stream.
+constexpr int kDurationSlackMs = 40;
+// The tone is at an eighth of full scale; silence or garbage stays far below.
+constexpr int kMinimumPeak = 1000;
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(OV_SOUND_DATA_DIR "/") + QLatin1String(name);
+}
+
+int peakLevel(const QByteArray &pcm)
+{
+    int peak = 0;
+    const auto *samples = reinterpret_cast<const uchar *>(pcm.constData());
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(samples + i))));
+    return peak;
+}
+
+// Mono, 8 kHz, unsigned 8-bit samples.
+QByteArray wavHeader(quint32 dataBytes)
+{
+    QByteArray header;
+    const auto put32 = [&header](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 4);
+    };
+    const auto put16 = [&header](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 2);
+    };
+    header.append("RIFF");
+    put32(36 + dataBytes);
+    header.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    header.append("data");
+    put32(dataBytes);
+    return header;
+}
+
+} // namespace
+
+class TestSoundDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesFormats_data();
+    void decodesFormats();
+    void refusesFiles_data();
+    void refusesFiles();
+    void refusesOverBounds_data();
+    void refusesOverBounds();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestSoundDecoder::decodesFormats_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+
+    QTest::newRow("mp3") << fixture("tone.mp3") << 1 << 22050;
+    QTest::newRow("wav stereo") << fixture("tone.wav") << 2 << 22050;
+    QTest::newRow("m4a") << fixture("tone.m4a") << 1 << 22050;
+    QTest::newRow("m4b") << fixture("tone.m4b") << 1 << 22050;
+    QTest::newRow("mp4 with video") << fixture("tone.mp4") << 1 << 22050;
+    QTest::newRow("mov with video") << fixture("tone.mov") << 1 << 22050;
+    QTest::newRow("aiff") << fixture("tone.aiff") << 1 << 22050;
+    QTest::newRow("flac") << fixture("tone.flac") << 1 << 22050;
+}
+
+void TestSoundDecoder::decodesFormats()
+{
+    QFETCH(QString, path);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+
+    DecodedSound sound;
+    QString error;
+    QVERIFY2(SoundDecoder::decode(path, &sound, &error), qPrintable(error));
+    QCOMPARE(sound.format.sampleFormat(), QAudioFormat::Int16);
+    QCOMPARE(sound.format.channelCount(), channels);
+    QCOMPARE(sound.format.sampleRate(), rate);
+    QCOMPARE(sound.format.channelConfig(), QAudioFormat::defaultChannelConfigForChannelCount(channels));
+    QCOMPARE(sound.pcm.size() % sound.format.bytesPerFrame(), 0);
+    QVERIFY2(qAbs(sound.durationMs() - kToneMs) <= kDurationSlackMs,
+             qPrintable(QStringLiteral("%1 ms").arg(sound.durationMs())));
+    QVERIFY2(peakLevel(sound.pcm) > kMinimumPeak, qPrintable(QString::number(peakLevel(sound.pcm))));
+}
+
+void TestSoundDecoder::refusesFiles_data()
+{
+    QVERIFY(dir_.isValid());
+    const QString junk = dir_.filePath(QStringLiteral("junk.mp3"));
+    const QString empty = dir_.filePath(QStringLiteral("empty.wav"));
+    QFile junkFile(junk);
+    QVERIFY(junkFile.open(QIODevice::WriteOnly));
+    junkFile.write(QByteArray(4096, 'x'));
+    junkFile.close();
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("junk") << junk << QString();
+    QTest::newRow("missing") << dir_.filePath(QStringLiteral("missing.mp3")) << QString();
+    QTest::newRow("empty") << empty << QString();
+    QTest::newRow("folder") << dir_.path() << QString();
+    QTest::newRow("video only") << fixture("video-only.mp4") << QStringLiteral("no audio stream");
+}
+
+void TestSoundDecoder::refusesFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+
+    DecodedSound sound;
+    QString error;
+    QVERIFY(!SoundDecoder::decode(path, &sound, &error));
+    QVERIFY(!error.isEmpty());
+    if (!reason.isEmpty())
+        QCOMPARE(error, reason);
+    QVERIFY(sound.pcm.isEmpty());
+}
+
+// Sparse files, quick to make: one over the file bound, and a small 8-bit
+// WAV whose samples take twice its size once widened to 16 bits.
+void TestSoundDecoder::refusesOverBounds_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("reason");
+
+    const qint64 widenedOverBound = SoundDecoder::kMaxPcmBytes * 5 / 8;
+    QTest::newRow("file") << QByteArray() << SoundDecoder::kMaxFileBytes + 1
+                          << QStringLiteral("the file is too large");
+    QTest::newRow("samples") << wavHeader(quint32(widenedOverBound - 44)) << widenedOverBound
+                             << QStringLiteral("the decoded sound is too large");
+}
+
+void TestSoundDecoder::refusesOverBounds()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, size);
+    QFETCH(QString, reason);
+
+    QVERIFY(dir_.isValid());
+    QFile file(dir_.filePath(QStringLiteral("big.wav")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(header), header.size());
+    QVERIFY(file.resize(size));
+    file.close();
+
+    DecodedSound sound;
+    QString error;
+    QVERIFY(!SoundDecoder::decode(file.fileName(), &sound, &error));
+    QCOMPARE(error, reason);
+}
+
+QTEST_GUILESS_MAIN(TestSoundDecoder)
+#include "tst_sounddecoder.moc"

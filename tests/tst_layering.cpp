@@ -25,6 +25,17 @@ const QStringList kLayerOrder = {
     QStringLiteral("settings"),      QStringLiteral("devicecanvas"),  QStringLiteral("propertypanel"),
     QStringLiteral("shell"),         QStringLiteral(".")};
 
+// Within a folder whose classes stand in an order, from the bottom up: a
+// class's files include only those of classes before it. The sound engine:
+// the decoder, what plays from memory, the sound threads, the watch on
+// them, the outputs read there, and the player the application uses.
+const QMap<QString, QStringList> kClassOrders = {
+    {QStringLiteral("ovlibrary/sound"),
+     {QStringLiteral("sounddecoder"), QStringLiteral("soundclipcache"),
+      QStringLiteral("soundclipplayer"), QStringLiteral("mediaplayerbackend"),
+      QStringLiteral("soundthreadwatch"), QStringLiteral("soundoutputs"),
+      QStringLiteral("mediaplayer")}}};
+
 const QStringList kWidgetModules = {QStringLiteral("QtWidgets"), QStringLiteral("QtWebEngineWidgets"),
                                     QStringLiteral("QtOpenGLWidgets"), QStringLiteral("QtPrintSupport"),
                                     QStringLiteral("QtSvgWidgets"), QStringLiteral("QtMultimediaWidgets"),
@@ -134,6 +145,37 @@ public:
             for (int i = 0; i + 1 < folders.size(); ++i)
                 why << edges.value({folders[i], folders[i + 1]});
             cycle += QStringLiteral(" (") + why.join(QStringLiteral("; ")) + QLatin1Char(')');
+        }
+        return found;
+    }
+
+    // Includes between the classes of an ordered folder that point up its
+    // order, or from or into a class it lacks.
+    QStringList classOrderViolations(const QMap<QString, QStringList> &orders) const
+    {
+        QStringList found;
+        for (const QString &file : m_files) {
+            const QString rel = relative(file);
+            const QString folder = QFileInfo(rel).path();
+            if (!orders.contains(folder))
+                continue;
+            const QStringList &order = orders.value(folder);
+            const QString from = QFileInfo(rel).completeBaseName();
+            for (const Include &include : includesOf(file)) {
+                const QString target = include.quoted ? resolve(file, include.name) : QString();
+                if (target.isEmpty() || QFileInfo(relative(target)).path() != folder)
+                    continue;
+                const QString to = QFileInfo(target).completeBaseName();
+                if (to == from)
+                    continue;
+                if (!order.contains(from) || !order.contains(to))
+                    found << rel + QStringLiteral(" includes ") + relative(target)
+                                 + QStringLiteral(", but ") + (order.contains(from) ? to : from)
+                                 + QStringLiteral(" has no place in the order of ") + folder;
+                else if (order.indexOf(to) > order.indexOf(from))
+                    found << rel + QStringLiteral(" includes ") + relative(target)
+                                 + QStringLiteral(", but ") + from + QStringLiteral(" is below ") + to;
+            }
         }
         return found;
     }
@@ -279,6 +321,8 @@ void TestLayering::sourceTreeKeepsItsShape()
     QVERIFY2(check.upwardIncludes().isEmpty(), qPrintable(check.upwardIncludes().join('\n')));
     QVERIFY2(check.folderCycles().isEmpty(), qPrintable(check.folderCycles().join('\n')));
     QVERIFY2(check.misnamedHeaders().isEmpty(), qPrintable(check.misnamedHeaders().join('\n')));
+    QVERIFY2(check.classOrderViolations(kClassOrders).isEmpty(),
+             qPrintable(check.classOrderViolations(kClassOrders).join('\n')));
 }
 
 // A small tree with one fault each: the check names it.
@@ -309,6 +353,14 @@ void TestLayering::faultsAreFound_data()
         << QStringList{"shell/window.cpp includes keyslot/key.h, but shell is below keyslot",
                        "keyslot -> shell -> keyslot (keyslot/key.cpp includes shell/window.h; "
                        "shell/window.cpp includes keyslot/key.h)"};
+    QTest::newRow("class below another of its folder")
+        << "ovlibrary/sound/engine.cpp" << QByteArray("#include \"ovlibrary/sound/player.h\"\n")
+        << QStringList{"ovlibrary/sound/engine.cpp includes ovlibrary/sound/player.h, but engine "
+                       "is below player"};
+    QTest::newRow("class outside its folder's order")
+        << "ovlibrary/sound/mixer.cpp" << QByteArray("#include \"engine.h\"\n")
+        << QStringList{"ovlibrary/sound/mixer.cpp includes ovlibrary/sound/engine.h, but mixer has "
+                       "no place in the order of ovlibrary/sound"};
     QTest::newRow("misnamed header")
         << "keyslot/helpers.h" << QByteArray("class KeyHelpers\n{\n};\n")
         << QStringList{"keyslot/helpers.h declares KeyHelpers but is named after none of them"};
@@ -329,6 +381,9 @@ void TestLayering::faultsAreFound()
     writeFile(src, QStringLiteral("shell/window.cpp"), "#include \"shell/window.h\"\n");
     writeFile(src, QStringLiteral("keyslot/key.h"), "#pragma once\nclass Key\n{\n};\n");
     writeFile(src, QStringLiteral("keyslot/key.cpp"), "#include \"key.h\"\n#include \"shell/window.h\"\n");
+    writeFile(src, QStringLiteral("ovlibrary/sound/engine.h"), "#pragma once\nclass Engine\n{\n};\n");
+    writeFile(src, QStringLiteral("ovlibrary/sound/player.cpp"), "#include \"ovlibrary/sound/engine.h\"\n");
+    writeFile(src, QStringLiteral("ovlibrary/sound/player.h"), "#pragma once\nclass Player\n{\n};\n");
     const auto checkOf = [&] {
         return LayeringCheck(src, {"core/config.h", "core/config.cpp", "ovlibrary/device/link.cpp"},
                              {"ovlibrary", "core", "shell", "keyslot"},
@@ -336,6 +391,7 @@ void TestLayering::faultsAreFound()
     };
     const auto faults = [](const LayeringCheck &check) {
         return check.foundationViolations() + check.upwardIncludes() + check.folderCycles()
+               + check.classOrderViolations({{"ovlibrary/sound", {"engine", "player"}}})
                + check.misnamedHeaders();
     };
     QVERIFY2(faults(checkOf()).isEmpty(), qPrintable(faults(checkOf()).join('\n')));

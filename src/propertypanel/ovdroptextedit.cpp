@@ -19,7 +19,11 @@ QString singleLine(QString text)
 
 } // namespace
 
-OVDropTextEdit::OVDropTextEdit(QWidget *parent) : QTextEdit(parent) {}
+// Tab moves on to the next box, as from any one-line box.
+OVDropTextEdit::OVDropTextEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
 
 void OVDropTextEdit::keyPressEvent(QKeyEvent *event)
 {

@@ -387,8 +387,8 @@ void TestNativePanels::pathBoxesKeepToOneLine_data()
     QTest::newRow("sound file") << "soundboard.playaudio" << "audioPathBox";
 }
 
-// A path has one line: Return adds none, and a pasted path loses its line
-// breaks in the box and in the key. A title may have several.
+// A path has one line: Return adds none, Tab moves on, and a pasted path
+// loses its line breaks in the box and in the key. A title may have several.
 void TestNativePanels::pathBoxesKeepToOneLine()
 {
     QFETCH(QString, name);
@@ -398,6 +398,8 @@ void TestNativePanels::pathBoxesKeepToOneLine()
     QTest::keyClicks(edit, "/tmp/a");
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    // Tab moves on, as from a one-line box, and adds nothing to the path.
+    QTest::keyClick(edit, Qt::Key_Tab);
     QCOMPARE(edit->toPlainText(), QString("/tmp/a"));
     QCOMPARE(savedSettings().value("path").toString(), QString("/tmp/a"));
 

@@ -337,14 +337,7 @@ QString line(const QString &name, const std::vector<qint64> &samples)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QTemporaryDir runtime;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const BenchOrvaneFolders folders;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Nevric");
     QCoreApplication::setApplicationName("Orvane");
@@ -361,7 +354,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     out << "before the runs, " << loadAverages() << '\n';
-    TurnBench bench(xvfb.display(), runtime.path(), home.path());
+    TurnBench bench(xvfb.display(), folders.runtime(), folders.home());
     if (!bench.prepare()) {
         out << "The data folder and the profile could not be prepared\n";
         return 1;

@@ -590,15 +590,8 @@ int main(int argc, char *argv[])
     // Orvane runs in a runtime folder of its own: the sound server must stay
     // the one the recorder listens to.
     qputenv("PULSE_SERVER", "unix:" + soundRuntime + "/pulse/native");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QTemporaryDir runtime;
+    const BenchOrvaneFolders folders;
     QTemporaryDir sounds;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Nevric");
     QCoreApplication::setApplicationName("Orvane");
@@ -628,7 +621,7 @@ int main(int argc, char *argv[])
     out << "before the runs, " << loadAverages() << '\n';
     out.flush();
 
-    SoundPressBench bench(xvfb.display(), runtime.path(), home.path(), soundPath);
+    SoundPressBench bench(xvfb.display(), folders.runtime(), folders.home(), soundPath);
     if (!bench.startRecorder() || !bench.prepare() || !bench.startOrvane()) {
         out << "The recorder, the profile or Orvane's start failed\n";
         sink.set(sinkVolume, sinkMuted);

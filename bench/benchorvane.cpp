@@ -7,6 +7,16 @@
 
 #include "benchkeypad.h"
 
+BenchOrvaneFolders::BenchOrvaneFolders()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", QFile::encodeName(home()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home() + "/.local/share"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home() + "/.config"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home() + "/.cache"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+}
+
 namespace {
 
 constexpr int kStopLimitMs = 60000;

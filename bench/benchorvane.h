@@ -7,8 +7,24 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class RawSocket;
+
+// Folders of their own (home, data, configuration, cache, runtime) for a
+// benchmark that starts the real program, set in the environment before
+// the application object; and the offscreen platform for the benchmark.
+class BenchOrvaneFolders
+{
+public:
+    BenchOrvaneFolders();
+    QString home() const { return m_home.path(); }
+    QString runtime() const { return m_runtime.path(); }
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+};
 
 class BenchOrvane
 {

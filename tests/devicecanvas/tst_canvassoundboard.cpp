@@ -129,6 +129,8 @@ private slots:
 
 private:
     // Shows `actions` in the canvas's view of kModel.
+    // A: Play/Overlap and B: Play/Stop, both a four-second tone.
+    void showOverlapAndStopKeys();
     void showPage(const QJsonObject &actions);
     OVActionCanvasLabel *key(const QString &position) const;
     QString sound(const QString &name, int toneMs, int silenceMs = 0);
@@ -168,6 +170,13 @@ void TestCanvasSoundboard::cleanup()
     QVERIFY(m_recorder.waitForSilence(kWait));
     QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
     m_recorder.clear();
+}
+
+void TestCanvasSoundboard::showOverlapAndStopKeys()
+{
+    const QString path = sound("long.wav", 4000);
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
+              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
 }
 
 void TestCanvasSoundboard::showPage(const QJsonObject &actions)
@@ -290,9 +299,7 @@ void TestCanvasSoundboard::finishedOverlappingPlayersLetGoOfTheirStreams()
 
 void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
 {
-    const QString path = sound("long.wav", 4000);
-    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
-              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
+    showOverlapAndStopKeys();
     OVActionCanvasLabel *keyA = key(kKeyA);
     OVActionCanvasLabel *keyB = key(kKeyB);
     keyA->performActionKeyDown();
@@ -321,9 +328,7 @@ void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
 // held back): A's key shows state 0 all the same.
 void TestCanvasSoundboard::replacedKeyStopsBeforeItsStartIsReported()
 {
-    const QString path = sound("long.wav", 4000);
-    showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
-              {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
+    showOverlapAndStopKeys();
     OVActionCanvasLabel *keyA = key(kKeyA);
     OVActionCanvasLabel *keyB = key(kKeyB);
     keyA->performActionKeyDown();

@@ -75,6 +75,18 @@ QJsonObject soundKey(const QString &path, const QString &output = kStoredOutput)
     return key;
 }
 
+// The keypad model's page on `canvas` with `key` on it; null when it did not show.
+OVActionCanvasLabel *showSoundKey(OVActionCanvasWidget &canvas, const QJsonObject &key)
+{
+    Utilities::saveCurrentDevice(kModel);
+    canvas.updateCurrentWidgetDisplay(kModel, QString(), false);
+    OVDeviceDisplayWidget *view = canvas.getCurrentDisplayWidget();
+    if (!view)
+        return nullptr;
+    ViewPages::show(*view, ViewPages::page(kModel, {{kKey, key}}));
+    return ViewPages::slotAt(*view, kKey);
+}
+
 } // namespace
 
 class TestCanvasSoundServerHang : public QObject
@@ -131,13 +143,8 @@ void TestCanvasSoundServerHang::windowNeverWaitsForTheServerChild()
     const QString tone = TestSupport::writeFileIn(sounds, QStringLiteral("tone.wav"),
                                                   SoundRecorder::toneWav(300, 0, 16000));
     QVERIFY(!tone.isEmpty());
-    Utilities::saveCurrentDevice(kModel);
     OVActionCanvasWidget canvas(nullptr);
-    canvas.updateCurrentWidgetDisplay(kModel, QString(), false);
-    OVDeviceDisplayWidget *view = canvas.getCurrentDisplayWidget();
-    QVERIFY(view);
-    ViewPages::show(*view, ViewPages::page(kModel, {{kKey, soundKey(tone)}}));
-    OVActionCanvasLabel *key = ViewPages::slotAt(*view, kKey);
+    OVActionCanvasLabel *key = showSoundKey(canvas, soundKey(tone));
     QVERIFY(key);
     call.restart();
     key->performActionKeyDown();
@@ -206,13 +213,8 @@ void TestCanvasSoundServerHang::firstPressAfterTheServerAnswersPlaysChild()
     const QString tone = TestSupport::writeFileIn(sounds, QStringLiteral("tone.wav"),
                                                   SoundRecorder::toneWav(600, 0, 16000));
     QVERIFY(!tone.isEmpty());
-    Utilities::saveCurrentDevice(kModel);
     OVActionCanvasWidget canvas(nullptr);
-    canvas.updateCurrentWidgetDisplay(kModel, QString(), false);
-    OVDeviceDisplayWidget *view = canvas.getCurrentDisplayWidget();
-    QVERIFY(view);
-    ViewPages::show(*view, ViewPages::page(kModel, {{kKey, soundKey(tone, QString())}}));
-    OVActionCanvasLabel *key = ViewPages::slotAt(*view, kKey);
+    OVActionCanvasLabel *key = showSoundKey(canvas, soundKey(tone, QString()));
     QVERIFY(key);
 
     // The sound panel looks at the outputs while the server stalls; the

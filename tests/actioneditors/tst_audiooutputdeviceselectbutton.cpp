@@ -110,8 +110,12 @@ void TestAudioOutputDeviceSelectButton::initTestCase()
         return;
     QVERIFY2(m_sink.load("ovtest_lookup", "LookupOutput"),
              "no sound server: run the tests through scripts/headless-env.sh");
+    // A reading taken while the framework still meets the server may lack
+    // the default output: read until both are there.
     QTRY_VERIFY_WITH_TIMEOUT(
-        !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName("LookupOutput").isNull(),
+        (SoundOutputs::instance()->refresh(),
+         !AudioOutputDeviceSelectButton::findAudioOutputDeviceByName("LookupOutput").isNull()
+             && AudioOutputDeviceSelectButton::getDefaultAudioOutputDevice().id() == "ci_null"),
         kWait);
 }
 
@@ -197,7 +201,7 @@ void TestAudioOutputDeviceSelectButton::clickListsMarksAndReports()
     QCOMPARE(answer.shown.size(), marked < 0 ? 0 : 1);
     if (marked >= 0) {
         const MenuAnswer::Shown &shown = answer.shown.first();
-        QCOMPARE(shown.texts, (QStringList{"Null Output", "", "LookupOutput"}));
+        QCOMPARE(shown.texts.join('|'), QString("Null Output||LookupOutput"));
         QCOMPARE(shown.marked, marked);
         QVERIFY2(shown.width >= 120 + 64, qPrintable(QString::number(shown.width)));
     }

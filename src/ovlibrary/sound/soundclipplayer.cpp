@@ -59,7 +59,9 @@ void SoundClipPlayer::setDevice(const QAudioDevice &device)
 
 bool SoundClipPlayer::start(const QAudioDevice &device, qint64 fromByte)
 {
-    auto *sink = new QAudioSink(device, m_clip->format, this);
+    // No parent: the sink hands its parent on to its platform output, and
+    // the two would then be deleted from two places.
+    auto *sink = new QAudioSink(device, m_clip->format);
     sink->setVolume(m_volume);
     auto *buffer = new QBuffer(sink);
     // Shares the samples: nothing is copied.
@@ -68,7 +70,7 @@ bool SoundClipPlayer::start(const QAudioDevice &device, qint64 fromByte)
     buffer->seek(fromByte);
     sink->start(buffer);
     if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
-        delete sink;
+        sink->deleteLater();
         return false;
     }
     m_sink = sink;
@@ -104,5 +106,6 @@ void SoundClipPlayer::closeSink()
         return;
     sink->disconnect(this);
     sink->stop();
-    delete sink; // with its buffer
+    // Later, once whatever the output still has queued on this thread ran.
+    sink->deleteLater(); // with its buffer
 }

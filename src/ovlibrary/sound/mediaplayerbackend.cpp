@@ -188,6 +188,19 @@ std::shared_ptr<MediaPlayerBackend::SoundThread> MediaPlayerBackend::currentThre
     return shared.current;
 }
 
+QAudioDevice MediaPlayerBackend::matchOutput(const QAudioDevice &defaultOutput,
+                                             const QList<QAudioDevice> &outputs,
+                                             const QString &description)
+{
+    if (!defaultOutput.isNull() && defaultOutput.description() == description)
+        return defaultOutput;
+    for (const QAudioDevice &output : outputs) {
+        if (output.description() == description)
+            return output;
+    }
+    return QAudioDevice();
+}
+
 std::shared_ptr<MediaPlayerBackend::SoundThread> MediaPlayerBackend::runningThread()
 {
     return registry().current;
@@ -290,19 +303,11 @@ void MediaPlayerBackend::deletePlayer()
 }
 
 namespace {
-// On the sound thread, from the framework itself: the output described by
-// `description`, the default output first; null when none has it.
+// On the sound thread, from the framework itself.
 QAudioDevice findOutput(const QString &description)
 {
-    const QAudioDevice defaultOutput = QMediaDevices::defaultAudioOutput();
-    if (!defaultOutput.isNull() && defaultOutput.description() == description)
-        return defaultOutput;
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    for (const QAudioDevice &output : outputs) {
-        if (output.description() == description)
-            return output;
-    }
-    return QAudioDevice();
+    return MediaPlayerBackend::matchOutput(QMediaDevices::defaultAudioOutput(),
+                                           QMediaDevices::audioOutputs(), description);
 }
 
 // On the sound thread: the output described by `outputName` when it names
@@ -409,10 +414,8 @@ void MediaPlayerBackend::setDevice(const QAudioDevice &device, const QString &ou
     m_outputName = outputName;
     if (m_clip->isPlaying())
         m_clip->setDevice(chosenOutput());
-    if (!m_output)
-        return;
-    const QAudioDevice chosen = chooseOutput(device, outputName);
-    m_output->setDevice(chosen.isNull() ? QMediaDevices::defaultAudioOutput() : chosen);
+    if (m_output)
+        m_output->setDevice(chosenOutput());
 }
 
 void MediaPlayerBackend::probe(const QString &path, std::shared_ptr<ProbeAnswer> answer,

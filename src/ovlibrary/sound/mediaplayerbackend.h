@@ -101,6 +101,10 @@ public:
                         std::function<void()> job, const QString &file = QString());
     // The steady clock calls are stamped in, in ms; any thread.
     static qint64 now();
+    // The output described by `description` among these, the default
+    // output first; null when none has it. Any thread.
+    static QAudioDevice matchOutput(const QAudioDevice &defaultOutput,
+                                    const QList<QAudioDevice> &outputs, const QString &description);
     // Lets go of a thread whose call did not come back: the next backend
     // starts on a new one.
     static void abandon(const std::shared_ptr<SoundThread> &thread);

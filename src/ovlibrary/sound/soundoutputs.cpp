@@ -6,22 +6,6 @@
 
 #include "ovlibrary/sound/soundthreadwatch.h"
 
-namespace {
-
-QAudioDevice match(const QAudioDevice &defaultOutput, const QList<QAudioDevice> &outputs,
-                   const QString &description)
-{
-    if (!defaultOutput.isNull() && defaultOutput.description() == description)
-        return defaultOutput;
-    for (const QAudioDevice &output : outputs) {
-        if (output.description() == description)
-            return output;
-    }
-    return QAudioDevice();
-}
-
-} // namespace
-
 SoundOutputs::SoundOutputs()
 {
     // A reading out on a thread let go of never answers.
@@ -60,7 +44,7 @@ QList<QAudioDevice> SoundOutputs::outputs()
 QAudioDevice SoundOutputs::find(const QString &description)
 {
     known();
-    return match(m_default, m_outputs, description);
+    return MediaPlayerBackend::matchOutput(m_default, m_outputs, description);
 }
 
 bool SoundOutputs::refresh()

@@ -24,6 +24,7 @@
 #include "keyslot/ovkeyimagecomposer.h"
 #include "keyslot/ovkeyimagejob.h"
 #include "keyslot/ovmultiactionrun.h"
+#include "ovlibrary/system/ovkeychain.h"
 
 class OVDevice;
 class OVPluginManager;
@@ -394,12 +395,13 @@ public:
     // currentMultiActionItemIndex for the current record. GUI thread only;
     // the text is never logged (OVBuiltInActionHelpers::isPasswordAction).
     //
-    // Stores `text` for the record (an ActionID is made and saved when
-    // missing) and saves "pastedText" empty. `done` (optional) tells whether
-    // the keychain took it; on failure nothing is kept in clear. A record
-    // that is no password action is left alone (done(false)).
-    void setPasswordText(int itemIndex, const QString &text,
-                         std::function<void(bool ok)> done = {});
+    // Stores `text` for the record in the keychain (an ActionID is made and
+    // saved when missing); once the keychain has it, a legacy "pastedText"
+    // is saved empty. `done` (optional) tells whether the keychain took it,
+    // with its error; on failure the record keeps what it had and nothing is
+    // kept in clear. A record that is no password action is left alone
+    // (done(false, ...)).
+    void setPasswordText(int itemIndex, const QString &text, OVKeychain::Done done = {});
     // Answers the text to type when the record runs: from the keychain, or a
     // legacy "pastedText" (then moved as movePasswordToKeychain does). Empty
     // when none is stored or the keychain fails. A record that is no
@@ -537,6 +539,7 @@ private:
     QJsonObject passwordRecord(int itemIndex) const;
     QString passwordKey(int itemIndex);
     void storeRecordSettings(int itemIndex, const QJsonObject &settings);
+    void blankLegacyText(int itemIndex, const QString &key);
 
     // Execution helpers (ovactioncanvaslabel_execution.cpp).
     enum class PressForm { Press, Click, ClickWithoutRelease };

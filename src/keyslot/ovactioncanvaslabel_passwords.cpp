@@ -62,21 +62,34 @@ void OVActionCanvasLabel::storeRecordSettings(int itemIndex, const QJsonObject &
 }
 
 void OVActionCanvasLabel::setPasswordText(int itemIndex, const QString &text,
-                                          std::function<void(bool ok)> done)
+                                          OVKeychain::Done done)
 {
     if (!isPasswordRecord(passwordRecord(itemIndex))) {
         if (done)
-            done(false);
+            done(false, QStringLiteral("not a password action"));
         return;
     }
     const QString key = passwordKey(itemIndex);
-    QJsonObject settings = passwordRecord(itemIndex).value("Settings").toObject();
+    // Until the keychain has the new text the record keeps what it had: a
+    // refused write loses neither the previous entry nor a legacy text.
+    keychain()->writeKey(key, text, this, [this, itemIndex, key, done](bool ok, const QString &error) {
+        if (ok)
+            blankLegacyText(itemIndex, key);
+        if (done)
+            done(ok, error);
+    });
+}
+
+// Blanks the record's "pastedText" once the keychain holds its password,
+// if the record is still the one stored under `key`.
+void OVActionCanvasLabel::blankLegacyText(int itemIndex, const QString &key)
+{
+    const QJsonObject record = passwordRecord(itemIndex);
+    QJsonObject settings = record.value("Settings").toObject();
+    if (record.value("ActionID").toString() != key || settings.value(kText).toString().isEmpty())
+        return;
     settings.insert(kText, QString());
     storeRecordSettings(itemIndex, settings);
-    keychain()->writeKey(key, text, this, [done](bool ok, const QString &) {
-        if (done)
-            done(ok);
-    });
 }
 
 void OVActionCanvasLabel::readPasswordText(int itemIndex,
@@ -109,12 +122,8 @@ bool OVActionCanvasLabel::movePasswordToKeychain(int itemIndex)
     // one that held it; otherwise the legacy value stays where it is.
     keychain()->writeKey(key, legacy, this, [this, itemIndex, key, legacy](bool ok, const QString &) {
         const QJsonObject now = passwordRecord(itemIndex);
-        QJsonObject settings = now.value("Settings").toObject();
-        if (!ok || now.value("ActionID").toString() != key
-            || settings.value(kText).toString() != legacy)
-            return;
-        settings.insert(kText, QString());
-        storeRecordSettings(itemIndex, settings);
+        if (ok && now.value("Settings").toObject().value(kText).toString() == legacy)
+            blankLegacyText(itemIndex, key);
     });
     return true;
 }

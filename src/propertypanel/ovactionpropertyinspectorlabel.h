@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 
-#include <functional>
-
 class OVActionCanvasLabel;
 class QMouseEvent;
 class QNetworkAccessManager;
@@ -34,11 +32,6 @@ public:
     void changeToClickStyles();
     void changeToReleaseStyles();
     bool isOnClickStyles() const;
-
-    // Answers the image-file dialog instead of showing it: gets the filter,
-    // returns the chosen path (empty: cancelled). Empty shows the dialog again.
-    using FileChooser = std::function<QString(const QString &filter)>;
-    static void setFileChooserForTesting(FileChooser chooser);
 
     // Web icons: at most this many bytes and milliseconds per request.
     static constexpr qint64 kMaxWebIconBytes = 2 * 1024 * 1024;

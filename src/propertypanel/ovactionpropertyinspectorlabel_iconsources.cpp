@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -22,6 +21,7 @@
 
 #include "propertypanel/imagecropperdialog.h"
 #include "ovlibrary/ui/custommessagebox.h"
+#include "ovlibrary/ui/ovfiledialog.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "core/ovcoreconfiguration.h"
@@ -37,12 +37,6 @@ constexpr int kCaptureDelayMs = 250;
 // Stored pictures are kept at most this many times the largest key image:
 // sharp enough for any key, small enough for a profile to export fast.
 constexpr int kStoredKeyImageFactor = 4;
-
-OVActionPropertyInspectorLabel::FileChooser &fileChooser()
-{
-    static OVActionPropertyInspectorLabel::FileChooser chooser;
-    return chooser;
-}
 
 QString translated(const char *key, const char *defaultText)
 {
@@ -88,9 +82,10 @@ QString pictureProblem(const QString &path)
     return {};
 }
 
-void showPictureProblem(QWidget *parent, const QString &problem)
+// Parentless for the same reason as the file dialog.
+void showPictureProblem(const QString &problem)
 {
-    CustomMessageBox::showWarning(LanguageUtilities::instance(nullptr), parent,
+    CustomMessageBox::showWarning(LanguageUtilities::instance(nullptr), nullptr,
                                   translated("Tips", "提示"), problem);
 }
 
@@ -105,11 +100,6 @@ QPixmap fittedForKeys(const QPixmap &image)
 }
 
 } // namespace
-
-void OVActionPropertyInspectorLabel::setFileChooserForTesting(FileChooser chooser)
-{
-    fileChooser() = std::move(chooser);
-}
 
 bool OVActionPropertyInspectorLabel::hasAnimatedKeyImages() const
 {
@@ -151,22 +141,22 @@ void OVActionPropertyInspectorLabel::selectIconFromFile()
         ? QStringLiteral("%1 (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff *.gif *.webp)")
         : QStringLiteral("%1 (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff)");
     const QString filter = types.arg(translated("Image", "图像"));
-    const QString path = fileChooser()
-        ? fileChooser()(filter)
-        : QFileDialog::getOpenFileName(this, translated("SelectFile", "选择文件"),
-                                       Utilities::getOpenFilePath(), filter);
+    // Parentless, like the program's other file dialogs: the label's own
+    // style sheet (a thick border on every QLabel) would reach the dialog.
+    const QString path = OVFileDialog::getOpenFileName(translated("SelectFile", "选择文件"),
+                                                       Utilities::getOpenFilePath(), filter);
     if (path.isEmpty())
         return;
     Utilities::saveOpenFilePath(QFileInfo(path).absolutePath());
     const QString problem = pictureProblem(path);
     if (!problem.isEmpty())
-        return showPictureProblem(this, problem);
+        return showPictureProblem(problem);
     if (isAnimatedFile(path))
         return loadMotionGraph(path);
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) // the header was readable, the rest is not
-        return showPictureProblem(this, unreadable(path, reader.errorString()));
+        return showPictureProblem(unreadable(path, reader.errorString()));
     loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(nullptr), path,
                                                    image.width(), image.height(),
                                                    CropperShape(1), QSize(-1, -1)),

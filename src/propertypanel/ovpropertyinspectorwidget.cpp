@@ -59,7 +59,8 @@ OVPropertyInspectorWidget::~OVPropertyInspectorWidget()
 void OVPropertyInspectorWidget::applyEditionStyleSheet()
 {
     setStyleSheet(readEditionStyleSheet(QStringLiteral("PropertyInspectorWidget"),
-                                        OVCoreConfiguration::getSoftwareUUID()));
+                                        OVCoreConfiguration::getSoftwareUUID())
+                  + readStyleSheet(QStringLiteral(":/qss/QCheckBox.qss")));
 }
 
 void OVPropertyInspectorWidget::connectHook()
@@ -230,6 +231,7 @@ void OVPropertyInspectorWidget::showHint(QLabel *hint, bool clearContextAlways)
         }
     }
     releasePropertyInspectorWebView();
+    leavePasswordPanel();
     m_iconLabel->setActionCanvasLabel(nullptr);
     if (m_iconLabel->isOnClickStyles())
         m_iconLabel->changeToReleaseStyles();

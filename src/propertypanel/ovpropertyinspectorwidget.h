@@ -24,6 +24,7 @@ class OVActionCanvasLabel;
 class OVActionPropertyInspectorLabel;
 class OVBaseSelectButton;
 class OVMultiActionDelaysConfigWidget;
+class OVPasswordWriter;
 class QEvent;
 class QFrame;
 class QHBoxLayout;
@@ -210,6 +211,9 @@ private:
     void loadOpenPanel(OVActionCanvasLabel *key);
     void loadTextOptions(OVActionCanvasLabel *key);
     void loadPasswordPanel(OVActionCanvasLabel *key);
+    void leavePasswordPanel();
+    void showPasswordAnswer(bool ok, const QString &error);
+    static void tellPasswordNotSaved(const QString &error);
     void loadMouseEditor(OVActionCanvasLabel *key);
     void switchMouseEditorView(int kind, int button);
     void applyFileToKey(OVActionCanvasLabel *key, const QString &path);
@@ -246,6 +250,8 @@ private:
     QFrame *m_passwordFrame = nullptr;
     QLineEdit *m_passwordEdit = nullptr;
     QLabel *m_passwordEye = nullptr;
+    QLabel *m_passwordError = nullptr;
+    OVPasswordWriter *m_passwordWriter = nullptr;
     QWidget *m_mouseEventWidget = nullptr;
     QWidget *m_soundboardWidget = nullptr;
     QWidget *m_touchBarWidget = nullptr;

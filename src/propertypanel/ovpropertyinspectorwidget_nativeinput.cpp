@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +27,7 @@
 #include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovactionpropertyinspectorlabel.h"
 #include "propertypanel/ovdroptextedit.h"
+#include "propertypanel/ovpasswordwriter.h"
 
 namespace {
 
@@ -38,6 +40,14 @@ QCheckBox *newCheckBox(const QString &name, const QString &text, QWidget *parent
     box->setToolTip(text);
     box->setFixedHeight(24);
     return box;
+}
+
+QString passwordNotSavedText(const QString &error)
+{
+    return LanguageUtilities::translated(
+               "PasswordNotSaved",
+               "The password was not saved in the keyring (%1). The key keeps the password it had.")
+        .arg(error);
 }
 
 void setCheckedQuietly(QCheckBox *box, bool checked)
@@ -131,6 +141,11 @@ void OVPropertyInspectorWidget::buildPasswordOptions()
     m_passwordWidget->layout()->addWidget(m_passwordPasteBox);
     connect(m_passwordEdit, &QLineEdit::textEdited, this,
             &OVPropertyInspectorWidget::passwordLineEditContentChanged);
+    m_passwordWriter = new OVPasswordWriter(m_passwordEdit, this);
+    connect(m_passwordWriter, &OVPasswordWriter::sigWriteAnswered, this,
+            &OVPropertyInspectorWidget::showPasswordAnswer);
+    connect(m_passwordWriter, &OVPasswordWriter::sigWriteRefusedAfterLeaving, this,
+            &OVPropertyInspectorWidget::tellPasswordNotSaved);
     connect(m_passwordEnterBox, &QCheckBox::stateChanged, this,
             &OVPropertyInspectorWidget::textCheckStateChanged);
     connect(m_passwordPasteBox, &QCheckBox::stateChanged, this,
@@ -174,6 +189,7 @@ void OVPropertyInspectorWidget::loadTextOptions(OVActionCanvasLabel *key)
 // The box is filled when the keychain answers, if the key is still shown.
 void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
 {
+    m_passwordWriter->setTarget(key, key->m_currentMultiActionItemIndex);
     m_passwordEdit->clear();
     setCheckedQuietly(m_passwordEnterBox, key->getTextActionIsSendingEnter());
     setCheckedQuietly(m_passwordPasteBox, key->getTextActionUseCopyAndPaste());
@@ -185,6 +201,29 @@ void OVPropertyInspectorWidget::loadPasswordPanel(OVActionCanvasLabel *key)
             && m_passwordEdit->text().isEmpty())
             m_passwordEdit->setText(text);
     });
+}
+
+// An edit still waiting goes to the key it was typed for.
+void OVPropertyInspectorWidget::leavePasswordPanel()
+{
+    m_passwordWriter->setTarget(nullptr, -1);
+    m_passwordError->hide();
+}
+
+// The box keeps the typed password either way; a refusal is said beside it.
+void OVPropertyInspectorWidget::showPasswordAnswer(bool ok, const QString &error)
+{
+    m_passwordError->setText(ok ? QString() : passwordNotSavedText(error));
+    m_passwordError->setVisible(!ok);
+}
+
+void OVPropertyInspectorWidget::tellPasswordNotSaved(const QString &error)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                LanguageUtilities::translated("Warning", "警告"),
+                                passwordNotSavedText(error), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void OVPropertyInspectorWidget::loadMouseEditor(OVActionCanvasLabel *key)
@@ -319,10 +358,11 @@ void OVPropertyInspectorWidget::useCopyAndPasteStateChanged(int state)
         writeSetting(key, QStringLiteral("useCopyAndPaste"), state != Qt::Unchecked);
 }
 
+// Written once per edit (OVPasswordWriter), never per keystroke.
 void OVPropertyInspectorWidget::passwordLineEditContentChanged(const QString &text)
 {
-    if (OVActionCanvasLabel *key = shownKey())
-        key->setPasswordText(key->m_currentMultiActionItemIndex, text);
+    if (shownKey())
+        m_passwordWriter->edited(text);
 }
 
 void OVPropertyInspectorWidget::mouseEventEventChanged(int kind)

@@ -80,6 +80,12 @@ void OVPropertyInspectorWidget::buildPasswordPanel()
     row->addWidget(m_passwordEdit, 1);
     row->addWidget(m_passwordEye);
     m_passwordWidget->layout()->addWidget(m_passwordFrame);
+    m_passwordError = new QLabel(m_passwordWidget);
+    m_passwordError->setObjectName(QStringLiteral("passwordError"));
+    m_passwordError->setWordWrap(true);
+    m_passwordError->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 110, 100); }"));
+    m_passwordError->hide();
+    m_passwordWidget->layout()->addWidget(m_passwordError);
 }
 
 QList<QWidget *> OVPropertyInspectorWidget::allPanels() const
@@ -101,6 +107,7 @@ void OVPropertyInspectorWidget::initAllActionsConfigWidgetDisplay()
     m_addActionTips->hide();
     m_categoryLabel->setText(QString());
     m_nameLabel->setText(QString());
+    leavePasswordPanel();
     for (QWidget *panel : allPanels())
         panel->hide();
     releasePropertyInspectorWebView();

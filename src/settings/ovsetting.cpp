@@ -97,7 +97,8 @@ OVSetting::OVSetting(QWidget *parent)
     setWindowTitle(translated("Setting", QStringLiteral("设置")));
     setFixedSize(700, 540);
     WindowPlacement::placeWhenShown(this);
-    setStyleSheet(QLatin1String(kWindowStyleSheet));
+    setStyleSheet(QLatin1String(kWindowStyleSheet)
+                  + readStyleSheet(QStringLiteral(":/qss/QCheckBox.qss")));
 }
 
 OVSetting::~OVSetting()
@@ -130,8 +131,7 @@ QString OVSetting::buttonPageStyleSheet()
         " border: 1px solid rgb(122, 122, 122); border-top-left-radius: 5px;"
         " border-top-right-radius: 5px; padding: 2px; outline: none; }"
         "QPushButton:hover { background-color: rgb(70, 70, 70); }"
-        "QCheckBox { color: white; outline: none; }"
-        "QCheckBox::indicator { width: 18px; height: 18px; }");
+        "QCheckBox { color: white; outline: none; }");
 }
 
 QHBoxLayout *OVSetting::settingRow(std::initializer_list<QWidget *> widgets)

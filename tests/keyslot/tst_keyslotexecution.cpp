@@ -484,7 +484,7 @@ void TestKeySlotExecution::passwordPastesTheKeychainSecret()
     auto cleanupEntry = qScopeGuard([] { KeychainEntry::remove(kActionId); });
     auto slot = slotWith("com.nevric.orvane.system.password", {{"useCopyAndPaste", true}});
     bool stored = false;
-    slot->setPasswordText(-1, secret, [&stored](bool ok) { stored = ok; });
+    slot->setPasswordText(-1, secret, [&stored](bool ok, const QString &) { stored = ok; });
     QTRY_VERIFY_WITH_TIMEOUT(stored, kWait);
     QStringList copied;
     QClipboard *clipboard = QGuiApplication::clipboard();

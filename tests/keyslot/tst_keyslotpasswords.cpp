@@ -2,8 +2,6 @@
 // headless environment under the action's (item's) ActionID, never in the
 // page files, never in the log; a legacy clear text moves there on first
 // read and is blanked only once the keychain has it.
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -33,19 +31,6 @@ QStringList g_log;
 void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_log << message;
-}
-
-// Whether any file of the test's home holds `text`.
-bool filesHold(const QString &text)
-{
-    QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-            return true;
-    }
-    return false;
 }
 
 // A password key (item -1) or a routine whose item 1 is a password.
@@ -167,7 +152,8 @@ void TestKeySlotPasswords::setPasswordKeepsItInTheKeychain()
 
     bool done = false;
     bool stored = false;
-    slot->setPasswordText(itemIndex, kSecret, [&](bool ok) { done = true, stored = ok; });
+    slot->setPasswordText(itemIndex, kSecret,
+                          [&](bool ok, const QString &) { done = true, stored = ok; });
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QVERIFY(stored);
 
@@ -176,7 +162,7 @@ void TestKeySlotPasswords::setPasswordKeepsItInTheKeychain()
     QCOMPARE(KeychainEntry::read(actionId), kSecret);
     QCOMPARE(savedSettings(m_setup.page, itemIndex).value("pastedText"), QJsonValue(QString()));
     QCOMPARE(savedSettings(m_setup.page, itemIndex).value("isSendingEnter"), QJsonValue(true));
-    QVERIFY(!filesHold(kSecret));
+    QVERIFY(!TestSupport::homeFilesHold(kSecret));
 
     auto answer = readPassword(*slot, itemIndex);
     QTRY_VERIFY_WITH_TIMEOUT(answer->done, 10000);
@@ -192,7 +178,7 @@ void TestKeySlotPasswords::legacyTextMovesOnFirstRead()
     auto slot = m_setup.placedSlot();
     slot->setActionData(passwordAction(itemIndex, uuid, actionId, kSecret));
     slot->setActionID(itemIndex < 0 ? actionId : QStringLiteral("routine-id")); // saved in clear
-    QVERIFY(filesHold(kSecret));
+    QVERIFY(TestSupport::homeFilesHold(kSecret));
 
     // The text at hand answers at once; the move follows.
     auto first = readPassword(*slot, itemIndex);
@@ -201,7 +187,7 @@ void TestKeySlotPasswords::legacyTextMovesOnFirstRead()
     QTRY_COMPARE_WITH_TIMEOUT(savedSettings(m_setup.page, itemIndex).value("pastedText"),
                               QJsonValue(QString()), 10000);
     QCOMPARE(KeychainEntry::read(actionId), kSecret);
-    QVERIFY(!filesHold(kSecret));
+    QVERIFY(!TestSupport::homeFilesHold(kSecret));
 
     auto second = readPassword(*slot, itemIndex);
     QTRY_VERIFY_WITH_TIMEOUT(second->done, 10000);
@@ -220,7 +206,7 @@ void TestKeySlotPasswords::otherActionsAreLeftAlone()
     QVERIFY(answer->done);
     QCOMPARE(answer->text, QStringLiteral("hello"));
     bool refused = false;
-    slot->setPasswordText(-1, kSecret, [&](bool ok) { refused = !ok; });
+    slot->setPasswordText(-1, kSecret, [&](bool ok, const QString &) { refused = !ok; });
     QVERIFY(refused);
     QCOMPARE(slot->getSettings().value("pastedText"), QJsonValue("hello"));
     // An item index past the last item is no record either.
@@ -255,13 +241,23 @@ void TestKeySlotPasswords::failedKeychainChild()
     QTRY_VERIFY_WITH_TIMEOUT(barrier, 20000);
     QCOMPARE(savedSettings(m_setup.page, -1).value("pastedText"), QJsonValue(kSecret));
 
-    // A new password that the keychain refuses is reported, not kept in clear.
+    // A new password that the keychain refuses is reported with the
+    // keychain's error, not kept in clear, and the key keeps what it had.
     bool done = false;
     bool stored = true;
-    slot->setPasswordText(-1, QStringLiteral("other"), [&](bool ok) { done = true, stored = ok; });
+    QString error;
+    const QString refused = QStringLiteral("n3w-Refused-pw");
+    slot->setPasswordText(-1, refused, [&](bool ok, const QString &why) {
+        done = true, stored = ok, error = why;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     QVERIFY(!stored);
-    QCOMPARE(savedSettings(m_setup.page, -1).value("pastedText"), QJsonValue(QString()));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!TestSupport::homeFilesHold(refused));
+    QCOMPARE(savedSettings(m_setup.page, -1).value("pastedText"), QJsonValue(kSecret));
+    auto kept = readPassword(*slot, -1);
+    QVERIFY(kept->done);
+    QCOMPARE(kept->text, kSecret);
 }
 
 QTEST_MAIN(TestKeySlotPasswords)

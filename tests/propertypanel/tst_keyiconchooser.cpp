@@ -29,6 +29,7 @@
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
 #include "propertypanel/ovactionpropertyinspectorlabel.h"
+#include "ovlibrary/ui/ovfiledialog.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
@@ -208,7 +209,7 @@ void TestKeyIconChooser::init()
 
 void TestKeyIconChooser::cleanup()
 {
-    OVActionPropertyInspectorLabel::setFileChooserForTesting({});
+    OVFileDialog::setResponder({});
     ImageCropperDialog::setResponder({});
     CustomMessageBox::setResponder({});
     QImageReader::setAllocationLimit(m_allocationLimit);
@@ -293,7 +294,7 @@ void TestKeyIconChooser::secondaryScreenOpensNoSource()
 {
     showKey()->setController("SecondaryScreen");
     int chosen = 0;
-    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &) {
+    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) {
         ++chosen;
         return QString();
     });
@@ -364,7 +365,8 @@ void TestKeyIconChooser::animatedFilesStayAnimatedOnSomeModels()
     const QString png = TestSupport::writeFileIn(m_dir, "still.png", pngOf({20, 10}, Qt::green));
     QString filter;
     QString answer = gif;
-    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &offered) {
+    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &,
+                                   const QString &offered) {
         filter = offered;
         return answer;
     });
@@ -516,7 +518,7 @@ void TestKeyIconChooser::chosenPicturesAreStoredAtMostFourKeysLarge()
     QFETCH(QSize, stored);
     showKey();
     const QString path = TestSupport::writeFileIn(m_dir, "photo.png", pngOf(chosen, Qt::green));
-    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &) { return path; });
+    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) { return path; });
     ImageCropperDialog::setResponder([](const QString &chosenPath) { return QPixmap(chosenPath); });
 
     m_label->selectIconFromFile();
@@ -550,7 +552,7 @@ void TestKeyIconChooser::unusablePicturesAreExplained()
     showKey();
     QImageReader::setAllocationLimit(4);
     const QString path = TestSupport::writeFileIn(m_dir, name, content);
-    OVActionPropertyInspectorLabel::setFileChooserForTesting([&](const QString &) { return path; });
+    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) { return path; });
     int crops = 0;
     ImageCropperDialog::setResponder([&](const QString &chosenPath) {
         ++crops;

@@ -26,12 +26,15 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <optional>
 
 #include "ovlibrary/storage/downloader.h"
+#include "childtestrun.h"
 #include "keychainentry.h"
 #include "keyslotfixture.h"
 #include "OVCommon/src/language/languageutilities.h"
 #include "keyslot/ovactioncanvaslabel.h"
+#include "ovlibrary/plugins/ovcontroller.h"
 #include "widgets/ovbaseselectbutton.h"
 #include "core/ovcoreconfiguration.h"
 #include "devicecanvas/ovdevicedisplaywidget.h"
@@ -82,6 +85,9 @@ private slots:
     void passwordBoxRefuses_data();
     void passwordBoxRefuses();
     void passwordGoesToTheKeychainOnly();
+    void passwordIsWrittenOncePerEdit();
+    void refusedPasswordIsSaidAndKept();
+    void refusedPasswordChild();
     void dropOnThePathBox_data();
     void dropOnThePathBox();
     void pathBoxesKeepToOneLine_data();
@@ -95,6 +101,7 @@ private:
     OVActionCanvasLabel *showKey(const QString &name, const QJsonObject &settings,
                                  const QString &actionId = QString());
     int keyImages(const OVActionCanvasLabel *key);
+    static QString keychainHolds(const QString &key);
     QJsonObject savedSettings() const;
     QJsonObject savedState() const;
     QJsonObject savedAction() const;
@@ -336,6 +343,77 @@ void TestNativePanels::passwordGoesToTheKeychainOnly()
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("passwordEdit")->text(), QString("pw"), 10000);
     QVERIFY(child<QCheckBox>("PasswordEnter")->isChecked());
     KeychainEntry::remove(kActionId);
+}
+
+// Keychain jobs answer in the order they were started, so a read started
+// now tells what the writes started before it left.
+QString TestNativePanels::keychainHolds(const QString &key)
+{
+    auto answer = std::make_shared<std::optional<QString>>();
+    OVController::instance(nullptr, nullptr)->readKey(
+        key, nullptr, [answer](bool ok, const QString &text, const QString &error) {
+            *answer = ok ? text : QStringLiteral("<unreadable: %1>").arg(error);
+        });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
+        return QStringLiteral("<no answer>");
+    return **answer;
+}
+
+// Nothing per keystroke; leaving the box writes at once.
+void TestNativePanels::passwordIsWrittenOncePerEdit()
+{
+    KeychainEntry::remove(kActionId);
+    auto removeEntry = qScopeGuard([] { KeychainEntry::remove(kActionId); });
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    m_inspector->show();
+    QApplication::setActiveWindow(m_inspector.get());
+    auto *box = child<QLineEdit>("passwordEdit");
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    QTest::keyClicks(box, "pw");
+    QCOMPARE(keychainHolds(kActionId), QString());
+    child<QCheckBox>("PasswordEnter")->setFocus();
+    QCOMPARE(keychainHolds(kActionId), QString("pw"));
+    QVERIFY(child<QLabel>("passwordError")->isHidden());
+}
+
+// Run in a child without a session bus, where every keychain job fails.
+void TestNativePanels::refusedPasswordIsSaidAndKept()
+{
+    QString output;
+    QVERIFY2(ChildTestRun::passesWithoutServices("refusedPasswordChild", &output),
+             qPrintable(output));
+    QVERIFY2(!output.contains("s3cret!"), "the password reached the log");
+}
+
+void TestNativePanels::refusedPasswordChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs only in the child process of refusedPasswordIsSaidAndKept");
+    TestSupport::startMessageLog();
+    QVERIFY(showKey("system.password", {{"pastedText", ""}, {"isSendingEnter", true}}, kActionId));
+    const QJsonObject before = savedAction();
+    auto *box = child<QLineEdit>("passwordEdit");
+    QTest::keyClicks(box, "s3cret!");
+    const QString failed = QStringLiteral("Write key failed:");
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::loggedCount(failed) >= 1, 20000);
+    keychainHolds(kActionId); // every write started so far has answered
+    QCOMPARE(TestSupport::loggedCount(failed), 1);
+
+    auto *error = child<QLabel>("passwordError");
+    QVERIFY(error);
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(m_inspector.get()), 5000);
+    QVERIFY2(error->text().contains("not saved"), qPrintable(error->text()));
+    QCOMPARE(box->text(), QString("s3cret!"));
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+    QCOMPARE(savedAction(), before);
+    QVERIFY(!TestSupport::homeFilesHold("s3cret!"));
+    QCOMPARE(TestSupport::loggedCount("s3cret!"), 0);
+
+    // Leaving the key sends nothing more: the refused text was not edited.
+    QVERIFY(showKey("system.text", {}));
+    keychainHolds(kActionId);
+    QCOMPARE(TestSupport::loggedCount(failed), 1);
 }
 
 void TestNativePanels::dropOnThePathBox_data()

@@ -257,7 +257,9 @@ void TestOVPropertyInspector::newInspectorShowsOnlyTheSelectHint()
 
     QFile sheet(resource);
     QVERIFY(sheet.open(QIODevice::ReadOnly));
-    QCOMPARE(inspector.styleSheet(), QString::fromUtf8(sheet.readAll()));
+    QFile checkBoxes(QStringLiteral(":/qss/QCheckBox.qss"));
+    QVERIFY(checkBoxes.open(QIODevice::ReadOnly));
+    QCOMPARE(inspector.styleSheet(), QString::fromUtf8(sheet.readAll() + checkBoxes.readAll()));
     QList<QLabel *> shown;
     for (QLabel *label : inspector.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label->isVisible())

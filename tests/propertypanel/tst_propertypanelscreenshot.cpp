@@ -30,15 +30,11 @@
 #include "profiles/ovprofilemanager.h"
 #include "screenshotcheck.h"
 #include "testsupport.h"
+#include "togglelook.h"
 #include "viewkeypad.h"
 
 namespace {
 
-// The share of its indicator (a toggle's whole face) in which a control
-// must differ from itself unchecked: more than a thin mark.
-constexpr double kMinStateDifference = 0.25;
-// Pixels of an unchecked indicator that must stand out from the background.
-constexpr int kMinIndicatorOutline = 30;
 const QString kReferenceDir = QStringLiteral(OV_SCREENSHOT_REFERENCE_DIR);
 const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
 const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
@@ -46,26 +42,6 @@ const QString kPosition = QString::fromLatin1(KeySlotFixture::kPosition);
 QImage picture(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The indicator of a check box or radio button; a toggle's whole face.
-QRect indicatorOf(QAbstractButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    if (qobject_cast<QCheckBox *>(button))
-        return button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button);
-    if (qobject_cast<QRadioButton *>(button))
-        return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
-    return button->rect();
-}
-
-// Pixels of `area` unlike `background`.
-int pixelsUnlike(const QImage &image, const QRect &area, QRgb background)
-{
-    QImage plain(area.size(), QImage::Format_RGB32);
-    plain.fill(background);
-    return ScreenshotCheck::differingPixels(image.copy(area), plain);
 }
 
 } // namespace
@@ -159,36 +135,8 @@ void TestPropertyPanelScreenshot::checkedLooksUnlikeUnchecked()
     QWidget *owner = inPopup ? static_cast<QWidget *>(openTitlePopup()) : m_inspector.get();
     auto *button = owner->findChild<QAbstractButton *>(name);
     QVERIFY(button);
-    // The checked one of an exclusive set cannot be unchecked otherwise.
-    QButtonGroup *group = button->group();
-    if (group)
-        group->setExclusive(false);
-    const bool autoExclusive = button->autoExclusive();
-    button->setAutoExclusive(false);
-    const bool wasChecked = button->isChecked();
-    const QSignalBlocker quiet(button);
-    button->setChecked(false);
-    const QImage unchecked = picture(button);
-    button->setChecked(true);
-    const QImage checked = picture(button);
-    button->setChecked(wasChecked);
-    button->setAutoExclusive(autoExclusive);
-    if (group)
-        group->setExclusive(true);
-
-    const QRect indicator = indicatorOf(button);
-    QVERIFY(!indicator.isEmpty());
-    const int differing = ScreenshotCheck::differingPixels(unchecked.copy(indicator), checked.copy(indicator));
-    const int needed = int(kMinStateDifference * indicator.width() * indicator.height());
-    QVERIFY2(differing >= needed, qPrintable(QStringLiteral("checked and unchecked differ in %1 of %2 x %3 pixels")
-                                                 .arg(differing).arg(indicator.width()).arg(indicator.height())));
-    if (indicator == button->rect())
-        return;
-    // An unchecked box or circle is drawn too, not left to the background.
-    const QRgb background = unchecked.pixel(unchecked.width() - 1, unchecked.height() - 1);
-    const int outline = pixelsUnlike(unchecked, indicator, background);
-    QVERIFY2(outline >= kMinIndicatorOutline,
-             qPrintable(QStringLiteral("the unchecked indicator shows in %1 pixels").arg(outline)));
+    const QString problem = ToggleLook::problem(button);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestPropertyPanelScreenshot::inspectorLooksAsTheReference_data()

@@ -2,6 +2,7 @@
 // page as the main window drives it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include "settings/ovsetting.h"
 #include "settings/ovuploaddialog.h"
 #include "testsupport.h"
+#include "togglelook.h"
 #include "urlrecorder.h"
 #include "OVCommon/src/utilities.h"
 
@@ -79,6 +81,8 @@ private slots:
     void dataFolderOpensOrSaysWhyNot();
     void fixedSizeWindowsOfferNoMaximise();
     void pluginsPageRefusesDrops();
+    void checkBoxesShowUnticked_data();
+    void checkBoxesShowUnticked();
 };
 
 void TestOVSetting::init()
@@ -476,6 +480,32 @@ void TestOVSetting::pluginsPageRefusesDrops()
     enter.accept(); // the page must refuse it, not merely leave it alone
     QApplication::sendEvent(page, &enter);
     QVERIFY(!enter.isAccepted());
+}
+
+void TestOVSetting::checkBoxesShowUnticked_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Scene: set as default") << int(OVSetting::ScenePage) << "defaultSceneCheckBox";
+    QTest::newRow("Device: large icons") << int(OVSetting::DevicePage) << "LargeIconBox";
+    QTest::newRow("Plugins: OBS") << int(OVSetting::PluginsPage) << "OBSPluginBox";
+}
+
+void TestOVSetting::checkBoxesShowUnticked()
+{
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    OVProfileManager::instance()->createProfile(kModel, QString());
+    OVSetting settings;
+    settings.initEditProfileWidget(kModel);
+    settings.show();
+    settings.pageButton(OVSetting::Page(page))->click();
+    settings.profileEditor()->profileList()->setCurrentRow(0);
+    auto *box = settings.findChild<QCheckBox *>(name);
+    QVERIFY(box);
+    QVERIFY(box->isVisible() || page != OVSetting::ScenePage);
+    const QString problem = ToggleLook::problem(box);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(TestOVSetting)

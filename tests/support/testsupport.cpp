@@ -111,6 +111,18 @@ bool writeManifest(const QString &folder, const QJsonObject &manifest)
     return writeBytes(folder + "/manifest.json", QJsonDocument(manifest).toJson());
 }
 
+bool homeFilesHold(const QString &text)
+{
+    QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
 QStringList treeOf(const QString &folder)
 {
     QStringList entries;

@@ -59,6 +59,8 @@ bool writeManifest(const QString &folder, const QJsonObject &manifest);
 
 // Every file and folder under `folder`, relative to it.
 QStringList treeOf(const QString &folder);
+// Whether any file under the test's home holds `text` (UTF-8).
+bool homeFilesHold(const QString &text);
 // Every file below `folder` by relative path, with its bytes; folders appear
 // as "<dir>" so that empty ones count too.
 QMap<QString, QByteArray> treeBytes(const QString &folder);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class OVActionCanvasLabel;
+class QLineEdit;
+
+// Stores what is typed into the password box in the keychain once per edit:
+// after a pause in typing or when the box loses focus, never per keystroke,
+// so a keychain that asks the user (or fails) does so once for a password.
+// One write is out at a time and the newest text goes last; the text last
+// sent for a key is not sent again unless the keychain refused it. The typed
+// text lives only in memory here; it is never logged.
+class OVPasswordWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPauseMs = 1000;
+
+    OVPasswordWriter(QLineEdit *box, QObject *parent);
+
+    // The box now edits this key's password (`itemIndex` as the key slot
+    // takes it); an edit still waiting for the key shown before goes first.
+    // A null key: the box edits nothing.
+    void setTarget(OVActionCanvasLabel *key, int itemIndex);
+    // The user changed the box's text.
+    void edited(const QString &text);
+    // Sends a waiting edit now.
+    void flush();
+
+signals:
+    // The last answer for the key the box edits: saved, or refused with the
+    // keychain's error. The box keeps its text either way.
+    void sigWriteAnswered(bool ok, const QString &error);
+    // A write for a key the box no longer edits was refused.
+    void sigWriteRefusedAfterLeaving(const QString &error);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Write
+    {
+        QPointer<OVActionCanvasLabel> key;
+        int itemIndex = -1;
+        QString text;
+        bool sameTarget(const Write &other) const;
+    };
+
+    void send(const Write &write);
+    void start(const Write &write);
+    void answered(const Write &write, bool ok, const QString &error);
+    void startQueued();
+
+    QLineEdit *m_box;
+    QTimer m_pause;
+    Write m_target;
+    bool m_editWaiting = false;
+    std::optional<Write> m_lastSent;
+    std::optional<Write> m_inFlight;
+    std::optional<Write> m_queued;
+    QMetaObject::Connection m_inFlightGone;
+};

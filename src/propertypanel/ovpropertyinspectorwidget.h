@@ -250,7 +250,8 @@ private:
     QFrame *m_passwordFrame = nullptr;
     QLineEdit *m_passwordEdit = nullptr;
     QLabel *m_passwordEye = nullptr;
-    QLabel *m_passwordError = nullptr;
+    QWidget *m_passwordError = nullptr;
+    QLabel *m_passwordErrorText = nullptr;
     OVPasswordWriter *m_passwordWriter = nullptr;
     QWidget *m_mouseEventWidget = nullptr;
     QWidget *m_soundboardWidget = nullptr;

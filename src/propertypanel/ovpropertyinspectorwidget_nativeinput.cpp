@@ -213,7 +213,7 @@ void OVPropertyInspectorWidget::leavePasswordPanel()
 // The box keeps the typed password either way; a refusal is said beside it.
 void OVPropertyInspectorWidget::showPasswordAnswer(bool ok, const QString &error)
 {
-    m_passwordError->setText(ok ? QString() : passwordNotSavedText(error));
+    m_passwordErrorText->setText(ok ? QString() : passwordNotSavedText(error));
     m_passwordError->setVisible(!ok);
 }
 

@@ -79,11 +79,21 @@ void OVPropertyInspectorWidget::buildPasswordPanel()
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_passwordEdit, 1);
     row->addWidget(m_passwordEye);
-    m_passwordWidget->layout()->addWidget(m_passwordFrame);
-    m_passwordError = new QLabel(m_passwordWidget);
+    addFieldRow(m_passwordWidget, LanguageUtilities::translated("Password_", "密码："))
+        ->addWidget(m_passwordFrame, 1);
+    // Below the box, in line with it; takes no room while hidden.
+    m_passwordError = new QWidget(m_passwordWidget);
     m_passwordError->setObjectName(QStringLiteral("passwordError"));
-    m_passwordError->setWordWrap(true);
-    m_passwordError->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 110, 100); }"));
+    auto *errorRow = new QHBoxLayout(m_passwordError);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    auto *indent = new QWidget(m_passwordError);
+    indent->setFixedWidth(80);
+    m_passwordErrorText = new QLabel(m_passwordError);
+    m_passwordErrorText->setObjectName(QStringLiteral("passwordErrorText"));
+    m_passwordErrorText->setWordWrap(true);
+    m_passwordErrorText->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 110, 100); }"));
+    errorRow->addWidget(indent);
+    errorRow->addWidget(m_passwordErrorText, 1);
     m_passwordError->hide();
     m_passwordWidget->layout()->addWidget(m_passwordError);
 }

@@ -374,7 +374,7 @@ void TestNativePanels::passwordIsWrittenOncePerEdit()
     QCOMPARE(keychainHolds(kActionId), QString());
     child<QCheckBox>("PasswordEnter")->setFocus();
     QCOMPARE(keychainHolds(kActionId), QString("pw"));
-    QVERIFY(child<QLabel>("passwordError")->isHidden());
+    QVERIFY(child<QWidget>("passwordError")->isHidden());
 }
 
 // Run in a child without a session bus, where every keychain job fails.
@@ -400,7 +400,7 @@ void TestNativePanels::refusedPasswordChild()
     keychainHolds(kActionId); // every write started so far has answered
     QCOMPARE(TestSupport::loggedCount(failed), 1);
 
-    auto *error = child<QLabel>("passwordError");
+    auto *error = child<QLabel>("passwordErrorText");
     QVERIFY(error);
     QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(m_inspector.get()), 5000);
     QVERIFY2(error->text().contains("not saved"), qPrintable(error->text()));

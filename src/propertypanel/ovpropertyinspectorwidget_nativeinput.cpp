@@ -219,9 +219,13 @@ void OVPropertyInspectorWidget::showPasswordAnswer(bool ok, const QString &error
 
 void OVPropertyInspectorWidget::tellPasswordNotSaved(const QString &error)
 {
+    const QString text = LanguageUtilities::translated(
+        "PasswordOfLeftKeyNotSaved",
+        "The password of the key you left was not saved in the keyring (%1). That key keeps "
+        "the password it had.");
     auto *box = new QMessageBox(QMessageBox::Warning,
                                 LanguageUtilities::translated("Warning", "警告"),
-                                passwordNotSavedText(error), QMessageBox::Ok);
+                                text.arg(error), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -102,6 +103,7 @@ private:
                                  const QString &actionId = QString());
     int keyImages(const OVActionCanvasLabel *key);
     static QString keychainHolds(const QString &key);
+    static QMessageBox *shownMessageBox();
     QJsonObject savedSettings() const;
     QJsonObject savedState() const;
     QJsonObject savedAction() const;
@@ -359,6 +361,14 @@ QString TestNativePanels::keychainHolds(const QString &key)
     return **answer;
 }
 
+QMessageBox *TestNativePanels::shownMessageBox()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
 // Nothing per keystroke; leaving the box writes at once.
 void TestNativePanels::passwordIsWrittenOncePerEdit()
 {
@@ -414,6 +424,19 @@ void TestNativePanels::refusedPasswordChild()
     QVERIFY(showKey("system.text", {}));
     keychainHolds(kActionId);
     QCOMPARE(TestSupport::loggedCount(failed), 1);
+
+    // An edit left before the pause is written then; its refusal, no longer
+    // beside its box, comes in a box of its own.
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    QTest::keyClicks(child<QLineEdit>("passwordEdit"), "x");
+    OVActionCanvasLabel *other = ViewPages::slotAt(*m_view, "0,0");
+    QVERIFY(other);
+    m_inspector->showActionPropertyInspectorWidget(other);
+    QMessageBox *told = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((told = shownMessageBox()) != nullptr, 20000);
+    QVERIFY2(told->text().contains("key you left"), qPrintable(told->text()));
+    QCOMPARE(TestSupport::loggedCount(failed), 2);
+    told->close();
 }
 
 void TestNativePanels::dropOnThePathBox_data()

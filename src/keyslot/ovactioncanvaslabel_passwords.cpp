@@ -72,12 +72,13 @@ void OVActionCanvasLabel::setPasswordText(int itemIndex, const QString &text,
     const QString key = passwordKey(itemIndex);
     // Until the keychain has the new text the record keeps what it had: a
     // refused write loses neither the previous entry nor a legacy text.
-    keychain()->writeKey(key, text, this, [this, itemIndex, key, done](bool ok, const QString &error) {
-        if (ok)
-            blankLegacyText(itemIndex, key);
-        if (done)
-            done(ok, error);
-    });
+    keychain()->writeKey(key, text, this,
+                         [this, itemIndex, key, done](bool ok, const QString &error) {
+                             if (ok)
+                                 blankLegacyText(itemIndex, key);
+                             if (done)
+                                 done(ok, error);
+                         });
 }
 
 // Blanks the record's "pastedText" once the keychain holds its password,

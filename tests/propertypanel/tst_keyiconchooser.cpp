@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 
+#include <functional>
 #include <memory>
 
 #include "ovlibrary/storage/downloader.h"
@@ -41,6 +42,13 @@
 #include "viewkeypad.h"
 
 namespace {
+
+// Answers the image-file dialog with `answer(filter)` instead of showing it.
+void answerFileDialog(std::function<QString(const QString &filter)> answer)
+{
+    OVFileDialog::setResponder([answer](OVFileDialog::Mode, const QString &, const QString &,
+                                        const QString &filter) { return answer(filter); });
+}
 
 constexpr int kWait = 10000;
 const QString kModel = QString::fromLatin1(KeySlotFixture::kModel);
@@ -294,7 +302,7 @@ void TestKeyIconChooser::secondaryScreenOpensNoSource()
 {
     showKey()->setController("SecondaryScreen");
     int chosen = 0;
-    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) {
+    answerFileDialog([&](const QString &) {
         ++chosen;
         return QString();
     });
@@ -365,8 +373,7 @@ void TestKeyIconChooser::animatedFilesStayAnimatedOnSomeModels()
     const QString png = TestSupport::writeFileIn(m_dir, "still.png", pngOf({20, 10}, Qt::green));
     QString filter;
     QString answer = gif;
-    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &,
-                                   const QString &offered) {
+    answerFileDialog([&](const QString &offered) {
         filter = offered;
         return answer;
     });
@@ -518,7 +525,7 @@ void TestKeyIconChooser::chosenPicturesAreStoredAtMostFourKeysLarge()
     QFETCH(QSize, stored);
     showKey();
     const QString path = TestSupport::writeFileIn(m_dir, "photo.png", pngOf(chosen, Qt::green));
-    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) { return path; });
+    answerFileDialog([&](const QString &) { return path; });
     ImageCropperDialog::setResponder([](const QString &chosenPath) { return QPixmap(chosenPath); });
 
     m_label->selectIconFromFile();
@@ -552,7 +559,7 @@ void TestKeyIconChooser::unusablePicturesAreExplained()
     showKey();
     QImageReader::setAllocationLimit(4);
     const QString path = TestSupport::writeFileIn(m_dir, name, content);
-    OVFileDialog::setResponder([&](OVFileDialog::Mode, const QString &, const QString &, const QString &) { return path; });
+    answerFileDialog([&](const QString &) { return path; });
     int crops = 0;
     ImageCropperDialog::setResponder([&](const QString &chosenPath) {
         ++crops;

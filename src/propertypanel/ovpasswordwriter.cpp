@@ -59,52 +59,24 @@ void OVPasswordWriter::send(const Write &write)
     if (m_lastSent && m_lastSent->sameTarget(write) && m_lastSent->text == write.text)
         return;
     m_lastSent = write;
-    if (m_inFlight)
-        m_queued = write;
-    else
-        start(write);
-}
-
-void OVPasswordWriter::start(const Write &write)
-{
-    m_inFlight = write;
-    // The key slot answers only while it exists; one deleted meanwhile lets
-    // the next write go.
-    m_inFlightGone = connect(write.key, &QObject::destroyed, this, [this] {
-        m_inFlight.reset();
-        startQueued();
-    });
+    const quint64 serial = ++m_lastSerial;
     QPointer<OVPasswordWriter> self(this);
     write.key->setPasswordText(write.itemIndex, write.text,
-                               [self, write](bool ok, const QString &error) {
-                                   if (!self)
-                                       return;
-                                   disconnect(self->m_inFlightGone);
-                                   self->m_inFlight.reset();
-                                   self->answered(write, ok, error);
-                                   self->startQueued();
+                               [self, write, serial](bool ok, const QString &error) {
+                                   if (self)
+                                       self->answered(write, serial, ok, error);
                                });
 }
 
-void OVPasswordWriter::startQueued()
-{
-    if (!m_queued)
-        return;
-    const Write next = *m_queued;
-    m_queued.reset();
-    if (next.key)
-        start(next);
-}
-
-void OVPasswordWriter::answered(const Write &write, bool ok, const QString &error)
+void OVPasswordWriter::answered(const Write &write, quint64 serial, bool ok,
+                                const QString &error)
 {
     if (!ok && m_lastSent && m_lastSent->sameTarget(write) && m_lastSent->text == write.text)
         m_lastSent.reset();
-    if (write.sameTarget(m_target)) {
-        // An older answer is overtaken by the one still to come.
-        if (!m_queued || !m_queued->sameTarget(write))
-            emit sigWriteAnswered(ok, error);
-    } else if (!ok) {
-        emit sigWriteRefusedAfterLeaving(error);
+    if (!write.sameTarget(m_target)) {
+        if (!ok)
+            emit sigWriteRefusedAfterLeaving(error);
+    } else if (serial == m_lastSerial) { // an older answer is overtaken by the newest
+        emit sigWriteAnswered(ok, error);
     }
 }

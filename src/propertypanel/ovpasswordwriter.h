@@ -13,9 +13,10 @@ class QLineEdit;
 // Stores what is typed into the password box in the keychain once per edit:
 // after a pause in typing or when the box loses focus, never per keystroke,
 // so a keychain that asks the user (or fails) does so once for a password.
-// One write is out at a time and the newest text goes last; the text last
-// sent for a key is not sent again unless the keychain refused it. The typed
-// text lives only in memory here; it is never logged.
+// The keychain runs its jobs one at a time in the order given, so writes
+// land in the order typed and a keyring that asks, asks for one at a time.
+// The text last sent for a key is not sent again unless the keychain refused
+// it. The typed text lives only in memory here; it is never logged.
 class OVPasswordWriter : public QObject
 {
     Q_OBJECT
@@ -54,16 +55,12 @@ private:
     };
 
     void send(const Write &write);
-    void start(const Write &write);
-    void answered(const Write &write, bool ok, const QString &error);
-    void startQueued();
+    void answered(const Write &write, quint64 serial, bool ok, const QString &error);
 
     QLineEdit *m_box;
     QTimer m_pause;
     Write m_target;
     bool m_editWaiting = false;
     std::optional<Write> m_lastSent;
-    std::optional<Write> m_inFlight;
-    std::optional<Write> m_queued;
-    QMetaObject::Connection m_inFlightGone;
+    quint64 m_lastSerial = 0;
 };

@@ -27,11 +27,14 @@ const QStringList kLayerOrder = {
 
 // Within a folder whose classes stand in an order, from the bottom up: a
 // class's files include only those of classes before it. The sound engine:
-// the decoder, what plays from memory, the sound threads, the watch on
-// them, the outputs read there, and the player the application uses.
+// the decoder and the clips it fills, the clips kept, the program's end, the
+// workers that read the files, the connection to the sound server, what
+// plays a clip, the sound threads, the watch on them, the outputs read
+// there, and the player the application uses.
 const QMap<QString, QStringList> kClassOrders = {
     {QStringLiteral("ovlibrary/sound"),
-     {QStringLiteral("sounddecoder"), QStringLiteral("soundclipcache"),
+     {QStringLiteral("sounddecoder"), QStringLiteral("soundclip"), QStringLiteral("soundclipcache"),
+      QStringLiteral("soundprocessend"), QStringLiteral("soundloader"), QStringLiteral("soundserverlink"),
       QStringLiteral("soundclipplayer"), QStringLiteral("mediaplayerbackend"),
       QStringLiteral("soundthreadwatch"), QStringLiteral("soundoutputs"),
       QStringLiteral("mediaplayer")}}};

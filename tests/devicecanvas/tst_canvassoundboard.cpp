@@ -456,11 +456,9 @@ void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays()
     m_canvas->stopAudioPlay(QString());
 }
 
-// While the sound backend hangs on a key's sound, the keypad still turns a
-// page; the hang is found within its bound and another sound plays.
-// A looping sound whose next round hangs in the backend: the keypad turns
-// pages meanwhile, the sound key itself shows its sound stopped once the
-// hang is noticed, and another sound plays on a new sound thread.
+// A looping sound whose start hangs in the backend: the keypad turns pages
+// meanwhile, the sound key itself shows its sound stopped once the hang is
+// noticed, and another sound plays on a new sound thread.
 void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
 {
     const QJsonObject actions{
@@ -500,15 +498,12 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
         return keypad.command("press " + location) == "ok"
             && keypad.command("release " + location) == "ok";
     };
-    QVERIFY(pressAndRelease(key(kKeyA)));
-    QTRY_VERIFY_WITH_TIMEOUT(keypadShows(keypad, key(kKeyA), Qt::green), kWait);
     SoundBackendGate gate(QStringLiteral("load"));
     gate.close();
     QTest::ignoreMessage(QtWarningMsg,
                          "Sound output did not answer; starting a new player (hangs.wav)");
     const EventLoopTicks ticks;
-
-    // The loop's next round is the call that hangs.
+    QVERIFY(pressAndRelease(key(kKeyA)));
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
     pageReady.clear();
     QVERIFY(pressAndRelease(key(kKeyB)));

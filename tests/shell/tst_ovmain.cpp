@@ -15,11 +15,13 @@
 #include <QSemaphore>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "shell/ovlogfeed.h"
 #include "ovlibrary/sound/mediaplayer.h"
 #include "shell/ovmain.h"
 #include "childtestrun.h"
+#include "soundrecorder.h"
 #include "testsupport.h"
 
 namespace {
@@ -311,10 +313,15 @@ void TestOVMain::quitWhileASoundHangsChild()
         entered.release();
         never.acquire();
     });
+    QTemporaryDir folder;
+    const QString quiet = TestSupport::writeFileIn(folder, QStringLiteral("quiet.wav"),
+                                                   SoundRecorder::toneWav(300, 0, 1000));
+    QVERIFY(!quiet.isEmpty());
     MediaPlayer player(nullptr);
-    player.setSource(QStringLiteral("/nonexistent/quiet.wav"));
+    player.setSource(quiet);
     player.play();
-    QVERIFY(entered.tryAcquire(1, 10000));
+    // The file is read on a worker first, answered on this thread.
+    QVERIFY(QTest::qWaitFor([] { return entered.tryAcquire(1, 0); }, 10000));
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     OVMain::finishProcess(kHungQuitCode);

@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
+#include "ovlibrary/sound/soundloader.h"
 #include "ovlibrary/sound/soundoutputs.h"
 
 namespace {
@@ -12,6 +14,19 @@ constexpr int kProbeTimeoutMs = 3000;
 static_assert(MediaPlayer::kProbeAnswerMs > kProbeTimeoutMs);
 // How often one start is loaded again after an end that played nothing.
 constexpr int kMaxSilentEnds = 3;
+
+// Where the loaders' answers are handed to the GUI thread: it outlives
+// every player.
+QObject *guiThreadPost()
+{
+    static auto *post = new QObject;
+    return post;
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
 } // namespace
 
 // The backend player comes with the first playback: making one starts the
@@ -219,14 +234,46 @@ void MediaPlayer::stop()
 
 void MediaPlayer::startFromFreshLoad()
 {
+    // Sounds refused are refused at once.
     if (!ensureBackend())
         return;
+    m_wanted = true;
+    const quint64 generation = ++m_generation;
+    QPointer<MediaPlayer> self(this);
+    guiThreadPost();
+    SoundLoader::load(m_sourcePath, m_loops == QMediaPlayer::Infinite,
+                      [self, generation](SoundLoader::Loaded loaded) {
+                          QMetaObject::invokeMethod(
+                              guiThreadPost(),
+                              [self, generation, loaded = std::move(loaded)] {
+                                  if (self)
+                                      self->onLoaded(generation, loaded.clip, loaded.error);
+                              },
+                              Qt::QueuedConnection);
+                      });
+}
+
+void MediaPlayer::onLoaded(quint64 generation, const std::shared_ptr<SoundClip> &clip,
+                           const QString &error)
+{
+    if (generation != m_generation || !m_wanted)
+        return;
+    if (!clip) {
+        qWarning().noquote() << QStringLiteral("Sound file not played (%1): %2").arg(fileName(m_sourcePath), error);
+        reportStop();
+        return;
+    }
+    if (!ensureBackend()) {
+        reportStop();
+        return;
+    }
     if (!m_hasPlayer)
         createPlayer();
-    m_wanted = true;
-    const bool posted = post(QStringLiteral("load"),
-                             [path = m_sourcePath, generation = ++m_generation](
-                                 MediaPlayerBackend &backend) { backend.load(path, generation); });
+    const bool loop = m_loops == QMediaPlayer::Infinite;
+    const bool posted = post(QStringLiteral("load"), [clip, playing = ++m_generation, loop](
+                                                          MediaPlayerBackend &backend) {
+        backend.load(clip, playing, loop);
+    });
     // A thread that takes nothing more plays nothing: not a playback.
     if (!posted)
         leaveHungThread();
@@ -284,10 +331,11 @@ void MediaPlayer::startAgainLater()
         Qt::QueuedConnection);
 }
 
-void MediaPlayer::onErrorOccurred(quint64 generation)
+void MediaPlayer::onErrorOccurred(quint64 generation, const QString &reason)
 {
     if (generation != m_generation)
         return;
+    qWarning().noquote() << QStringLiteral("Sound not played (%1): %2").arg(fileName(m_sourcePath), reason);
     // A load that fails while stopped is tried again by the next play().
     if (!m_playing) {
         m_wanted = false;

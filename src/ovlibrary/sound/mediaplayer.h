@@ -12,14 +12,19 @@
 #include "ovlibrary/sound/mediaplayerbackend.h"
 #include "ovlibrary/sound/soundthreadwatch.h"
 
+class SoundClip;
+
 // Plays one sound file for a soundboard action. sigStartPlaying and
 // sigStopPlaying carry the action id the player was given; a playback that
 // ends by itself or through stop() reports sigStopPlaying.
 //
-// The player lives on the GUI thread and answers there at once; the media
-// framework's calls, which can block, run on the players' sound thread
-// (MediaPlayerBackend), and the audio outputs are read there too
-// (SoundOutputs). A call that has not come back within kBackendAnswerMs
+// The player lives on the GUI thread and answers there at once. The file is
+// read and decoded on a worker of its own (SoundLoader), which answers once
+// the first part is in; the calls that can block on the sound server run
+// on the players' sound thread (MediaPlayerBackend), and the audio outputs
+// are read there too (SoundOutputs). A file that does not play is logged
+// and the playback reported stopped. A sound thread's call that has not
+// come back within kBackendAnswerMs
 // counts as a hung backend (SoundThreadWatch): the thread is left behind,
 // the playbacks on it are reported stopped, and the next play starts on a
 // new thread. While MediaPlayerBackend::kMaxStuckThreads threads are stuck
@@ -108,11 +113,13 @@ private:
     // Touches nothing of the backend, which may be gone.
     void forgetBackend();
     void startFromFreshLoad();
+    // The file is ready (or refused) for the load of `generation`.
+    void onLoaded(quint64 generation, const std::shared_ptr<SoundClip> &clip, const QString &error);
     void startAgainLater();
     void reportStop();
     void onPlaybackStateChanged(quint64 generation, int state);
     void onMediaStatusChanged(quint64 generation, int status, qint64 position);
-    void onErrorOccurred(quint64 generation);
+    void onErrorOccurred(quint64 generation, const QString &reason);
 
     MediaPlayerBackend *m_backend = nullptr;
     std::shared_ptr<MediaPlayerBackend::SoundThread> m_thread;

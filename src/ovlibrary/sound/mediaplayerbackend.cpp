@@ -1,6 +1,5 @@
 #include "ovlibrary/sound/mediaplayerbackend.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QList>
@@ -11,8 +10,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ovlibrary/sound/soundclipcache.h"
+#include "ovlibrary/sound/soundclip.h"
 #include "ovlibrary/sound/soundclipplayer.h"
+#include "ovlibrary/sound/soundprocessend.h"
+#include "ovlibrary/sound/soundserverlink.h"
 
 #include <chrono>
 
@@ -165,11 +166,14 @@ MediaPlayerBackend::MediaPlayerBackend(std::shared_ptr<SoundThread> home)
     : m_home(std::move(home)), m_clip(new SoundClipPlayer(this))
 {
     ++registry().liveBackends;
-    connect(m_clip, &SoundClipPlayer::finished, this, [this] {
-        emit statusChanged(m_generation, int(QMediaPlayer::EndOfMedia), m_clipLengthMs);
+    connect(m_clip, &SoundClipPlayer::started, this,
+            [this] { emit stateChanged(m_generation, int(QMediaPlayer::PlayingState)); });
+    connect(m_clip, &SoundClipPlayer::finished, this, [this](qint64 lengthMs) {
+        emit statusChanged(m_generation, int(QMediaPlayer::EndOfMedia), lengthMs);
         emit stateChanged(m_generation, int(QMediaPlayer::StoppedState));
     });
-    connect(m_clip, &SoundClipPlayer::failed, this, [this] { emit failed(m_generation); });
+    connect(m_clip, &SoundClipPlayer::failed, this,
+            [this](const QString &reason) { emit failed(m_generation, reason); });
 }
 
 void MediaPlayerBackend::setGate(Gate gate)
@@ -280,48 +284,24 @@ bool MediaPlayerBackend::endAll(int waitMs)
     if (current)
         current->thread->wait(QDeadlineTimer(waitMs));
     reap(shared);
-    return shared.threads.isEmpty();
+    const bool allEnded = shared.threads.isEmpty();
+    // A stream still held by a thread left behind keeps the connection.
+    if (allEnded)
+        SoundServerLink::close();
+    SoundProcessEnd::skipStaticsAtExit();
+    return allEnded;
 }
 
 MediaPlayerBackend::~MediaPlayerBackend()
 {
-    deletePlayer();
     --registry().liveBackends;
     QMutexLocker lock(&registry().mutex);
     m_home->backends.remove(this);
 }
 
-void MediaPlayerBackend::deletePlayer()
-{
-    if (!m_player)
-        return;
-    m_player->disconnect(this);
-    m_player->stop();
-    delete m_player; // with its output
-    m_player = nullptr;
-    m_output = nullptr;
-}
-
-namespace {
-// On the sound thread, from the framework itself.
-QAudioDevice findOutput(const QString &description)
-{
-    return MediaPlayerBackend::matchOutput(QMediaDevices::defaultAudioOutput(),
-                                           QMediaDevices::audioOutputs(), description);
-}
-
-// On the sound thread: the output described by `outputName` when it names
-// one, else `device`; null is the default output.
-QAudioDevice chooseOutput(const QAudioDevice &device, const QString &outputName)
-{
-    return outputName.isEmpty() ? device : findOutput(outputName);
-}
-} // namespace
-
 void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &device,
                                       const QString &outputName, float volume)
 {
-    deletePlayer();
     m_clip->stop();
     m_generation = generation;
     m_device = device;
@@ -329,83 +309,35 @@ void MediaPlayerBackend::createPlayer(quint64 generation, const QAudioDevice &de
     m_volume = volume;
 }
 
-QMediaPlayer *MediaPlayerBackend::streamPlayer()
+// The framework's list, read on this thread; a chosen output may have been
+// unplugged since, and then the default one plays.
+QByteArray MediaPlayerBackend::chosenSink() const
 {
-    if (m_player)
-        return m_player;
-    auto *player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(player);
-    const QAudioDevice chosen = chooseOutput(m_device, m_outputName);
-    if (!chosen.isNull())
-        m_output->setDevice(chosen);
-    m_output->setVolume(m_volume);
-    player->setAudioOutput(m_output);
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                emit stateChanged(m_generation, int(state));
-            });
-    connect(player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, player](QMediaPlayer::MediaStatus status) {
-                emit statusChanged(m_generation, int(status), player->position());
-            });
-    connect(player, &QMediaPlayer::errorOccurred, this,
-            [this] { emit failed(m_generation); });
-    m_player = player;
-    return player;
+    if (m_outputName.isEmpty() && m_device.isNull())
+        return QByteArray();
+    const QAudioDevice chosen = m_outputName.isEmpty()
+        ? m_device
+        : matchOutput(QMediaDevices::defaultAudioOutput(), QMediaDevices::audioOutputs(), m_outputName);
+    if (chosen.isNull() || !QMediaDevices::audioOutputs().contains(chosen))
+        return QByteArray();
+    return chosen.id();
 }
 
-QAudioDevice MediaPlayerBackend::chosenOutput() const
-{
-    const QAudioDevice chosen = chooseOutput(m_device, m_outputName);
-    // A device handed over may have been unplugged since: an output that
-    // is gone never opens, and opening it would wait for good.
-    if (!chosen.isNull() && QMediaDevices::audioOutputs().contains(chosen))
-        return chosen;
-    return QMediaDevices::defaultAudioOutput();
-}
-
-bool MediaPlayerBackend::playFromMemory(const QString &path)
-{
-    const std::shared_ptr<const DecodedSound> clip = SoundClipCache::take(path);
-    if (!clip)
-        return false;
-    const QAudioDevice output = chosenOutput();
-    if (output.isNull() || !m_clip->play(clip, output, m_volume))
-        return false;
-    m_clipLengthMs = clip->durationMs();
-    emit stateChanged(m_generation, int(QMediaPlayer::PlayingState));
-    return true;
-}
-
-void MediaPlayerBackend::load(const QString &path, quint64 generation)
+void MediaPlayerBackend::load(const std::shared_ptr<SoundClip> &clip, quint64 generation, bool loop)
 {
     m_generation = generation;
-    m_clip->stop();
-    if (m_player)
-        m_player->stop();
-    if (playFromMemory(path))
-        return;
-    // A backend that has played or seeks may queue the sound seconds late;
-    // loading again also picks up a file that was replaced since.
-    QMediaPlayer *player = streamPlayer();
-    player->setSource(QUrl());
-    player->setSource(QUrl::fromLocalFile(path));
-    player->play();
+    m_clip->play(clip, chosenSink(), m_volume, loop);
 }
 
 void MediaPlayerBackend::stop()
 {
     m_clip->stop();
-    if (m_player)
-        m_player->stop();
 }
 
 void MediaPlayerBackend::setVolume(float volume)
 {
     m_volume = volume;
     m_clip->setVolume(volume);
-    if (m_output)
-        m_output->setVolume(volume);
 }
 
 void MediaPlayerBackend::setDevice(const QAudioDevice &device, const QString &outputName)
@@ -413,9 +345,7 @@ void MediaPlayerBackend::setDevice(const QAudioDevice &device, const QString &ou
     m_device = device;
     m_outputName = outputName;
     if (m_clip->isPlaying())
-        m_clip->setDevice(chosenOutput());
-    if (m_output)
-        m_output->setDevice(chosenOutput());
+        m_clip->setSink(chosenSink());
 }
 
 void MediaPlayerBackend::probe(const QString &path, std::shared_ptr<ProbeAnswer> answer,

@@ -12,16 +12,17 @@
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
+class SoundClip;
 class SoundClipPlayer;
 class QThread;
 
-// The media framework's side of one MediaPlayer: its backend player and
-// output. Every backend lives on the sound thread, one thread for all of
-// them (the framework's audio sink is not safe to drive from two threads at
-// once), so that a backend call that hangs never holds up the thread that
-// asked for it. Made and driven by MediaPlayer only; apart from the statics,
-// every member runs on the sound thread.
+// The sound side of one MediaPlayer: what plays its sounds (SoundClipPlayer)
+// and the outputs it chooses among, which the media framework tells and
+// which may hang while the sound server does not answer. Every backend
+// lives on the sound thread, one thread for all of them, so that a call that
+// hangs never holds up the thread that asked for it. Reading and decoding
+// sound files is not done here (SoundLoader). Made and driven by MediaPlayer
+// only; apart from the statics, every member runs on the sound thread.
 //
 // A sound thread that hangs is left behind, and the next backend starts a
 // new one. A thread left behind whose call comes back after all stops and
@@ -120,17 +121,15 @@ public:
 
     ~MediaPlayerBackend() override;
 
-    // Replaces the backend player (and its output) with a fresh one; its
-    // reports carry `generation`. The output is the one described by
-    // `outputName` when there is one, else `device` (null: the default).
+    // Starts afresh, silent, with these output settings; its reports carry
+    // `generation`. The output is the one described by `outputName` when
+    // there is one, else `device` (null: the default).
     void createPlayer(quint64 generation, const QAudioDevice &device, const QString &outputName,
                       float volume);
-    // Loads the file afresh and plays it; the reports from then on carry
-    // `generation`, so those of the playback before can be told apart. A
-    // file that decodes within the bounds plays from memory, straight to
-    // the output (SoundClipCache, SoundClipPlayer); another one, or when
-    // the output does not take it, through the media framework's player.
-    void load(const QString &path, quint64 generation);
+    // Plays `clip` from its beginning; the reports from then on carry
+    // `generation`, so those of the playback before can be told apart.
+    // `loop`: it starts over at its end by itself, until stop().
+    void load(const std::shared_ptr<SoundClip> &clip, quint64 generation, bool loop);
     void stop();
     void setVolume(float volume);
     void setDevice(const QAudioDevice &device, const QString &outputName);
@@ -143,25 +142,19 @@ signals:
     // With the position at the report: the end of a fresh load that played
     // nothing is told by it.
     void statusChanged(quint64 generation, int status, qint64 position);
-    void failed(quint64 generation);
+    void failed(quint64 generation, const QString &reason);
 
 private:
     explicit MediaPlayerBackend(std::shared_ptr<SoundThread> home);
-    void deletePlayer();
-    // The media framework's player, made when a file first needs it: the
-    // first one starts the framework, which takes a while.
-    QMediaPlayer *streamPlayer();
-    bool playFromMemory(const QString &path);
-    // The output chosen, asked afresh: null when there is none to play on.
-    QAudioDevice chosenOutput() const;
+    // The sound server's name of the output chosen, asked afresh; empty for
+    // the server's default, also when the chosen one is gone. Only a chosen
+    // output asks the media framework.
+    QByteArray chosenSink() const;
 
     std::shared_ptr<SoundThread> m_home;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
     SoundClipPlayer *m_clip = nullptr;
     QAudioDevice m_device;
     QString m_outputName;
     float m_volume = 1.0f;
-    qint64 m_clipLengthMs = 0;
     quint64 m_generation = 0;
 };

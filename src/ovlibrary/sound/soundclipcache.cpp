@@ -1,20 +1,18 @@
 #include "ovlibrary/sound/soundclipcache.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <sys/stat.h>
 
 namespace {
 
 struct Entry
 {
-    QString path;
-    qint64 size = 0;
-    QDateTime modified;
-    // Null for a file that did not decode.
-    std::shared_ptr<const DecodedSound> sound;
+    SoundFileStamp stamp;
+    std::shared_ptr<SoundClip> clip;
 };
 
 struct Cache
@@ -30,17 +28,17 @@ Cache &cache()
     return *shared;
 }
 
-qint64 bytesOf(const Entry &entry)
+qint64 nanoseconds(const timespec &time)
 {
-    return entry.sound ? entry.sound->pcm.size() : 0;
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 void trim(QList<Entry> &entries)
 {
     qint64 total = 0;
     for (int i = 0; i < entries.size(); ++i) {
-        total += bytesOf(entries.at(i));
-        if (total > SoundClipCache::kMaxBytes || i >= 256) {
+        total += entries.at(i).clip->bytes();
+        if (total > SoundClipCache::kMaxBytes || i >= SoundClipCache::kMaxClips) {
             entries.erase(entries.begin() + i, entries.end());
             return;
         }
@@ -49,31 +47,57 @@ void trim(QList<Entry> &entries)
 
 } // namespace
 
-std::shared_ptr<const DecodedSound> SoundClipCache::take(const QString &path)
+SoundFileStamp SoundFileStamp::of(const QString &path)
 {
-    const QFileInfo info(path);
-    Entry wanted{path, info.size(), info.lastModified(), nullptr};
+    SoundFileStamp stamp;
+    stamp.path = path;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(status.st_size);
+    stamp.modifiedNs = nanoseconds(status.st_mtim);
+    stamp.changedNs = nanoseconds(status.st_ctim);
+    stamp.inode = quint64(status.st_ino);
+    stamp.device = quint64(status.st_dev);
+    return stamp;
+}
+
+bool SoundFileStamp::operator==(const SoundFileStamp &other) const
+{
+    return path == other.path && exists == other.exists && size == other.size
+        && modifiedNs == other.modifiedNs && changedNs == other.changedNs && inode == other.inode
+        && device == other.device;
+}
+
+std::shared_ptr<SoundClip> SoundClipCache::find(const SoundFileStamp &stamp)
+{
     Cache &shared = cache();
-    {
-        QMutexLocker lock(&shared.mutex);
-        for (int i = 0; i < shared.entries.size(); ++i) {
-            const Entry &entry = shared.entries.at(i);
-            if (entry.path == path && entry.size == wanted.size && entry.modified == wanted.modified) {
-                shared.entries.move(i, 0);
-                return shared.entries.first().sound;
-            }
+    QMutexLocker lock(&shared.mutex);
+    for (int i = 0; i < shared.entries.size(); ++i) {
+        if (shared.entries.at(i).stamp == stamp) {
+            shared.entries.move(i, 0);
+            return shared.entries.first().clip;
         }
     }
-    // Decoded outside the lock: another thread's lookups go on meanwhile.
-    auto decoded = std::make_shared<DecodedSound>();
-    QString error;
-    if (info.isFile() && SoundDecoder::decode(path, decoded.get(), &error))
-        wanted.sound = std::move(decoded);
+    return nullptr;
+}
+
+void SoundClipCache::keep(const SoundFileStamp &stamp, std::shared_ptr<SoundClip> clip)
+{
+    Cache &shared = cache();
     QMutexLocker lock(&shared.mutex);
-    shared.entries.removeIf([&path](const Entry &entry) { return entry.path == path; });
-    shared.entries.prepend(wanted);
+    shared.entries.removeIf([&stamp](const Entry &entry) { return entry.stamp.path == stamp.path; });
+    shared.entries.prepend({stamp, std::move(clip)});
     trim(shared.entries);
-    return wanted.sound;
+}
+
+void SoundClipCache::forget(const SoundFileStamp &stamp, const std::shared_ptr<SoundClip> &clip)
+{
+    Cache &shared = cache();
+    QMutexLocker lock(&shared.mutex);
+    shared.entries.removeIf(
+        [&](const Entry &entry) { return entry.stamp == stamp && entry.clip == clip; });
 }
 
 void SoundClipCache::clear()

@@ -1,56 +1,57 @@
 #pragma once
 
-#include <QAudioDevice>
-#include <QElapsedTimer>
+#include <QByteArray>
 #include <QObject>
-#include <QTimer>
+#include <QString>
 
 #include <memory>
 
-#include "ovlibrary/sound/sounddecoder.h"
+#include "ovlibrary/sound/soundclip.h"
 
-class QAudioSink;
-class QBuffer;
-
-// Plays a decoded sound straight to an audio output: no media pipeline to
-// build, so the sound starts within a few milliseconds of play(). Lives on
-// the sound thread, as the backend that owns it.
+// Plays a clip on a stream of our own connection to the sound server
+// (SoundServerLink): no media pipeline to build, so the sound starts a few
+// milliseconds after play(), and what is still being decoded plays as it
+// comes. A looping whole clip goes on from its end to its beginning without
+// a gap. Nothing here waits for the server. Lives on the sound thread, as
+// the backend that owns it.
 class SoundClipPlayer : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long the server has to open a stream once connected.
+    static constexpr int kOpenMs = 5000;
+    // What the server holds ahead of what is heard: a volume set while
+    // playing is heard this late at most.
+    static constexpr int kLatencyMs = 100;
+
     explicit SoundClipPlayer(QObject *parent = nullptr);
     ~SoundClipPlayer() override;
 
-    // Starts `clip` from its beginning on `device`; false, with nothing
-    // playing, when the output does not take it.
-    bool play(std::shared_ptr<const DecodedSound> clip, const QAudioDevice &device, float volume);
+    // Starts `clip` from its beginning on the output named `sink` (empty:
+    // the server's default); one that no longer exists plays on the default.
+    // Answers at once; started() then finished(), or failed(), tell the rest.
+    void play(std::shared_ptr<SoundClip> clip, const QByteArray &sink, float volume, bool loop);
     // Silent at once.
     void stop();
     void setVolume(float volume);
-    // A clip playing goes on there from where it is.
-    void setDevice(const QAudioDevice &device);
-    bool isPlaying() const { return m_sink != nullptr; }
+    // A clip playing moves there and goes on.
+    void setSink(const QByteArray &sink);
+    bool isPlaying() const { return m_stream != nullptr; }
+
+    // Shared with the link's thread.
+    struct Stream;
 
 signals:
-    // The whole clip has been heard.
-    void finished();
-    // The output failed while playing.
-    void failed();
+    void started();
+    // The whole clip has been heard; it lasted `lengthMs`.
+    void finished(qint64 lengthMs);
+    void failed(const QString &reason);
 
 private:
-    bool start(const QAudioDevice &device, qint64 fromByte);
-    void onStateChanged(int state);
-    void closeSink();
+    friend struct StreamCallbacks;
+    void release();
+    void onReport(quint64 serial, int report, const QString &reason);
 
-    std::shared_ptr<const DecodedSound> m_clip;
-    QAudioSink *m_sink = nullptr;
-    QBuffer *m_buffer = nullptr;
-    float m_volume = 1.0f;
-    // Since the clip's first byte went to the output, from its beginning.
-    QElapsedTimer m_sinceStart;
-    qint64 m_startedAtMs = 0;
-    // A child, so that it moves to the sound thread with the player.
-    QTimer m_end{this};
+    std::shared_ptr<Stream> m_stream;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -453,8 +454,8 @@ void TestMediaPlayer::unplayableFileDoesNotStayPlaying_data()
     QTest::newRow("missing") << QByteArray();
 }
 
-// A file that fails must not leave its key showing a playback that never
-// ends, and the player plays the file once it is there.
+// A file that fails is logged and never shows its key playing, and the
+// player plays the file once it is there.
 void TestMediaPlayer::unplayableFileDoesNotStayPlaying()
 {
     QFETCH(QByteArray, bytes);
@@ -467,11 +468,12 @@ void TestMediaPlayer::unplayableFileDoesNotStayPlaying()
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
     for (int round = 1; round <= 2; ++round) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Sound file not played \\(broken\\.wav\\): .+")));
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackState() == 0 && started.size() == stopped.size(),
-                                 kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentPlaybackState(), 0, kWaitMs);
     }
-    QCOMPARE(stopped.last().at(0).toString(), kActionID);
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(stopped.size(), 0);
 
     QVERIFY(TestSupport::writeBytes(path, sineWav(kToneMs)));
     setUp(player, path);
@@ -479,6 +481,7 @@ void TestMediaPlayer::unplayableFileDoesNotStayPlaying()
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= kToneMs - 80, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(player.currentPlaybackState() == 0 && started.size() == stopped.size(), kWaitMs);
+    QCOMPARE(stopped.last().at(0).toString(), kActionID);
 }
 
 void TestMediaPlayer::keepsItsSettings()

@@ -126,8 +126,8 @@ void TestMediaPlayerHang::hungPlaybackIsLeftBehind()
     QVERIFY(!MediaPlayerBackend::soundsRefused());
 }
 
-// A loop's next round is on its way to the sound thread when the user
-// stops: what that round reports afterwards must not start it again.
+// A looping sound's load is on its way to the sound thread when the user
+// stops: what it reports afterwards must not start it again.
 void TestMediaPlayerHang::stopWhileALoadIsOnItsWayStaysStopped()
 {
     SoundBackendGate gate(QStringLiteral("load"));
@@ -136,20 +136,19 @@ void TestMediaPlayerHang::stopWhileALoadIsOnItsWayStaysStopped()
     player.setLoops(QMediaPlayer::Infinite);
     QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
     QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
-    player.play();
-    QVERIFY(started.wait(kWait));
     gate.close();
+    player.play();
     QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
 
     player.stop();
     gate.open();
 
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWait);
-    // A round that started again would report so within its first moments.
+    QCOMPARE(player.currentPlaybackState(), 0);
+    // A loop that started again would sound within its first moments.
     m_recorder.clear();
     QVERIFY(m_recorder.waitForSilence(kWait, 500));
-    QCOMPARE(started.size(), 1);
-    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(stopped.size(), 0);
     QCOMPARE(player.currentPlaybackState(), 0);
 }
 

@@ -151,8 +151,8 @@ void TestSoundDecoder::refusesFiles()
     QVERIFY(sound.pcm.isEmpty());
 }
 
-// Sparse files, quick to make: one over the file bound, and a small 8-bit
-// WAV whose samples take twice its size once widened to 16 bits.
+// A sparse file, quick to make: a small 8-bit WAV whose samples take twice
+// its size once widened to 16 bits.
 void TestSoundDecoder::refusesOverBounds_data()
 {
     QTest::addColumn<QByteArray>("header");
@@ -160,8 +160,6 @@ void TestSoundDecoder::refusesOverBounds_data()
     QTest::addColumn<QString>("reason");
 
     const qint64 widenedOverBound = SoundDecoder::kMaxPcmBytes * 5 / 8;
-    QTest::newRow("file") << QByteArray() << SoundDecoder::kMaxFileBytes + 1
-                          << QStringLiteral("the file is too large");
     QTest::newRow("samples") << wavHeader(quint32(widenedOverBound - 44)) << widenedOverBound
                              << QStringLiteral("the decoded sound is too large");
 }

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -125,6 +127,7 @@ private:
     bool append(const AVFrame *frame);
     bool prepareResampler(const AVFrame *frame);
     bool convert(const uint8_t **input, int inputSamples);
+    bool flushResampler();
     bool fail(const QString &why);
     bool failRead(int code);
 
@@ -136,6 +139,9 @@ private:
     ChannelLayout resamplerInput_;
     int resamplerInputFormat_ = AV_SAMPLE_FMT_NONE;
     int resamplerInputRate_ = 0;
+    // Samples into and out of the resampler since it was made.
+    qint64 resampledIn_ = 0;
+    qint64 resampledOut_ = 0;
     int stream_ = -1;
     int outputChannels_ = 0;
     int outputRate_ = 0;
@@ -316,8 +322,8 @@ bool SoundDecoder::Decoding::readPacket(AVPacket *packet)
 bool SoundDecoder::Decoding::finishStream()
 {
     ended_ = true;
-    if (send(nullptr) && resampler_)
-        convert(nullptr, 0);
+    if (send(nullptr))
+        flushResampler();
     if (error.isEmpty() && skippedError_ && decodedBytes_ == 0)
         fail(QStringLiteral("no audio decoded: ") + libraryError(skippedError_));
     return false;
@@ -396,7 +402,7 @@ bool SoundDecoder::Decoding::prepareResampler(const AVFrame *frame)
         && av_channel_layout_compare(&input.layout, &resamplerInput_.layout) == 0) {
         return true;
     }
-    if (resampler_ && !convert(nullptr, 0))
+    if (!flushResampler())
         return false;
     if (frame->sample_rate <= 0)
         return fail(QStringLiteral("a frame has no sample rate"));
@@ -417,7 +423,41 @@ bool SoundDecoder::Decoding::prepareResampler(const AVFrame *frame)
     input.layout = AVChannelLayout{};
     resamplerInputFormat_ = frame->format;
     resamplerInputRate_ = frame->sample_rate;
+    resampledIn_ = 0;
+    resampledOut_ = 0;
     return true;
+}
+
+// What the resampler still holds comes out. A filter needs some input
+// before it gives any (a few samples at 8 Hz give nothing): silence is fed
+// after the last sample, and what it adds is cut, so the sound keeps the
+// length it had.
+bool SoundDecoder::Decoding::flushResampler()
+{
+    if (!resampler_)
+        return true;
+    constexpr int kPadSamples = 256;
+    const int channels = resamplerInput_.layout.nb_channels;
+    uint8_t **silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, kPadSamples,
+                                           AVSampleFormat(resamplerInputFormat_), 0) < 0)
+        return fail(QStringLiteral("out of memory"));
+    av_samples_set_silence(silence, 0, kPadSamples, channels, AVSampleFormat(resamplerInputFormat_));
+    const qint64 expected = resampledIn_ * outputRate_ / resamplerInputRate_;
+    const qsizetype before = out_->size();
+    const qint64 realIn = resampledIn_;
+    bool converted = convert(const_cast<const uint8_t **>(silence), kPadSamples) && convert(nullptr, 0);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    resampledIn_ = realIn;
+    const qint64 frameBytes = qint64(outputChannels_) * kBytesPerSample;
+    const qint64 extra = qMin<qint64>(resampledOut_ - expected, (out_->size() - before) / frameBytes);
+    if (converted && extra > 0) {
+        out_->chop(qsizetype(extra * frameBytes));
+        decodedBytes_ -= extra * frameBytes;
+        resampledOut_ -= extra;
+    }
+    return converted;
 }
 
 // Null input drains what the resampler still holds.
@@ -441,6 +481,8 @@ bool SoundDecoder::Decoding::convert(const uint8_t **input, int inputSamples)
     const qint64 convertedBytes = qint64(converted) * outputChannels_ * kBytesPerSample;
     out.resize(before + qsizetype(convertedBytes));
     decodedBytes_ += convertedBytes;
+    resampledIn_ += inputSamples;
+    resampledOut_ += converted;
     return true;
 }
 

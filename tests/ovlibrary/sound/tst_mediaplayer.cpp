@@ -9,13 +9,19 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTest>
 #include <QtEndian>
+
+#include <cstdio>
 
 #include <cmath>
 #include <memory>
 
 #include "ovlibrary/sound/mediaplayer.h"
+#include "ovlibrary/sound/mediaplayerbackend.h"
+#include "ovlibrary/sound/soundoutputs.h"
 #include "soundserver.h"
 #include "testsupport.h"
 
@@ -58,21 +64,59 @@ QByteArray chunk(const QByteArray &id, const QByteArray &body)
     return out;
 }
 
-// 16-bit mono PCM: a 440 Hz tone at half of full scale.
-QByteArray sineWav(int ms)
+// 16-bit mono PCM at `rate`; `declaredBytes` is what the header says the
+// samples take (a truncated file says more than it holds).
+QByteArray monoWav(int rate, const QByteArray &samples, qint64 declaredBytes = -1)
 {
-    QByteArray samples;
-    const int count = kRate * ms / 1000;
-    for (int i = 0; i < count; ++i)
-        appendLE16(samples, quint16(qint16(16000 * std::sin(2 * M_PI * 440 * i / kRate))));
     QByteArray format;
     appendLE16(format, 1); // PCM
     appendLE16(format, 1);
-    appendLE32(format, kRate);
-    appendLE32(format, kRate * 2);
+    appendLE32(format, quint32(rate));
+    appendLE32(format, quint32(rate * 2));
     appendLE16(format, 2);
     appendLE16(format, 16);
-    return chunk("RIFF", "WAVE" + chunk("fmt ", format) + chunk("data", samples));
+    QByteArray data = "data";
+    appendLE32(data, quint32(declaredBytes < 0 ? samples.size() : declaredBytes));
+    data += samples;
+    QByteArray out = "RIFF";
+    appendLE32(out, quint32(4 + 8 + format.size() + data.size()));
+    return out + "WAVE" + chunk("fmt ", format) + data;
+}
+
+// A 440 Hz tone at `amplitude`, 44.1 kHz.
+QByteArray sineSamples(int ms, int amplitude = 16000)
+{
+    QByteArray samples;
+    const int count = int(qint64(kRate) * ms / 1000);
+    samples.reserve(count * 2);
+    for (int i = 0; i < count; ++i)
+        appendLE16(samples, quint16(qint16(amplitude * std::sin(2 * M_PI * 440 * i / kRate))));
+    return samples;
+}
+
+// 16-bit mono PCM: a 440 Hz tone at half of full scale.
+QByteArray sineWav(int ms, int amplitude = 16000)
+{
+    return monoWav(kRate, sineSamples(ms, amplitude));
+}
+
+// Samples at a rate no output takes: a slow square wave at full level.
+QByteArray squareSamples(int count)
+{
+    QByteArray samples;
+    for (int i = 0; i < count; ++i)
+        appendLE16(samples, quint16(qint16(i % 2 ? 16000 : -16000)));
+    return samples;
+}
+
+// Resident memory of this process, from the kernel's count of its pages.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : -1;
 }
 
 // A few frames of uncompressed 24-bit video in an AVI container, no sound.
@@ -137,12 +181,17 @@ public:
     }
     void reset()
     {
+        m_longestGap = 0;
+        m_quietSamples = 0;
+        m_heardSince = false;
         m_loudBlocks = 0;
         m_recordedBlocks = 0;
         m_quietRun = 0;
         m_peak = 0;
     }
     int loudMs() const { return m_loudBlocks * kBlockMs; }
+    // The longest quiet stretch between two loud samples since reset().
+    double longestGapMs() const { return m_longestGap * 1000.0 / kRate; }
     int recordedMs() const { return m_recordedBlocks * kBlockMs; }
     // How long it has been quiet since the last sound.
     int quietMs() const { return m_quietRun * kBlockMs; }
@@ -161,8 +210,18 @@ private:
     void addBlock(const qint16 *samples)
     {
         int peak = 0;
-        for (int i = 0; i < kBlockSamples; ++i)
-            peak = qMax(peak, std::abs(int(qFromLittleEndian(samples[i]))));
+        for (int i = 0; i < kBlockSamples; ++i) {
+            const int level = std::abs(int(qFromLittleEndian(samples[i])));
+            peak = qMax(peak, level);
+            if (level > kLoudPeak) {
+                if (m_heardSince)
+                    m_longestGap = qMax(m_longestGap, m_quietSamples);
+                m_heardSince = true;
+                m_quietSamples = 0;
+            } else {
+                ++m_quietSamples;
+            }
+        }
         ++m_blocks;
         ++m_recordedBlocks;
         m_peak = qMax(m_peak, peak);
@@ -181,6 +240,9 @@ private:
     int m_recordedBlocks = 0;
     int m_quietRun = 0;
     int m_peak = 0;
+    bool m_heardSince = false;
+    int m_quietSamples = 0;
+    int m_longestGap = 0;
 };
 
 } // namespace
@@ -207,6 +269,15 @@ private slots:
     void keepsItsSettings();
     void hasVideoData_data();
     void hasVideoData();
+    void ratesNoOutputTakesPlay_data();
+    void ratesNoOutputTakesPlay();
+    void playlistNamingItselfIsRefused();
+    void loopsWithoutAGap_data();
+    void loopsWithoutAGap();
+    void longSoundMovesToAnotherOutput_data();
+    void longSoundMovesToAnotherOutput();
+    void fileReplacedUnderItsOldTimeStampPlaysAnew_data();
+    void fileReplacedUnderItsOldTimeStampPlaysAnew();
 
 private:
     // A player on this test's own sink, with the test's action id.
@@ -528,6 +599,210 @@ void TestMediaPlayer::hasVideoData()
     clock.start();
     QCOMPARE(player.hasVideoData(path), video);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestMediaPlayer::ratesNoOutputTakesPlay_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<bool>("decodedAsItPlays");
+    // Whole clips of a second, and files long enough once resampled to
+    // play through a window as they decode.
+    QTest::newRow("8 Hz, kept whole") << 8 << 8 << false;
+    QTest::newRow("49 Hz, kept whole") << 49 << 49 << false;
+    QTest::newRow("8 Hz, played as it decodes") << 8 << 8 * 1200 << true;
+    QTest::newRow("49 Hz, played as it decodes") << 49 << 49 * 1200 << true;
+}
+
+// A file whose rate no output takes plays resampled: it starts, ends or
+// stops, and the next sound is heard.
+void TestMediaPlayer::ratesNoOutputTakesPlay()
+{
+    QFETCH(int, rate);
+    QFETCH(int, samples);
+    QFETCH(bool, decodedAsItPlays);
+    const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("rate%1.wav").arg(rate),
+                                                  monoWav(rate, squareSamples(samples)));
+    QVERIFY(!path.isEmpty());
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    QSignalSpy started(&player, &MediaPlayer::sigStartPlaying);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    QVERIFY(started.wait(kWaitMs));
+    if (decodedAsItPlays)
+        player.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QCOMPARE(player.currentPlaybackState(), 0);
+
+    setUp(player, m_tone);
+    QVERIFY(startAndHear(player));
+}
+
+// A playlist whose entry is itself is not followed: refused at once,
+// memory stays put, and the next sound plays.
+void TestMediaPlayer::playlistNamingItselfIsRefused()
+{
+    const QString path = TestSupport::writeFileIn(
+        m_dir, QStringLiteral("self.m3u8"),
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nself.m3u8\n#EXTINF:1,\nself.m3u8\n");
+    QVERIFY(!path.isEmpty());
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    const qint64 before = residentBytes();
+    qint64 most = before;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Sound file not played \\(self\\.m3u8\\): .+")));
+    player.play();
+    // Watched a while past the refusal, in case something still reads it.
+    QElapsedTimer watched;
+    watched.start();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            most = qMax(most, residentBytes());
+            return player.currentPlaybackState() == 0 && watched.elapsed() > 1000;
+        },
+        kWaitMs);
+    QVERIFY2(most - before < 64 * 1024 * 1024,
+             qPrintable(QStringLiteral("grew by %1 MB").arg((most - before) / (1024 * 1024))));
+    QVERIFY(settled);
+
+    MediaPlayer next(nullptr);
+    setUp(next, m_tone);
+    QVERIFY(startAndHear(next));
+}
+
+void TestMediaPlayer::loopsWithoutAGap_data()
+{
+    QTest::addColumn<qint64>("declaredBytes");
+    QTest::newRow("kept whole") << qint64(-1);
+    // A truncated file whose header claims more than a clip may hold plays
+    // through a window, decoded again from its start at each round.
+    QTest::newRow("played as it decodes") << qint64(64 * 1024 * 1024);
+}
+
+// Between the rounds of a loop the output never falls silent.
+void TestMediaPlayer::loopsWithoutAGap()
+{
+    QFETCH(qint64, declaredBytes);
+    constexpr int kRoundMs = 400;
+    const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("round.wav"),
+                                                  monoWav(kRate, sineSamples(kRoundMs), declaredBytes));
+    QVERIFY(!path.isEmpty());
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    player.setLoops(QMediaPlayer::Infinite);
+    QVERIFY(startAndHear(player));
+    m_recorder->reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() >= 4 * kRoundMs, kWaitMs);
+    QVERIFY2(m_recorder->longestGapMs() <= 20,
+             qPrintable(QStringLiteral("%1 ms").arg(m_recorder->longestGapMs(), 0, 'f', 1)));
+    QCOMPARE(player.currentPlaybackState(), 1);
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 2 * kRoundMs, kWaitMs);
+}
+
+void TestMediaPlayer::longSoundMovesToAnotherOutput_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("set back to the default output") << false;
+    QTest::newRow("its output unplugged") << true;
+}
+
+// A sound longer than a clip may be, played on a second output and
+// stopped; then the key goes back to the default output, or the second
+// output goes away: the next press is heard on the default output at once,
+// and nothing hangs.
+void TestMediaPlayer::longSoundMovesToAnotherOutput()
+{
+    QFETCH(bool, unplug);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^Sound output did not answer")));
+    const QString sink = QStringLiteral("ovtest_moved_%1").arg(QCoreApplication::applicationPid());
+    const QString description = QStringLiteral("OvTestMoved");
+    auto second = std::make_unique<SoundServer::NullSink>();
+    QVERIFY(second->load(sink, description));
+    // Read afresh, as each opening of the output menu does.
+    QTRY_VERIFY_WITH_TIMEOUT((SoundOutputs::instance()->refresh(),
+                              !MediaPlayer::findAudioOutputDeviceByName(description).isNull()),
+                             kWaitMs);
+    SinkRecorder secondRecorder;
+    QVERIFY(secondRecorder.start(sink));
+    const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("long-moved.wav"),
+                                                  monoWav(kRate, sineSamples(200000, 16000)));
+    QVERIFY(!path.isEmpty());
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    player.setAudioDeviceName(description);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(secondRecorder.loudMs() >= 100, kWaitMs);
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(secondRecorder.quietMs() >= 200, kWaitMs);
+
+    if (unplug) {
+        // Gone from the server once pactl has answered.
+        second.reset();
+    } else {
+        player.setAudioDeviceName(QString());
+    }
+    SinkRecorder defaultRecorder;
+    QVERIFY(defaultRecorder.start(pactl({QStringLiteral("get-default-sink")})));
+    QElapsedTimer clock;
+    clock.start();
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(defaultRecorder.loudMs() >= 50, kWaitMs);
+    QVERIFY2(clock.elapsed() < 1000 + 50, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(MediaPlayerBackend::stuckThreads(), 0);
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(defaultRecorder.quietMs() >= 200, kWaitMs);
+}
+
+void TestMediaPlayer::fileReplacedUnderItsOldTimeStampPlaysAnew_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("written over in place, as cp -p does") << true;
+    QTest::newRow("renamed over it, as rsync -t does") << false;
+}
+
+// The same size and the old modification time put back: the new sound
+// plays, not the one kept from before.
+void TestMediaPlayer::fileReplacedUnderItsOldTimeStampPlaysAnew()
+{
+    QFETCH(bool, inPlace);
+    const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("replaced.wav"), sineWav(kToneMs, 16000));
+    QVERIFY(!path.isEmpty());
+    const QDateTime modified = QFileInfo(path).lastModified();
+    MediaPlayer player(nullptr);
+    setUp(player, path);
+    QSignalSpy stopped(&player, &MediaPlayer::sigStopPlaying);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() > 0 && m_recorder->quietMs() >= 100, kWaitMs);
+    QVERIFY2(std::abs(m_recorder->peak() - 16000) <= 1600, qPrintable(QString::number(m_recorder->peak())));
+
+    const QByteArray quieter = sineWav(kToneMs, 4000);
+    QCOMPARE(quieter.size(), QFileInfo(path).size());
+    if (inPlace) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(quieter), quieter.size());
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    } else {
+        const QString beside = TestSupport::writeFileIn(m_dir, QStringLiteral(".replaced.wav.part"), quieter);
+        QFile part(beside);
+        QVERIFY(part.open(QIODevice::ReadWrite));
+        QVERIFY(part.setFileTime(modified, QFileDevice::FileModificationTime));
+        part.close();
+        QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+    QCOMPARE(QFileInfo(path).size(), qint64(quieter.size()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->quietMs() >= 100, kWaitMs);
+    m_recorder->reset();
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->loudMs() > 0 && m_recorder->quietMs() >= 100, kWaitMs);
+    QVERIFY2(std::abs(m_recorder->peak() - 4000) <= 800, qPrintable(QString::number(m_recorder->peak())));
 }
 
 QTEST_GUILESS_MAIN(TestMediaPlayer)

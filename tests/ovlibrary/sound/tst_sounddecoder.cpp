@@ -32,6 +32,47 @@ int peakLevel(const QByteArray &pcm)
     return peak;
 }
 
+// Mono, 16-bit samples at `rate`.
+QByteArray wav16(int rate, const QByteArray &samples)
+{
+    QByteArray out;
+    const auto put32 = [&out](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        out.append(bytes, 4);
+    };
+    const auto put16 = [&out](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        out.append(bytes, 2);
+    };
+    out.append("RIFF");
+    put32(quint32(36 + samples.size()));
+    out.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(quint32(rate));
+    put32(quint32(rate * 2));
+    put16(2);
+    put16(16);
+    out.append("data");
+    put32(quint32(samples.size()));
+    return out + samples;
+}
+
+// A slow square wave at full level, `count` samples.
+QByteArray square(int count)
+{
+    QByteArray samples;
+    for (int i = 0; i < count; ++i) {
+        char bytes[2];
+        qToLittleEndian<qint16>(i % 2 ? 16000 : -16000, bytes);
+        samples.append(bytes, 2);
+    }
+    return samples;
+}
+
 // Mono, 8 kHz, unsigned 8-bit samples.
 QByteArray wavHeader(quint32 dataBytes)
 {
@@ -74,6 +115,8 @@ private slots:
     void refusesFiles();
     void refusesOverBounds_data();
     void refusesOverBounds();
+    void resamplesRatesNoOutputTakes_data();
+    void resamplesRatesNoOutputTakes();
 
 private:
     QTemporaryDir dir_;
@@ -135,6 +178,13 @@ void TestSoundDecoder::refusesFiles_data()
     QTest::newRow("empty") << empty << QString();
     QTest::newRow("folder") << dir_.path() << QString();
     QTest::newRow("video only") << fixture("video-only.mp4") << QStringLiteral("no audio stream");
+    // A playlist naming itself would be opened again and again.
+    const QString playlist = dir_.filePath(QStringLiteral("self.m3u8"));
+    QFile playlistFile(playlist);
+    QVERIFY(playlistFile.open(QIODevice::WriteOnly));
+    playlistFile.write("#EXTM3U\n#EXTINF:1,\nself.m3u8\n");
+    playlistFile.close();
+    QTest::newRow("playlist") << playlist << QString();
 }
 
 void TestSoundDecoder::refusesFiles()
@@ -181,6 +231,38 @@ void TestSoundDecoder::refusesOverBounds()
     QString error;
     QVERIFY(!SoundDecoder::decode(file.fileName(), &sound, &error));
     QCOMPARE(error, reason);
+}
+
+void TestSoundDecoder::resamplesRatesNoOutputTakes_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("decodedRate");
+    QTest::newRow("8 Hz") << 8 << 2 << int(SoundDecoder::kMinRate);
+    QTest::newRow("49 Hz") << 49 << 1 << int(SoundDecoder::kMinRate);
+    QTest::newRow("7999 Hz") << 7999 << 1 << int(SoundDecoder::kMinRate);
+    QTest::newRow("8000 Hz kept") << 8000 << 1 << 8000;
+    QTest::newRow("192 kHz kept") << 192000 << 1 << 192000;
+    QTest::newRow("384 kHz") << 384000 << 1 << int(SoundDecoder::kMaxRate);
+}
+
+// Resampled to the nearest rate an output takes, its length kept.
+void TestSoundDecoder::resamplesRatesNoOutputTakes()
+{
+    QFETCH(int, rate);
+    QFETCH(int, seconds);
+    QFETCH(int, decodedRate);
+    QVERIFY(dir_.isValid());
+    QFile file(dir_.filePath(QStringLiteral("rate.wav")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(wav16(rate, square(rate * seconds)));
+    file.close();
+
+    DecodedSound sound;
+    QString error;
+    QVERIFY2(SoundDecoder::decode(file.fileName(), &sound, &error), qPrintable(error));
+    QCOMPARE(sound.format.sampleRate(), decodedRate);
+    QVERIFY2(qAbs(sound.durationMs() - seconds * 1000) <= 50, qPrintable(QString::number(sound.durationMs())));
 }
 
 QTEST_GUILESS_MAIN(TestSoundDecoder)

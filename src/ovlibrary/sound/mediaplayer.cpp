@@ -146,8 +146,8 @@ MediaPlayer::~MediaPlayer()
 
 void MediaPlayer::setLoops(QMediaPlayer::Loops loops)
 {
-    // Repeated here: the backend's own looping falls silent after a few
-    // rounds while it still reports playing.
+    // Infinite: the sound thread's player starts over at the end without a
+    // gap. A count of rounds is repeated here, one load a round.
     m_loops = loops;
 }
 

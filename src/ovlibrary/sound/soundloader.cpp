@@ -38,15 +38,21 @@ std::shared_ptr<SoundClip> leased(const std::shared_ptr<SoundClip> &clip)
 }
 
 // Decodes what is left of the file into `clip`, after the first part has
-// been answered; a looping window starts over at the end.
+// been answered; a looping window starts over at the end. A whole clip
+// whose file holds far more than its header said ends at twice the bound.
 void decodeRest(SoundDecoder &decoder, const std::shared_ptr<SoundClip> &clip, bool loop)
 {
     const qint64 step = stepBytes(clip->format());
+    const bool whole = clip->kind() == SoundClip::Kind::Whole;
     for (;;) {
         QByteArray pcm;
         const bool more = decoder.decodeSome(&pcm, step);
         if (!pcm.isEmpty() && !clip->append(pcm))
             return;
+        if (whole && more && clip->bytes() > 2 * SoundLoader::kMaxClipBytes) {
+            clip->finish(QStringLiteral("the file holds more than its header says"));
+            return;
+        }
         if (more)
             continue;
         const bool again = loop && clip->kind() == SoundClip::Kind::Window

@@ -176,7 +176,10 @@ void SoundServerLink::close()
     if (!self || !self->m_loop)
         return;
     self->lock();
-    self->m_closed = true;
+    if (std::exchange(self->m_closed, true)) {
+        self->unlock();
+        return;
+    }
     self->giveUpLocked(QStringLiteral("the program ends"));
     if (self->m_context)
         self->dropContextLocked();

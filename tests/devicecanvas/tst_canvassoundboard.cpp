@@ -3,6 +3,7 @@
 // and what the sink's monitor records; and a sound backend that hangs.
 #include <QAudioDevice>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "keyslot/ovactioncanvaslabel.h"
@@ -31,6 +33,9 @@
 namespace {
 
 constexpr int kWait = 10000;
+// Longer than any check waits for it to sound on a busy machine; every test
+// stops it.
+constexpr int kLongToneMs = 20000;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kPlayAudio = QStringLiteral("com.nevric.orvane.soundboard.playaudio");
 const QString kStopAudio = QStringLiteral("com.nevric.orvane.soundboard.stopaudioplay");
@@ -83,18 +88,37 @@ bool keypadShows(ViewKeypad &keypad, const OVActionCanvasLabel *key, Qt::GlobalC
         + qAbs(shown.blue() - expected.blue()) < 60;
 }
 
-// Number of the sink's streams that are playing (not corked).
-int playingStreams()
+// Number of the sink's streams, or of those playing (not corked); -1 when
+// pactl did not answer within `waitMs`.
+int streams(bool playingOnly, int waitMs = kWait)
 {
-    const QString listing = SoundServer::pactl({"list", "sink-inputs"});
-    return int(listing.count(QStringLiteral("Corked: no")));
+    bool ok = false;
+    const QString listing = SoundServer::pactl({"list", "sink-inputs"}, &ok, waitMs);
+    if (!ok)
+        return -1;
+    return int(listing.count(playingOnly ? QStringLiteral("Corked: no")
+                                         : QStringLiteral("Sink Input #")));
 }
 
-// Number of the sink's streams, playing or not.
-int streams()
+// The number of streams once `done` holds for it, else the last one seen
+// when `waitMs` ran out. pactl runs within the wait: it takes up to a second
+// on a busy machine, and a QTRY loop would add each run to its 200 steps.
+int streamsOnce(bool playingOnly, const std::function<bool(int)> &done, int waitMs = kWait)
 {
-    const QString listing = SoundServer::pactl({"list", "short", "sink-inputs"});
-    return int(listing.split('\n', Qt::SkipEmptyParts).size());
+    const QDeadlineTimer deadline(waitMs);
+    int seen = streams(playingOnly, waitMs);
+    while (!done(seen) && !deadline.hasExpired()) {
+        QTest::qWait(int(qMin<qint64>(50, deadline.remainingTime())));
+        const int now = streams(playingOnly, int(deadline.remainingTime()));
+        if (now >= 0 || seen < 0)
+            seen = now;
+    }
+    return seen;
+}
+
+int playingStreamsOnce(int count)
+{
+    return streamsOnce(true, [count](int seen) { return seen == count; });
 }
 
 bool nearVolume(int peak, double volume)
@@ -103,6 +127,16 @@ bool nearVolume(int peak, double volume)
 }
 
 } // namespace
+
+// QTRY_COMPARE and QTRY_VERIFY count 50 ms steps rather than the time, and
+// a failing one waits twice its timeout again to tell how long it would
+// have needed: these end at their timeout.
+#define WAIT_COMPARE(actual, expected, waitMs)                                                  \
+    do {                                                                                        \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, waitMs);                  \
+        QCOMPARE(actual, expected);                                                             \
+    } while (false)
+#define WAIT_VERIFY(condition, waitMs) QVERIFY(QTest::qWaitFor([&] { return condition; }, waitMs))
 
 class TestCanvasSoundboard : public QObject
 {
@@ -129,7 +163,7 @@ private slots:
 
 private:
     // Shows `actions` in the canvas's view of kModel.
-    // A: Play/Overlap and B: Play/Stop, both a four-second tone.
+    // A: Play/Overlap and B: Play/Stop, both a long tone.
     void showOverlapAndStopKeys();
     void showPage(const QJsonObject &actions);
     OVActionCanvasLabel *key(const QString &position) const;
@@ -152,7 +186,7 @@ void TestCanvasSoundboard::initTestCase()
     // Kept to the end: a sink that goes away upsets the media framework's
     // device watch.
     QVERIFY(m_otherSink.load(kOtherSink, kOtherOutput));
-    QTRY_VERIFY_WITH_TIMEOUT(!MediaPlayer::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
+    WAIT_VERIFY(!MediaPlayer::findAudioOutputDeviceByName(kOtherOutput).isNull(), kWait);
 }
 
 void TestCanvasSoundboard::init()
@@ -168,13 +202,13 @@ void TestCanvasSoundboard::cleanup()
     m_canvas.reset();
     // The players go with the next events; nothing may sound into the next test.
     QVERIFY(m_recorder.waitForSilence(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+    QCOMPARE(playingStreamsOnce(0), 0);
     m_recorder.clear();
 }
 
 void TestCanvasSoundboard::showOverlapAndStopKeys()
 {
-    const QString path = sound("long.wav", 4000);
+    const QString path = sound("long.wav", kLongToneMs);
     showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrOverlap))},
               {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}});
 }
@@ -206,7 +240,7 @@ void TestCanvasSoundboard::secondPressStops_data()
 {
     QTest::addColumn<int>("playType");
     QTest::addColumn<int>("toneMs");
-    QTest::newRow("PlayOrStop") << int(PlayOrStop) << 3000;
+    QTest::newRow("PlayOrStop") << int(PlayOrStop) << kLongToneMs;
     QTest::newRow("LoopOrStop") << int(LoopOrStop) << 300;
 }
 
@@ -225,11 +259,13 @@ void TestCanvasSoundboard::secondPressStops()
 
     keyA->performActionKeyDown();
     QVERIFY(m_recorder.waitForSound(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    WAIT_COMPARE(keyA->getState(), 1, kWait);
     keypad.settle(device);
     QVERIFY(keypadShows(keypad, keyA, Qt::green));
-    // Past several lengths of the file a loop still plays.
+    // Past several lengths of the file (recorded, whatever the load) a loop
+    // still sounds.
     m_recorder.peakOver(1200);
+    QVERIFY(m_recorder.waitForSound(kWait));
     QCOMPARE(keyA->getState(), 1);
 
     keyA->performActionKeyDown();
@@ -249,52 +285,59 @@ void TestCanvasSoundboard::replayRestartsAndKeepsTheState()
 
     keyA->performActionKeyDown();
     QVERIFY(m_recorder.waitForSound(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    WAIT_COMPARE(keyA->getState(), 1, kWait);
     // Two seconds into the three seconds of the file, start again.
     QVERIFY(m_recorder.waitForSilence(kWait, 1700));
     keyA->performActionKeyDown();
     QCOMPARE(keyA->getState(), 1);
+    // The tone again: the file starts over.
+    QVERIFY(m_recorder.waitForSound(kWait));
 
     // The first playback would have ended by now; the second plays on.
     m_recorder.peakOver(1500);
     QCOMPARE(keyA->getState(), 1);
     QCOMPARE(redrawn.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);
+    WAIT_COMPARE(keyA->getState(), 0, kWait);
     QCOMPARE(redrawn.size(), 2);
 }
 
 void TestCanvasSoundboard::overlappingPlaybacksSoundTogetherUntilStopAll()
 {
-    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 4000), PlayOrOverlap))},
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", kLongToneMs), PlayOrOverlap))},
               {kKeyB, ViewPages::imageAction(kIdB, Qt::blue, kStopAudio)}});
     OVActionCanvasLabel *keyA = key(kKeyA);
 
     for (int press = 1; press <= 3; ++press) {
         keyA->performActionKeyDown();
-        QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), press, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+        QCOMPARE(playingStreamsOnce(press), press);
+        WAIT_COMPARE(keyA->getState(), 1, kWait);
     }
     QVERIFY(m_recorder.waitForSound(kWait));
 
     key(kKeyB)->performActionKeyDown();
     QCOMPARE(keyA->getState(), 0);
     QVERIFY(m_recorder.waitForSilence(kWait, 500));
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+    QCOMPARE(playingStreamsOnce(0), 0);
 }
 
 void TestCanvasSoundboard::finishedOverlappingPlayersLetGoOfTheirStreams()
 {
     showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 300), PlayOrOverlap))}});
     OVActionCanvasLabel *keyA = key(kKeyA);
+    // A redraw for each change of state: the key's 300 ms in state 1 may
+    // pass between two looks at it on a busy machine.
+    QSignalSpy redrawn(keyA, &OVActionCanvasLabel::tryToUpdateChoosingLabelPixmap);
     // Pressed while playing, and pressed again after the end.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 1; round <= 2; ++round) {
         for (int press = 0; press < 3; ++press)
             keyA->performActionKeyDown();
-        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 0, kWait);
+        WAIT_COMPARE(redrawn.size(), 2 * round, kWait);
+        QCOMPARE(keyA->getState(), 0);
     }
     // The main player alone keeps one.
-    QTRY_VERIFY_WITH_TIMEOUT(streams() <= 1, kWait);
+    const int kept = streamsOnce(false, [](int seen) { return seen >= 0 && seen <= 1; });
+    QCOMPARE_GE(kept, 0);
+    QCOMPARE_LE(kept, 1);
 }
 
 void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
@@ -304,23 +347,23 @@ void TestCanvasSoundboard::anotherSoundTakesTheMainPlayer()
     OVActionCanvasLabel *keyB = key(kKeyB);
     keyA->performActionKeyDown();
     keyA->performActionKeyDown();
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
+    QCOMPARE(playingStreamsOnce(2), 2);
+    WAIT_COMPARE(keyA->getState(), 1, kWait);
 
     // Not the main player's sound: nothing stops.
     m_canvas->stopAudioPlay(kIdB);
     QCOMPARE(keyA->getState(), 1);
-    QCOMPARE(playingStreams(), 2);
+    QCOMPARE(streams(true), 2);
 
     // A's main playback makes way for B's; A's overlapping one sounds on.
     keyB->performActionKeyDown();
     QCOMPARE(keyA->getState(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(keyB->getState(), 1, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 2, kWait);
+    WAIT_COMPARE(keyB->getState(), 1, kWait);
+    QCOMPARE(playingStreamsOnce(2), 2);
 
     m_canvas->stopAudioPlay(kIdB);
     QCOMPARE(keyB->getState(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+    QCOMPARE(playingStreamsOnce(0), 0);
 }
 
 // A's second press overlaps its first playback, and B takes the main
@@ -332,26 +375,26 @@ void TestCanvasSoundboard::replacedKeyStopsBeforeItsStartIsReported()
     OVActionCanvasLabel *keyA = key(kKeyA);
     OVActionCanvasLabel *keyB = key(kKeyB);
     keyA->performActionKeyDown();
-    QTRY_COMPARE_WITH_TIMEOUT(keyA->getState(), 1, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 1, kWait);
+    WAIT_COMPARE(keyA->getState(), 1, kWait);
+    QCOMPARE(playingStreamsOnce(1), 1);
 
     SoundBackendGate gate(QStringLiteral("load"));
     gate.close();
     keyA->performActionKeyDown();
-    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    WAIT_COMPARE(gate.hanging(), 1, kWait);
     keyB->performActionKeyDown();
     QCOMPARE(keyA->getState(), 0);
 
     gate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(keyB->getState(), 1, kWait);
+    WAIT_COMPARE(keyB->getState(), 1, kWait);
     QCOMPARE(keyA->getState(), 0);
     m_canvas->stopAudioPlay(QString());
-    QTRY_COMPARE_WITH_TIMEOUT(playingStreams(), 0, kWait);
+    QCOMPARE(playingStreamsOnce(0), 0);
 }
 
 void TestCanvasSoundboard::volumeFollowsTheSettingAndTheInspector()
 {
-    const QString path = sound("long.wav", 4000);
+    const QString path = sound("long.wav", kLongToneMs);
     showPage({{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrStop, 50))},
               {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop, 100))}});
     OVActionCanvasLabel *keyA = key(kKeyA);
@@ -370,7 +413,7 @@ void TestCanvasSoundboard::volumeFollowsTheSettingAndTheInspector()
     emit keyA->sigAdjustAudioPlayVolume(keyA, kIdA, 0.25);
     // The sink still holds some sound at the old volume, more of it on a
     // busy machine; once the new one is heard it stays.
-    QVERIFY(QTest::qWaitFor([this] { return nearVolume(m_recorder.peakOver(100), 0.25); }, kWait));
+    QVERIFY(m_recorder.waitForPeak([](int peak) { return nearVolume(peak, 0.25); }, 100, kWait));
     peak = m_recorder.peakOver(300);
     QVERIFY2(nearVolume(peak, 0.25), qPrintable(QString::number(peak)));
 }
@@ -379,7 +422,7 @@ void TestCanvasSoundboard::outputTypeChoosesTheSink()
 {
     SoundRecorder other;
     QVERIFY(other.start(kOtherSink));
-    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", 4000), PlayOrStop, 100,
+    showPage({{kKeyA, soundKey(kIdA, soundSettings(sound("a.wav", kLongToneMs), PlayOrStop, 100,
                                                    kOtherOutput))}});
 
     key(kKeyA)->performActionKeyDown();
@@ -390,7 +433,7 @@ void TestCanvasSoundboard::outputTypeChoosesTheSink()
 
 void TestCanvasSoundboard::multiActionItemPlaysWithItsOwnSettings()
 {
-    const QString path = sound("long.wav", 4000);
+    const QString path = sound("long.wav", kLongToneMs);
     const QJsonObject item{{"UUID", kPlayAudio},
                            {"ActionID", kIdItem},
                            {"Settings", soundSettings(path, PlayOrStop, 50, kOtherOutput)},
@@ -440,13 +483,13 @@ void TestCanvasSoundboard::pageLoadShowsWhetherTheSoundStillPlays()
 {
     QFETCH(QString, playing);
     QFETCH(int, state);
-    const QString path = sound("long.wav", 4000);
+    const QString path = sound("long.wav", kLongToneMs);
     const QJsonObject actions{{kKeyA, soundKey(kIdA, soundSettings(path, PlayOrStop), 1)},
                               {kKeyB, soundKey(kIdB, soundSettings(path, PlayOrStop))}};
     showPage(actions);
     if (!playing.isEmpty()) {
         key(playing)->performActionKeyDown();
-        QTRY_COMPARE_WITH_TIMEOUT(key(playing)->getState(), 1, kWait);
+        WAIT_COMPARE(key(playing)->getState(), 1, kWait);
     }
 
     // The page as it was saved, with A in state 1.
@@ -464,7 +507,7 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     const QJsonObject actions{
         {kKeyA, soundKey(kIdA, soundSettings(sound("hangs.wav", 300), LoopOrStop))},
         {kKeyB, ViewPages::imageAction(kIdB, Qt::blue, kPageNext)},
-        {kKeyC, soundKey(kIdC, soundSettings(sound("c.wav", 300), PlayOrStop))}};
+        {kKeyC, soundKey(kIdC, soundSettings(sound("c.wav", kLongToneMs), PlayOrStop))}};
     m_page = OVProfileManager::instance()->createProfile(kModel, QString());
     for (auto it = actions.begin(); it != actions.end(); ++it) {
         ActionData action = actionDataFromStoredObject(it.value().toObject());
@@ -480,7 +523,7 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     Utilities::saveDeviceConfig(kModel, m_page.profileName, m_page.profilePath);
     QSignalSpy pageReady(view, &OVDeviceDisplayWidget::sigPageReady);
     view->initPageWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    WAIT_VERIFY(!pageReady.isEmpty(), kWait);
     const OVPages *pages = view->getPages();
     QVERIFY(pages->pageButtons().size() >= 2);
     const auto shownPage = [pages] {
@@ -504,15 +547,14 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
                          "Sound output did not answer; starting a new player (hangs.wav)");
     const EventLoopTicks ticks;
     QVERIFY(pressAndRelease(key(kKeyA)));
-    QTRY_COMPARE_WITH_TIMEOUT(gate.hanging(), 1, kWait);
+    WAIT_COMPARE(gate.hanging(), 1, kWait);
     pageReady.clear();
     QVERIFY(pressAndRelease(key(kKeyB)));
-    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    WAIT_VERIFY(!pageReady.isEmpty(), kWait);
     QCOMPARE(shownPage(), firstPage + 1);
     QCOMPARE(gate.hanging(), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 1,
-                              MediaPlayer::kBackendAnswerMs + 3000);
+    WAIT_COMPARE(MediaPlayerBackend::stuckThreads(), 1, MediaPlayer::kBackendAnswerMs + 3000);
     QVERIFY2(ticks.elapsed() <= MediaPlayer::kBackendAnswerMs + 3000, qPrintable(ticks.report()));
     QVERIFY2(ticks.keptTicking(), qPrintable(ticks.report()));
 
@@ -520,16 +562,16 @@ void TestCanvasSoundboard::hungSoundLeavesTheKeypadWorking()
     // another sound plays on a new sound thread.
     pageReady.clear();
     view->gotoPage(firstPage);
-    QTRY_VERIFY_WITH_TIMEOUT(!pageReady.isEmpty(), kWait);
+    WAIT_VERIFY(!pageReady.isEmpty(), kWait);
     QCOMPARE(key(kKeyA)->getActionData().ActionID, kIdA);
     QCOMPARE(key(kKeyA)->getState(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(keypadShows(keypad, key(kKeyA), Qt::red), kWait);
+    WAIT_VERIFY(keypadShows(keypad, key(kKeyA), Qt::red), kWait);
     m_recorder.clear();
     QVERIFY(pressAndRelease(key(kKeyC)));
     QVERIFY(m_recorder.waitForSound(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(key(kKeyC)->getState(), 1, kWait);
+    WAIT_COMPARE(key(kKeyC)->getState(), 1, kWait);
     gate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerBackend::stuckThreads(), 0, kWait);
+    WAIT_COMPARE(MediaPlayerBackend::stuckThreads(), 0, kWait);
 }
 
 QTEST_MAIN(TestCanvasSoundboard)

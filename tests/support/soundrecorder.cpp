@@ -1,5 +1,6 @@
 #include "soundrecorder.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QtEndian>
 
@@ -33,8 +34,10 @@ bool SoundRecorder::start(const QString &sink)
                    "--format=s16le", "--channels=1", QStringLiteral("--rate=%1").arg(kRate),
                    "--latency-msec=20"});
     // The first samples prove the stream is connected.
+    const QDeadlineTimer deadline(kStartMs);
     return m_parec.waitForStarted(kStartMs)
-        && QTest::qWaitFor([this] { return !m_samples.isEmpty(); }, kStartMs);
+        && QTest::qWaitFor([this] { return !m_samples.isEmpty(); },
+                           int(qMax<qint64>(1, deadline.remainingTime())));
 }
 
 void SoundRecorder::clear()
@@ -71,6 +74,22 @@ int SoundRecorder::peakOver(int ms)
     if (!QTest::qWaitFor([this, to] { return m_samples.size() / 2 >= to; }, ms + kStartMs))
         return -1;
     return peakOf(from, to);
+}
+
+bool SoundRecorder::waitForPeak(const std::function<bool(int)> &heard, int windowMs, int waitMs)
+{
+    read();
+    int from = int(m_samples.size() / 2);
+    const int window = samplesIn(windowMs);
+    return QTest::qWaitFor(
+        [&] {
+            for (; m_samples.size() / 2 >= from + window; from += window) {
+                if (heard(peakOf(from, from + window)))
+                    return true;
+            }
+            return false;
+        },
+        waitMs);
 }
 
 void SoundRecorder::read()

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 // What the sound server's null sink plays, recorded through its monitor
 // with parec as 8 kHz mono 16-bit samples, and the loudest sample of what
 // arrived.
@@ -27,8 +29,13 @@ public:
     // Waits until `quietMs` in a row stay below kSilent.
     bool waitForSilence(int waitMs, int quietMs = 200);
     // The loudest sample of the next `ms` of recording; -1 when they did
-    // not arrive in time.
+    // not arrive in time (10 s after them).
     int peakOver(int ms);
+    // Waits until the loudest sample of a `windowMs` stretch of recording
+    // satisfies `heard`; the stretches follow each other from the call on.
+    // Bounded by `waitMs` however late the samples come, which a loop of
+    // peakOver calls is not.
+    bool waitForPeak(const std::function<bool(int)> &heard, int windowMs, int waitMs);
 
 private:
     void read();

@@ -5,12 +5,17 @@
 
 namespace SoundServer {
 
-QString pactl(const QStringList &args, bool *ok)
+QString pactl(const QStringList &args, bool *ok, int waitMs)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), args);
-    const bool done = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
+    const bool done = process.waitForFinished(qMax(1, waitMs))
+                      && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.state() != QProcess::NotRunning) {
+        // Ended here rather than by the destructor, which would warn.
+        process.kill();
+        process.waitForFinished();
+    }
     if (ok)
         *ok = done;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -6,8 +6,9 @@
 // The sound server of the headless environment, driven and read with pactl.
 namespace SoundServer {
 
-// pactl's output; `ok` tells whether it ran and succeeded.
-QString pactl(const QStringList &args, bool *ok = nullptr);
+// pactl's output; `ok` tells whether it ran and succeeded within `waitMs`
+// (it is killed then). On a busy machine one run can take a second.
+QString pactl(const QStringList &args, bool *ok = nullptr, int waitMs = 10000);
 
 // A "source" or "sink", as pactl names them.
 struct Device

@@ -1,7 +1,7 @@
 // The entry's pieces that run in any process: the log line and its file,
 // the dropped image-library warnings, a log write that fails, the web
 // engine's variables, the splash arguments and the end of the process
-// while a sound thread hangs.
+// while a sound thread hangs or a sound plays.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,14 +15,21 @@
 #include <QSemaphore>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include "shell/ovlogfeed.h"
 #include "ovlibrary/sound/mediaplayer.h"
+#include "ovlibrary/sound/soundoutputs.h"
 #include "shell/ovmain.h"
+#include "busyloops.h"
 #include "childtestrun.h"
 #include "soundrecorder.h"
+#include "soundserver.h"
 #include "testsupport.h"
+#include "volumechurn.h"
 
 namespace {
 
@@ -30,6 +37,11 @@ Q_LOGGING_CATEGORY(lcPlayer, "qt.multimedia.player")
 
 // What the child of quitWhileASoundHangs quits with.
 constexpr int kHungQuitCode = 7;
+// What the child of quitWhileASoundPlays quits with, the sound it plays and
+// the output it plays it on, chosen by name.
+constexpr int kPlayingQuitCode = 5;
+constexpr auto kQuitSound = "OV_QUIT_SOUND";
+const QString kQuitOutput = QStringLiteral("MainQuitOutput");
 
 // Installs the entry's handler for one test and gives it a file of its own.
 class HandlerScope
@@ -81,6 +93,8 @@ private slots:
     void splashArguments();
     void quitWhileASoundHangs();
     void quitWhileASoundHangsChild();
+    void quitWhileASoundPlays();
+    void quitWhileASoundPlaysChild();
 };
 
 void TestOVMain::initTestCase()
@@ -326,6 +340,58 @@ void TestOVMain::quitWhileASoundHangsChild()
     QCoreApplication::exec();
     OVMain::finishProcess(kHungQuitCode);
     QFAIL("the process goes on");
+}
+
+// The program quits while a sound plays on an output the media framework
+// has read, whose volume changes all along, so that its engine answers the
+// server's events as the program ends: each time, on a busy machine, the
+// process ends normally with the code it quit with, never with an abort
+// in the end of the statics.
+void TestOVMain::quitWhileASoundPlays()
+{
+    const QString sinkName = QStringLiteral("ovtest_mainquit_%1").arg(QCoreApplication::applicationPid());
+    SoundServer::NullSink sink;
+    QVERIFY2(sink.load(sinkName, kQuitOutput),
+             "no sound server: run the tests through scripts/headless-env.sh");
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kQuitSound),
+                       TestSupport::writeFileIn(folder, QStringLiteral("tone.wav"),
+                                                SoundRecorder::toneWav(300, 0, 16000)));
+    const BusyLoops busy(4);
+    const VolumeChurn events(sinkName);
+    constexpr int runs = 10;
+    for (int run = 1; run <= runs; ++run) {
+        QString output;
+        const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundPlaysChild"), environment, &output);
+        const QString report = QStringLiteral("run %1 of %2 ended with %3 (-1: crashed or hung):\n%4")
+                                   .arg(run).arg(runs).arg(code).arg(output);
+        QVERIFY2(code == kPlayingQuitCode, qPrintable(report));
+        QVERIFY2(!output.contains(QLatin1String("Assertion")), qPrintable(report));
+    }
+    QVERIFY(events.changes() > 0);
+}
+
+void TestOVMain::quitWhileASoundPlaysChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of quitWhileASoundPlays");
+    QTRY_VERIFY_WITH_TIMEOUT((SoundOutputs::instance()->refresh(),
+                              !MediaPlayer::findAudioOutputDeviceByName(kQuitOutput).isNull()),
+                             10000);
+    // Plays until the sound threads end.
+    auto *player = new MediaPlayer(qApp);
+    player->setSource(qEnvironmentVariable(kQuitSound));
+    player->setAudioDeviceName(kQuitOutput);
+    player->setLoops(QMediaPlayer::Infinite);
+    QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
+    player->play();
+    QVERIFY(started.wait(10000));
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(kPlayingQuitCode); });
+    const int code = QCoreApplication::exec();
+    // As the program's entry returns it; there the application object goes
+    // first, here it is Qt Test's and stays.
+    std::exit(OVMain::finishProcess(code));
 }
 
 QTEST_MAIN(TestOVMain)

@@ -4,7 +4,9 @@
 // starts on a new thread and, released, the stuck thread deletes what it
 // holds and ends. Past the bound, sounds are refused; that case comes last,
 // since it lasts as long as the process. Players that outlive the sound
-// threads run in a child process.
+// threads run in a child process, and so do programs that quit while a
+// sound plays or with a sound thread left behind: they end normally, with
+// their own status, many times over on a busy machine.
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,13 +15,17 @@
 #include <memory>
 #include <vector>
 
+#include "busyloops.h"
 #include "childtestrun.h"
 #include "eventloopticks.h"
 #include "ovlibrary/sound/mediaplayer.h"
 #include "ovlibrary/sound/sounddecoder.h"
+#include "ovlibrary/sound/soundoutputs.h"
 #include "soundbackendgate.h"
 #include "soundrecorder.h"
+#include "soundserver.h"
 #include "testsupport.h"
+#include "volumechurn.h"
 
 namespace {
 
@@ -28,6 +34,18 @@ constexpr int kWait = 10000;
 constexpr int kMarginMs = 3000;
 constexpr int kHangBoundMs = MediaPlayer::kBackendAnswerMs + kMarginMs;
 const QString kActionID = QStringLiteral("action-hang");
+// The output the quitting children play on, chosen by name: a sink of its
+// own, so that the server tells the media framework's engine of its changes
+// and nothing sounds on the one the recorder hears.
+const QString kQuitOutput = QStringLiteral("QuitOutput");
+// Set for the child of quitWhileASoundPlays: a sound thread is left
+// behind; the child fails a check.
+constexpr auto kQuitLeavesThread = "OV_QUIT_LEAVES_THREAD";
+constexpr auto kQuitFails = "OV_QUIT_FAILS";
+// The statics' end races the media framework's own thread: one run in
+// many may meet it.
+constexpr int kQuitRuns = 30;
+constexpr int kBusyLoops = 4;
 
 QString hangMessage(const QString &file)
 {
@@ -57,6 +75,9 @@ private slots:
     void threadThatComesBackLetsGoOfItsSounds();
     void playersOutliveTheSoundThreads();
     void playersOutliveTheSoundThreadsChild();
+    void quitWhileASoundPlays_data();
+    void quitWhileASoundPlays();
+    void quitWhileASoundPlaysChild();
     void pastTheBoundSoundsAreRefused();
 
 private:
@@ -66,16 +87,25 @@ private:
     QString m_tone;
     QString m_other;
     SoundRecorder m_recorder;
+    QString m_quitSinkName;
+    SoundServer::NullSink m_quitSink;
 };
 
 void TestMediaPlayerHang::initTestCase()
 {
-    QVERIFY2(m_recorder.start(), "no sound server: run the tests through scripts/headless-env.sh");
     m_tone = TestSupport::writeFileIn(m_dir, QStringLiteral("hangs.wav"),
                                       SoundRecorder::toneWav(300, 0, 16000));
     m_other = TestSupport::writeFileIn(m_dir, QStringLiteral("other.wav"),
                                        SoundRecorder::toneWav(300, 0, 16000));
     QVERIFY(!m_tone.isEmpty() && !m_other.isEmpty());
+    // A child records nothing and plays on what its parent set up.
+    if (ChildTestRun::isChild())
+        return;
+    QVERIFY2(m_recorder.start(), "no sound server: run the tests through scripts/headless-env.sh");
+    // Kept to the end: a sink that goes away upsets the media framework's
+    // device watch.
+    m_quitSinkName = QStringLiteral("ovtest_quit_%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(m_quitSink.load(m_quitSinkName, kQuitOutput));
 }
 
 void TestMediaPlayerHang::setUp(MediaPlayer &player, const QString &path)
@@ -317,6 +347,82 @@ void TestMediaPlayerHang::playersOutliveTheSoundThreadsChild()
     QCOMPARE(byHand->currentPlaybackState(), 0);
     byHand.reset();
     // `child` goes with the application, after its end routine ran again.
+}
+
+void TestMediaPlayerHang::quitWhileASoundPlays_data()
+{
+    QTest::addColumn<bool>("leavesThread");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("sound playing") << false << false << kQuitRuns;
+    QTest::newRow("thread left behind") << true << false << kQuitRuns;
+    // The status survives the quick end: a lost one would read 0.
+    QTest::newRow("sound playing, check failed") << false << true << 3;
+    QTest::newRow("thread left behind, check failed") << true << true << 3;
+}
+
+// The program returns while a sound plays on an output the media framework
+// has read, whose volume changes all along: its engine is busy with the
+// server's events as the program ends. Each child must end normally with
+// its test status, never with an abort in the end of the statics.
+void TestMediaPlayerHang::quitWhileASoundPlays()
+{
+    QFETCH(bool, leavesThread);
+    QFETCH(bool, fails);
+    QFETCH(int, runs);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (leavesThread)
+        environment.insert(QLatin1String(kQuitLeavesThread), QStringLiteral("1"));
+    if (fails)
+        environment.insert(QLatin1String(kQuitFails), QStringLiteral("1"));
+    // A Qt test's status is the number of its failed checks.
+    const int status = fails ? 1 : 0;
+    const BusyLoops busy(kBusyLoops);
+    const VolumeChurn events(m_quitSinkName);
+    for (int run = 1; run <= runs; ++run) {
+        QString output;
+        const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundPlaysChild"), environment, &output);
+        const QString report = QStringLiteral("run %1 of %2 ended with %3 (-1: crashed or hung):\n%4")
+                                   .arg(run).arg(runs).arg(code).arg(output);
+        QVERIFY2(code == status, qPrintable(report));
+        QVERIFY2(!output.contains(QLatin1String("Assertion")), qPrintable(report));
+        // The sound played: the failure is the one made on purpose.
+        QVERIFY2(fails ? output.contains(QLatin1String("fails on purpose"))
+                       : ChildTestRun::passed(output, "quitWhileASoundPlaysChild"),
+                 qPrintable(report));
+    }
+    QVERIFY(events.changes() > 0);
+}
+
+void TestMediaPlayerHang::quitWhileASoundPlaysChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs in the child of quitWhileASoundPlays");
+    // The media framework's engine reads the outputs, and follows the
+    // server's events on its own thread from then on.
+    QTRY_VERIFY_WITH_TIMEOUT((SoundOutputs::instance()->refresh(),
+                              !MediaPlayer::findAudioOutputDeviceByName(kQuitOutput).isNull()),
+                             kWait);
+    // Goes with the application, after the sound threads have ended.
+    auto *player = new MediaPlayer(QCoreApplication::instance());
+    setUp(*player, m_other);
+    player->setAudioDeviceName(kQuitOutput);
+    player->setLoops(QMediaPlayer::Infinite);
+    QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
+    player->play();
+    QVERIFY(started.wait(kWait));
+    if (qEnvironmentVariableIsSet(kQuitLeavesThread)) {
+        // Never opened: the call hangs for as long as the process lives,
+        // and the sound on that thread plays on.
+        static auto *gate = new SoundBackendGate(QStringLiteral("volume"));
+        gate->close();
+        player->setVolume(0.5f);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->hanging(), 1, kWait);
+        // A short wait: the end of the program would wait for it longer.
+        QVERIFY(!MediaPlayer::endSoundThreads(50));
+    }
+    if (qEnvironmentVariableIsSet(kQuitFails))
+        QFAIL("fails on purpose");
 }
 
 void TestMediaPlayerHang::pastTheBoundSoundsAreRefused()

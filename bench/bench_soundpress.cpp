@@ -1,13 +1,18 @@
 // How soon a soundboard key of the real Orvane program is heard, measured
 // from outside, against paplay playing the same file.
 //
-// Runs in the headless environment (scripts/headless-env.sh): its sound
-// server has the null sink "ci_null", which this program sets to full
-// volume, unmuted, while it runs. The sink's monitor is recorded all along
-// (parec, mono s16le at 44.1 kHz, 5 ms latency) by a thread that stamps
-// each block of samples with the steady clock as it arrives; a sound's
-// onset is the arrival of the first sample at a quarter of full level or
-// more, and its loud run lasts until 10 ms pass below that level.
+// Runs in the headless environment (scripts/headless-env.sh), but on a sound
+// server of its own (PrivateSoundServer, a null sink at full volume): it is
+// killed and started again on the same socket midway, which the shared one
+// must not be. Orvane, paplay and parec all find it through PULSE_SERVER;
+// Orvane's runtime folder is a private one, where no server is looked for.
+// The sink's monitor is recorded all along (parec, mono s16le at 44.1 kHz,
+// 5 ms latency) by a thread that stamps each block of samples with the
+// steady clock as it arrives; a sound's onset is the arrival of the first
+// sample at a quarter of full level or more, and its loud run lasts until
+// 10 ms pass below that level. Quiet stretches between two loud samples are
+// counted sample by sample, so a gap is measured to 1/44.1 ms whatever the
+// size of the blocks.
 //
 // The sound is a 600 ms WAV (44.1 kHz, 16-bit stereo, a 1 kHz cosine): its
 // first 100 ms, the head, at amplitude 16000, full level from its first
@@ -18,22 +23,39 @@
 // (paplay alone shows 95 to 100 ms of the head, 595 to 602 ms in all): only
 // a loss well over 5 ms counts.
 //
-// Two kinds of round, interleaved, each started in silence:
-//   - floor: `paplay <file>`, from just before QProcess::start();
-//   - Orvane: the real program on a private Xvfb (platform "xcb") with a
-//     headless VirtualKeypad, its profile holding a "Play Audio" key (volume
-//     100, "Play/Stop") at location 11; from just before the "click 11" on
-//     the keypad's control socket. A press while the key plays would stop
-//     it, so each press waits until the keypad shows the key stopped again
-//     and at least 1.2 s have passed since the last one.
-// The first press after the start (the program's first sound) is given on
-// its own. Orvane inherits this environment, so QT_MEDIA_BACKEND chooses
-// its media backend; its sound server is the environment's (PULSE_SERVER),
-// though its runtime folder is a private one.
+// The real program runs on a private Xvfb (platform "xcb") with a headless
+// VirtualKeypad; its profile holds four "Play Audio" keys (volume 100); a
+// press is a "click" on the keypad's control socket, timed from just before
+// it. A floor is `paplay <file>`, timed from just before QProcess::start().
+// Each onset is measured from silence; a press while a Play/Stop key plays
+// would stop it, so each press waits until the keypad shows the key stopped
+// again and at least 1.2 s have passed since the last one. In order:
+//   - the first press after the start (the program's first sound);
+//   - rounds of the 600 ms key ("Play/Stop"), interleaved with floors;
+//   - loop gaps: a "Loop/Stop" key with a 400 ms square wave whose first
+//     5 ms are louder, so that the start of each round shows on the monitor;
+//     once for a file kept whole, once for a truncated WAV whose header
+//     claims 64 MB (more than a clip may hold: it plays as it decodes,
+//     decoded again from its start each round). For every round's start, the
+//     quiet between the last sample of one round and the first of the next;
+//     and the longest quiet stretch of the whole loop;
+//   - the press after a sound server outage: the server killed (SIGKILL),
+//     5 s without it, started again, then the 600 ms key pressed; a floor
+//     after an outage of its own;
+//   - the first press of a file not yet in memory, read at 1 MiB/s: the
+//     program started again with the slow disk preloaded (OV_SLOW_READ_LIBRARY,
+//     which reads files whose path holds the marker at that rate), a key
+//     ("Play/Stop") with an 80 s file (14 MB), replaced by a fresh copy
+//     before each press, so that nothing of it is kept; stopped after 1 s of
+//     sound. The floor is paplay fed the same file through a pipe, 4 KiB at
+//     a time, none ahead of 1 MiB/s from its start, at the program's own
+//     stream latency (100 ms). (paplay given the file with the slow disk
+//     preloaded reads it through its standard input, a descriptor the
+//     library never saw opened, so at full speed; and at its default
+//     latency it waits for 2 s of sound before it plays.)
 //
 //   bench_soundpress [--rounds N]
 #include <QApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -44,14 +66,18 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,8 +92,8 @@
 #include "OVCommon/src/utilities.h"
 #include "benchkeypad.h"
 #include "benchorvane.h"
+#include "privatesoundserver.h"
 #include "profiles/ovprofilemanager.h"
-#include "soundserver.h"
 #include "xvfbserver.h"
 
 extern char **environ;
@@ -76,10 +102,18 @@ namespace {
 
 constexpr int kVid = 0x0100;
 constexpr int kPid = 0x1000;
-constexpr int kSoundKey = 11;
 const QString kModel = QStringLiteral("TamblinDidaVur");
 const QString kSerial = QStringLiteral("VKSOUND1");
-const QString kSink = QStringLiteral("ci_null");
+const QString kSink = QStringLiteral("bench_null");
+
+// The keys' locations.
+constexpr int kToneKey = 11;
+constexpr int kSlowKey = 12;
+constexpr int kLoopWholeKey = 13;
+constexpr int kLoopWindowKey = 14;
+// The keys' "actionType".
+constexpr int kPlayOrStop = 0;
+constexpr int kLoopOrStop = 3;
 
 constexpr int kRate = 44100;
 constexpr int kToneMs = 600;
@@ -90,6 +124,31 @@ constexpr int kBodyLevel = kToneLevel / 2;
 constexpr int kLoudLevel = kToneLevel / 4;
 constexpr int kHeadLevel = kToneLevel * 3 / 4;
 constexpr qint64 kQuietSamples = kRate / 100;
+
+// A loop's round: a square wave never dips below the loud level, so any
+// quiet sample is a gap; its louder start marks where each round begins.
+constexpr int kLoopMs = 400;
+constexpr int kLoopHeadMs = 5;
+constexpr int kLoopBodyLevel = kToneLevel * 5 / 8;
+constexpr int kSquareHalfPeriod = 22;
+constexpr int kLoopRounds = 10;
+constexpr int kLoopPresses = 2;
+// What the window's header claims: more than a clip may hold.
+constexpr quint32 kWindowDeclaredBytes = 64 * 1024 * 1024;
+
+// The long file on the slow disk: kept whole once read (under 16 MB of
+// samples), read for 13.5 s at 1 MiB/s.
+constexpr int kSlowFileSeconds = 80;
+constexpr int kSlowBytesPerSecond = 1024 * 1024;
+constexpr int kSlowHeardMs = 1000;
+constexpr int kSlowRounds = 3;
+constexpr int kPacedBlockBytes = 4096;
+// The program's streams ask for as much.
+constexpr int kPacedLatencyMs = 100;
+const QString kSlowMarker = QStringLiteral("on-a-slow-disk");
+
+constexpr int kOutageMs = 5000;
+constexpr int kOutageRounds = 3;
 
 constexpr int kStartLimitMs = 20000;
 // What the program does after its first page (plugins, web pages) is let
@@ -111,31 +170,83 @@ double samplesToMs(qint64 samples)
     return double(samples) * 1000.0 / kRate;
 }
 
-// A PCM WAV, 16-bit stereo: the tone at full level from its first sample,
-// at half level after the head.
-bool writeTone(const QString &path)
+qint64 msToSamples(qint64 ms)
 {
-    const quint32 frames = quint32(kRate) * kToneMs / 1000;
-    const quint32 dataBytes = frames * 4;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + dataBytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(2) << quint32(kRate) << quint32(kRate * 4)
-        << quint16(4) << quint16(16);
-    out.writeRawData("data", 4);
-    out << dataBytes;
-    const quint32 headFrames = quint32(kRate) * kHeadMs / 1000;
+    return ms * kRate / 1000;
+}
+
+void appendLE16(QByteArray &out, quint16 value)
+{
+    const quint16 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 2);
+}
+
+void appendLE32(QByteArray &out, quint32 value)
+{
+    const quint32 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 4);
+}
+
+// A PCM WAV, 16-bit stereo, of `frames` frames from `sample`; its header
+// claims `declaredBytes` of samples when given (a truncated file), else
+// what it holds.
+bool writeWav(const QString &path, quint32 frames, const std::function<qint16(quint32)> &sample,
+              quint32 declaredBytes = 0)
+{
+    const quint32 dataBytes = declaredBytes ? declaredBytes : frames * 4;
+    QByteArray wav = "RIFF";
+    appendLE32(wav, 36 + dataBytes);
+    wav += "WAVEfmt ";
+    appendLE32(wav, 16);
+    appendLE16(wav, 1);
+    appendLE16(wav, 2);
+    appendLE32(wav, kRate);
+    appendLE32(wav, kRate * 4);
+    appendLE16(wav, 4);
+    appendLE16(wav, 16);
+    wav += "data";
+    appendLE32(wav, dataBytes);
+    wav.reserve(wav.size() + qsizetype(frames) * 4);
     for (quint32 i = 0; i < frames; ++i) {
-        const int level = i < headFrames ? kToneLevel : kBodyLevel;
-        const auto value = qint16(std::lround(level * std::cos(2 * M_PI * kToneHz * i / kRate)));
-        out << value << value;
+        const auto value = quint16(sample(i));
+        appendLE16(wav, value);
+        appendLE16(wav, value);
     }
-    return out.status() == QDataStream::Ok;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+// The tone at full level from its first sample, at half level after the head.
+qint16 toneSample(quint32 frame)
+{
+    const quint32 headFrames = quint32(kRate) * kHeadMs / 1000;
+    const int level = frame < headFrames ? kToneLevel : kBodyLevel;
+    return qint16(std::lround(level * std::cos(2 * M_PI * kToneHz * frame / kRate)));
+}
+
+qint16 loopSample(quint32 frame)
+{
+    const quint32 headFrames = quint32(kRate) * kLoopHeadMs / 1000;
+    const int level = frame < headFrames ? kToneLevel : kLoopBodyLevel;
+    return qint16((frame / kSquareHalfPeriod) % 2 ? -level : level);
+}
+
+bool writeTone(const QString &path, int ms)
+{
+    return writeWav(path, quint32(msToSamples(ms)), toneSample);
+}
+
+bool writeLoop(const QString &path, quint32 declaredBytes)
+{
+    return writeWav(path, quint32(msToSamples(kLoopMs)), loopSample, declaredBytes);
+}
+
+// A fresh file under the key's path: another inode and time stamps, which
+// no kept clip matches.
+bool replaceWithTone(const QString &path, int ms)
+{
+    const QString next = path + QStringLiteral(".next");
+    return writeTone(next, ms) && std::rename(QFile::encodeName(next), QFile::encodeName(path)) == 0;
 }
 
 // One stretch of sound on the monitor: when its first loud sample arrived,
@@ -153,14 +264,25 @@ struct SoundRun
     double loudMs() const { return samplesToMs(lastSample - firstSample + 1); }
 };
 
+// Before the loud sample `endSample`: `samples` quiet ones; `roundStart`
+// when it is at head level and the loud sample before it was not (where a
+// loop's round starts, with no quiet at all when the loop has no gap).
+struct Quiet
+{
+    qint64 endSample = 0;
+    qint64 samples = 0;
+    bool roundStart = false;
+};
+
 // parec on the sink's monitor, read by a thread of its own so that each
 // block is stamped when it arrives, whatever the main thread waits for.
+// Started again after the sound server was: the sample count goes on.
 class MonitorRecorder
 {
 public:
     ~MonitorRecorder() { stop(); }
 
-    bool start();
+    bool start(const QString &sink);
     void stop();
     bool waitForStream(int limitMs);
     // The first sound whose onset arrived at or after `sinceNs`; with
@@ -168,6 +290,11 @@ public:
     bool waitForRun(qint64 sinceNs, bool ended, int limitMs, SoundRun *run);
     // Until nothing has been loud for `quietMs`.
     bool waitForQuiet(int quietMs, int limitMs);
+    // Until `count` samples have arrived since the first start.
+    bool waitForSamples(qint64 count, int limitMs);
+    qint64 samples() const;
+    // The quiet before each loud sample in (`fromSample`, `toSample`].
+    std::vector<Quiet> quietBetween(qint64 fromSample, qint64 toSample) const;
     double medianBlockMs() const;
 
 private:
@@ -182,21 +309,33 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<SoundRun> m_runs;
+    std::vector<Quiet> m_quiets;
     bool m_open = false;
     qint64 m_samples = 0;
+    qint64 m_lastLoudSample = -1;
+    bool m_lastLoudWasHead = false;
     qint64 m_lastLoudNs = 0;
     std::vector<qint64> m_blockArrivals;
 };
 
-bool MonitorRecorder::start()
+bool MonitorRecorder::start(const QString &sink)
 {
+    {
+        // A run cut off by the server's end stays open no longer.
+        const std::lock_guard lock(m_mutex);
+        if (m_open)
+            m_runs.back().ended = true;
+        m_open = false;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    const QByteArray device = (kSink + ".monitor").toLatin1();
+    // It complains when the server it records is killed.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray device = (sink + ".monitor").toLatin1();
     const char *arguments[] = {"parec", "-d", device.constData(), "--raw", "--format=s16le",
                                "--channels=1", "--rate=44100", "--latency-msec=5", nullptr};
     const int spawned = posix_spawnp(&m_pid, "parec", &actions, nullptr,
@@ -256,11 +395,18 @@ void MonitorRecorder::take(const qint16 *samples, size_t count, qint64 arrivalNs
         for (size_t i = 0; i < count; ++i, ++m_samples) {
             const int level = std::abs(int(samples[i]));
             if (level >= kLoudLevel) {
+                const bool head = level >= kHeadLevel;
+                const qint64 quiet = m_lastLoudSample < 0 ? 0 : m_samples - m_lastLoudSample - 1;
+                const bool roundStart = head && !m_lastLoudWasHead;
+                if (quiet > 0 || roundStart)
+                    m_quiets.push_back({m_samples, quiet, roundStart});
+                m_lastLoudSample = m_samples;
+                m_lastLoudWasHead = head;
                 if (!m_open)
                     m_runs.push_back({arrivalNs, m_samples, -1, m_samples, false});
                 m_open = true;
                 m_runs.back().lastSample = m_samples;
-                if (level >= kHeadLevel)
+                if (head)
                     m_runs.back().lastHeadSample = m_samples;
                 m_lastLoudNs = arrivalNs;
             } else if (m_open && m_samples - m_runs.back().lastSample > kQuietSamples) {
@@ -281,7 +427,8 @@ bool MonitorRecorder::waitFor(int limitMs, Predicate done)
 
 bool MonitorRecorder::waitForStream(int limitMs)
 {
-    return waitFor(limitMs, [this] { return m_samples > 0; });
+    const qint64 before = samples();
+    return waitFor(limitMs, [&] { return m_samples > before; });
 }
 
 bool MonitorRecorder::waitForRun(qint64 sinceNs, bool ended, int limitMs, SoundRun *run)
@@ -303,6 +450,27 @@ bool MonitorRecorder::waitForQuiet(int quietMs, int limitMs)
     return waitFor(limitMs, [&] { return !m_open && nowNs() - m_lastLoudNs >= quietNs; });
 }
 
+bool MonitorRecorder::waitForSamples(qint64 count, int limitMs)
+{
+    return waitFor(limitMs, [&] { return m_samples >= count; });
+}
+
+qint64 MonitorRecorder::samples() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+std::vector<Quiet> MonitorRecorder::quietBetween(qint64 fromSample, qint64 toSample) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<Quiet> found;
+    for (const Quiet &quiet : m_quiets)
+        if (quiet.endSample > fromSample && quiet.endSample <= toSample)
+            found.push_back(quiet);
+    return found;
+}
+
 double MonitorRecorder::medianBlockMs() const
 {
     const std::lock_guard lock(m_mutex);
@@ -315,14 +483,96 @@ double MonitorRecorder::medianBlockMs() const
     return double(gaps[gaps.size() / 2]) / 1e6;
 }
 
-ActionData soundKey(const QString &soundPath)
+// paplay reading a file's bytes from a pipe that a thread of this program
+// fills as the slow disk reads: a block once the bytes so far no longer run
+// ahead of kSlowBytesPerSecond, counted from `startNs`.
+class PacedPlayer
 {
-    const QPoint at = Utilities::getCoordinatesByLocation(kModel, kSoundKey);
+public:
+    ~PacedPlayer() { stop(); }
+
+    bool start(const QByteArray &bytes, qint64 startNs);
+    void stop();
+
+private:
+    void feed(const QByteArray &bytes, qint64 startNs);
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::thread m_feeder;
+    std::atomic<bool> m_stopping{false};
+};
+
+bool PacedPlayer::start(const QByteArray &bytes, qint64 startNs)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    const QByteArray latency = "--latency-msec=" + QByteArray::number(kPacedLatencyMs);
+    const char *arguments[] = {"paplay", latency.constData(), nullptr};
+    const int spawned = posix_spawnp(&m_pid, "paplay", &actions, nullptr,
+                                     const_cast<char *const *>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (spawned != 0) {
+        m_pid = -1;
+        ::close(ends[1]);
+        return false;
+    }
+    m_fd = ends[1];
+    m_stopping = false;
+    m_feeder = std::thread([this, bytes, startNs] { feed(bytes, startNs); });
+    return true;
+}
+
+void PacedPlayer::feed(const QByteArray &bytes, qint64 startNs)
+{
+    for (qsizetype at = 0; at < bytes.size() && !m_stopping;) {
+        const qsizetype block = std::min<qsizetype>(kPacedBlockBytes, bytes.size() - at);
+        const qint64 dueNs = startNs + qint64(at + block) * 1000000000 / kSlowBytesPerSecond;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<qint64>(0, dueNs - nowNs())));
+        // Fails once paplay is gone.
+        const ssize_t written = ::write(m_fd, bytes.constData() + at, size_t(block));
+        if (written <= 0)
+            return;
+        at += written;
+    }
+}
+
+void PacedPlayer::stop()
+{
+    m_stopping = true;
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    if (m_feeder.joinable())
+        m_feeder.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+struct SoundKey
+{
+    int location;
+    QString actionId;
+    QString path;
+    int actionType;
+};
+
+ActionData soundKey(const SoundKey &key)
+{
+    const QPoint at = Utilities::getCoordinatesByLocation(kModel, key.location);
     ActionData action;
     action.UUID = QString(OVBuiltInActions::kPlayAudio);
-    action.ActionID = QStringLiteral("sound-key");
+    action.ActionID = key.actionId;
     action.Name = QStringLiteral("Play Audio");
-    action.Settings = QJsonObject{{"path", soundPath}, {"volume", 100}, {"actionType", 0},
+    action.Settings = QJsonObject{{"path", key.path}, {"volume", 100}, {"actionType", key.actionType},
                                   {"outputType", ""}};
     // Titles of their own: the keypad shows which state the key is in.
     action.States = QJsonArray{QJsonObject{{"Title", "Play"}, {"ShowTitle", true}},
@@ -333,11 +583,14 @@ ActionData soundKey(const QString &soundPath)
 
 // Made with the profile store in the data folder of the home this process
 // runs in, as the window makes it.
-bool makeProfile(const QString &soundPath)
+bool makeProfile(const std::vector<SoundKey> &keys)
 {
     OVProfileManager *store = OVProfileManager::instance();
     const ProfileData main = store->createProfile(kModel, kSerial);
-    if (main.profilePath.isEmpty() || !store->onInsertAction(main.profileName, main.profilePath, soundKey(soundPath)))
+    bool inserted = !main.profilePath.isEmpty();
+    for (const SoundKey &key : keys)
+        inserted = inserted && store->onInsertAction(main.profileName, main.profilePath, soundKey(key));
+    if (!inserted)
         return false;
     OVProfileManager::saveProfilePages(
         QJsonObject{{"Pages", QJsonArray{main.profileName}}, {"Current", main.profileName}},
@@ -347,60 +600,102 @@ bool makeProfile(const QString &soundPath)
     return saved;
 }
 
+// The server's sink as the recording needs it, whatever a fresh daemon set.
+bool fullVolume(const PrivateSoundServer &server)
+{
+    bool volumeSet = false;
+    bool unmuted = false;
+    server.pactl({QStringLiteral("set-sink-volume"), server.sinkName(), QStringLiteral("100%")}, &volumeSet);
+    server.pactl({QStringLiteral("set-sink-mute"), server.sinkName(), QStringLiteral("0")}, &unmuted);
+    return volumeSet && unmuted;
+}
+
 // Onset after the start, how much of the head and of the whole sound was
-// heard; a missed round has no onset.
+// heard, and the longest quiet stretch of the first kSlowHeardMs (only
+// where the sound is stopped then); a missed round has no onset.
 struct Heard
 {
     double onsetMs = -1;
     double headMs = 0;
     double loudMs = 0;
+    double longestQuietMs = 0;
+};
+
+// A loop's gaps: the quiet at each round's start, and the longest quiet
+// stretch anywhere between its onset and its stop.
+struct LoopHeard
+{
+    bool started = false;
+    std::vector<double> gapsMs;
+    double longestQuietMs = 0;
 };
 
 class SoundPressBench
 {
 public:
     SoundPressBench(const QString &display, const QString &runtime, const QString &home,
-                    const QString &soundPath)
-        : m_display(display), m_runtime(runtime), m_home(home), m_soundPath(soundPath)
+                    PrivateSoundServer *server)
+        : m_display(display), m_runtime(runtime), m_home(home), m_server(server)
     {
     }
 
-    bool startRecorder() { return m_recorder.start() && m_recorder.waitForStream(kStartLimitMs); }
-    bool prepare();
-    bool startOrvane();
-    Heard playFloor();
-    Heard pressKey();
+    bool startRecorder();
+    bool prepare(const std::vector<SoundKey> &keys);
+    bool startOrvane(const QProcessEnvironment &extra = {});
+    Heard playFloor(const QString &path);
+    // paplay fed at the slow disk's pace, stopped after `stopAfterMs` of sound.
+    Heard playPacedFloor(const QString &path, int stopAfterMs);
+    Heard pressKey(int key, int stopAfterMs = 0);
+    LoopHeard loopKey(int key);
+    // Kills the sound server, waits kOutageMs, starts it again and records
+    // its monitor anew; false, with the reason printed, when it did not come back.
+    bool soundServerOutage();
     void stop();
     double recorderBlockMs() const { return m_recorder.medianBlockMs(); }
     int lateStops() const { return m_lateStops; }
+    int loudStarts() const { return m_loudStarts; }
 
 private:
-    bool startBoth();
+    bool startBoth(const QProcessEnvironment &extra);
     bool waitForFirstPage();
-    Heard listen(qint64 startNs);
-    void waitUntilKeyStopped();
-    QString keyPicture() { return m_keypad.control().command(QStringLiteral("image %1").arg(kSoundKey)); }
+    // The time of the click, or -1 when the keypad refused it.
+    qint64 click(int key);
+    // The onset after `startNs`; with `stopAfterMs`, `stop` is called once
+    // that much of the sound was heard.
+    Heard listen(qint64 startNs, int stopAfterMs, const std::function<void()> &stop);
+    void waitUntilKeyStopped(int key);
+    void stopIfPlaying(int key);
+    // Counts a start that found the sink still playing after 5 s.
+    void waitForSilence();
+    QString keyPicture(int key) { return m_keypad.control().command(QStringLiteral("image %1").arg(key)); }
 
     QString m_display;
     QString m_runtime;
     QString m_home;
-    QString m_soundPath;
+    PrivateSoundServer *m_server;
     MonitorRecorder m_recorder;
     BenchKeypad m_keypad;
     bool m_keypadStarted = false;
     BenchOrvane m_orvane;
-    QString m_stoppedPicture;
+    std::map<int, QString> m_stoppedPictures;
     qint64 m_lastPressNs = 0;
     int m_lateStops = 0;
+    int m_loudStarts = 0;
 };
 
-bool SoundPressBench::startBoth()
+bool SoundPressBench::startRecorder()
 {
+    return m_recorder.start(m_server->sinkName()) && m_recorder.waitForStream(kStartLimitMs);
+}
+
+bool SoundPressBench::startBoth(const QProcessEnvironment &extra)
+{
+    m_orvane.stop();
     if (m_keypadStarted)
         m_keypad.stop();
     m_keypadStarted = true;
     return m_keypad.start(m_runtime, kModel, kVid, kPid, kSerial)
-        && m_orvane.start(m_display, m_runtime, m_home);
+        && m_orvane.start(m_display, m_runtime, m_home, extra);
 }
 
 bool SoundPressBench::waitForFirstPage()
@@ -416,23 +711,30 @@ bool SoundPressBench::waitForFirstPage()
 
 // One untimed start makes the data folder, the default profiles and the
 // database; then the bench's profile joins them.
-bool SoundPressBench::prepare()
+bool SoundPressBench::prepare(const std::vector<SoundKey> &keys)
 {
-    if (!startBoth() || !waitForFirstPage())
+    if (!startBoth({}) || !waitForFirstPage())
         return false;
     m_orvane.stop();
     m_keypad.stop();
     m_keypadStarted = false;
-    return makeProfile(m_soundPath);
+    for (const SoundKey &key : keys)
+        m_stoppedPictures[key.location] = QString();
+    return makeProfile(keys);
 }
 
-bool SoundPressBench::startOrvane()
+bool SoundPressBench::startOrvane(const QProcessEnvironment &extra)
 {
-    if (!startBoth() || !waitForFirstPage())
+    if (!startBoth(extra) || !waitForFirstPage())
         return false;
     QThread::msleep(kSettleMs);
-    m_stoppedPicture = keyPicture();
-    return !m_stoppedPicture.isEmpty();
+    m_lastPressNs = 0;
+    for (auto &[key, picture] : m_stoppedPictures) {
+        picture = keyPicture(key);
+        if (picture.isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void SoundPressBench::stop()
@@ -444,35 +746,59 @@ void SoundPressBench::stop()
     m_recorder.stop();
 }
 
-Heard SoundPressBench::listen(qint64 startNs)
+Heard SoundPressBench::listen(qint64 startNs, int stopAfterMs, const std::function<void()> &stop)
 {
     SoundRun run;
-    if (!m_recorder.waitForRun(startNs, false, kOnsetLimitMs, &run))
+    if (!m_recorder.waitForRun(startNs, false, kOnsetLimitMs, &run)) {
+        stop();
         return {};
+    }
     const double onsetMs = double(run.arrivalNs - startNs) / 1e6;
+    double longestQuietMs = 0;
+    if (stopAfterMs > 0) {
+        const qint64 heardUntil = run.firstSample + msToSamples(stopAfterMs);
+        m_recorder.waitForSamples(heardUntil, stopAfterMs + kOnsetLimitMs);
+        stop();
+        for (const Quiet &quiet : m_recorder.quietBetween(run.firstSample, heardUntil))
+            longestQuietMs = std::max(longestQuietMs, samplesToMs(quiet.samples));
+    }
     m_recorder.waitForRun(startNs, true, kOnsetLimitMs, &run);
-    return {onsetMs, run.headMs(), run.loudMs()};
+    return {onsetMs, run.headMs(), run.loudMs(), longestQuietMs};
 }
 
-Heard SoundPressBench::playFloor()
+Heard SoundPressBench::playFloor(const QString &path)
 {
-    m_recorder.waitForQuiet(kSilenceBeforeMs, kOnsetLimitMs);
     QProcess player;
     player.setProgram(QStringLiteral("paplay"));
-    player.setArguments({m_soundPath});
+    player.setArguments({path});
     player.setStandardOutputFile(QProcess::nullDevice());
+    waitForSilence();
     const qint64 startNs = nowNs();
     player.start();
-    const Heard heard = listen(startNs);
+    const Heard heard = listen(startNs, 0, [] {});
     player.waitForFinished(kOnsetLimitMs);
     return heard;
 }
 
-// Play/Stop: a press while the key plays would stop it.
-void SoundPressBench::waitUntilKeyStopped()
+Heard SoundPressBench::playPacedFloor(const QString &path, int stopAfterMs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    waitForSilence();
+    PacedPlayer player;
+    const qint64 startNs = nowNs();
+    if (!player.start(bytes, startNs))
+        return {};
+    return listen(startNs, stopAfterMs, [&player] { player.stop(); });
+}
+
+// Play/Stop and Loop/Stop: a press while the key plays would stop it.
+void SoundPressBench::waitUntilKeyStopped(int key)
 {
     const QDeadlineTimer deadline(kOnsetLimitMs);
-    while (keyPicture() != m_stoppedPicture) {
+    while (keyPicture(key) != m_stoppedPictures[key]) {
         if (deadline.hasExpired()) {
             ++m_lateStops;
             return;
@@ -481,18 +807,80 @@ void SoundPressBench::waitUntilKeyStopped()
     }
 }
 
-Heard SoundPressBench::pressKey()
+qint64 SoundPressBench::click(int key)
 {
-    waitUntilKeyStopped();
     const qint64 sinceLast = (nowNs() - m_lastPressNs) / 1000000;
     if (m_lastPressNs > 0 && sinceLast < kBetweenPressesMs)
         QThread::msleep(unsigned(kBetweenPressesMs - sinceLast));
-    m_recorder.waitForQuiet(kSilenceBeforeMs, kOnsetLimitMs);
     const qint64 startNs = nowNs();
     m_lastPressNs = startNs;
-    if (m_keypad.control().command(QStringLiteral("click %1").arg(kSoundKey)) != "ok")
+    return m_keypad.control().command(QStringLiteral("click %1").arg(key)) == "ok" ? startNs : -1;
+}
+
+void SoundPressBench::waitForSilence()
+{
+    if (!m_recorder.waitForQuiet(kSilenceBeforeMs, kOnsetLimitMs))
+        ++m_loudStarts;
+}
+
+// A press on a key that shows itself stopped would start it.
+void SoundPressBench::stopIfPlaying(int key)
+{
+    if (keyPicture(key) != m_stoppedPictures[key])
+        click(key);
+}
+
+Heard SoundPressBench::pressKey(int key, int stopAfterMs)
+{
+    waitUntilKeyStopped(key);
+    waitForSilence();
+    const qint64 startNs = click(key);
+    if (startNs < 0)
         return {};
-    return listen(startNs);
+    return listen(startNs, stopAfterMs, [this, key, stopAfterMs] {
+        if (stopAfterMs > 0)
+            stopIfPlaying(key);
+    });
+}
+
+LoopHeard SoundPressBench::loopKey(int key)
+{
+    waitUntilKeyStopped(key);
+    waitForSilence();
+    const qint64 startNs = click(key);
+    SoundRun run;
+    if (startNs < 0 || !m_recorder.waitForRun(startNs, false, kOnsetLimitMs, &run)) {
+        stopIfPlaying(key);
+        return {};
+    }
+    // Half a round more, so that the last round's start has come.
+    const qint64 roundSamples = msToSamples(kLoopMs);
+    m_recorder.waitForSamples(run.firstSample + kLoopRounds * roundSamples + roundSamples / 2,
+                              kLoopRounds * kLoopMs + kOnsetLimitMs);
+    const qint64 stoppedAt = m_recorder.samples();
+    stopIfPlaying(key);
+    LoopHeard heard;
+    heard.started = true;
+    for (const Quiet &quiet : m_recorder.quietBetween(run.firstSample, stoppedAt)) {
+        if (quiet.roundStart)
+            heard.gapsMs.push_back(samplesToMs(quiet.samples));
+        heard.longestQuietMs = std::max(heard.longestQuietMs, samplesToMs(quiet.samples));
+    }
+    return heard;
+}
+
+bool SoundPressBench::soundServerOutage()
+{
+    waitForSilence();
+    m_server->kill();
+    m_recorder.stop();
+    QThread::msleep(kOutageMs);
+    QString error;
+    if (!m_server->start(&error) || !fullVolume(*m_server) || !startRecorder()) {
+        QTextStream(stdout) << "The sound server did not come back: " << error << '\n';
+        return false;
+    }
+    return true;
 }
 
 struct Column
@@ -500,6 +888,7 @@ struct Column
     std::vector<double> onsets;
     std::vector<double> heads;
     std::vector<double> loud;
+    std::vector<double> quiet;
     int missed = 0;
 
     void add(const Heard &heard)
@@ -511,6 +900,27 @@ struct Column
         onsets.push_back(heard.onsetMs);
         heads.push_back(heard.headMs);
         loud.push_back(heard.loudMs);
+        quiet.push_back(heard.longestQuietMs);
+    }
+};
+
+struct LoopColumn
+{
+    std::vector<double> gaps;
+    std::vector<double> longest;
+    // Round starts heard in each press; -1: no sound.
+    std::vector<double> startsPerPress;
+    int missed = 0;
+
+    void add(const LoopHeard &heard)
+    {
+        startsPerPress.push_back(heard.started ? double(heard.gapsMs.size()) : -1);
+        if (!heard.started) {
+            ++missed;
+            return;
+        }
+        gaps.insert(gaps.end(), heard.gapsMs.begin(), heard.gapsMs.end());
+        longest.push_back(heard.longestQuietMs);
     }
 };
 
@@ -536,7 +946,7 @@ double highest(const std::vector<double> &values)
 QString tableLine(const QString &name, const Column &column)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-        .arg(name, -40)
+        .arg(name, -48)
         .arg(int(column.onsets.size()), 6)
         .arg(column.missed, 6)
         .arg(median(column.onsets), 8, 'f', 1)
@@ -546,18 +956,42 @@ QString tableLine(const QString &name, const Column &column)
         .arg(median(column.loud), 9, 'f', 1);
 }
 
-QString roundList(const std::vector<double> &values)
+QString loopLine(const QString &name, const LoopColumn &column)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        .arg(name, -48)
+        .arg(int(column.gaps.size()), 6)
+        .arg(column.missed, 6)
+        .arg(median(column.gaps), 8, 'f', 2)
+        .arg(highest(column.gaps), 8, 'f', 2)
+        .arg(highest(column.longest), 9, 'f', 2);
+}
+
+QString roundList(const std::vector<double> &values, int decimals = 1)
 {
     QStringList parts;
     for (double value : values)
-        parts.append(QString::number(value, 'f', 1));
+        parts.append(QString::number(value, 'f', decimals));
     return parts.join(' ');
 }
 
-void printReport(QTextStream &out, const Column &floor, const Column &keys, const Column &first)
+QString ratio(const Column &orvane, const Column &floor)
+{
+    return QString::number(median(orvane.onsets) / median(floor.onsets), 'f', 2);
+}
+
+struct Columns
+{
+    Column floor, keys, first;
+    Column outageFloor, outageKeys;
+    Column slowFloor, slowKeys;
+    LoopColumn loopWhole, loopWindow;
+};
+
+void printOnsets(QTextStream &out, const Columns &c)
 {
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-               .arg("sound after the start (ms)", -40)
+               .arg("sound after the press (ms)", -48)
                .arg("heard", 6)
                .arg("missed", 6)
                .arg("median", 8)
@@ -565,31 +999,115 @@ void printReport(QTextStream &out, const Column &floor, const Column &keys, cons
                .arg("max", 8)
                .arg("head", 9)
                .arg("whole", 9);
-    out << tableLine(QStringLiteral("floor: paplay <file>"), floor)
-        << tableLine(QStringLiteral("Orvane: Play Audio key press"), keys)
-        << tableLine(QStringLiteral("Orvane: first press after the start"), first);
-    out << "(median, min, max: the onset; head, whole: medians of how long the first "
-        << kHeadMs << " ms and the whole file were heard)\n";
-    out << QStringLiteral("Orvane median / paplay median: %1\n")
-               .arg(median(keys.onsets) / median(floor.onsets), 0, 'f', 2);
-    out << "onsets, paplay (ms): " << roundList(floor.onsets) << '\n'
-        << "onsets, Orvane (ms): " << roundList(keys.onsets) << '\n'
-        << "heard of the head, paplay (ms): " << roundList(floor.heads) << '\n'
-        << "heard of the head, Orvane (ms): " << roundList(keys.heads) << '\n'
-        << "heard of the head, Orvane's first press (ms): " << roundList(first.heads) << '\n'
-        << "heard in all, paplay (ms): " << roundList(floor.loud) << '\n'
-        << "heard in all, Orvane (ms): " << roundList(keys.loud) << '\n'
-        << "heard in all, Orvane's first press (ms): " << roundList(first.loud) << '\n';
+    out << tableLine(QStringLiteral("floor: paplay <file>"), c.floor)
+        << tableLine(QStringLiteral("Orvane: Play Audio key press"), c.keys)
+        << tableLine(QStringLiteral("Orvane: first press after the start"), c.first)
+        << tableLine(QStringLiteral("floor: paplay after a server outage"), c.outageFloor)
+        << tableLine(QStringLiteral("Orvane: press after a server outage"), c.outageKeys)
+        << tableLine(QStringLiteral("floor: paplay fed at 1 MiB/s *"), c.slowFloor)
+        << tableLine(QStringLiteral("Orvane: first press, file read at 1 MiB/s *"), c.slowKeys);
+    out << "(median, min, max: the onset; head, whole: medians of how long the first " << kHeadMs
+        << " ms and the whole file were heard; *: an " << kSlowFileSeconds << " s file, stopped after "
+        << kSlowHeardMs << " ms of sound)\n";
+    out << "Orvane median / paplay median: press " << ratio(c.keys, c.floor) << ", after an outage "
+        << ratio(c.outageKeys, c.outageFloor) << ", file read at 1 MiB/s " << ratio(c.slowKeys, c.slowFloor)
+        << '\n';
+    out << "onsets, paplay (ms): " << roundList(c.floor.onsets) << '\n'
+        << "onsets, Orvane (ms): " << roundList(c.keys.onsets) << '\n'
+        << "onsets after an outage, paplay (ms): " << roundList(c.outageFloor.onsets) << '\n'
+        << "onsets after an outage, Orvane (ms): " << roundList(c.outageKeys.onsets) << '\n'
+        << "onsets at 1 MiB/s, paplay (ms): " << roundList(c.slowFloor.onsets) << '\n'
+        << "onsets at 1 MiB/s, Orvane (ms): " << roundList(c.slowKeys.onsets) << '\n'
+        << "heard of the head, paplay (ms): " << roundList(c.floor.heads) << '\n'
+        << "heard of the head, Orvane (ms): " << roundList(c.keys.heads) << '\n'
+        << "heard of the head, Orvane's first press (ms): " << roundList(c.first.heads) << '\n'
+        << "heard of the head after an outage, Orvane (ms): " << roundList(c.outageKeys.heads) << '\n'
+        << "heard of the head at 1 MiB/s, paplay (ms): " << roundList(c.slowFloor.heads) << '\n'
+        << "heard of the head at 1 MiB/s, Orvane (ms): " << roundList(c.slowKeys.heads) << '\n'
+        << "heard in all, paplay (ms): " << roundList(c.floor.loud) << '\n'
+        << "heard in all, Orvane (ms): " << roundList(c.keys.loud) << '\n'
+        << "heard in all, Orvane's first press (ms): " << roundList(c.first.loud) << '\n'
+        << "heard in all after an outage, Orvane (ms): " << roundList(c.outageKeys.loud) << '\n'
+        << "longest quiet in the first " << kSlowHeardMs << " ms at 1 MiB/s, paplay (ms): "
+        << roundList(c.slowFloor.quiet, 2) << '\n'
+        << "longest quiet in the first " << kSlowHeardMs << " ms at 1 MiB/s, Orvane (ms): "
+        << roundList(c.slowKeys.quiet, 2) << '\n';
+}
+
+void printLoops(QTextStream &out, const Columns &c)
+{
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg("Loop/Stop key, gap at a round's start (ms)", -48)
+               .arg("rounds", 6)
+               .arg("missed", 6)
+               .arg("median", 8)
+               .arg("max", 8)
+               .arg("quiet max", 9);
+    out << loopLine(QStringLiteral("400 ms WAV, kept whole"), c.loopWhole)
+        << loopLine(QStringLiteral("truncated WAV (64 MB claimed), as it decodes"), c.loopWindow);
+    out << "(rounds: round starts heard over " << kLoopPresses << " presses of " << kLoopRounds
+        << " rounds; quiet max: the longest quiet stretch anywhere in a loop)\n";
+    out << "round starts per press, kept whole: " << roundList(c.loopWhole.startsPerPress, 0) << '\n'
+        << "round starts per press, as it decodes: " << roundList(c.loopWindow.startsPerPress, 0) << '\n'
+        << "longest quiet per press, kept whole (ms): " << roundList(c.loopWhole.longest, 2) << '\n'
+        << "longest quiet per press, as it decodes (ms): " << roundList(c.loopWindow.longest, 2) << '\n'
+        << "gaps, kept whole (ms): " << roundList(c.loopWhole.gaps, 2) << '\n'
+        << "gaps, as it decodes (ms): " << roundList(c.loopWindow.gaps, 2) << '\n';
+}
+
+// Phase one: the program as it runs, on the sound server of the bench.
+void measurePresses(SoundPressBench &bench, int rounds, const QString &tonePath, Columns *c)
+{
+    c->first.add(bench.pressKey(kToneKey));
+    for (int round = 0; round < rounds; ++round) {
+        c->floor.add(bench.playFloor(tonePath));
+        c->keys.add(bench.pressKey(kToneKey));
+    }
+    for (int press = 0; press < kLoopPresses; ++press) {
+        c->loopWhole.add(bench.loopKey(kLoopWholeKey));
+        c->loopWindow.add(bench.loopKey(kLoopWindowKey));
+    }
+    // The 600 ms key's player is the program's current one again, as in
+    // the rounds above.
+    bench.pressKey(kToneKey);
+    for (int round = 0; round < kOutageRounds; ++round) {
+        c->outageKeys.add(bench.soundServerOutage() ? bench.pressKey(kToneKey) : Heard{});
+        c->outageFloor.add(bench.soundServerOutage() ? bench.playFloor(tonePath) : Heard{});
+    }
+}
+
+QProcessEnvironment slowDisk()
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OV_SLOW_READ_LIBRARY));
+    environment.insert(QStringLiteral("OVTEST_SLOW_READ_MARKER"), kSlowMarker);
+    environment.insert(QStringLiteral("OVTEST_SLOW_READ_BYTES_PER_SECOND"), QString::number(kSlowBytesPerSecond));
+    return environment;
+}
+
+// Phase two: the program started again on the slow disk. Its first sound
+// (the connection, the sound thread, the key's player) is a press of the
+// slow key not counted; then each round replaces the file.
+bool measureSlowDisk(SoundPressBench &bench, const QString &slowPath, Columns *c)
+{
+    if (!bench.startOrvane(slowDisk()))
+        return false;
+    bench.pressKey(kSlowKey, kSlowHeardMs);
+    for (int round = 0; round < kSlowRounds; ++round) {
+        if (!replaceWithTone(slowPath, kSlowFileSeconds * 1000))
+            return false;
+        c->slowFloor.add(bench.playPacedFloor(slowPath, kSlowHeardMs));
+        c->slowKeys.add(bench.pressKey(kSlowKey, kSlowHeardMs));
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const QByteArray soundRuntime = qgetenv("XDG_RUNTIME_DIR");
-    // Orvane runs in a runtime folder of its own: the sound server must stay
-    // the one the recorder listens to.
-    qputenv("PULSE_SERVER", "unix:" + soundRuntime + "/pulse/native");
+    // The paced floor's writes fail once its player is stopped.
+    std::signal(SIGPIPE, SIG_IGN);
     const BenchOrvaneFolders folders;
     QTemporaryDir sounds;
     QApplication app(argc, argv);
@@ -600,51 +1118,59 @@ int main(int argc, char *argv[])
     const int rounds = roundsAt > 0 ? qMax(1, app.arguments().value(roundsAt + 1).toInt()) : 8;
     QTextStream out(stdout);
 
-    const SoundServer::Device sink{QStringLiteral("sink"), kSink};
-    const int sinkVolume = sink.volumePercent();
-    const bool sinkMuted = sink.muted();
-    if (!sink.set(100, false)) {
-        out << "No sink " << kSink << ": run this through scripts/headless-env.sh\n";
-        return 1;
-    }
-    const QString soundPath = sounds.filePath(QStringLiteral("tone.wav"));
-    XvfbServer xvfb;
+    PrivateSoundServer server(kSink);
     QString error;
-    if (!writeTone(soundPath) || !xvfb.start(&error, nullptr, QSize(1280, 1024))) {
-        out << "The sound file or Xvfb could not be made: " << error << '\n';
+    if (!server.start(&error) || !fullVolume(server)) {
+        out << "The bench's sound server did not start: " << error << '\n';
         return 1;
     }
-    const QByteArray backend = qgetenv("QT_MEDIA_BACKEND");
-    out << "media backend: " << (backend.isEmpty() ? QByteArray("Qt's default") : backend)
-        << "; sound: " << kToneMs << " ms, " << kToneHz << " Hz cosine at " << kToneLevel
-        << " for " << kHeadMs << " ms then " << kBodyLevel << ", 44.1 kHz 16-bit stereo WAV\n";
-    out << "before the runs, " << loadAverages() << '\n';
+    // Everything started from here on plays and records there.
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    const QString tonePath = sounds.filePath(QStringLiteral("tone.wav"));
+    const QString slowPath = sounds.filePath(QStringLiteral("long-%1.wav").arg(kSlowMarker));
+    const QString loopWholePath = sounds.filePath(QStringLiteral("loop.wav"));
+    const QString loopWindowPath = sounds.filePath(QStringLiteral("loop-truncated.wav"));
+    XvfbServer xvfb;
+    if (!writeTone(tonePath, kToneMs) || !writeTone(slowPath, kSlowFileSeconds * 1000)
+        || !writeLoop(loopWholePath, 0) || !writeLoop(loopWindowPath, kWindowDeclaredBytes)
+        || !xvfb.start(&error, nullptr, QSize(1280, 1024))) {
+        out << "The sound files or Xvfb could not be made: " << error << '\n';
+        return 1;
+    }
+    out << "sound: " << kToneMs << " ms, " << kToneHz << " Hz cosine at " << kToneLevel << " for "
+        << kHeadMs << " ms then " << kBodyLevel << ", 44.1 kHz 16-bit stereo WAV; loop: " << kLoopMs
+        << " ms square wave at " << kToneLevel << " for " << kLoopHeadMs << " ms then " << kLoopBodyLevel
+        << "\nbefore the runs, " << loadAverages() << '\n';
     out.flush();
 
-    SoundPressBench bench(xvfb.display(), folders.runtime(), folders.home(), soundPath);
-    if (!bench.startRecorder() || !bench.prepare() || !bench.startOrvane()) {
+    SoundPressBench bench(xvfb.display(), folders.runtime(), folders.home(), &server);
+    const std::vector<SoundKey> keys{
+        {kToneKey, QStringLiteral("sound-key"), tonePath, kPlayOrStop},
+        {kSlowKey, QStringLiteral("slow-key"), slowPath, kPlayOrStop},
+        {kLoopWholeKey, QStringLiteral("loop-whole-key"), loopWholePath, kLoopOrStop},
+        {kLoopWindowKey, QStringLiteral("loop-window-key"), loopWindowPath, kLoopOrStop}};
+    if (!bench.startRecorder() || !bench.prepare(keys) || !bench.startOrvane()) {
         out << "The recorder, the profile or Orvane's start failed\n";
-        sink.set(sinkVolume, sinkMuted);
         return 1;
     }
-    Column first, floor, keys;
-    first.add(bench.pressKey());
-    for (int round = 0; round < rounds; ++round) {
-        floor.add(bench.playFloor());
-        keys.add(bench.pressKey());
-    }
+    Columns columns;
+    measurePresses(bench, rounds, tonePath, &columns);
+    if (!measureSlowDisk(bench, slowPath, &columns))
+        out << "Orvane's start on the slow disk or the long file failed\n";
     const double blockMs = bench.recorderBlockMs();
     const int lateStops = bench.lateStops();
+    const int loudStarts = bench.loudStarts();
     bench.stop();
-    sink.set(sinkVolume, sinkMuted);
 
-    printReport(out, floor, keys, first);
-    out << QStringLiteral("recorder block (detection step): %1 ms; file: %2 ms, head %3 ms\n")
+    printOnsets(out, columns);
+    printLoops(out, columns);
+    out << QStringLiteral("recorder block (onset step): %1 ms; gaps are counted in samples (%2 ms)\n")
                .arg(blockMs, 0, 'f', 1)
-               .arg(kToneMs)
-               .arg(kHeadMs);
+               .arg(samplesToMs(1), 0, 'f', 3);
     if (lateStops > 0)
         out << "presses after the key still showed \"Playing\" for 5 s: " << lateStops << '\n';
+    if (loudStarts > 0)
+        out << "presses or floors after the sink still played for 5 s: " << loudStarts << '\n';
     out << "at the end, " << loadAverages() << '\n';
     return 0;
 }

@@ -39,9 +39,12 @@ QProcessEnvironment orvaneEnvironment(const QString &display, const QString &run
 
 } // namespace
 
-bool BenchOrvane::start(const QString &display, const QString &runtime, const QString &home)
+bool BenchOrvane::start(const QString &display, const QString &runtime, const QString &home,
+                        const QProcessEnvironment &extra)
 {
-    m_process.setProcessEnvironment(orvaneEnvironment(display, runtime, home));
+    QProcessEnvironment environment = orvaneEnvironment(display, runtime, home);
+    environment.insert(extra);
+    m_process.setProcessEnvironment(environment);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start(QStringLiteral(OV_ORVANE), {});

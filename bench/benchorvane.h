@@ -5,6 +5,7 @@
 // ended with SIGTERM; and what the virtual keypad's command log tells.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,7 +32,9 @@ class BenchOrvane
 public:
     ~BenchOrvane() { stop(); }
 
-    bool start(const QString &display, const QString &runtime, const QString &home);
+    // `extra`: variables added to the program's environment.
+    bool start(const QString &display, const QString &runtime, const QString &home,
+               const QProcessEnvironment &extra = {});
     void stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 processId() const { return m_process.processId(); }

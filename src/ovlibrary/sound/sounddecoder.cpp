@@ -195,6 +195,11 @@ bool SoundDecoder::Decoding::openInput(const QString &path)
     Dictionary options;
     av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
     av_dict_set(&options.entries, "format_whitelist", kFormats, 0);
+    // Every container offered names its streams' layout in its header or
+    // first frames: reading more only delays the first sample, by a quarter
+    // of a second on a disk that reads 1 MB/s.
+    av_dict_set(&options.entries, "probesize", "32768", 0);
+    av_dict_set(&options.entries, "analyzeduration", "100000", 0);
     const QByteArray name = QFile::encodeName(path);
     // Frees the context when it fails.
     const int opened = avformat_open_input(&context, name.constData(), nullptr, &options.entries);

@@ -136,6 +136,20 @@ void TestSoundDecoder::decodesFormats_data()
     QTest::newRow("mov with video") << fixture("tone.mov") << 1 << 22050;
     QTest::newRow("aiff") << fixture("tone.aiff") << 1 << 22050;
     QTest::newRow("flac") << fixture("tone.flac") << 1 << 22050;
+    // Cover art can make a tag far longer than what is read to tell the format.
+    QVERIFY(dir_.isValid());
+    QFile mp3(fixture("tone.mp3"));
+    QVERIFY(mp3.open(QIODevice::ReadOnly));
+    constexpr int kTagBytes = 200000;
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((kTagBytes >> shift) & 0x7f));
+    tag.append(QByteArray(kTagBytes, '\0'));
+    QFile tagged(dir_.filePath(QStringLiteral("tagged.mp3")));
+    QVERIFY(tagged.open(QIODevice::WriteOnly));
+    tagged.write(tag + mp3.readAll());
+    tagged.close();
+    QTest::newRow("mp3 behind a long tag") << tagged.fileName() << 1 << 22050;
 }
 
 void TestSoundDecoder::decodesFormats()

@@ -66,7 +66,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -93,6 +92,7 @@
 #include "benchkeypad.h"
 #include "benchorvane.h"
 #include "privatesoundserver.h"
+#include "wavfile.h"
 #include "profiles/ovprofilemanager.h"
 #include "xvfbserver.h"
 
@@ -175,43 +175,14 @@ qint64 msToSamples(qint64 ms)
     return ms * kRate / 1000;
 }
 
-void appendLE16(QByteArray &out, quint16 value)
-{
-    const quint16 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 2);
-}
-
-void appendLE32(QByteArray &out, quint32 value)
-{
-    const quint32 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 4);
-}
-
 // A PCM WAV, 16-bit stereo, of `frames` frames from `sample`; its header
 // claims `declaredBytes` of samples when given (a truncated file), else
 // what it holds.
 bool writeWav(const QString &path, quint32 frames, const std::function<qint16(quint32)> &sample,
               quint32 declaredBytes = 0)
 {
-    const quint32 dataBytes = declaredBytes ? declaredBytes : frames * 4;
-    QByteArray wav = "RIFF";
-    appendLE32(wav, 36 + dataBytes);
-    wav += "WAVEfmt ";
-    appendLE32(wav, 16);
-    appendLE16(wav, 1);
-    appendLE16(wav, 2);
-    appendLE32(wav, kRate);
-    appendLE32(wav, kRate * 4);
-    appendLE16(wav, 4);
-    appendLE16(wav, 16);
-    wav += "data";
-    appendLE32(wav, dataBytes);
-    wav.reserve(wav.size() + qsizetype(frames) * 4);
-    for (quint32 i = 0; i < frames; ++i) {
-        const auto value = quint16(sample(i));
-        appendLE16(wav, value);
-        appendLE16(wav, value);
-    }
+    const QByteArray wav = WavFile::pcm16(kRate, 2, frames, [&sample](qint64 frame) { return sample(quint32(frame)); },
+                                          declaredBytes ? qint64(declaredBytes) : -1);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
 }

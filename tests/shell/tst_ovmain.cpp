@@ -15,21 +15,18 @@
 #include <QSemaphore>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 
 #include "shell/ovlogfeed.h"
 #include "ovlibrary/sound/mediaplayer.h"
-#include "ovlibrary/sound/soundoutputs.h"
 #include "shell/ovmain.h"
-#include "busyloops.h"
 #include "childtestrun.h"
+#include "quitwhileplaying.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
 #include "testsupport.h"
-#include "volumechurn.h"
 
 namespace {
 
@@ -358,35 +355,17 @@ void TestOVMain::quitWhileASoundPlays()
     environment.insert(QLatin1String(kQuitSound),
                        TestSupport::writeFileIn(folder, QStringLiteral("tone.wav"),
                                                 SoundRecorder::toneWav(300, 0, 16000)));
-    const BusyLoops busy(4);
-    const VolumeChurn events(sinkName);
-    constexpr int runs = 10;
-    for (int run = 1; run <= runs; ++run) {
-        QString output;
-        const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundPlaysChild"), environment, &output);
-        const QString report = QStringLiteral("run %1 of %2 ended with %3 (-1: crashed or hung):\n%4")
-                                   .arg(run).arg(runs).arg(code).arg(output);
-        QVERIFY2(code == kPlayingQuitCode, qPrintable(report));
-        QVERIFY2(!output.contains(QLatin1String("Assertion")), qPrintable(report));
-    }
-    QVERIFY(events.changes() > 0);
+    const QString failure = QuitWhilePlaying::runChildren(QStringLiteral("quitWhileASoundPlaysChild"),
+                                                          environment, sinkName, 10, kPlayingQuitCode);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestOVMain::quitWhileASoundPlaysChild()
 {
     if (!ChildTestRun::isChild())
         QSKIP("runs in the child of quitWhileASoundPlays");
-    QTRY_VERIFY_WITH_TIMEOUT((SoundOutputs::instance()->refresh(),
-                              !MediaPlayer::findAudioOutputDeviceByName(kQuitOutput).isNull()),
-                             10000);
     // Plays until the sound threads end.
-    auto *player = new MediaPlayer(qApp);
-    player->setSource(qEnvironmentVariable(kQuitSound));
-    player->setAudioDeviceName(kQuitOutput);
-    player->setLoops(QMediaPlayer::Infinite);
-    QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
-    player->play();
-    QVERIFY(started.wait(10000));
+    QVERIFY(QuitWhilePlaying::startLooping(qEnvironmentVariable(kQuitSound), kQuitOutput, 10000));
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(kPlayingQuitCode); });
     const int code = QCoreApplication::exec();
     // As the program's entry returns it; there the application object goes

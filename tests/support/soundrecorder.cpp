@@ -1,5 +1,7 @@
 #include "soundrecorder.h"
 
+#include "wavfile.h"
+
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QtEndian>
@@ -119,34 +121,8 @@ int SoundRecorder::quietTail() const
 QByteArray SoundRecorder::toneWav(int toneMs, int silenceMs, int amplitude)
 {
     constexpr int rate = 22050;
-    QByteArray samples;
-    const int toneSamples = int(qint64(toneMs) * rate / 1000);
-    const int allSamples = toneSamples + int(qint64(silenceMs) * rate / 1000);
-    samples.resize(allSamples * 2);
-    for (int i = 0; i < allSamples; ++i) {
-        const double value = i < toneSamples ? amplitude * std::sin(2 * M_PI * 200 * i / rate) : 0;
-        qToLittleEndian<qint16>(qint16(value), samples.data() + 2 * i);
-    }
-    QByteArray header("RIFF....WAVEfmt ");
-    auto add32 = [&header](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 4);
-    };
-    auto add16 = [&header](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 2);
-    };
-    add32(16);
-    add16(1); // PCM
-    add16(1); // mono
-    add32(rate);
-    add32(rate * 2);
-    add16(2);
-    add16(16);
-    header.append("data");
-    add32(quint32(samples.size()));
-    qToLittleEndian<quint32>(quint32(header.size() - 8 + samples.size()), header.data() + 4);
-    return header + samples;
+    const qint64 toneFrames = qint64(toneMs) * rate / 1000;
+    const WavFile::Sample tone = WavFile::sine(rate, 200, amplitude);
+    return WavFile::pcm16(rate, 1, toneFrames + qint64(silenceMs) * rate / 1000,
+                          [&tone, toneFrames](qint64 frame) { return frame < toneFrames ? tone(frame) : qint16(0); });
 }

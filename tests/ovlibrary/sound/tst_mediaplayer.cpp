@@ -24,6 +24,7 @@
 #include "ovlibrary/sound/soundoutputs.h"
 #include "soundserver.h"
 #include "testsupport.h"
+#include "wavfile.h"
 
 using SoundServer::pactl;
 
@@ -42,71 +43,21 @@ constexpr int kBlockSamples = kRate * kBlockMs / 1000;
 constexpr int kLoudPeak = 600;
 const QString kActionID = QStringLiteral("action-7");
 
-void appendLE16(QByteArray &out, quint16 value)
+using WavFile::appendLE16;
+using WavFile::appendLE32;
+using WavFile::chunk;
+
+// 16-bit mono PCM: a 440 Hz tone, at half of full scale unless told.
+QByteArray sineWav(int ms, int amplitude = 16000, qint64 declaredBytes = -1)
 {
-    const quint16 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 2);
+    return WavFile::pcm16(kRate, 1, qint64(kRate) * ms / 1000, WavFile::sine(kRate, 440, amplitude),
+                          declaredBytes);
 }
 
-void appendLE32(QByteArray &out, quint32 value)
+// `count` samples at a rate no output takes: a slow square wave at full level.
+QByteArray squareWav(int rate, int count)
 {
-    const quint32 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 4);
-}
-
-QByteArray chunk(const QByteArray &id, const QByteArray &body)
-{
-    QByteArray out = id;
-    appendLE32(out, body.size());
-    out += body;
-    if (body.size() % 2)
-        out += '\0';
-    return out;
-}
-
-// 16-bit mono PCM at `rate`; `declaredBytes` is what the header says the
-// samples take (a truncated file says more than it holds).
-QByteArray monoWav(int rate, const QByteArray &samples, qint64 declaredBytes = -1)
-{
-    QByteArray format;
-    appendLE16(format, 1); // PCM
-    appendLE16(format, 1);
-    appendLE32(format, quint32(rate));
-    appendLE32(format, quint32(rate * 2));
-    appendLE16(format, 2);
-    appendLE16(format, 16);
-    QByteArray data = "data";
-    appendLE32(data, quint32(declaredBytes < 0 ? samples.size() : declaredBytes));
-    data += samples;
-    QByteArray out = "RIFF";
-    appendLE32(out, quint32(4 + 8 + format.size() + data.size()));
-    return out + "WAVE" + chunk("fmt ", format) + data;
-}
-
-// A 440 Hz tone at `amplitude`, 44.1 kHz.
-QByteArray sineSamples(int ms, int amplitude = 16000)
-{
-    QByteArray samples;
-    const int count = int(qint64(kRate) * ms / 1000);
-    samples.reserve(count * 2);
-    for (int i = 0; i < count; ++i)
-        appendLE16(samples, quint16(qint16(amplitude * std::sin(2 * M_PI * 440 * i / kRate))));
-    return samples;
-}
-
-// 16-bit mono PCM: a 440 Hz tone at half of full scale.
-QByteArray sineWav(int ms, int amplitude = 16000)
-{
-    return monoWav(kRate, sineSamples(ms, amplitude));
-}
-
-// Samples at a rate no output takes: a slow square wave at full level.
-QByteArray squareSamples(int count)
-{
-    QByteArray samples;
-    for (int i = 0; i < count; ++i)
-        appendLE16(samples, quint16(qint16(i % 2 ? 16000 : -16000)));
-    return samples;
+    return WavFile::pcm16(rate, 1, count, [](qint64 frame) { return qint16(frame % 2 ? 16000 : -16000); });
 }
 
 // Resident memory of this process, from the kernel's count of its pages.
@@ -622,7 +573,7 @@ void TestMediaPlayer::ratesNoOutputTakesPlay()
     QFETCH(int, samples);
     QFETCH(bool, decodedAsItPlays);
     const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("rate%1.wav").arg(rate),
-                                                  monoWav(rate, squareSamples(samples)));
+                                                  squareWav(rate, samples));
     QVERIFY(!path.isEmpty());
     MediaPlayer player(nullptr);
     setUp(player, path);
@@ -687,7 +638,7 @@ void TestMediaPlayer::loopsWithoutAGap()
     QFETCH(qint64, declaredBytes);
     constexpr int kRoundMs = 400;
     const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("round.wav"),
-                                                  monoWav(kRate, sineSamples(kRoundMs), declaredBytes));
+                                                  sineWav(kRoundMs, 16000, declaredBytes));
     QVERIFY(!path.isEmpty());
     MediaPlayer player(nullptr);
     setUp(player, path);
@@ -728,7 +679,7 @@ void TestMediaPlayer::longSoundMovesToAnotherOutput()
     SinkRecorder secondRecorder;
     QVERIFY(secondRecorder.start(sink));
     const QString path = TestSupport::writeFileIn(m_dir, QStringLiteral("long-moved.wav"),
-                                                  monoWav(kRate, sineSamples(200000, 16000)));
+                                                  sineWav(200000));
     QVERIFY(!path.isEmpty());
     MediaPlayer player(nullptr);
     setUp(player, path);

@@ -15,17 +15,16 @@
 #include <memory>
 #include <vector>
 
-#include "busyloops.h"
 #include "childtestrun.h"
 #include "eventloopticks.h"
 #include "ovlibrary/sound/mediaplayer.h"
 #include "ovlibrary/sound/sounddecoder.h"
 #include "ovlibrary/sound/soundoutputs.h"
 #include "soundbackendgate.h"
+#include "quitwhileplaying.h"
 #include "soundrecorder.h"
 #include "soundserver.h"
 #include "testsupport.h"
-#include "volumechurn.h"
 
 namespace {
 
@@ -45,7 +44,6 @@ constexpr auto kQuitFails = "OV_QUIT_FAILS";
 // The statics' end races the media framework's own thread: one run in
 // many may meet it.
 constexpr int kQuitRuns = 30;
-constexpr int kBusyLoops = 4;
 
 QString hangMessage(const QString &file)
 {
@@ -377,40 +375,22 @@ void TestMediaPlayerHang::quitWhileASoundPlays()
         environment.insert(QLatin1String(kQuitFails), QStringLiteral("1"));
     // A Qt test's status is the number of its failed checks.
     const int status = fails ? 1 : 0;
-    const BusyLoops busy(kBusyLoops);
-    const VolumeChurn events(m_quitSinkName);
-    for (int run = 1; run <= runs; ++run) {
-        QString output;
-        const int code = ChildTestRun::run(QStringLiteral("quitWhileASoundPlaysChild"), environment, &output);
-        const QString report = QStringLiteral("run %1 of %2 ended with %3 (-1: crashed or hung):\n%4")
-                                   .arg(run).arg(runs).arg(code).arg(output);
-        QVERIFY2(code == status, qPrintable(report));
-        QVERIFY2(!output.contains(QLatin1String("Assertion")), qPrintable(report));
-        // The sound played: the failure is the one made on purpose.
-        QVERIFY2(fails ? output.contains(QLatin1String("fails on purpose"))
-                       : ChildTestRun::passed(output, "quitWhileASoundPlaysChild"),
-                 qPrintable(report));
-    }
-    QVERIFY(events.changes() > 0);
+    const QString failure = QuitWhilePlaying::runChildren(
+        QStringLiteral("quitWhileASoundPlaysChild"), environment, m_quitSinkName, runs, status,
+        [fails](const QString &output) {
+            // The sound played: the failure is the one made on purpose.
+            return fails ? output.contains(QLatin1String("fails on purpose"))
+                         : ChildTestRun::passed(output, "quitWhileASoundPlaysChild");
+        });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestMediaPlayerHang::quitWhileASoundPlaysChild()
 {
     if (!ChildTestRun::isChild())
         QSKIP("runs in the child of quitWhileASoundPlays");
-    // The media framework's engine reads the outputs, and follows the
-    // server's events on its own thread from then on.
-    QTRY_VERIFY_WITH_TIMEOUT((SoundOutputs::instance()->refresh(),
-                              !MediaPlayer::findAudioOutputDeviceByName(kQuitOutput).isNull()),
-                             kWait);
-    // Goes with the application, after the sound threads have ended.
-    auto *player = new MediaPlayer(QCoreApplication::instance());
-    setUp(*player, m_other);
-    player->setAudioDeviceName(kQuitOutput);
-    player->setLoops(QMediaPlayer::Infinite);
-    QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
-    player->play();
-    QVERIFY(started.wait(kWait));
+    MediaPlayer *player = QuitWhilePlaying::startLooping(m_other, kQuitOutput, kWait);
+    QVERIFY(player);
     if (qEnvironmentVariableIsSet(kQuitLeavesThread)) {
         // Never opened: the call hangs for as long as the process lives,
         // and the sound on that thread plays on.

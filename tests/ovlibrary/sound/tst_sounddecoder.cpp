@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "ovlibrary/sound/sounddecoder.h"
+#include "testsupport.h"
+#include "wavfile.h"
 
 namespace {
 
@@ -32,74 +34,10 @@ int peakLevel(const QByteArray &pcm)
     return peak;
 }
 
-// Mono, 16-bit samples at `rate`.
-QByteArray wav16(int rate, const QByteArray &samples)
+// A slow square wave at full level, `count` mono samples at `rate`.
+QByteArray squareWav(int rate, int count)
 {
-    QByteArray out;
-    const auto put32 = [&out](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        out.append(bytes, 4);
-    };
-    const auto put16 = [&out](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        out.append(bytes, 2);
-    };
-    out.append("RIFF");
-    put32(quint32(36 + samples.size()));
-    out.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(quint32(rate));
-    put32(quint32(rate * 2));
-    put16(2);
-    put16(16);
-    out.append("data");
-    put32(quint32(samples.size()));
-    return out + samples;
-}
-
-// A slow square wave at full level, `count` samples.
-QByteArray square(int count)
-{
-    QByteArray samples;
-    for (int i = 0; i < count; ++i) {
-        char bytes[2];
-        qToLittleEndian<qint16>(i % 2 ? 16000 : -16000, bytes);
-        samples.append(bytes, 2);
-    }
-    return samples;
-}
-
-// Mono, 8 kHz, unsigned 8-bit samples.
-QByteArray wavHeader(quint32 dataBytes)
-{
-    QByteArray header;
-    const auto put32 = [&header](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 4);
-    };
-    const auto put16 = [&header](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        header.append(bytes, 2);
-    };
-    header.append("RIFF");
-    put32(36 + dataBytes);
-    header.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(8000);
-    put32(8000);
-    put16(1);
-    put16(8);
-    header.append("data");
-    put32(dataBytes);
-    return header;
+    return WavFile::pcm16(rate, 1, count, [](qint64 frame) { return qint16(frame % 2 ? 16000 : -16000); });
 }
 
 } // namespace
@@ -224,7 +162,7 @@ void TestSoundDecoder::refusesOverBounds_data()
     QTest::addColumn<QString>("reason");
 
     const qint64 widenedOverBound = SoundDecoder::kMaxPcmBytes * 5 / 8;
-    QTest::newRow("samples") << wavHeader(quint32(widenedOverBound - 44)) << widenedOverBound
+    QTest::newRow("samples") << WavFile::header(8000, 1, 8, quint32(widenedOverBound - 44)) << widenedOverBound
                              << QStringLiteral("the decoded sound is too large");
 }
 
@@ -266,15 +204,12 @@ void TestSoundDecoder::resamplesRatesNoOutputTakes()
     QFETCH(int, rate);
     QFETCH(int, seconds);
     QFETCH(int, decodedRate);
-    QVERIFY(dir_.isValid());
-    QFile file(dir_.filePath(QStringLiteral("rate.wav")));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(wav16(rate, square(rate * seconds)));
-    file.close();
+    const QString path = TestSupport::writeFileIn(dir_, QStringLiteral("rate.wav"), squareWav(rate, rate * seconds));
+    QVERIFY(!path.isEmpty());
 
     DecodedSound sound;
     QString error;
-    QVERIFY2(SoundDecoder::decode(file.fileName(), &sound, &error), qPrintable(error));
+    QVERIFY2(SoundDecoder::decode(path, &sound, &error), qPrintable(error));
     QCOMPARE(sound.format.sampleRate(), decodedRate);
     QVERIFY2(qAbs(sound.durationMs() - seconds * 1000) <= 50, qPrintable(QString::number(sound.durationMs())));
 }

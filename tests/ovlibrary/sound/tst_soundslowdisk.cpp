@@ -7,9 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-#include <cmath>
 #include <dlfcn.h>
 
 #include "childtestrun.h"
@@ -17,6 +15,7 @@
 #include "ovlibrary/sound/mediaplayerbackend.h"
 #include "soundrecorder.h"
 #include "testsupport.h"
+#include "wavfile.h"
 
 namespace {
 
@@ -34,44 +33,10 @@ constexpr int kMarginMs = 3000;
 const QString kMarker = QStringLiteral("on-a-slow-disk");
 const QString kActionID = QStringLiteral("action-slow-disk");
 
-void appendLE16(QByteArray &out, quint16 value)
-{
-    const quint16 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 2);
-}
-
-void appendLE32(QByteArray &out, quint32 value)
-{
-    const quint32 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 4);
-}
-
 // 16-bit stereo PCM at 44.1 kHz: a steady tone of `seconds`.
 QByteArray stereoToneWav(int seconds)
 {
-    QByteArray period;
-    for (int i = 0; i < kRate / kToneHz; ++i) {
-        const auto sample = quint16(qint16(std::lround(16000 * std::sin(2 * M_PI * i * kToneHz / kRate))));
-        appendLE16(period, sample);
-        appendLE16(period, sample);
-    }
-    const quint32 dataBytes = quint32(seconds) * kRate * kFrameBytes;
-    QByteArray wav = "RIFF";
-    appendLE32(wav, 36 + dataBytes);
-    wav += "WAVEfmt ";
-    appendLE32(wav, 16);
-    appendLE16(wav, 1); // PCM
-    appendLE16(wav, 2);
-    appendLE32(wav, kRate);
-    appendLE32(wav, kRate * kFrameBytes);
-    appendLE16(wav, kFrameBytes);
-    appendLE16(wav, 16);
-    wav += "data";
-    appendLE32(wav, dataBytes);
-    wav.reserve(wav.size() + qsizetype(dataBytes));
-    for (int i = 0; i < seconds * kToneHz; ++i)
-        wav += period;
-    return wav;
+    return WavFile::pcm16(kRate, 2, qint64(seconds) * kRate, WavFile::sine(kRate, kToneHz, 16000));
 }
 
 } // namespace

@@ -365,7 +365,9 @@ void TestOVMain::quitWhileASoundPlaysChild()
     if (!ChildTestRun::isChild())
         QSKIP("runs in the child of quitWhileASoundPlays");
     // Plays until the sound threads end.
-    QVERIFY(QuitWhilePlaying::startLooping(qEnvironmentVariable(kQuitSound), kQuitOutput, 10000));
+    QString failure;
+    QVERIFY2(QuitWhilePlaying::startLooping(qEnvironmentVariable(kQuitSound), kQuitOutput, &failure),
+             qPrintable(failure));
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(kPlayingQuitCode); });
     const int code = QCoreApplication::exec();
     // As the program's entry returns it; there the application object goes

@@ -1,5 +1,7 @@
 #include "childtestrun.h"
 
+#include "testsupport.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +28,7 @@ int runProgram(const QString &program, const QStringList &arguments,
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(program, arguments);
-    const bool finished = child.waitForFinished(60000);
+    const bool finished = child.waitForFinished(60000 * TestSupport::kSanitizerSlowdown);
     if (!finished)
         child.kill();
     *output = QString::fromLocal8Bit(child.readAll());

@@ -13,16 +13,18 @@
 
 namespace QuitWhilePlaying {
 
-MediaPlayer *startLooping(const QString &path, const QString &output, int waitMs)
+MediaPlayer *startLooping(const QString &path, const QString &output, QString *failure)
 {
     const bool read = QTest::qWaitFor(
         [&output] {
             SoundOutputs::instance()->refresh();
             return !MediaPlayer::findAudioOutputDeviceByName(output).isNull();
         },
-        waitMs);
-    if (!read)
+        kStepMs);
+    if (!read) {
+        *failure = QStringLiteral("the outputs read do not hold %1").arg(output);
         return nullptr;
+    }
     auto *player = new MediaPlayer(QCoreApplication::instance());
     player->setActionID(QStringLiteral("action-quit"));
     player->setSource(path);
@@ -30,7 +32,10 @@ MediaPlayer *startLooping(const QString &path, const QString &output, int waitMs
     player->setLoops(QMediaPlayer::Infinite);
     QSignalSpy started(player, &MediaPlayer::sigStartPlaying);
     player->play();
-    return started.wait(waitMs) ? player : nullptr;
+    if (started.wait(kStepMs))
+        return player;
+    *failure = QStringLiteral("the sound did not start");
+    return nullptr;
 }
 
 QString runChildren(const QString &testFunction, const QProcessEnvironment &environment,

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "testsupport.h"
+
 class MediaPlayer;
 
 // Programs that end while a sound plays on an output the media framework
@@ -12,10 +14,16 @@ class MediaPlayer;
 // the program ends, and must not take the end down with it.
 namespace QuitWhilePlaying {
 
+// How long each step of the child's start may take: the server is kept
+// busy all along, which slows the media framework's first reading of the
+// outputs most.
+constexpr int kStepMs = 20000 * TestSupport::kSanitizerSlowdown;
+
 // In the child: waits until the outputs read hold `output`, then plays
 // `path` looping on it until it has started. The player is the
-// application's child; null when it did not start within `waitMs`.
-MediaPlayer *startLooping(const QString &path, const QString &output, int waitMs);
+// application's child; null, with the step that did not come within
+// kStepMs in `failure`, when it did not start.
+MediaPlayer *startLooping(const QString &path, const QString &output, QString *failure);
 
 // In the parent: runs `testFunction` in a child `runs` times, beside four
 // busy loops and with the volume of `sink` changed all along. Each child

@@ -24,8 +24,8 @@ class SoundClip;
 // on the players' sound thread (MediaPlayerBackend), and the audio outputs
 // are read there too (SoundOutputs). A file that does not play is logged
 // and the playback reported stopped. A sound thread's call that has not
-// come back within kBackendAnswerMs
-// counts as a hung backend (SoundThreadWatch): the thread is left behind,
+// come back within kBackendAnswerMs counts as a hung backend
+// (SoundThreadWatch): the thread is left behind,
 // the playbacks on it are reported stopped, and the next play starts on a
 // new thread. While MediaPlayerBackend::kMaxStuckThreads threads are stuck
 // at once, sounds are refused until the program starts again. GUI thread

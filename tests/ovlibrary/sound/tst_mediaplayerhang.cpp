@@ -19,7 +19,6 @@
 #include "eventloopticks.h"
 #include "ovlibrary/sound/mediaplayer.h"
 #include "ovlibrary/sound/sounddecoder.h"
-#include "ovlibrary/sound/soundoutputs.h"
 #include "soundbackendgate.h"
 #include "quitwhileplaying.h"
 #include "soundrecorder.h"
@@ -389,8 +388,9 @@ void TestMediaPlayerHang::quitWhileASoundPlaysChild()
 {
     if (!ChildTestRun::isChild())
         QSKIP("runs in the child of quitWhileASoundPlays");
-    MediaPlayer *player = QuitWhilePlaying::startLooping(m_other, kQuitOutput, kWait);
-    QVERIFY(player);
+    QString failure;
+    MediaPlayer *player = QuitWhilePlaying::startLooping(m_other, kQuitOutput, &failure);
+    QVERIFY2(player, qPrintable(failure));
     if (qEnvironmentVariableIsSet(kQuitLeavesThread)) {
         // Never opened: the call hangs for as long as the process lives,
         // and the sound on that thread plays on.

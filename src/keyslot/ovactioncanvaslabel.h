@@ -402,6 +402,9 @@ public:
     // kept in clear. A record that is no password action is left alone
     // (done(false, ...)).
     void setPasswordText(int itemIndex, const QString &text, OVKeychain::Done done = {});
+    // Where password records keep their text: the system keychain, unless a
+    // test puts a stand-in here (null: the system keychain again).
+    static void setPasswordKeychain(OVKeychain *keychain);
     // Answers the text to type when the record runs: from the keychain, or a
     // legacy "pastedText" (then moved as movePasswordToKeychain does). Empty
     // when none is stored or the keychain fails. A record that is no
@@ -411,7 +414,8 @@ public:
     void readPasswordText(int itemIndex, std::function<void(const QString &text)> done);
     // Moves a legacy non-empty "pastedText" of a password record into the
     // keychain and blanks it once the keychain has it; true when a move
-    // started.
+    // started. Tried once per ActionID and run (again after a new password
+    // was set): after a refusal the clear text stays and is typed.
     bool movePasswordToKeychain(int itemIndex);
 
 signals:

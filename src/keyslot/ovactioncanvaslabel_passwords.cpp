@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QSet>
 
 #include "ovlibrary/plugins/ovcontroller.h"
 #include "profiles/ovprofilemanager.h"
@@ -13,9 +14,22 @@ namespace {
 
 const QString kText = QStringLiteral("pastedText");
 
-OVController *keychain()
+OVKeychain *s_standIn = nullptr;
+
+OVKeychain *keychain()
 {
+    if (s_standIn)
+        return s_standIn;
     return OVController::instance(nullptr, nullptr);
+}
+
+// ActionIDs whose clear password is being moved, or whose move this run was
+// refused: a keychain that refused (or asked and was cancelled) is not asked
+// again at every selection and press, until a new password is typed.
+QSet<QString> &movesTried()
+{
+    static QSet<QString> tried;
+    return tried;
 }
 
 bool isPasswordRecord(const QJsonObject &record)
@@ -24,6 +38,11 @@ bool isPasswordRecord(const QJsonObject &record)
 }
 
 } // namespace
+
+void OVActionCanvasLabel::setPasswordKeychain(OVKeychain *keychain)
+{
+    s_standIn = keychain;
+}
 
 // The record as one object: "UUID", "ActionID" and "Settings".
 QJsonObject OVActionCanvasLabel::passwordRecord(int itemIndex) const
@@ -70,6 +89,7 @@ void OVActionCanvasLabel::setPasswordText(int itemIndex, const QString &text,
         return;
     }
     const QString key = passwordKey(itemIndex);
+    movesTried().remove(key);
     // Until the keychain has the new text the record keeps what it had: a
     // refused write loses neither the previous entry nor a legacy text.
     keychain()->writeKey(key, text, this,
@@ -119,9 +139,14 @@ bool OVActionCanvasLabel::movePasswordToKeychain(int itemIndex)
     if (!isPasswordRecord(record) || legacy.isEmpty())
         return false;
     const QString key = passwordKey(itemIndex);
+    if (movesTried().contains(key))
+        return false;
+    movesTried().insert(key);
     // Blank only when the keychain has the text and the record is still the
     // one that held it; otherwise the legacy value stays where it is.
     keychain()->writeKey(key, legacy, this, [this, itemIndex, key, legacy](bool ok, const QString &) {
+        if (ok)
+            movesTried().remove(key);
         const QJsonObject now = passwordRecord(itemIndex);
         if (ok && now.value("Settings").toObject().value(kText).toString() == legacy)
             blankLegacyText(itemIndex, key);

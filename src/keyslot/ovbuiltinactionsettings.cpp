@@ -4,15 +4,24 @@
 
 namespace {
 
-// Path boxes once let Return add a line break; no path ends in one.
-QString withoutTrailingLineBreaks(QString path)
+bool isStray(QChar c)
 {
-    while (path.endsWith(QLatin1Char('\n')) || path.endsWith(QLatin1Char('\r')))
-        path.chop(1);
-    return path;
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+           || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
 } // namespace
+
+QString OVBuiltInActionSettings::trimmedPath(const QString &path)
+{
+    qsizetype begin = 0;
+    qsizetype end = path.size();
+    while (begin < end && isStray(path.at(begin)))
+        ++begin;
+    while (end > begin && isStray(path.at(end - 1)))
+        --end;
+    return path.mid(begin, end - begin);
+}
 
 bool OVBuiltInActionSettings::getWebActionIsOpenInBrowser() const
 {
@@ -26,7 +35,7 @@ QString OVBuiltInActionSettings::getWebActionUrl() const
 
 QString OVBuiltInActionSettings::getOpenActionUrl() const
 {
-    return withoutTrailingLineBreaks(m_settings.value("path").toString());
+    return trimmedPath(m_settings.value("path").toString());
 }
 
 QString OVBuiltInActionSettings::getTextActionText() const
@@ -81,7 +90,7 @@ QString OVBuiltInActionSettings::getSoundboardActionOutputType() const
 
 QString OVBuiltInActionSettings::getSoundboardActionFileUrl() const
 {
-    return withoutTrailingLineBreaks(m_settings.value("path").toString());
+    return trimmedPath(m_settings.value("path").toString());
 }
 
 int OVBuiltInActionSettings::getSoundboardActionVolume() const

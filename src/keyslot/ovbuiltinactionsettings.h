@@ -17,6 +17,10 @@ public:
     {
     }
 
+    // `path` without the line breaks and tabs at its ends that older path
+    // boxes let in: no file name of the user's carries them there.
+    static QString trimmedPath(const QString &path);
+
     bool getWebActionIsOpenInBrowser() const;
     QString getWebActionUrl() const;
     QString getOpenActionUrl() const;

@@ -5,16 +5,23 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
+
+#include "keyslot/ovbuiltinactionsettings.h"
 
 namespace {
 
-QString singleLine(QString text)
+// The first line that holds a path: a file manager's copy of several files
+// gives one a line, and no path holds a line break of its own.
+QString singleLine(const QString &text)
 {
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    text.remove(QChar::ParagraphSeparator);
-    text.remove(QChar::LineSeparator);
-    return text;
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    for (const QString &line : text.split(lineBreak, Qt::SkipEmptyParts)) {
+        const QString path = OVBuiltInActionSettings::trimmedPath(line);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
 }
 
 } // namespace

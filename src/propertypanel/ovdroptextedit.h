@@ -4,7 +4,8 @@
 
 // A text box for one file or folder path: it takes a dropped local file or
 // folder as its whole text, and keeps to one line (Return adds no line
-// break, and line breaks of a pasted or dropped text are left out).
+// break, and of a pasted or dropped text only the first line that holds
+// anything is taken).
 class OVDropTextEdit : public QTextEdit
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "propertypanel/ovpasswordwriter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "keyslot/ovactioncanvaslabel.h"
@@ -10,15 +12,36 @@ bool OVPasswordWriter::Write::sameTarget(const Write &other) const
     return key == other.key && itemIndex == other.itemIndex;
 }
 
+namespace {
+
+bool endsTheEdit(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 OVPasswordWriter::OVPasswordWriter(QLineEdit *box, QObject *parent) : QObject(parent), m_box(box)
 {
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(kPauseMs);
-    connect(&m_pause, &QTimer::timeout, this, &OVPasswordWriter::flush);
-    // Focus out, not editingFinished: the box's validator rates every
-    // password shorter than 32 characters as unfinished, and Qt then sends
-    // no editingFinished.
+    // Focus out and Return seen here, not editingFinished: the box's
+    // validator rates every password shorter than 32 characters as
+    // unfinished, and Qt then sends no editingFinished. A hide reaches the
+    // box also when its window hides or closes.
     m_box->installEventFilter(this);
+    // Every way the program ends goes through the end of the event loop
+    // (a quit signal and the session manager's quit included).
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &OVPasswordWriter::flush);
 }
 
 void OVPasswordWriter::setTarget(OVActionCanvasLabel *key, int itemIndex)
@@ -31,12 +54,10 @@ void OVPasswordWriter::edited(const QString &text)
 {
     m_target.text = text;
     m_editWaiting = true;
-    m_pause.start();
 }
 
 void OVPasswordWriter::flush()
 {
-    m_pause.stop();
     if (!m_editWaiting)
         return;
     m_editWaiting = false;
@@ -45,7 +66,7 @@ void OVPasswordWriter::flush()
 
 bool OVPasswordWriter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_box && event->type() == QEvent::FocusOut)
+    if (watched == m_box && endsTheEdit(event))
         flush();
     return QObject::eventFilter(watched, event);
 }

@@ -3,16 +3,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 
 class OVActionCanvasLabel;
 class QLineEdit;
 
-// Stores what is typed into the password box in the keychain once per edit:
-// after a pause in typing or when the box loses focus, never per keystroke,
-// so a keychain that asks the user (or fails) does so once for a password.
+// Stores what is typed into the password box in the keychain once per edit,
+// when the edit ends: the box loses the focus, Return is pressed, another
+// key is shown, the box or its window hides, or the program quits. Never
+// on a pause alone: a keychain that asks opens its prompt at the write, and
+// the prompt would take the rest of a password typed after the pause. A
+// keychain that asks (or fails) does so once for a password.
 // The keychain runs its jobs one at a time in the order given, so writes
 // land in the order typed and a keyring that asks, asks for one at a time.
 // The text last sent for a key is not sent again unless the keychain refused
@@ -22,8 +24,6 @@ class OVPasswordWriter : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kPauseMs = 1000;
-
     OVPasswordWriter(QLineEdit *box, QObject *parent);
 
     // The box now edits this key's password (`itemIndex` as the key slot
@@ -58,7 +58,6 @@ private:
     void answered(const Write &write, quint64 serial, bool ok, const QString &error);
 
     QLineEdit *m_box;
-    QTimer m_pause;
     Write m_target;
     bool m_editWaiting = false;
     std::optional<Write> m_lastSent;

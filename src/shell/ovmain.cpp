@@ -31,6 +31,7 @@
 #include "shell/orvane.h"
 #include "orvanebuildconfig.h"
 #include "core/ovcoreconfiguration.h"
+#include "ovlibrary/plugins/ovcontroller.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "ovlibrary/plugins/ovpluginserver.h"
 #include "ovlibrary/sound/mediaplayer.h"
@@ -341,6 +342,14 @@ QStringList splashArguments(const QString &edition, const QString &image, bool d
     return {image, flag, softwareName, QStringLiteral("Version: ") + version, centreText, QString()};
 }
 
+int runEventLoop()
+{
+    const int code = QCoreApplication::exec();
+    if (!OVController::instance(nullptr, nullptr)->waitForChanges(kQuitKeychainWaitMs))
+        qWarning() << "The keychain did not answer before the end; an edit may not be saved";
+    return code;
+}
+
 bool startSuccessor()
 {
     auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance());
@@ -377,7 +386,7 @@ int orvaneMain(int argc, char **argv)
     setApplicationFont();
     OVPasteGuard::install();
     startLanguage(app);
-    // SIGTERM and SIGINT end the event loop like a quit, so the plugins are
+    // SIGTERM, SIGINT and SIGHUP end the event loop like a quit, so the plugins are
     // released below instead of left running.
     OVQuitSignals quitSignals;
     startSplash(app);
@@ -393,7 +402,7 @@ int orvaneMain(int argc, char **argv)
         if (quitSignals.receivedSignal() == 0) {
             window.show();
             window.runInBackground(QCoreApplication::arguments());
-            code = app.exec();
+            code = OVMain::runEventLoop();
         }
     }
     OVPluginManager::release();

@@ -52,6 +52,13 @@ QStringList splashArguments(const QString &edition, const QString &image, bool d
 // first call of a process starts anything.
 bool startSuccessor();
 
+// How long the end of the program waits for the keychain to take the edits
+// the quit ended (a password typed just before it): a keychain that never
+// answers cannot hold the quit past it.
+constexpr int kQuitKeychainWaitMs = 3000;
+// Runs the event loop until a quit, then waits for those edits.
+int runEventLoop();
+
 // The code the program ends with. Sound threads still ending get a moment;
 // one that hangs in the media framework is left running, and the process
 // ends at once without the teardown that could wait on it or race it.

@@ -12,7 +12,7 @@
 namespace {
 
 volatile sig_atomic_t s_writeFd = -1;
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Async-signal-safe: one write, errno kept for the interrupted code.
 void onSignal(int signal)

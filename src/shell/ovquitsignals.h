@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a quit of the event loop, so that the
+// Turns SIGTERM, SIGINT and SIGHUP into a quit of the event loop, so that the
 // program ends as when the user quits it: exec() returns and the caller
 // releases what it holds, its plugins above all. The signal handler only
 // writes one byte to a socket pair; the rest runs in the event loop.

@@ -107,7 +107,8 @@ private slots:
     void pressAnnouncesTheAction_data();
     void pressAnnouncesTheAction();
     void soundboardNeedsARegularFile();
-    void pathSavedWithALineBreakStillRuns();
+    void pathSavedWithStrayWhitespaceStillRuns_data();
+    void pathSavedWithStrayWhitespaceStillRuns();
     void pluginClickSendsKeyUpAfterTheDelay_data();
     void pluginClickSendsKeyUpAfterTheDelay();
     void builtInReleaseSendsKeyUp();
@@ -266,13 +267,26 @@ void TestKeySlotExecution::soundboardNeedsARegularFile()
     QCOMPARE(play.size(), 1);
 }
 
-// Path boxes once let Return end the stored path with a line break; such
-// keys open and play their file all the same.
-void TestKeySlotExecution::pathSavedWithALineBreakStillRuns()
+void TestKeySlotExecution::pathSavedWithStrayWhitespaceStillRuns_data()
 {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("line break after") << "" << "\n";
+    QTest::newRow("CR LF after") << "" << "\r\n";
+    QTest::newRow("line break before") << "\n" << "";
+    QTest::newRow("tab after") << "" << "\t";
+    QTest::newRow("both") << "\r\n\t" << "\t\n";
+}
+
+// Older path boxes let line breaks and tabs in at a path's ends; such keys
+// open and play their file all the same.
+void TestKeySlotExecution::pathSavedWithStrayWhitespaceStillRuns()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     QTemporaryDir dir;
     const QString sound = TestSupport::writeFileIn(dir, "sound.wav", "RIFF");
-    auto player = slotWith("com.nevric.orvane.soundboard.playaudio", {{"path", sound + "\n"}});
+    auto player = slotWith("com.nevric.orvane.soundboard.playaudio", {{"path", before + sound + after}});
     QSignalSpy play(player.get(), &OVActionCanvasLabel::sigStartAudioPlay);
     player->performActionKeyDown();
     QCOMPARE(play.size(), 1);
@@ -280,7 +294,7 @@ void TestKeySlotExecution::pathSavedWithALineBreakStillRuns()
     UrlRecorder desktop;
     QDesktopServices::setUrlHandler("file", &desktop, "open");
     auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
-    auto opener = slotWith("com.nevric.orvane.system.open", {{"path", sound + "\r\n"}});
+    auto opener = slotWith("com.nevric.orvane.system.open", {{"path", before + sound + after}});
     opener->performActionKeyDown();
     QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(sound)}, kWait);
 }

@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -29,8 +31,13 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
+#include <cstdio>
+#include <signal.h>
+
 #include "ovlibrary/storage/downloader.h"
 #include "childtestrun.h"
+#include "recordingkeychain.h"
 #include "keychainentry.h"
 #include "keyslotfixture.h"
 #include "OVCommon/src/language/languageutilities.h"
@@ -41,6 +48,8 @@
 #include "devicecanvas/ovdevicedisplaywidget.h"
 #include "profiles/ovprofilemanager.h"
 #include "propertypanel/ovpropertyinspectorwidget.h"
+#include "shell/ovmain.h"
+#include "shell/ovquitsignals.h"
 #include "actioneditors/customselectbutton.h"
 #include "menuanswer.h"
 #include "testmain.h"
@@ -64,6 +73,41 @@ void typeText(QWidget *widget, const QString &text)
         QCoreApplication::sendEvent(widget, &press);
     }
 }
+
+// Keys as the user types them: to whatever has the keyboard focus now.
+bool typeIntoFocus(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    QTest::keyClicks(focus, text);
+    return true;
+}
+
+// A keychain that asks the user at every write: its window opens and takes
+// the keyboard, as a keyring's prompt does.
+class PromptingKeychain : public RecordingKeychain
+{
+public:
+    void writeKey(const QString &key, const QString &text, QObject *context = nullptr,
+                  Done done = {}) override
+    {
+        prompt.show();
+        QApplication::setActiveWindow(&prompt);
+        prompt.setFocus();
+        RecordingKeychain::writeKey(key, text, context, done);
+    }
+    int writes() const { return int(jobs.filter(QRegularExpression("^write ")).size()); }
+
+    QLineEdit prompt;
+};
+
+// The stand-in keychain for password records while the test runs.
+struct PasswordKeychain
+{
+    explicit PasswordKeychain(OVKeychain *keychain) { OVActionCanvasLabel::setPasswordKeychain(keychain); }
+    ~PasswordKeychain() { OVActionCanvasLabel::setPasswordKeychain(nullptr); }
+};
 
 } // namespace
 
@@ -89,6 +133,12 @@ private slots:
     void passwordIsWrittenOncePerEdit();
     void refusedPasswordIsSaidAndKept();
     void refusedPasswordChild();
+    void passwordIsWrittenWhenTheEditEnds_data();
+    void passwordIsWrittenWhenTheEditEnds();
+    void passwordTypedBeforeAQuitIsKept_data();
+    void passwordTypedBeforeAQuitIsKept();
+    void passwordTypedBeforeAQuitChild();
+    void legacyPasswordAsksTheKeychainOnce();
     void dropOnThePathBox_data();
     void dropOnThePathBox();
     void pathBoxesKeepToOneLine_data();
@@ -334,6 +384,7 @@ void TestNativePanels::passwordGoesToTheKeychainOnly()
     KeychainEntry::remove(kActionId);
     QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
     QTest::keyClicks(child<QLineEdit>("passwordEdit"), "pw");
+    QTest::keyClick(child<QLineEdit>("passwordEdit"), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(KeychainEntry::read(kActionId), QString("pw"), 10000);
     child<QCheckBox>("PasswordEnter")->setChecked(true);
     QCOMPARE(savedSettings(), (QJsonObject{{"pastedText", ""}, {"isSendingEnter", true}}));
@@ -405,6 +456,7 @@ void TestNativePanels::refusedPasswordChild()
     const QJsonObject before = savedAction();
     auto *box = child<QLineEdit>("passwordEdit");
     QTest::keyClicks(box, "s3cret!");
+    QTest::keyClick(box, Qt::Key_Return);
     const QString failed = QStringLiteral("Write key failed:");
     QTRY_VERIFY_WITH_TIMEOUT(TestSupport::loggedCount(failed) >= 1, 20000);
     keychainHolds(kActionId); // every write started so far has answered
@@ -425,8 +477,8 @@ void TestNativePanels::refusedPasswordChild()
     keychainHolds(kActionId);
     QCOMPARE(TestSupport::loggedCount(failed), 1);
 
-    // An edit left before the pause is written then; its refusal, no longer
-    // beside its box, comes in a box of its own.
+    // An edit not yet ended is written when another key is shown; its
+    // refusal, no longer beside its box, comes in a box of its own.
     QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
     QTest::keyClicks(child<QLineEdit>("passwordEdit"), "x");
     OVActionCanvasLabel *other = ViewPages::slotAt(*m_view, "0,0");
@@ -437,6 +489,139 @@ void TestNativePanels::refusedPasswordChild()
     QVERIFY2(told->text().contains("key you left"), qPrintable(told->text()));
     QCOMPARE(TestSupport::loggedCount(failed), 2);
     told->close();
+}
+
+void TestNativePanels::passwordIsWrittenWhenTheEditEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("refusing");
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("focus leaves the box") << "focus" << false;
+    QTest::newRow("another key chosen") << "key" << false;
+    QTest::newRow("window hidden") << "hide" << false;
+    QTest::newRow("focus leaves, keychain refuses") << "focus" << true;
+}
+
+// A pause in typing writes nothing: the keychain's prompt would take the
+// rest of the password. The edit is written once, when it ends.
+void TestNativePanels::passwordIsWrittenWhenTheEditEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, refusing);
+    PromptingKeychain keychain;
+    keychain.setFailing(refusing);
+    PasswordKeychain standIn(&keychain);
+    OVActionCanvasLabel *key = showKey("system.password", {{"pastedText", ""}}, kActionId);
+    QVERIFY(key);
+    m_inspector->show();
+    QApplication::setActiveWindow(m_inspector.get());
+    auto *box = child<QLineEdit>("passwordEdit");
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+
+    QVERIFY(typeIntoFocus("s3c"));
+    QTest::qWait(1600); // the typist's pause, longer than a second
+    QVERIFY(typeIntoFocus("ret!"));
+    QCOMPARE(box->text(), QString("s3cret!"));
+    QCOMPARE(keychain.writes(), 0);
+
+    if (end == "Return")
+        QTest::keyClick(box, Qt::Key_Return);
+    else if (end == "focus")
+        child<QCheckBox>("PasswordEnter")->setFocus();
+    else if (end == "key")
+        m_inspector->showActionPropertyInspectorWidget(ViewPages::slotAt(*m_view, "0,0"));
+    else
+        m_inspector->hide();
+    QCOMPARE(keychain.writes(), 1);
+    if (refusing) {
+        auto *error = child<QLabel>("passwordErrorText");
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(m_inspector.get()), 5000);
+        QCOMPARE(box->text(), QString("s3cret!"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(keychain.entries.value(kActionId), QString("s3cret!"), 5000);
+    }
+    // Leaving again sends nothing more: the text was not edited since.
+    box->setFocus();
+    child<QCheckBox>("PasswordEnter")->setFocus();
+    QCOMPARE(keychain.writes(), 1);
+}
+
+void TestNativePanels::passwordTypedBeforeAQuitIsKept_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A password typed over a stored one, and the program ended a moment later
+// as a logout ends it: the keychain then holds the new one.
+void TestNativePanels::passwordTypedBeforeAQuitIsKept()
+{
+    QFETCH(int, signal);
+    auto removeEntry = qScopeGuard([] { KeychainEntry::remove(kActionId); });
+    bool stored = false;
+    OVController::instance(nullptr, nullptr)->writeKey(kActionId, "0ld-pw", nullptr,
+                                                       [&](bool ok, const QString &) { stored = ok; });
+    QCOMPARE(keychainHolds(kActionId), QString("0ld-pw"));
+    QVERIFY(stored);
+
+    QProcess child;
+    ChildTestRun::start(child, "passwordTypedBeforeAQuitChild",
+                        QProcessEnvironment::systemEnvironment());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("typed the new password\n"),
+                             60000 * TestSupport::kSanitizerSlowdown);
+    QTest::qWait(300); // the moment between the last key and the logout
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QVERIFY(child.waitForFinished(30000 * TestSupport::kSanitizerSlowdown));
+    output += child.readAll();
+    QVERIFY2(ChildTestRun::passed(QString::fromLocal8Bit(output), "passwordTypedBeforeAQuitChild"),
+             output.constData());
+    QCOMPARE(KeychainEntry::read(kActionId), QString("n3w-pw"));
+}
+
+void TestNativePanels::passwordTypedBeforeAQuitChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs only in the child process of passwordTypedBeforeAQuitIsKept");
+    OVQuitSignals quitSignals;
+    QVERIFY(quitSignals.isInstalled());
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    m_inspector->show();
+    QApplication::setActiveWindow(m_inspector.get());
+    auto *box = child<QLineEdit>("passwordEdit");
+    QTRY_COMPARE_WITH_TIMEOUT(box->text(), QString("0ld-pw"), 20000);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "n3w-pw");
+    std::printf("typed the new password\n");
+    std::fflush(stdout);
+    QCOMPARE(OVMain::runEventLoop(), 0);
+}
+
+// A password an older version kept in clear: a keychain that refuses it is
+// asked once in the run, however often the key is chosen or pressed, and
+// the key keeps typing the clear text.
+void TestNativePanels::legacyPasswordAsksTheKeychainOnce()
+{
+    RecordingKeychain keychain;
+    keychain.setFailing(true);
+    PasswordKeychain standIn(&keychain);
+    OVActionCanvasLabel *key = showKey("system.password", {{"pastedText", "0ld-pw"}}, kActionId);
+    QVERIFY(key);
+    OVActionCanvasLabel *other = ViewPages::slotAt(*m_view, "0,0");
+    for (int selection = 0; selection < 3; ++selection) {
+        m_inspector->showActionPropertyInspectorWidget(other);
+        m_inspector->showActionPropertyInspectorWidget(key);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("passwordEdit")->text(), QString("0ld-pw"), 5000);
+    }
+    QString typed;
+    key->readPasswordText(-1, [&typed](const QString &text) { typed = text; }); // as a press does
+    QTRY_COMPARE_WITH_TIMEOUT(typed, QString("0ld-pw"), 5000);
+    QCOMPARE(keychain.jobs.filter(QRegularExpression("^write ")).size(), 1);
+    QCOMPARE(key->getSettings().value("pastedText"), QJsonValue("0ld-pw"));
 }
 
 void TestNativePanels::dropOnThePathBox_data()
@@ -488,8 +673,8 @@ void TestNativePanels::pathBoxesKeepToOneLine_data()
     QTest::newRow("sound file") << "soundboard.playaudio" << "audioPathBox";
 }
 
-// A path has one line: Return adds none, Tab moves on, and a pasted path
-// loses its line breaks in the box and in the key. A title may have several.
+// A path has one line: Return adds none, Tab moves on, and a paste gives
+// its first path, in the box and in the key. A title may have several.
 void TestNativePanels::pathBoxesKeepToOneLine()
 {
     QFETCH(QString, name);
@@ -504,11 +689,16 @@ void TestNativePanels::pathBoxesKeepToOneLine()
     QCOMPARE(edit->toPlainText(), QString("/tmp/a"));
     QCOMPARE(savedSettings().value("path").toString(), QString("/tmp/a"));
 
-    QGuiApplication::clipboard()->setText("/tmp/b\r\n/c\n");
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(edit->toPlainText(), QString("/tmp/b/c"));
-    QCOMPARE(savedSettings().value("path").toString(), QString("/tmp/b/c"));
+    // Of several pasted paths, the first is taken, as when one is copied.
+    const QList<QPair<QString, QString>> pasted{{"/tmp/b\r\n/c\n", "/tmp/b"},
+                                                {"\n\t/tmp/d\t\n/e", "/tmp/d"}};
+    for (const auto &[text, path] : pasted) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), path);
+        QCOMPARE(savedSettings().value("path").toString(), path);
+    }
 
     auto *title = child<QTextEdit>("titleEdit");
     title->clear();

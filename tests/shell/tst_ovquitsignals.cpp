@@ -1,4 +1,4 @@
-// How the program and its plugins end: SIGTERM and SIGINT end the event
+// How the program and its plugins end: SIGTERM, SIGINT and SIGHUP end the event
 // loop so that the plugins are released, and a plugin process never
 // outlives the process that started it, even one killed outright.
 #include <QDir>
@@ -48,6 +48,7 @@ void TestQuitSignals::orvaneEndsCleanly_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestQuitSignals::orvaneEndsCleanly()

@@ -20,14 +20,20 @@ constexpr auto kMarker = "OV_CHILD_TEST_RUN";
 const QStringList kOwnNetwork{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
                               QStringLiteral("--net"), QStringLiteral("--")};
 
-int runProgram(const QString &program, const QStringList &arguments,
-               QProcessEnvironment environment, QString *output)
+void startProgram(QProcess &child, const QString &program, const QStringList &arguments,
+                  QProcessEnvironment environment)
 {
     environment.insert(QString::fromLatin1(kMarker), QStringLiteral("1"));
-    QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(program, arguments);
+}
+
+int runProgram(const QString &program, const QStringList &arguments,
+               QProcessEnvironment environment, QString *output)
+{
+    QProcess child;
+    startProgram(child, program, arguments, std::move(environment));
     const bool finished = child.waitForFinished(60000 * TestSupport::kSanitizerSlowdown);
     if (!finished)
         child.kill();
@@ -42,6 +48,12 @@ namespace ChildTestRun {
 int run(const QString &testFunction, QProcessEnvironment environment, QString *output)
 {
     return runProgram(QCoreApplication::applicationFilePath(), {testFunction}, environment, output);
+}
+
+void start(QProcess &child, const QString &testFunction, QProcessEnvironment environment)
+{
+    startProgram(child, QCoreApplication::applicationFilePath(), {testFunction},
+                 std::move(environment));
 }
 
 int runInOwnNetwork(const char *testFunction, QString *output)

@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+class QProcess;
+
 // Runs one test function of the running test program in a child process
 // with `environment` plus the marker variable set; the function checks
 // isChildTestRun() and skips otherwise. Returns the exit code (-1 when it
@@ -10,6 +12,9 @@
 namespace ChildTestRun {
 
 int run(const QString &testFunction, QProcessEnvironment environment, QString *output);
+// Starts `testFunction` as run() does, in `child`, with merged output, and
+// returns at once: for a test that acts on the child while it runs.
+void start(QProcess &child, const QString &testFunction, QProcessEnvironment environment);
 // Runs `testFunction` as run() does; true when it exited with 0 and passed.
 bool passes(const char *testFunction, const QProcessEnvironment &environment, QString *output);
 // Runs `testFunction` without services (below); true when it passed.

@@ -1,7 +1,10 @@
 #include "ovlibrary/plugins/ovcontroller.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <memory>
@@ -41,8 +44,10 @@ void OVController::writeKey(const QString &key, const QString &text, QObject *co
     auto *job = new QKeychain::WritePasswordJob(serviceName(), this);
     job->setKey(key);
     job->setTextData(text);
+    changeStarted();
     connect(job, &QKeychain::Job::finished, this,
-            [key, call = guarded(context, done)](QKeychain::Job *finished) {
+            [this, key, call = guarded(context, done)](QKeychain::Job *finished) {
+                const auto answered = qScopeGuard([this] { changeAnswered(); });
                 const bool ok = finished->error() == QKeychain::NoError;
                 if (!ok)
                     qWarning().noquote() << "Write key failed:" << key << finished->errorString();
@@ -70,8 +75,10 @@ void OVController::deleteKey(const QString &key, QObject *context, Done done)
 {
     auto *job = new QKeychain::DeletePasswordJob(serviceName(), this);
     job->setKey(key);
+    changeStarted();
     connect(job, &QKeychain::Job::finished, this,
-            [key, call = guarded(context, done)](QKeychain::Job *finished) {
+            [this, key, call = guarded(context, done)](QKeychain::Job *finished) {
+                const auto answered = qScopeGuard([this] { changeAnswered(); });
                 const bool ok = finished->error() == QKeychain::NoError
                                 || finished->error() == QKeychain::EntryNotFound;
                 if (!ok)
@@ -108,6 +115,28 @@ void OVController::deletePluginKeys(const QString &pluginName, QObject *context,
                 call(pending->ok, pending->error);
         });
     }
+}
+
+bool OVController::waitForChanges(int timeoutMs)
+{
+    if (m_changesPending == 0)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    connect(this, &OVController::changesAnswered, &loop, &QEventLoop::quit);
+    loop.exec();
+    return m_changesPending == 0;
+}
+
+void OVController::changeStarted()
+{
+    ++m_changesPending;
+}
+
+void OVController::changeAnswered()
+{
+    if (--m_changesPending == 0)
+        emit changesAnswered();
 }
 
 QString OVController::serviceName()

@@ -36,6 +36,18 @@ public:
     // folder name. `done` runs once, after all; ok only when all succeeded.
     void deletePluginKeys(const QString &pluginName, QObject *context = nullptr, Done done = {});
 
+    // Runs the event loop until every write and delete started so far has
+    // answered, or `timeoutMs` passed: the program's end waits with it for
+    // an edit sent as it quits. True when none is left.
+    bool waitForChanges(int timeoutMs);
+
 private:
     explicit OVController(QObject *parent);
+    void changeStarted();
+    void changeAnswered();
+
+    int m_changesPending = 0;
+
+signals:
+    void changesAnswered();
 };

@@ -9,6 +9,7 @@
 #include "ovlibrary/device/ovdevice.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
+#include "profiles/ovpasswordsweeper.h"
 #include "OVCommon/src/ovbuiltinactions.h"
 #include "OVCommon/src/utilities.h"
 
@@ -379,8 +380,11 @@ QJsonArray OVActionCanvasLabel::getMultiActionData() const { return m_action.Act
 
 void OVActionCanvasLabel::setMultiActionData(const QJsonArray &items)
 {
+    const QSet<QString> gone =
+        OVPasswordSweeper::passwordKeys(m_action.Actions) - OVPasswordSweeper::passwordKeys(items);
     m_action.Actions = items;
     saveAction();
+    OVProfileManager::instance()->forgetPasswords(gone);
 }
 
 QJsonObject OVActionCanvasLabel::getMultiActionItemData(int n) const

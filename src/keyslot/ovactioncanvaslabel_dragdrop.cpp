@@ -16,6 +16,7 @@
 #include "core/ovcoreconfiguration.h"
 #include "ovlibrary/device/ovdevice.h"
 #include "profiles/ovprofilemanager.h"
+#include "profiles/ovpasswordsweeper.h"
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
 
@@ -202,6 +203,8 @@ bool OVActionCanvasLabel::retireActionForDrop(QDropEvent *event, bool removeImag
         return false;
     }
     retireShownAction();
+    // The new record is saved before the check runs.
+    OVProfileManager::instance()->forgetPasswords(OVPasswordSweeper::passwordKeys(m_action));
     m_action.ActionID.clear();
     // The store checks the folder name before it deletes anything.
     if (m_action.UUID == kOpenChild)

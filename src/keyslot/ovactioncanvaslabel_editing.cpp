@@ -28,6 +28,7 @@
 #include "keyslot/ovbuiltinactionhelpers.h"
 #include "ovlibrary/plugins/ovpluginmanager.h"
 #include "profiles/ovprofilemanager.h"
+#include "profiles/ovpasswordsweeper.h"
 #include "keyslot/ovstateimagepath.h"
 #include "OVCommon/src/utilities.h"
 #include "widgets/ovmenulabelentry.h"
@@ -428,6 +429,7 @@ void OVActionCanvasLabel::myPaste()
     if (action.UUID == kOpenChild && !pasteFolderChild(action, sourceMainPath))
         return;
 
+    const QSet<QString> replacedPasswords = OVPasswordSweeper::passwordKeys(m_action);
     retireShownAction();
     takeCopiedImages(action, imageFiles);
     // A fixed button saves into the button profile, which its record names;
@@ -439,6 +441,7 @@ void OVActionCanvasLabel::myPaste()
     action.Actions = profiles->withNewItemActionIDs(action.Actions);
     setActionData(action);
     saveAction();
+    profiles->forgetPasswords(replacedPasswords);
     sendThisPixmap();
     emit sigShowActionPropertyInspectorWidget(this);
 }
@@ -483,6 +486,7 @@ void OVActionCanvasLabel::deleteAction()
             m_action.Settings.value(QStringLiteral("ProfileUUID")).toString(),
             m_currentMainProfileName);
     profiles->onRemoveAction(m_currentProfileName, m_currentProfilePath, m_column, m_row);
+    profiles->forgetPasswords(OVPasswordSweeper::passwordKeys(m_action));
     removeCustomImages();
     if (m_controller == QLatin1String("btn")) {
         // A fixed button is never blank: without a saved action it holds

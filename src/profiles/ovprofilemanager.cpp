@@ -12,6 +12,7 @@
 
 #include "OVCommon/src/utilities.h"
 #include "profiles/ovmanifestwriter.h"
+#include "profiles/ovpasswordsweeper.h"
 
 OVProfileManager *OVProfileManager::instancePointer = nullptr;
 
@@ -37,7 +38,9 @@ bool bornEarlier(const QFileInfo &a, const QFileInfo &b)
 } // namespace
 
 OVProfileManager::OVProfileManager(QObject *parent)
-    : QObject(parent), m_manifestWriter(std::make_unique<OVManifestWriter>())
+    : QObject(parent)
+    , m_manifestWriter(std::make_unique<OVManifestWriter>())
+    , m_passwordSweeper(std::make_unique<OVPasswordSweeper>(*this))
 {
     // A page saved just before quitting must reach the disk.
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -160,6 +163,12 @@ bool OVProfileManager::hasProfileData(const QString &profileName, const QString 
 {
     QMutexLocker locker(&m_profileDataMutex);
     return indexOfProfileLocked(profileName, profilePath) >= 0;
+}
+
+QList<ProfileData> OVProfileManager::cachedProfileData()
+{
+    QMutexLocker locker(&m_profileDataMutex);
+    return m_profileDataList;
 }
 
 QStringList OVProfileManager::getAllMainOVProfileNames()

@@ -18,6 +18,7 @@
 #include "ovlibrary/ovlibrarytypes.h"
 
 class OVManifestWriter;
+class OVPasswordSweeper;
 
 // The single owner of the profile store's state in memory: every loaded or
 // changed profile is kept as a ProfileData in one cache, keyed by folder name
@@ -54,6 +55,8 @@ public:
     QList<ActionData> getActionDataList(const QString &profileName, const QString &profilePath);
     // Whether a record with this key is cached.
     bool hasProfileData(const QString &profileName, const QString &profilePath);
+    // A copy of every cached record.
+    QList<ProfileData> cachedProfileData();
 
     // ---- Manifest files (ovprofilemanager_manifest.cpp) ----
     // Writes atomically: the old file stays whole when the write fails.
@@ -93,6 +96,10 @@ public:
     // multi-action items.
     static QSet<QString> collectActionIDs(const QList<ProfileData> &profiles);
     void debugProfileData(const ProfileData &profile);
+    // Takes the passwords of these records out of the keychain once no
+    // stored record names them any more (ovpasswordsweeper.h). Every
+    // deletion of a password record, here or by a key, reports its ActionIDs.
+    void forgetPasswords(const QSet<QString> &actionIds);
     // The record mapping newActionObject (ovdatatypes.h).
     QJsonObject prepareActionJsonObject(const QString &name, const QList<SettingsData> &settings,
                                         int state, const StatesData &stateData,
@@ -275,6 +282,9 @@ private:
 
     // A record of the profile in that folder, manifest not yet read.
     static ProfileData profileRecord(const QString &profileName, const QString &folderPath);
+    // The ActionIDs of the password records of the profile in that folder,
+    // as cached, else as its manifest holds them.
+    QSet<QString> storedPasswordKeys(const QString &profileName, const QString &folderPath);
     // Loads and caches every page and folder child in the main profile's
     // "profiles" folder.
     void loadChildProfiles(const QString &mainProfileName, const QString &folderPath);
@@ -312,4 +322,5 @@ private:
     // thread and the multi-action worker.
     QMutex m_manifestWriteMutex;
     std::unique_ptr<OVManifestWriter> m_manifestWriter;
+    std::unique_ptr<OVPasswordSweeper> m_passwordSweeper;
 };

@@ -2,12 +2,14 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QLatin1String>
 #include <QMutexLocker>
 
 #include "OVCommon/src/utilities.h"
+#include "profiles/ovpasswordsweeper.h"
 
 namespace {
 
@@ -70,6 +72,24 @@ QJsonArray OVProfileManager::withNewItemActionIDs(const QJsonArray &items)
         renewed.append(item);
     }
     return renewed;
+}
+
+void OVProfileManager::forgetPasswords(const QSet<QString> &actionIds)
+{
+    m_passwordSweeper->sweep(actionIds);
+}
+
+QSet<QString> OVProfileManager::storedPasswordKeys(const QString &profileName,
+                                                  const QString &folderPath)
+{
+    if (hasProfileData(profileName, folderPath))
+        return OVPasswordSweeper::passwordKeys(getProfileData(profileName, folderPath).manifest);
+    const QString manifestPath =
+        QDir::toNativeSeparators(folderPath + QStringLiteral("/manifest.json"));
+    // A folder reserved for a child and never filled holds no manifest.
+    if (!QFileInfo::exists(manifestPath))
+        return {};
+    return OVPasswordSweeper::passwordKeys(readProfile(manifestPath));
 }
 
 void OVProfileManager::debugProfileData(const ProfileData &profile)

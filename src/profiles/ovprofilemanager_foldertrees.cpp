@@ -408,8 +408,10 @@ bool OVProfileManager::deleteFolderActionProfile(const QString &childProfileName
     // Read before the folder goes: the nested children are named only here.
     // A cycle of folder keys ends because a deleted folder no longer exists.
     const ProfileData child = getProfileData(childProfileName, childPath);
+    const QSet<QString> passwords = storedPasswordKeys(childProfileName, childPath);
     Utilities::deleteFolder(childPath);
     removeTemporaryProfileData(child);
+    forgetPasswords(passwords);
     const QList<ActionData> actions = ProfileDataToActionDataList(child);
     for (const ActionData &action : actions) {
         if (action.UUID != OVBuiltInActions::kOpenChild)

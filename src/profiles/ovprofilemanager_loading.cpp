@@ -244,15 +244,21 @@ bool OVProfileManager::deleteProfile(const QString &mainProfileName)
     const QString childrenFolder = folderPath + QStringLiteral("/profiles");
     const QStringList children =
         QDir(childrenFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QSet<QString> passwords = storedPasswordKeys(mainProfileName, folderPath);
     for (const QString &child : children) {
-        if (!removeTemporaryProfileData(
-                child, QDir::toNativeSeparators(childrenFolder + QStringLiteral("/") + child)))
+        const QString childPath =
+            QDir::toNativeSeparators(childrenFolder + QStringLiteral("/") + child);
+        passwords.unite(storedPasswordKeys(child, childPath));
+        if (!removeTemporaryProfileData(child, childPath))
             qCritical().noquote() << "Can not find profile";
     }
     if (!removeTemporaryProfileData(mainProfileName, folderPath))
         qCritical().noquote() << "Can not find profile";
 
-    if (!Utilities::deleteFileOrFolder(folderPath)) {
+    const bool deleted = Utilities::deleteFileOrFolder(folderPath);
+    // Whatever is left of the folder is read again by the check.
+    forgetPasswords(passwords);
+    if (!deleted) {
         qCritical().noquote() << "Could not delete the profile folder:" << folderPath;
         return false;
     }

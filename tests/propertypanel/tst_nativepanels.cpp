@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -102,6 +105,42 @@ public:
     QLineEdit prompt;
 };
 
+// A D-Bus of its own whose secret service takes every call and never
+// answers, as a keyring stuck behind a prompt nobody sees.
+class SilentKeyringBus : public QDBusVirtualObject
+{
+public:
+    ~SilentKeyringBus() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent-keyring"));
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    bool start()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        QByteArray line;
+        if (!QTest::qWaitFor([&] { return (line += m_daemon.readAllStandardOutput()).contains('\n'); },
+                             10000))
+            return false;
+        address = QString::fromUtf8(line.trimmed());
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("silent-keyring"));
+        return bus.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath)
+               && bus.registerService(QStringLiteral("org.freedesktop.secrets"));
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
 // The stand-in keychain for password records while the test runs.
 struct PasswordKeychain
 {
@@ -138,6 +177,8 @@ private slots:
     void passwordTypedBeforeAQuitIsKept_data();
     void passwordTypedBeforeAQuitIsKept();
     void passwordTypedBeforeAQuitChild();
+    void quitWaitsForASilentKeyringOnlySoLong();
+    void quitWaitsForASilentKeyringOnlySoLongChild();
     void legacyPasswordAsksTheKeychainOnce();
     void dropOnThePathBox_data();
     void dropOnThePathBox();
@@ -599,6 +640,50 @@ void TestNativePanels::passwordTypedBeforeAQuitChild()
     std::printf("typed the new password\n");
     std::fflush(stdout);
     QCOMPARE(OVMain::runEventLoop(), 0);
+}
+
+// A keyring that never answers holds the end of the program no longer than
+// the bound it waits for the keychain.
+void TestNativePanels::quitWaitsForASilentKeyringOnlySoLong()
+{
+    SilentKeyringBus keyring;
+    QVERIFY(keyring.start());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring.address);
+    QProcess child;
+    ChildTestRun::start(child, "quitWaitsForASilentKeyringOnlySoLongChild", environment);
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("typed the new password\n"),
+                             60000 * TestSupport::kSanitizerSlowdown);
+    QElapsedTimer quitting;
+    quitting.start();
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(30000 * TestSupport::kSanitizerSlowdown));
+    output += child.readAll();
+    QVERIFY2(ChildTestRun::passed(QString::fromLocal8Bit(output),
+                                  "quitWaitsForASilentKeyringOnlySoLongChild"),
+             output.right(900).constData());
+    QVERIFY2(quitting.elapsed() < OVMain::kQuitKeychainWaitMs + 10000 * TestSupport::kSanitizerSlowdown,
+             qPrintable(QString::number(quitting.elapsed())));
+}
+
+void TestNativePanels::quitWaitsForASilentKeyringOnlySoLongChild()
+{
+    if (!ChildTestRun::isChild())
+        QSKIP("runs only in the child process of quitWaitsForASilentKeyringOnlySoLong");
+    OVQuitSignals quitSignals;
+    QVERIFY(quitSignals.isInstalled());
+    QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
+    QTest::keyClicks(child<QLineEdit>("passwordEdit"), "n3w-pw");
+    std::printf("typed the new password\n");
+    std::fflush(stdout);
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(OVMain::runEventLoop(), 0);
+    // The loop ended at the signal; the rest is the wait for the keychain,
+    // on a coarse timer that may end a little early.
+    QVERIFY2(ending.elapsed() >= OVMain::kQuitKeychainWaitMs * 9 / 10,
+             qPrintable(QString::number(ending.elapsed())));
 }
 
 // A password an older version kept in clear: a keychain that refuses it is

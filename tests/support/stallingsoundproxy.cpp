@@ -4,8 +4,21 @@
 #include <QMetaObject>
 #include <QVariant>
 
+#include <sys/socket.h>
+
 namespace {
 const char *const kHeld = "stallingProxyHeld";
+
+// The server takes a client of its own user by the credentials that come
+// with its first message, which libpulse sends explicitly; a byte proxy
+// sends none, and the kernel adds them only when one end asks for them
+// before the bytes go. The server asks only once it has accepted, so the
+// proxy asks itself, or a quick client is refused ("Access denied").
+void sendCredentials(QLocalSocket *socket)
+{
+    const int on = 1;
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+}
 } // namespace
 
 StallingSoundProxy::StallingSoundProxy(const QString &path, const QString &serverPath)
@@ -47,7 +60,9 @@ void StallingSoundProxy::connectPair()
         connect(upstream, &QLocalSocket::readyRead, this, [=] { pass(upstream, client); });
         connect(client, &QLocalSocket::disconnected, upstream, &QLocalSocket::disconnectFromServer);
         connect(upstream, &QLocalSocket::disconnected, client, &QLocalSocket::disconnectFromServer);
+        connect(upstream, &QLocalSocket::connected, this, [=] { sendCredentials(upstream); });
         upstream->connectToServer(m_serverPath);
+        sendCredentials(upstream); // connected already, as a local socket mostly is
     }
 }
 

@@ -223,6 +223,34 @@ bool replaceWithTone(const QString &path, int ms)
 // One stretch of sound on the monitor: when its first loud sample arrived,
 // and where it starts, where its head ends and where it ends in the
 // recorded stream.
+// Starts `arguments` (a null-ended list; the first names the program) with
+// one end of a new pipe as its standard input or output; the other end,
+// for this process, or -1. Its standard error goes to /dev/null when
+// `quiet`.
+int spawnPiped(const char *const arguments[], int childFd, bool quiet, pid_t *pid)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const bool childReads = childFd == STDIN_FILENO;
+    const int childEnd = childReads ? ends[0] : ends[1];
+    const int ownEnd = childReads ? ends[1] : ends[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, childFd);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(pid, arguments[0], &actions, nullptr,
+                                     const_cast<char *const *>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(childEnd);
+    if (spawned == 0)
+        return ownEnd;
+    *pid = -1;
+    ::close(ownEnd);
+    return -1;
+}
+
 struct SoundRun
 {
     qint64 arrivalNs = 0;
@@ -298,27 +326,13 @@ bool MonitorRecorder::start(const QString &sink)
             m_runs.back().ended = true;
         m_open = false;
     }
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    // It complains when the server it records is killed.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray device = (sink + ".monitor").toLatin1();
     const char *arguments[] = {"parec", "-d", device.constData(), "--raw", "--format=s16le",
                                "--channels=1", "--rate=44100", "--latency-msec=5", nullptr};
-    const int spawned = posix_spawnp(&m_pid, "parec", &actions, nullptr,
-                                     const_cast<char *const *>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        m_pid = -1;
-        ::close(ends[0]);
+    // It complains when the server it records is killed.
+    m_fd = spawnPiped(arguments, STDOUT_FILENO, true, &m_pid);
+    if (m_fd < 0)
         return false;
-    }
-    m_fd = ends[0];
     m_reader = std::thread([this] { readStream(); });
     return true;
 }
@@ -476,24 +490,11 @@ private:
 
 bool PacedPlayer::start(const QByteArray &bytes, qint64 startNs)
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
     const QByteArray latency = "--latency-msec=" + QByteArray::number(kPacedLatencyMs);
     const char *arguments[] = {"paplay", latency.constData(), nullptr};
-    const int spawned = posix_spawnp(&m_pid, "paplay", &actions, nullptr,
-                                     const_cast<char *const *>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[0]);
-    if (spawned != 0) {
-        m_pid = -1;
-        ::close(ends[1]);
+    m_fd = spawnPiped(arguments, STDIN_FILENO, false, &m_pid);
+    if (m_fd < 0)
         return false;
-    }
-    m_fd = ends[1];
     m_stopping = false;
     m_feeder = std::thread([this, bytes, startNs] { feed(bytes, startNs); });
     return true;

@@ -105,6 +105,46 @@ public:
     QLineEdit prompt;
 };
 
+// A child test function that types a password and then runs the program's
+// event loop until a quit signal, as the program does.
+class TypingChild
+{
+public:
+    static constexpr const char *kTyped = "typed the new password\n";
+
+    // In the child, once it has typed.
+    static void sayTyped()
+    {
+        std::printf("%s", kTyped);
+        std::fflush(stdout);
+    }
+
+    // Starts `function` and returns once it has typed.
+    bool start(const char *function, const QProcessEnvironment &environment)
+    {
+        m_function = function;
+        ChildTestRun::start(m_child, QString::fromLatin1(function), environment);
+        return QTest::qWaitFor([this] { return (m_output += m_child.readAll()).contains(kTyped); },
+                               60000 * TestSupport::kSanitizerSlowdown);
+    }
+    // Sends `signal` and returns whether the child then passed.
+    bool end(int signal)
+    {
+        if (::kill(pid_t(m_child.processId()), signal) != 0
+            || !m_child.waitForFinished(30000 * TestSupport::kSanitizerSlowdown))
+            return false;
+        m_output += m_child.readAll();
+        return ChildTestRun::passed(QString::fromLocal8Bit(m_output), m_function);
+    }
+    // The end of its output, for a failure message (a long one is cut).
+    QByteArray outputTail() const { return m_output.right(900); }
+
+private:
+    QProcess m_child;
+    const char *m_function = nullptr;
+    QByteArray m_output;
+};
+
 // A D-Bus of its own whose secret service takes every call and never
 // answers, as a keyring stuck behind a prompt nobody sees.
 class SilentKeyringBus : public QDBusVirtualObject
@@ -608,18 +648,10 @@ void TestNativePanels::passwordTypedBeforeAQuitIsKept()
     QCOMPARE(keychainHolds(kActionId), QString("0ld-pw"));
     QVERIFY(stored);
 
-    QProcess child;
-    ChildTestRun::start(child, "passwordTypedBeforeAQuitChild",
-                        QProcessEnvironment::systemEnvironment());
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("typed the new password\n"),
-                             60000 * TestSupport::kSanitizerSlowdown);
+    TypingChild child;
+    QVERIFY(child.start("passwordTypedBeforeAQuitChild", QProcessEnvironment::systemEnvironment()));
     QTest::qWait(300); // the moment between the last key and the logout
-    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-    QVERIFY(child.waitForFinished(30000 * TestSupport::kSanitizerSlowdown));
-    output += child.readAll();
-    QVERIFY2(ChildTestRun::passed(QString::fromLocal8Bit(output), "passwordTypedBeforeAQuitChild"),
-             output.constData());
+    QVERIFY2(child.end(signal), child.outputTail().constData());
     QCOMPARE(KeychainEntry::read(kActionId), QString("n3w-pw"));
 }
 
@@ -637,8 +669,7 @@ void TestNativePanels::passwordTypedBeforeAQuitChild()
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, "n3w-pw");
-    std::printf("typed the new password\n");
-    std::fflush(stdout);
+    TypingChild::sayTyped();
     QCOMPARE(OVMain::runEventLoop(), 0);
 }
 
@@ -650,19 +681,11 @@ void TestNativePanels::quitWaitsForASilentKeyringOnlySoLong()
     QVERIFY(keyring.start());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring.address);
-    QProcess child;
-    ChildTestRun::start(child, "quitWaitsForASilentKeyringOnlySoLongChild", environment);
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("typed the new password\n"),
-                             60000 * TestSupport::kSanitizerSlowdown);
+    TypingChild child;
+    QVERIFY(child.start("quitWaitsForASilentKeyringOnlySoLongChild", environment));
     QElapsedTimer quitting;
     quitting.start();
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
-    QVERIFY(child.waitForFinished(30000 * TestSupport::kSanitizerSlowdown));
-    output += child.readAll();
-    QVERIFY2(ChildTestRun::passed(QString::fromLocal8Bit(output),
-                                  "quitWaitsForASilentKeyringOnlySoLongChild"),
-             output.right(900).constData());
+    QVERIFY2(child.end(SIGTERM), child.outputTail().constData());
     QVERIFY2(quitting.elapsed() < OVMain::kQuitKeychainWaitMs + 10000 * TestSupport::kSanitizerSlowdown,
              qPrintable(QString::number(quitting.elapsed())));
 }
@@ -675,8 +698,7 @@ void TestNativePanels::quitWaitsForASilentKeyringOnlySoLongChild()
     QVERIFY(quitSignals.isInstalled());
     QVERIFY(showKey("system.password", {{"pastedText", ""}}, kActionId));
     QTest::keyClicks(child<QLineEdit>("passwordEdit"), "n3w-pw");
-    std::printf("typed the new password\n");
-    std::fflush(stdout);
+    TypingChild::sayTyped();
     QElapsedTimer ending;
     ending.start();
     QCOMPARE(OVMain::runEventLoop(), 0);
